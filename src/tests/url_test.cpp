@@ -1,0 +1,42 @@
+#include "context/url.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Url, splits_hierarchical_urls_and_normalises_them)
+{
+    auto url = qv::Url::parse("HTTP://LocalHost:9527/open-space/1/2?view=map#top");
+    ASSERT_TRUE(url.ok());
+    EXPECT_EQ(url->scheme, "http");
+    EXPECT_EQ(url->host, "localhost");
+    EXPECT_EQ(url->port, 9527);
+    EXPECT_EQ(url->path, "/open-space/1/2");
+    EXPECT_EQ(url->query, "view=map");
+    EXPECT_EQ(url->fragment, "top");
+    EXPECT_EQ(url->origin(), "http://localhost:9527");
+
+    auto bare = qv::Url::parse("https://example.org:443");
+    ASSERT_TRUE(bare.ok());
+    EXPECT_FALSE(bare->port.has_value()) << "the default port is dropped";
+    EXPECT_EQ(bare->path, "/");
+
+    auto mail = qv::Url::parse("mailto:someone@example.org");
+    ASSERT_TRUE(mail.ok());
+    EXPECT_FALSE(mail->has_authority);
+    EXPECT_EQ(mail->path, "someone@example.org");
+
+    auto v6 = qv::Url::parse("http://[::1]:9527/");
+    ASSERT_TRUE(v6.ok());
+    EXPECT_EQ(v6->host, "[::1]");
+    EXPECT_EQ(v6->port, 9527);
+}
+
+TEST(Url, refuses_what_is_not_an_absolute_url)
+{
+    for (auto bad : { "", "not a url", "/relative/path", "1http://x", "http://host:99999/", "http://host:12ab/",
+                      "http://", "http://exa mple.org/", "http://example.org/\n" })
+        EXPECT_FALSE(qv::Url::parse(bad).ok()) << bad;
+}
+
+}

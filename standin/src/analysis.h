@@ -1,0 +1,140 @@
+#pragma once
+
+#include "content.h"
+#include "db.h"
+#include "http.h"
+#include "settings.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <queue>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qv::standin {
+
+struct StreamFault {
+    enum class Kind { NeverOpen, DropAfter };
+    Kind kind;
+    int after_events { 0 };  // DropAfter: messages sent before the connection is cut
+    int hold_ms { 15000 };   // NeverOpen: how long the request is held unanswered
+};
+
+// Failures the test-control surface can arrange for the next analyses and
+// progress streams.
+class AnalysisFaults {
+public:
+    virtual ~AnalysisFaults() = default;
+    virtual std::optional<std::string> take_analysis_failure() = 0;
+    virtual std::optional<StreamFault> take_stream_fault() = 0;
+};
+
+// The per-resource log of progress messages. A run is one scripted analysis;
+// subscribers replay its messages from the start and then follow it, so one
+// that connects before or after the analysis starts sees the whole script.
+class ProgressHub {
+public:
+    struct Run {
+        std::vector<std::string> events;
+        bool finished { false };
+        bool delivered { false };
+    };
+
+    std::shared_ptr<Run> begin_run(const std::string& resource_id);
+    void publish(const std::shared_ptr<Run>& run, const Json& event, bool terminal);
+
+    // Streams one subscriber on the response; returns when the run has ended,
+    // the client has gone or the hub shuts down.
+    void attach(httplib::Response& res, const std::string& resource_id, std::optional<StreamFault> fault);
+
+    // Waits (for the stalled-stream fault) until the time passes or the hub
+    // shuts down.
+    void hold(int ms);
+
+    void shutdown();
+
+private:
+    struct Channel {
+        std::shared_ptr<Run> current;
+        uint64_t generation { 0 };
+    };
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<std::string, Channel> m_channels;
+    bool m_shutdown { false };
+};
+
+// Runs timed steps on one thread, so any number of scripted analyses can be
+// in flight without a thread each.
+class Scheduler {
+public:
+    Scheduler();
+    ~Scheduler();
+    void after(int ms, std::function<void()> task);
+    void stop();
+
+private:
+    struct Item {
+        std::chrono::steady_clock::time_point when;
+        uint64_t seq;
+        std::function<void()> task;
+        bool operator>(const Item& other) const { return when != other.when ? when > other.when : seq > other.seq; }
+    };
+    void loop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> m_items;
+    uint64_t m_seq { 0 };
+    bool m_stopping { false };
+    std::thread m_thread;
+};
+
+enum class AnalysisMode { Fresh, Replay };
+
+class AnalysisEngine {
+public:
+    AnalysisEngine(Database& db, const Settings& settings);
+    ~AnalysisEngine();
+
+    void set_faults(AnalysisFaults* faults) { m_faults = faults; }
+    ProgressHub& hub() { return m_hub; }
+
+    // Starts a scripted analysis of the resource. Replay re-sends the stored
+    // results at once; the client relies on a "completed" message after every
+    // analyze call.
+    void start(const std::string& resource_id, AnalysisMode mode);
+
+    bool is_analyzed(const std::string& resource_id);
+
+    // Stores the generated analysis of a resource without streaming it (demo
+    // data), answering the analysis id.
+    std::string store_now(const std::string& resource_id);
+
+    void shutdown();
+    void register_routes(Router& router);
+
+private:
+    struct Stored {
+        Json signal;
+        Json question;
+        int sections;
+    };
+    std::optional<Stored> load(const std::string& resource_id);
+    std::optional<Stored> generate_and_store(const std::string& resource_id);
+
+    Database& m_db;
+    const Settings& m_settings;
+    AnalysisFaults* m_faults { nullptr };
+    ProgressHub m_hub;
+    Scheduler m_scheduler;
+};
+
+}  // namespace qv::standin

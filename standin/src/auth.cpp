@@ -1,0 +1,280 @@
+#include "auth.h"
+
+#include "crypto.h"
+
+#include <algorithm>
+#include <regex>
+
+namespace qv::standin {
+
+namespace {
+
+constexpr const char* k_bad_credentials = "Incorrect email or password";
+
+std::string load_or_create_secret(Database& db)
+{
+    return db.write([](Tx& tx) {
+        auto q = tx.query("SELECT value FROM meta WHERE key = 'jwt_secret'");
+        if (q.step())
+            return q.text(0);
+        std::string secret = random_bytes(32);
+        tx.query("INSERT INTO meta (key, value) VALUES ('jwt_secret', ?1)").bind_blob(1, secret).run();
+        return secret;
+    });
+}
+
+}  // namespace
+
+AuthService::AuthService(Database& db, const Settings& settings)
+    : m_db(db)
+    , m_settings(settings)
+    , m_secret(load_or_create_secret(db))
+{
+}
+
+std::optional<std::string> AuthService::normalize_email(const std::string& email)
+{
+    static const std::regex pattern(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)");
+    std::string e = email;
+    auto not_space = [](unsigned char c) { return !std::isspace(c); };
+    e.erase(e.begin(), std::find_if(e.begin(), e.end(), not_space));
+    e.erase(std::find_if(e.rbegin(), e.rend(), not_space).base(), e.end());
+    if (e.empty() || e.size() > 254 || !std::regex_match(e, pattern))
+        return std::nullopt;
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
+    return e;
+}
+
+std::string AuthService::issue_session(const AuthUser& user) const
+{
+    int64_t now = unix_now();
+    Json header = { { "alg", "HS256" }, { "typ", "JWT" } };
+    Json payload = { { "sub", user.id },
+                     { "email", user.email },
+                     { "name", user.name },
+                     { "iat", now },
+                     { "exp", now + m_settings.session_ttl_seconds } };
+    std::string signing_input = base64url_encode(header.dump()) + "." +
+                                base64url_encode(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return signing_input + "." + base64url_encode(hmac_sha256(m_secret, signing_input));
+}
+
+std::optional<AuthUser> AuthService::verify_session(std::string_view token) const
+{
+    size_t first = token.find('.');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    size_t second = token.find('.', first + 1);
+    if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos)
+        return std::nullopt;
+    auto signing_input = token.substr(0, second);
+    auto signature = base64url_decode(token.substr(second + 1));
+    if (!signature || !constant_time_equals(*signature, hmac_sha256(m_secret, signing_input)))
+        return std::nullopt;
+    auto header_text = base64url_decode(token.substr(0, first));
+    auto payload_text = base64url_decode(token.substr(first + 1, second - first - 1));
+    if (!header_text || !payload_text)
+        return std::nullopt;
+    Json header = Json::parse(*header_text, nullptr, false);
+    Json payload = Json::parse(*payload_text, nullptr, false);
+    // Only the one algorithm we sign with is accepted, so a token cannot
+    // talk the server into a weaker check.
+    if (!header.is_object() || header.value("alg", "") != "HS256" || !payload.is_object())
+        return std::nullopt;
+    if (!payload.contains("sub") || !payload["sub"].is_string() || !payload.contains("exp") ||
+        !payload["exp"].is_number_integer())
+        return std::nullopt;
+    if (payload["exp"].get<int64_t>() <= unix_now())
+        return std::nullopt;
+    std::string id = payload["sub"].get<std::string>();
+    return m_db.read([&](Tx& tx) -> std::optional<AuthUser> {
+        auto q = tx.query("SELECT email, name FROM users WHERE id = ?1");
+        q.bind(1, id);
+        if (!q.step())
+            return std::nullopt;
+        return AuthUser { id, q.text(0), q.text(1) };
+    });
+}
+
+std::string AuthService::issue_refresh(Tx& tx, const std::string& user_id)
+{
+    std::string token = new_token();
+    tx.query("INSERT INTO refresh_tokens (token_hash, user_id, expires_at) VALUES (?1, ?2, ?3)")
+        .bind_blob(1, sha256(token))
+        .bind(2, user_id)
+        .bind(3, unix_now() + m_settings.refresh_ttl_seconds)
+        .run();
+    return token;
+}
+
+AuthOutcome AuthService::sign_up_or_in(const std::string& raw_email, const std::string& raw_name,
+                                       const std::string& password)
+{
+    auto email = normalize_email(raw_email);
+    if (!email)
+        return ApiError { 400, "Please enter a valid email address" };
+
+    struct Stored {
+        AuthUser user;
+        std::string hash, salt, created_at;
+        int iterations;
+    };
+    auto stored = m_db.read([&](Tx& tx) -> std::optional<Stored> {
+        auto q = tx.query(
+            "SELECT id, name, password_hash, password_salt, password_iterations, created_at FROM users WHERE email = ?1");
+        q.bind(1, *email);
+        if (!q.step())
+            return std::nullopt;
+        return Stored { { q.text(0), *email, q.text(1) }, q.text(2), q.text(3), q.text(5),
+                        static_cast<int>(q.integer(4)) };
+    });
+
+    if (stored) {
+        std::string computed = pbkdf2_sha256(password, stored->salt, stored->iterations);
+        if (!constant_time_equals(computed, stored->hash))
+            return ApiError { 401, k_bad_credentials };
+        SignInResult result;
+        result.user = stored->user;
+        result.created_at = stored->created_at;
+        result.refresh_jwt = m_db.write([&](Tx& tx) { return issue_refresh(tx, stored->user.id); });
+        result.session_jwt = issue_session(result.user);
+        return result;
+    }
+
+    std::string name = raw_name;
+    name.erase(0, name.find_first_not_of(" \t\r\n"));
+    name.erase(name.find_last_not_of(" \t\r\n") + 1);
+    if (name.empty())
+        return ApiError { 400, "Name is required" };
+    if (name.size() > 200)
+        return ApiError { 400, "Name is too long" };
+    if (password.size() < 8)
+        return ApiError { 400, "Password must be at least 8 characters" };
+
+    std::string salt = random_bytes(16);
+    std::string hash = pbkdf2_sha256(password, salt, m_settings.password_iterations);
+    SignInResult result;
+    result.first_seen = true;
+    result.created_at = iso_now();
+    result.user = AuthUser { new_id(), *email, name };
+    bool inserted = m_db.write([&](Tx& tx) {
+        tx.query("INSERT OR IGNORE INTO users (id, email, name, password_hash, password_salt, password_iterations, "
+                 "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+            .bind(1, result.user.id)
+            .bind(2, *email)
+            .bind(3, name)
+            .bind_blob(4, hash)
+            .bind_blob(5, salt)
+            .bind(6, m_settings.password_iterations)
+            .bind(7, result.created_at)
+            .run();
+        if (tx.changes() == 0)
+            return false;
+        result.refresh_jwt = issue_refresh(tx, result.user.id);
+        return true;
+    });
+    // Two first sign-ins for the same address raced; the other one created
+    // the account, so this one is an ordinary sign-in.
+    if (!inserted)
+        return sign_up_or_in(raw_email, raw_name, password);
+    result.session_jwt = issue_session(result.user);
+    return result;
+}
+
+AuthOutcome AuthService::refresh(const std::string& refresh_token)
+{
+    auto outcome = m_db.write([&](Tx& tx) -> AuthOutcome {
+        auto q = tx.query("SELECT t.user_id, t.expires_at, t.revoked, u.email, u.name, u.created_at "
+                          "FROM refresh_tokens t JOIN users u ON u.id = t.user_id WHERE t.token_hash = ?1");
+        q.bind_blob(1, sha256(refresh_token));
+        if (!q.step() || q.integer(2) != 0 || q.integer(1) <= unix_now())
+            return ApiError { 401, "Session expired" };
+        SignInResult result;
+        result.user = AuthUser { q.text(0), q.text(3), q.text(4) };
+        result.created_at = q.text(5);
+        // Refresh tokens rotate: the old one stops working once used.
+        tx.query("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?1").bind_blob(1, sha256(refresh_token)).run();
+        result.refresh_jwt = issue_refresh(tx, result.user.id);
+        return result;
+    });
+    if (auto* ok = std::get_if<SignInResult>(&outcome))
+        ok->session_jwt = issue_session(ok->user);
+    return outcome;
+}
+
+void AuthService::logout(const std::string& refresh_token)
+{
+    m_db.write([&](Tx& tx) {
+        tx.query("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?1").bind_blob(1, sha256(refresh_token)).run();
+    });
+}
+
+Json AuthService::user_json(const AuthUser& user, const std::string& created_at) const
+{
+    return { { "userId", user.id }, { "email", user.email }, { "name", user.name }, { "createdTime", created_at } };
+}
+
+Reply AuthService::answer(const AuthOutcome& outcome) const
+{
+    if (auto* e = std::get_if<ApiError>(&outcome))
+        return Reply::json({ { "error", e->message } }, e->status);
+    const auto& r = std::get<SignInResult>(outcome);
+    return Reply::json({ { "sessionJwt", r.session_jwt },
+                         { "refreshJwt", r.refresh_jwt },
+                         { "user", user_json(r.user, r.created_at) },
+                         { "firstSeen", r.first_seen } });
+}
+
+void AuthService::register_routes(Router& router)
+{
+    auto bad_request = [](const ApiError& e) { return Reply::json({ { "error", e.message } }, e.status); };
+    router.add_all({
+        { "POST", "/auth/sign-up-or-in", Access::Public,
+          [this, bad_request](RequestContext& ctx) {
+              Json body;
+              if (auto e = ctx.parse_object(body))
+                  return bad_request(*e);
+              Fields f(body);
+              auto email = f.string("email", Required::No, 320);
+              auto name = f.string("name", Required::No, 400);
+              auto password = f.string("password", Required::No, 1024);
+              if (f.error())
+                  return bad_request(*f.error());
+              return answer(sign_up_or_in(email.value_or(""), name.value_or(""), password.value_or("")));
+          } },
+        { "POST", "/auth/refresh", Access::Public,
+          [this, bad_request](RequestContext& ctx) {
+              Json body;
+              if (auto e = ctx.parse_object(body))
+                  return bad_request(*e);
+              Fields f(body);
+              auto token = f.string("refreshJwt", Required::Yes, 200);
+              if (f.error())
+                  return Reply::json({ { "error", "Session expired" } }, 401);
+              return answer(refresh(*token));
+          } },
+        { "GET", "/auth/me", Access::SignedIn,
+          [this](RequestContext& ctx) {
+              std::string created = m_db.read([&](Tx& tx) {
+                  auto q = tx.query("SELECT created_at FROM users WHERE id = ?1");
+                  q.bind(1, ctx.user().id);
+                  return q.step() ? q.text(0) : std::string();
+              });
+              return Reply::json({ { "user", user_json(ctx.user(), created) } });
+          } },
+        { "POST", "/auth/logout", Access::Public,
+          [this, bad_request](RequestContext& ctx) {
+              Json body;
+              if (auto e = ctx.parse_object(body))
+                  return bad_request(*e);
+              Fields f(body);
+              auto token = f.string("refreshJwt", Required::Yes, 200);
+              if (f.error())
+                  return bad_request(*f.error());
+              logout(*token);
+              return Reply::json({ { "ok", true } });
+          } },
+    });
+}
+
+}  // namespace qv::standin

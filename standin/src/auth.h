@@ -1,0 +1,53 @@
+#pragma once
+
+#include "db.h"
+#include "http.h"
+#include "settings.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace qv::standin {
+
+struct SignInResult {
+    std::string session_jwt;
+    std::string refresh_jwt;
+    AuthUser user;
+    std::string created_at;
+    bool first_seen { false };
+};
+
+using AuthOutcome = std::variant<SignInResult, ApiError>;
+
+// Our own small sign-in service: accounts with salted PBKDF2 password hashes,
+// short-lived HS256 session tokens and rotating refresh tokens stored only as
+// SHA-256 hashes.
+class AuthService {
+public:
+    AuthService(Database& db, const Settings& settings);
+
+    AuthOutcome sign_up_or_in(const std::string& email, const std::string& name, const std::string& password);
+    AuthOutcome refresh(const std::string& refresh_token);
+    void logout(const std::string& refresh_token);
+
+    // The user a session token names, when its signature and lifetime hold.
+    std::optional<AuthUser> verify_session(std::string_view token) const;
+
+    std::string issue_session(const AuthUser& user) const;
+
+    void register_routes(Router& router);
+
+    static std::optional<std::string> normalize_email(const std::string& email);
+
+private:
+    std::string issue_refresh(Tx& tx, const std::string& user_id);
+    Json user_json(const AuthUser& user, const std::string& created_at) const;
+    Reply answer(const AuthOutcome& outcome) const;
+
+    Database& m_db;
+    const Settings& m_settings;
+    std::string m_secret;
+};
+
+}  // namespace qv::standin

@@ -1,0 +1,271 @@
+#include "content.h"
+
+#include "crypto.h"
+
+#include <array>
+#include <cstdio>
+
+namespace qv::standin {
+
+namespace {
+
+// SplitMix64: small, fast and good enough to pick words deterministically.
+class Prng {
+public:
+    explicit Prng(const std::string& seed_text)
+    {
+        std::string digest = sha256(seed_text);
+        for (int i = 0; i < 8; ++i)
+            m_state = (m_state << 8) | static_cast<unsigned char>(digest[i]);
+    }
+    uint64_t next()
+    {
+        uint64_t z = (m_state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1)); }
+    template<typename T, size_t N>
+    const T& pick(const std::array<T, N>& items)
+    {
+        return items[next() % N];
+    }
+
+private:
+    uint64_t m_state { 0 };
+};
+
+constexpr std::array<const char*, 16> k_topics {
+    "Spaced repetition", "Feedback loops",     "Mental models",  "Deliberate practice",
+    "Systems thinking",  "Cognitive load",     "First principles", "Compounding effects",
+    "Trade-offs",        "Incentive design",   "Signal and noise", "Habit formation",
+    "Second-order effects", "Working constraints", "Useful abstractions", "Iteration speed",
+};
+constexpr std::array<const char*, 12> k_details {
+    "why it matters",      "a worked example",   "common pitfalls",     "how to measure it",
+    "when it fails",       "the key assumption", "a practical routine", "what experts do differently",
+    "the underlying cause", "how to start small", "evidence behind it",  "a counter-argument",
+};
+constexpr std::array<const char*, 6> k_interest_types { "Concept", "Insight", "Framework", "Example", "Action", "Question" };
+constexpr std::array<const char*, 8> k_phrases {
+    "the speaker summarises the idea",  "a short definition is given",      "an example from practice",
+    "the author contrasts two approaches", "a figure illustrates the point", "a caveat is raised",
+    "the main claim is restated",       "a step-by-step method is outlined",
+};
+
+bool contains(const std::string& s, const char* needle) { return s.find(needle) != std::string::npos; }
+
+bool ends_with_pdf(const std::string& url)
+{
+    if (url.size() < 4)
+        return false;
+    std::string tail = url.substr(url.size() - 4);
+    for (auto& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".pdf";
+}
+
+bool is_x_link(const std::string& url)
+{
+    for (const char* host : { "x.com", "twitter.com", "www.x.com", "www.twitter.com" }) {
+        std::string h(host);
+        auto at_start = url.rfind(h, 0) == 0 ? std::string::size_type(0) : std::string::npos;
+        std::vector<std::string::size_type> starts;
+        if (at_start == 0)
+            starts.push_back(0);
+        for (auto p = url.find("//" + h); p != std::string::npos; p = url.find("//" + h, p + 1))
+            starts.push_back(p + 2);
+        for (auto s : starts) {
+            auto end = s + h.size();
+            if (end == url.size() || url[end] == '/')
+                return true;
+        }
+    }
+    return false;
+}
+
+std::string host_of(const std::string& link)
+{
+    auto start = link.find("://");
+    start = start == std::string::npos ? 0 : start + 3;
+    auto end = link.find_first_of("/?#", start);
+    std::string host = link.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (host.rfind("www.", 0) == 0)
+        host = host.substr(4);
+    return host;
+}
+
+std::string title_from_link(const std::string& link)
+{
+    std::string path = link;
+    if (auto q = path.find_first_of("?#"); q != std::string::npos)
+        path = path.substr(0, q);
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    auto slash = path.rfind('/');
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.empty() || last.find("://") != std::string::npos || last == host_of(link))
+        return host_of(link);
+    for (auto& c : last) {
+        if (c == '-' || c == '_' || c == '+')
+            c = ' ';
+    }
+    if (auto dot = last.rfind('.'); dot != std::string::npos && last.size() - dot <= 5)
+        last = last.substr(0, dot);
+    if (!last.empty())
+        last[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(last[0])));
+    return last;
+}
+
+std::string reference(Prng& rng, const std::string& type)
+{
+    std::string phrase = rng.pick(k_phrases);
+    char buf[64];
+    if (type == "youtube") {
+        std::snprintf(buf, sizeof buf, "(%d:%02d) ", rng.range(0, 25), rng.range(0, 59));
+        return buf + phrase;
+    }
+    if (type == "pdf") {
+        std::snprintf(buf, sizeof buf, "(P%d) ", rng.range(1, 30));
+        return buf + phrase;
+    }
+    if (type == "github") {
+        std::snprintf(buf, sizeof buf, "(L%d:C%d) ", rng.range(1, 400), rng.range(1, 80));
+        return buf + phrase;
+    }
+    return phrase;
+}
+
+}  // namespace
+
+std::string resource_type_for(const std::string& url)
+{
+    if (url.empty())
+        return "webpage";
+    if (contains(url, "youtu.be/") || contains(url, "youtube.com"))
+        return "youtube";
+    if (url.rfind("https://arxiv.org/pdf/", 0) == 0 || ends_with_pdf(url))
+        return "pdf";
+    if (is_x_link(url))
+        return "twitter";
+    if (contains(url, "linkedin.com"))
+        return "linkedin";
+    if (contains(url, "docs.google.com/document"))
+        return "google_doc";
+    if (contains(url, "drive.google.com"))
+        return "google_drive";
+    if (contains(url, "notion.so") || contains(url, "notion.site"))
+        return "notion";
+    if (contains(url, "fennwick.app"))
+        return "fenn_wick";
+    if (contains(url, "chatgpt.com/share/") || contains(url, "chat.openai.com/share/"))
+        return "chatgpt";
+    if (contains(url, "github.com"))
+        return "github";
+    return "webpage";
+}
+
+GeneratedAnalysis generate_analysis(const std::string& link, const std::string& title, const std::string& type)
+{
+    Prng rng(link + "\n" + title);
+    GeneratedAnalysis out;
+    Json branches = Json::array();
+    int branch_count = rng.range(3, 5);
+    std::string markdown = "# " + title + "\n\n";
+    for (int b = 0; b < branch_count; ++b) {
+        std::string branch_name = rng.pick(k_topics);
+        Json subbranches = Json::array();
+        Json posts = Json::array();
+        int sub_count = rng.range(2, 4);
+        markdown += "## " + branch_name + "\n\n";
+        for (int s = 0; s < sub_count; ++s) {
+            std::string sub_name = std::string(branch_name) + ": " + rng.pick(k_details);
+            Json refs = Json::array();
+            for (int r = rng.range(1, 2); r > 0; --r)
+                refs.push_back(reference(rng, type));
+            subbranches.push_back({ { "name", sub_name }, { "interest_type", rng.pick(k_interest_types) }, { "references", refs } });
+            markdown += "- " + sub_name + "\n";
+        }
+        markdown += "\n";
+        branches.push_back({ { "name", branch_name }, { "interest_type", rng.pick(k_interest_types) }, { "subbranches", subbranches } });
+
+        std::string key = "branch_" + std::to_string(b);
+        constexpr std::array<const char*, 3> post_types { "custom", "lesson", "diagram" };
+        for (int p = 0; p < 3; ++p) {
+            const auto& inspired = subbranches[static_cast<size_t>(p) % subbranches.size()]["name"];
+            posts.push_back({ { "id", key + "_post_" + std::to_string(p) },
+                              { "type", post_types[static_cast<size_t>(p)] },
+                              { "title", std::string(post_types[static_cast<size_t>(p)] == std::string("lesson") ? "Lesson: " : "") + branch_name },
+                              { "content", "Think about " + std::string(branch_name) + " in your own work: " +
+                                               inspired.get<std::string>() + "." },
+                              { "inspiredBy", inspired },
+                              { "branchId", key } });
+        }
+        out.branch_posts.push_back(posts);
+    }
+    out.hierarchy = { { "branches", branches } };
+
+    Json questions = Json::object();
+    int qid = 0;
+    for (const char* list : { "bigQuestions", "supportingQuestions", "followUpQuestions", "missingQuestions", "confusions" }) {
+        Json items = Json::array();
+        for (int i = rng.range(2, 3); i > 0; --i) {
+            std::string topic = rng.pick(k_topics);
+            Json q = { { "id", "q" + std::to_string(++qid) },
+                       { "text", "How does " + topic + " change " + rng.pick(k_details) + "?" },
+                       { "reasoning", "The resource touches on " + topic + " without settling it." } };
+            if (type == "youtube") {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%d:%02d", rng.range(0, 25), rng.range(0, 59));
+                q["timestamp"] = buf;
+            }
+            items.push_back(q);
+        }
+        questions[list] = items;
+    }
+    out.questions = questions;
+    out.extraction_markdown = markdown;
+    return out;
+}
+
+Json generate_metadata(const std::string& link, const std::string& title, const std::string& type)
+{
+    Prng rng("meta\n" + link);
+    char date[16];
+    std::snprintf(date, sizeof date, "20%02d-%02d-%02d", rng.range(18, 25), rng.range(1, 12), rng.range(1, 28));
+    Json meta = { { "siteName", host_of(link) }, { "date", date }, { "publishDate", date } };
+    if (title.empty() || title == link)
+        meta["title"] = title_from_link(link);
+    if (type == "youtube") {
+        meta["duration"] = rng.range(120, 3600);
+        meta["upload_date"] = date;
+        meta["uploader"] = "Channel " + std::to_string(rng.range(1, 99));
+    } else if (type == "pdf") {
+        meta["length"] = std::to_string(rng.range(4, 60)) + " pages";
+    } else {
+        meta["length"] = std::to_string(rng.range(3, 25)) + " min read";
+    }
+    return meta;
+}
+
+Json generate_learning_path(const std::string& space_title, const std::string& mastery_topic, const Json& resources)
+{
+    std::string topic = mastery_topic.empty() ? space_title : mastery_topic;
+    Prng rng("path\n" + topic);
+    Json journeys = Json::array();
+    int count = rng.range(2, 3);
+    for (int j = 0; j < count; ++j) {
+        Json collected = Json::array();
+        for (size_t r = static_cast<size_t>(j); r < resources.size(); r += static_cast<size_t>(count))
+            collected.push_back({ { "resourceId", resources[r]["id"] }, { "title", resources[r]["title"] }, { "link", resources[r]["link"] } });
+        journeys.push_back({ { "id", "journey_" + std::to_string(j) },
+                             { "title", std::string(rng.pick(k_topics)) + " for " + topic },
+                             { "description", "Work through " + std::string(rng.pick(k_details)) + "." },
+                             { "collectedResources", collected },
+                             { "recommendedResources", Json::array() } });
+    }
+    return { { "masteryTopic", topic }, { "journeys", journeys } };
+}
+
+}  // namespace qv::standin

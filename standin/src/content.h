@@ -1,0 +1,34 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace qv::standin {
+
+using Json = nlohmann::json;
+
+// The link kind the back end stores for a URL; the same ordered rules the web
+// client applies, so both sides agree on the kind of a saved link.
+std::string resource_type_for(const std::string& url);
+
+// What an analysis of one resource produces. Everything is derived from a
+// hash of the link and title, so the same resource always yields the same
+// content and later views find real data.
+struct GeneratedAnalysis {
+    Json hierarchy;                  // {branches: [...]}
+    Json questions;                  // the five question lists
+    std::vector<Json> branch_posts;  // posts of "branch_<i>", one entry per branch
+    std::string extraction_markdown;
+};
+
+GeneratedAnalysis generate_analysis(const std::string& link, const std::string& title, const std::string& type);
+
+// Metadata "extracted" from a link. The title is only offered when the saved
+// title is the bare URL, so a title the user chose is never replaced.
+Json generate_metadata(const std::string& link, const std::string& title, const std::string& type);
+
+Json generate_learning_path(const std::string& space_title, const std::string& mastery_topic, const Json& resources);
+
+}  // namespace qv::standin

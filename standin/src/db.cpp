@@ -1,0 +1,257 @@
+#include "db.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+namespace qv::standin {
+
+Statement::Statement(sqlite3* db, std::string_view sql)
+    : m_db(db)
+{
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+        throw DatabaseError(std::string("prepare failed: ") + sqlite3_errmsg(db));
+}
+
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+Statement& Statement::bind(int index, std::string_view value)
+{
+    sqlite3_bind_text(m_stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+Statement& Statement::bind(int index, int64_t value)
+{
+    sqlite3_bind_int64(m_stmt, index, value);
+    return *this;
+}
+
+Statement& Statement::bind_blob(int index, std::string_view value)
+{
+    sqlite3_bind_blob(m_stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+Statement& Statement::bind_null(int index)
+{
+    sqlite3_bind_null(m_stmt, index);
+    return *this;
+}
+
+Statement& Statement::bind_optional(int index, const std::optional<std::string>& value)
+{
+    if (value)
+        return bind(index, *value);
+    return bind_null(index);
+}
+
+bool Statement::step()
+{
+    int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw DatabaseError(std::string("step failed: ") + sqlite3_errmsg(m_db));
+}
+
+void Statement::run()
+{
+    while (step()) { }
+}
+
+std::string Statement::text(int column) const
+{
+    auto* data = sqlite3_column_blob(m_stmt, column);
+    int size = sqlite3_column_bytes(m_stmt, column);
+    if (!data)
+        return {};
+    return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+std::optional<std::string> Statement::optional_text(int column) const
+{
+    if (is_null(column))
+        return std::nullopt;
+    return text(column);
+}
+
+int64_t Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+bool Statement::is_null(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+
+int64_t Tx::changes() const { return sqlite3_changes(m_db); }
+
+std::unique_ptr<Database> Database::open(const std::string& path)
+{
+    std::filesystem::path file(path);
+    if (file.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+    }
+    sqlite3* raw = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &raw, flags, nullptr) != SQLITE_OK) {
+        std::string message = raw ? sqlite3_errmsg(raw) : "out of memory";
+        sqlite3_close(raw);
+        throw DatabaseError("cannot open database " + path + ": " + message);
+    }
+    std::unique_ptr<Database> db(new Database(raw));
+    sqlite3_busy_timeout(raw, 5000);
+    db->exec("PRAGMA journal_mode=WAL");
+    db->exec("PRAGMA synchronous=FULL");
+    db->exec("PRAGMA foreign_keys=ON");
+    db->migrate();
+    return db;
+}
+
+Database::~Database() { sqlite3_close(m_db); }
+
+void Database::exec(const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw DatabaseError(message);
+    }
+}
+
+void Database::exec_ignoring_errors(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+void Database::migrate()
+{
+    // The schema is created idempotently so that the server starts on an
+    // existing file as well as on none.
+    exec(R"SQL(
+BEGIN IMMEDIATE;
+CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS users (
+  id TEXT PRIMARY KEY,
+  email TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  password_hash BLOB NOT NULL,
+  password_salt BLOB NOT NULL,
+  password_iterations INTEGER NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS refresh_tokens (
+  token_hash BLOB PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  expires_at INTEGER NOT NULL,
+  revoked INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS spaces (
+  id TEXT PRIMARY KEY,
+  owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  description TEXT NOT NULL DEFAULT '',
+  is_public INTEGER NOT NULL DEFAULT 0,
+  public_token TEXT,
+  learning_path TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS spaces_owner ON spaces(owner_id, updated_at);
+CREATE TABLE IF NOT EXISTS space_shares (
+  space_id TEXT NOT NULL REFERENCES spaces(id) ON DELETE CASCADE,
+  email TEXT NOT NULL,
+  status TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (space_id, email)
+);
+CREATE INDEX IF NOT EXISTS space_shares_email ON space_shares(email);
+CREATE TABLE IF NOT EXISTS resources (
+  id TEXT PRIMARY KEY,
+  space_id TEXT NOT NULL REFERENCES spaces(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  link TEXT NOT NULL,
+  resource_type TEXT NOT NULL,
+  description TEXT NOT NULL DEFAULT '',
+  metadata TEXT NOT NULL DEFAULT '{}',
+  extraction_id TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS resources_space ON resources(space_id, position);
+CREATE INDEX IF NOT EXISTS resources_extraction ON resources(extraction_id);
+CREATE TABLE IF NOT EXISTS playlists (
+  id TEXT PRIMARY KEY,
+  space_id TEXT NOT NULL REFERENCES spaces(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS playlist_items (
+  playlist_id TEXT NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  resource_id TEXT NOT NULL REFERENCES resources(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  PRIMARY KEY (playlist_id, resource_id)
+);
+CREATE TABLE IF NOT EXISTS analyses (
+  resource_id TEXT PRIMARY KEY REFERENCES resources(id) ON DELETE CASCADE,
+  analysis_id TEXT NOT NULL UNIQUE,
+  signal TEXT NOT NULL,
+  question TEXT NOT NULL,
+  extraction TEXT NOT NULL,
+  map_version INTEGER NOT NULL DEFAULT 1,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS memory_sections (
+  id TEXT PRIMARY KEY,
+  resource_id TEXT NOT NULL REFERENCES resources(id) ON DELETE CASCADE,
+  section_key TEXT NOT NULL,
+  branch_index INTEGER NOT NULL,
+  posts TEXT NOT NULL,
+  UNIQUE (resource_id, section_key)
+);
+CREATE TABLE IF NOT EXISTS memory_status (
+  memory_id TEXT NOT NULL REFERENCES memory_sections(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  learning_status TEXT,
+  signal_usefulness TEXT,
+  PRIMARY KEY (memory_id, user_id)
+);
+CREATE TABLE IF NOT EXISTS files (
+  id TEXT PRIMARY KEY,
+  resource_id TEXT NOT NULL REFERENCES resources(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  file_name TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  file_type TEXT NOT NULL,
+  entity_name TEXT NOT NULL DEFAULT '',
+  data BLOB NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS files_resource ON files(resource_id, created_at);
+CREATE TABLE IF NOT EXISTS analysis_quota (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  day TEXT NOT NULL,
+  used INTEGER NOT NULL,
+  PRIMARY KEY (user_id, day)
+);
+CREATE TABLE IF NOT EXISTS analytics_events (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  api_key TEXT NOT NULL,
+  event TEXT NOT NULL,
+  distinct_id TEXT NOT NULL,
+  properties TEXT NOT NULL,
+  timestamp TEXT NOT NULL,
+  received_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS bug_reports (
+  id TEXT PRIMARY KEY,
+  description TEXT NOT NULL,
+  screenshot TEXT,
+  user_email TEXT NOT NULL,
+  user_agent TEXT NOT NULL,
+  timestamp TEXT NOT NULL,
+  url TEXT NOT NULL,
+  received_at TEXT NOT NULL
+);
+COMMIT;
+)SQL");
+}
+
+}  // namespace qv::standin

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qv::standin {
+
+// Raised for failures of the database engine itself (disk full, corrupt file).
+// The request dispatcher turns it into a 500 answer; callers never use it for
+// expected outcomes such as "not found".
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One prepared statement. Values are always bound, never spliced into the SQL
+// text, so no outside input can change a statement's meaning.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, std::string_view value);
+    Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, int64_t value);
+    Statement& bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
+    Statement& bind_blob(int index, std::string_view value);
+    Statement& bind_null(int index);
+    Statement& bind_optional(int index, const std::optional<std::string>& value);
+
+    // Advances to the next row; false when there are no more rows.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run();
+
+    std::string text(int column) const;
+    std::optional<std::string> optional_text(int column) const;
+    int64_t integer(int column) const;
+    bool is_null(int column) const;
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt { nullptr };
+};
+
+class Database;
+
+// A handle that proves the caller holds the connection; statements are only
+// made through it. Write transactions commit when the callback returns and
+// roll back when it throws.
+class Tx {
+public:
+    explicit Tx(sqlite3* db) : m_db(db) { }
+    Statement query(std::string_view sql) const { return Statement(m_db, sql); }
+    int64_t changes() const;
+
+private:
+    sqlite3* m_db;
+};
+
+enum class CreateIfMissing { Yes, No };
+
+class Database {
+public:
+    static std::unique_ptr<Database> open(const std::string& path);
+    ~Database();
+
+    template<typename Fn>
+    auto read(Fn&& fn)
+    {
+        std::lock_guard lock(m_mutex);
+        Tx tx(m_db);
+        return fn(tx);
+    }
+
+    // Every change runs in one IMMEDIATE transaction with synchronous=FULL in
+    // WAL mode: once the callback's answer has been sent, the change is on
+    // disk even if the process is killed right after.
+    template<typename Fn>
+    auto write(Fn&& fn)
+    {
+        std::lock_guard lock(m_mutex);
+        exec("BEGIN IMMEDIATE");
+        Tx tx(m_db);
+        try {
+            if constexpr (std::is_void_v<decltype(fn(tx))>) {
+                fn(tx);
+                exec("COMMIT");
+                return;
+            } else {
+                auto result = fn(tx);
+                exec("COMMIT");
+                return result;
+            }
+        } catch (...) {
+            exec_ignoring_errors("ROLLBACK");
+            throw;
+        }
+    }
+
+private:
+    explicit Database(sqlite3* db) : m_db(db) { }
+    void exec(const char* sql);
+    void exec_ignoring_errors(const char* sql);
+    void migrate();
+
+    sqlite3* m_db;
+    std::mutex m_mutex;
+};
+
+}  // namespace qv::standin

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::standin {
+
+using Json = nlohmann::json;
+
+struct ApiError {
+    int status;
+    std::string message;
+};
+
+// What a handler answers. Most answers are JSON; file contents are raw bytes,
+// and the progress stream writes to the response itself.
+struct Reply {
+    enum class Kind { Json, Raw, Streaming };
+    Kind kind { Kind::Json };
+    int status { 200 };
+    Json body;
+    std::string raw;
+    std::string content_type;
+
+    static Reply json(Json body, int status = 200) { return { Kind::Json, status, std::move(body), {}, {} }; }
+    static Reply envelope(Json data, int status = 200)
+    {
+        return json(Json { { "success", true }, { "data", std::move(data) } }, status);
+    }
+    static Reply error(const ApiError& e)
+    {
+        return json(Json { { "success", false }, { "error", e.message }, { "message", e.message } }, e.status);
+    }
+    static Reply error(int status, std::string message) { return error(ApiError { status, std::move(message) }); }
+    static Reply bytes(std::string data, std::string type) { return { Kind::Raw, 200, {}, std::move(data), std::move(type) }; }
+    static Reply streaming() { return { Kind::Streaming, 200, {}, {}, {} }; }
+};
+
+struct AuthUser {
+    std::string id;
+    std::string email;
+    std::string name;
+};
+
+class RequestContext {
+public:
+    RequestContext(const httplib::Request& req, httplib::Response& res) : m_req(req), m_res(res) { }
+
+    const httplib::Request& request() const { return m_req; }
+    httplib::Response& response() { return m_res; }
+
+    const std::string& param(const std::string& name) const { return m_params.at(name); }
+    std::optional<std::string> query(const std::string& name) const;
+    // The signed-in user; present on every route that requires a token.
+    const AuthUser& user() const { return *m_user; }
+    const std::optional<AuthUser>& maybe_user() const { return m_user; }
+
+    // Parses the body as a JSON object. An empty body counts as an empty
+    // object, because several calls are sent without one.
+    std::optional<ApiError> parse_object(Json& out) const;
+
+    std::string origin() const { return m_req.get_header_value("Origin"); }
+
+private:
+    friend class Router;
+    const httplib::Request& m_req;
+    httplib::Response& m_res;
+    std::map<std::string, std::string> m_params;
+    std::optional<AuthUser> m_user;
+};
+
+enum class Access { Public, SignedIn };
+
+using Handler = std::function<Reply(RequestContext&)>;
+
+struct RouteSpec {
+    const char* method;
+    const char* pattern;  // segments; ":name" captures one decoded segment
+    Access access;
+    Handler handler;
+    size_t max_body { 0 };  // 0 means the general JSON limit
+};
+
+// Hooks of the test-control surface; absent in normal runs.
+class RequestObserver {
+public:
+    virtual ~RequestObserver() = default;
+    // Records the request; may answer it instead of the route (an injected
+    // failure) after an optional delay.
+    virtual std::optional<Reply> intercept(const httplib::Request& req, const std::string& path) = 0;
+};
+
+using Authenticator = std::function<std::optional<AuthUser>(std::string_view bearer)>;
+
+class Router {
+public:
+    Router(Authenticator authenticator, size_t json_max_bytes)
+        : m_authenticator(std::move(authenticator))
+        , m_json_max_bytes(json_max_bytes)
+    {
+    }
+
+    void add(RouteSpec spec);
+    void add_all(std::vector<RouteSpec> specs);
+    void set_observer(RequestObserver* observer) { m_observer = observer; }
+
+    // Installs the catch-all handlers, CORS and error bodies on the server.
+    void install(httplib::Server& server);
+
+    void dispatch(const httplib::Request& req, httplib::Response& res);
+
+private:
+    struct Route {
+        std::string method;
+        std::vector<std::string> segments;
+        Access access;
+        Handler handler;
+        size_t max_body;
+    };
+
+    Authenticator m_authenticator;
+    size_t m_json_max_bytes;
+    RequestObserver* m_observer { nullptr };
+    std::vector<Route> m_routes;
+};
+
+// Splits the raw request target into percent-decoded path segments, so an
+// encoded "/" inside an e-mail address stays inside its segment. A trailing
+// slash is ignored.
+std::vector<std::string> split_path(const std::string& target);
+std::string percent_decode(std::string_view text);
+
+bool is_allowed_origin(const std::string& origin);
+void apply_cors(const httplib::Request& req, httplib::Response& res);
+
+// Typed reading of request fields. The first problem is kept; later reads
+// then answer defaults, so a handler checks error() once after reading.
+enum class Required { Yes, No };
+
+class Fields {
+public:
+    explicit Fields(const Json& object) : m_object(object) { }
+
+    std::optional<std::string> string(const char* key, Required required, size_t max_length = 2000);
+    std::optional<bool> boolean(const char* key, Required required);
+    std::optional<int64_t> integer(const char* key, Required required, int64_t min, int64_t max);
+    std::optional<double> number(const char* key, Required required);
+    const Json* array(const char* key, Required required, size_t max_items = 1000);
+    const Json* object(const char* key, Required required);
+    std::optional<std::vector<std::string>> strings(const char* key, Required required, size_t max_items = 1000,
+                                                    size_t max_length = 2000);
+
+    void fail(std::string message);
+    const std::optional<ApiError>& error() const { return m_error; }
+
+private:
+    const Json* find(const char* key, Required required, const char* kind);
+    const Json& m_object;
+    std::optional<ApiError> m_error;
+};
+
+std::string iso_now();
+std::string iso_time(std::chrono::system_clock::time_point t);
+int64_t unix_now();
+
+}  // namespace qv::standin

@@ -1,0 +1,128 @@
+#include "settings.h"
+
+#include <charconv>
+
+namespace qv::standin {
+
+const char* const k_usage = R"(Usage: qv-standin [options]
+  --port N                    port on 127.0.0.1 (QV_STANDIN_PORT, default 8790; 0 picks a free one)
+  --db PATH                   database file (QV_STANDIN_DB)
+  --test-control              enable the /__test/ control surface
+  --seed-demo                 create the demo account and its spaces
+  --demo-email ADDRESS        demo account address (default demo@quorvandelle.test)
+  --demo-password TEXT        demo account password (QV_DEMO_PASSWORD; required with --seed-demo)
+  --analysis-daily-limit N    automatic analyses per user and day (default 50)
+  --session-ttl SECONDS       lifetime of a session token (default 900)
+  --bug-report-max-bytes N    largest accepted bug report (default 10485760)
+  --upload-max-bytes N        largest accepted file upload (default 20971520)
+  --analysis-step-ms N        pause between analysis progress messages (default 300)
+  --password-iterations N     PBKDF2 iterations for new passwords (default 600000)
+  --worker-threads N          HTTP worker threads (default 96)
+)";
+
+namespace {
+
+template<typename T>
+bool parse_number(const std::string& text, T& out, T min_value)
+{
+    T value {};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < min_value)
+        return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+std::string default_db_path(const EnvLookup& env)
+{
+    std::string base;
+    if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty())
+        base = *xdg;
+    else if (auto home = env("HOME"); home && !home->empty())
+        base = *home + "/.local/share";
+    else
+        base = ".";
+    return base + "/quorvandelle-standin/standin.db";
+}
+
+SettingsResult parse_settings(const std::vector<std::string>& args, const EnvLookup& env)
+{
+    Settings s;
+    s.db_path = default_db_path(env);
+    if (auto v = env("QV_STANDIN_DB"); v && !v->empty())
+        s.db_path = *v;
+    if (auto v = env("QV_STANDIN_PORT"); v && !v->empty()) {
+        if (!parse_number(*v, s.port, 0) || s.port > 65535)
+            return { std::nullopt, "QV_STANDIN_PORT must be a port number" };
+    }
+    if (auto v = env("QV_DEMO_PASSWORD"); v && !v->empty())
+        s.demo_password = *v;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        auto bad = [&](const char* what) { return SettingsResult { std::nullopt, arg + " " + what }; };
+        if (arg == "--help" || arg == "-h") {
+            SettingsResult r;
+            r.show_help = true;
+            return r;
+        } else if (arg == "--test-control") {
+            s.test_control = TestControl::Enabled;
+        } else if (arg == "--seed-demo") {
+            s.seed_demo = true;
+        } else if (arg == "--port") {
+            if (!value(v) || !parse_number(v, s.port, 0) || s.port > 65535)
+                return bad("needs a port number");
+        } else if (arg == "--db") {
+            if (!value(v) || v.empty())
+                return bad("needs a path");
+            s.db_path = v;
+        } else if (arg == "--demo-email") {
+            if (!value(v) || v.empty())
+                return bad("needs an address");
+            s.demo_email = v;
+        } else if (arg == "--demo-password") {
+            if (!value(v) || v.empty())
+                return bad("needs a value");
+            s.demo_password = v;
+        } else if (arg == "--analysis-daily-limit") {
+            if (!value(v) || !parse_number(v, s.analysis_daily_limit, 0))
+                return bad("needs a number");
+        } else if (arg == "--session-ttl") {
+            if (!value(v) || !parse_number<int64_t>(v, s.session_ttl_seconds, 1))
+                return bad("needs a number of seconds");
+        } else if (arg == "--bug-report-max-bytes") {
+            if (!value(v) || !parse_number<size_t>(v, s.bug_report_max_bytes, 1))
+                return bad("needs a number of bytes");
+        } else if (arg == "--upload-max-bytes") {
+            if (!value(v) || !parse_number<size_t>(v, s.upload_max_bytes, 1))
+                return bad("needs a number of bytes");
+        } else if (arg == "--analysis-step-ms") {
+            if (!value(v) || !parse_number(v, s.analysis_step_ms, 0))
+                return bad("needs a number of milliseconds");
+        } else if (arg == "--password-iterations") {
+            if (!value(v) || !parse_number(v, s.password_iterations, 1000))
+                return bad("needs a number of at least 1000");
+        } else if (arg == "--worker-threads") {
+            if (!value(v) || !parse_number(v, s.worker_threads, 8))
+                return bad("needs a number of at least 8");
+        } else {
+            return { std::nullopt, "unknown option " + arg };
+        }
+    }
+    if (s.seed_demo && !s.demo_password)
+        return { std::nullopt, "--seed-demo needs --demo-password or QV_DEMO_PASSWORD" };
+    if (s.seed_demo && s.demo_password->size() < 8)
+        return { std::nullopt, "the demo password must be at least 8 characters" };
+    return { s, {} };
+}
+
+}  // namespace qv::standin

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::standin {
+
+enum class TestControl { Disabled, Enabled };
+
+struct Settings {
+    int port { 8790 };
+    std::string db_path;
+    TestControl test_control { TestControl::Disabled };
+    bool seed_demo { false };
+    std::string demo_email { "demo@quorvandelle.test" };
+    std::optional<std::string> demo_password;
+    int analysis_daily_limit { 50 };
+    int64_t session_ttl_seconds { 900 };
+    int64_t refresh_ttl_seconds { 30 * 24 * 3600 };
+    size_t bug_report_max_bytes { 10 * 1024 * 1024 };
+    size_t upload_max_bytes { 20 * 1024 * 1024 };
+    size_t json_max_bytes { 2 * 1024 * 1024 };
+    int analysis_step_ms { 300 };
+    int password_iterations { 600000 };
+    int worker_threads { 96 };
+};
+
+struct SettingsResult {
+    std::optional<Settings> settings;
+    std::string error;
+    bool show_help { false };
+};
+
+using EnvLookup = std::function<std::optional<std::string>(const char*)>;
+
+// Reads the command line first and falls back to the environment, so scripts
+// can configure the program either way.
+SettingsResult parse_settings(const std::vector<std::string>& args, const EnvLookup& env);
+
+std::string default_db_path(const EnvLookup& env);
+
+extern const char* const k_usage;
+
+}  // namespace qv::standin

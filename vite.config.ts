@@ -1,0 +1,84 @@
+import { createHash } from 'node:crypto';
+import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import react from '@vitejs/plugin-react';
+import { loadEnv, type Plugin } from 'vite';
+import { defineConfig } from 'vitest/config';
+
+const repoRoot = fileURLToPath(new URL('.', import.meta.url));
+const outDir = resolve(repoRoot, 'dist');
+
+/** The desktop host and the page share the bridge's property name through this file. */
+const appConfig = JSON.parse(readFileSync(resolve(repoRoot, 'config/app.json'), 'utf8')) as {
+  bridgeProperty: string;
+};
+
+function listFiles(dir: string): string[] {
+  return readdirSync(dir)
+    .sort()
+    .flatMap((name) => {
+      const path = join(dir, name);
+      return statSync(path).isDirectory() ? listFiles(path) : [path];
+    });
+}
+
+/**
+ * Writes `dist.stamp` beside `dist/` once a build has finished: one line with
+ * a digest over every output file's path and bytes. The native build keys its
+ * asset catalogue on this file, so it changes exactly when the output does.
+ */
+function distStamp(): Plugin {
+  return {
+    name: 'quorvandelle-dist-stamp',
+    apply: 'build',
+    closeBundle() {
+      const hash = createHash('sha256');
+      for (const file of listFiles(outDir)) {
+        hash.update(relative(outDir, file));
+        hash.update('\0');
+        hash.update(readFileSync(file));
+        hash.update('\0');
+      }
+      writeFileSync(resolve(repoRoot, 'dist.stamp'), `${hash.digest('hex')}\n`);
+    },
+  };
+}
+
+/** Adds the payment provider's script tag to the shell, only when its address is configured. */
+function paymentScript(scriptUrl: string | undefined): Plugin {
+  return {
+    name: 'quorvandelle-payment-script',
+    transformIndexHtml() {
+      if (!scriptUrl) return [];
+      return [{ tag: 'script', attrs: { async: true, src: scriptUrl }, injectTo: 'head' }];
+    },
+  };
+}
+
+export default defineConfig(({ mode }) => {
+  const env = loadEnv(mode, repoRoot, 'VITE_');
+  return {
+    root: 'web',
+    envDir: repoRoot,
+    publicDir: false,
+    plugins: [react(), paymentScript(env.VITE_STRIPE_SCRIPT_URL?.trim()), distStamp()],
+    define: {
+      __HOST_BRIDGE_PROPERTY__: JSON.stringify(appConfig.bridgeProperty),
+    },
+    build: {
+      outDir: '../dist',
+      emptyOutDir: true,
+      assetsDir: 'assets',
+    },
+    server: { port: 5173, strictPort: true },
+    test: {
+      root: '.',
+      include: ['web/**/*.test.{ts,tsx}'],
+      environment: 'jsdom',
+      setupFiles: ['web/src/test/setup.ts'],
+      css: false,
+      restoreMocks: true,
+    },
+  };
+});

@@ -1,0 +1,20 @@
+/// <reference types="vite/client" />
+
+interface ImportMetaEnv {
+  /** Origin of the back end; the REST base is this followed by "/api/v1". */
+  readonly VITE_API_HOST?: string;
+  /** Origin of the sign-in service. */
+  readonly VITE_SIGN_IN_HOST?: string;
+  readonly VITE_SIGN_IN_PROJECT_ID?: string;
+  readonly VITE_ANALYTICS_KEY?: string;
+  readonly VITE_ANALYTICS_HOST?: string;
+  readonly VITE_CHAT_WIDGET_ID?: string;
+  readonly VITE_SITE_URL?: string;
+  readonly VITE_GUIDE_URL?: string;
+  /** Address of the payment provider's browser script; no script tag without it. */
+  readonly VITE_STRIPE_SCRIPT_URL?: string;
+  readonly VITE_BUG_REPORT_URL?: string;
+}
+
+/** Name of the window property under which the desktop host injects its bridge. */
+declare const __HOST_BRIDGE_PROPERTY__: string;
