@@ -159,13 +159,11 @@ public:
     // text, then the process ends.
     Result<Done> run(AppContext context, platform::Platform& platform);
 
-    // The page script that defines the bridge object, with the command for
-    // posting a message left to the platform (see bridge_script.h).
-    std::vector<std::string> const& plugin_names() const { return m_plugin_names; }
+    // The added plugins' names, in the order of addition.
+    std::vector<std::string> plugin_names() const;
 
 private:
     std::vector<std::unique_ptr<Plugin>> m_plugins;
-    std::vector<std::string> m_plugin_names;
     InvokeHandler m_invoke_handler { [](Invocation&) { return Handled::No; } };
     SetupStep m_setup { [](App&) { return Result<Done>(Done {}); } };
 };

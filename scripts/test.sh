@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine and runs every test: the web client's checks and
+# unit tests, the native suites (under a virtual display when there is no
+# real one), the sanitizer build of the context, and the end-to-end suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup-deps.sh
+
+echo "== web client: types, lint, format, unit tests"
+npm run typecheck
+npm run lint
+npm run format:check
+npm test
+
+echo "== build"
+scripts/build.sh
+
+with_display=()
+if [ -z "${DISPLAY:-}" ]; then
+  with_display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+fi
+
+echo "== native tests"
+"${with_display[@]}" ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+echo "== context under AddressSanitizer and LeakSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_DESKTOP=OFF >/dev/null
+cmake --build build-asan -j"$(nproc)" --target context_tests capability_tests
+ASAN_OPTIONS=detect_leaks=1 build-asan/src/tests/context_tests --gtest_brief=1
+ASAN_OPTIONS=detect_leaks=1 build-asan/src/tests/capability_tests --gtest_brief=1
+if [ -x build-asan/src/tests/context_failure_fixture ]; then
+  ctest --test-dir build-asan --output-on-failure -R context_failure
+fi
+
+echo "== end-to-end"
+npm run e2e

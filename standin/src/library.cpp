@@ -1,0 +1,250 @@
+#include "library.h"
+
+#include "crypto.h"
+
+#include <charconv>
+
+namespace qv::standin {
+
+namespace {
+
+struct SpaceRow {
+    std::string owner_id;
+    bool is_public;
+    std::optional<std::string> public_token;
+};
+
+std::optional<SpaceRow> load_space(Tx& tx, const std::string& space_id)
+{
+    auto q = tx.query("SELECT owner_id, is_public, public_token FROM spaces WHERE id = ?1");
+    q.bind(1, space_id);
+    if (!q.step())
+        return std::nullopt;
+    return SpaceRow { q.text(0), q.integer(1) != 0, q.optional_text(2) };
+}
+
+bool is_shared_with(Tx& tx, const std::string& space_id, const std::string& email)
+{
+    auto q = tx.query("SELECT 1 FROM space_shares WHERE space_id = ?1 AND email = ?2 AND status IN ('pending', 'accepted')");
+    q.bind(1, space_id).bind(2, email);
+    return q.step();
+}
+
+Json tag_highlights(Tx& tx, const std::string& resource_id)
+{
+    auto q = tx.query("SELECT signal FROM analyses WHERE resource_id = ?1");
+    q.bind(1, resource_id);
+    Json out = Json::object();
+    if (!q.step())
+        return out;
+    Json signal = Json::parse(q.text(0), nullptr, false);
+    if (!signal.is_object() || !signal.contains("hierarchy"))
+        return out;
+    for (const auto& branch : signal["hierarchy"].value("branches", Json::array())) {
+        for (const auto& sub : branch.value("subbranches", Json::array())) {
+            std::string tag = sub.value("interest_type", "Concept");
+            auto& entry = out[tag];
+            if (entry.is_null())
+                entry = { { "count", 0 }, { "highlights", Json::array() } };
+            entry["count"] = entry["count"].get<int>() + 1;
+            entry["highlights"].push_back(sub.value("name", ""));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string trimmed(const std::string& text)
+{
+    auto start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos)
+        return {};
+    auto end = text.find_last_not_of(" \t\r\n");
+    return text.substr(start, end - start + 1);
+}
+
+std::string owner_of(Tx& tx, const std::string& space_id)
+{
+    auto row = load_space(tx, space_id);
+    return row ? row->owner_id : std::string();
+}
+
+std::optional<ApiError> check_space(Tx& tx, const std::string& space_id, const AuthUser& user, Permission permission)
+{
+    auto row = load_space(tx, space_id);
+    if (!row)
+        return ApiError { 404, "Space not found" };
+    if (row->owner_id == user.id)
+        return std::nullopt;
+    if (permission == Permission::Write)
+        return ApiError { 403, "Only the owner of this space can change it" };
+    if (row->is_public || is_shared_with(tx, space_id, user.email))
+        return std::nullopt;
+    return ApiError { 403, "You do not have access to this space" };
+}
+
+std::optional<ApiError> check_public_space(Tx& tx, const std::string& space_id, const std::optional<std::string>& token)
+{
+    auto row = load_space(tx, space_id);
+    // One answer for every way of failing, so a caller cannot tell a private
+    // space from a missing one or a wrong token.
+    if (!row || !row->is_public || !row->public_token || !token || token->empty() ||
+        !constant_time_equals(*row->public_token, *token))
+        return ApiError { 404, "Space not found" };
+    return std::nullopt;
+}
+
+ResourceAccess check_resource(Tx& tx, const std::string& resource_id, const AuthUser& user, Permission permission)
+{
+    auto q = tx.query("SELECT space_id FROM resources WHERE id = ?1");
+    q.bind(1, resource_id);
+    if (!q.step())
+        return { {}, ApiError { 404, "Resource not found" } };
+    std::string space_id = q.text(0);
+    return { space_id, check_space(tx, space_id, user, permission) };
+}
+
+ResourceAccess check_public_resource(Tx& tx, const std::string& resource_id, const std::optional<std::string>& token)
+{
+    auto q = tx.query("SELECT space_id FROM resources WHERE id = ?1");
+    q.bind(1, resource_id);
+    if (!q.step())
+        return { {}, ApiError { 404, "Resource not found" } };
+    std::string space_id = q.text(0);
+    return { space_id, check_public_space(tx, space_id, token) };
+}
+
+Json resource_json(Tx& tx, const std::string& resource_id, const std::string& viewer_id)
+{
+    auto q = tx.query("SELECT space_id, title, link, resource_type, description, metadata, extraction_id, created_at, "
+                      "updated_at FROM resources WHERE id = ?1");
+    q.bind(1, resource_id);
+    if (!q.step())
+        return nullptr;
+    Json metadata = Json::parse(q.text(5), nullptr, false);
+    if (!metadata.is_object())
+        metadata = Json::object();
+    if (!metadata.contains("createdAt"))
+        metadata["createdAt"] = q.text(7);
+    Json out = { { "id", resource_id },
+                 { "spaceId", q.text(0) },
+                 { "title", q.text(1) },
+                 { "link", q.text(2) },
+                 { "resourceType", q.text(3) },
+                 { "description", q.text(4) },
+                 { "metadata", metadata },
+                 { "createdAt", q.text(7) },
+                 { "updatedAt", q.text(8) } };
+    if (!q.is_null(6))
+        out["extractionId"] = q.text(6);
+
+    auto counts = tx.query("SELECT COUNT(*), COALESCE(SUM(s.learning_status = 'Learned'), 0) FROM memory_sections m "
+                           "LEFT JOIN memory_status s ON s.memory_id = m.id AND s.user_id = ?2 WHERE m.resource_id = ?1");
+    counts.bind(1, resource_id).bind(2, viewer_id);
+    counts.step();
+    int64_t total = counts.integer(0), learned = counts.integer(1);
+    out["learningCounts"] = { { "New", total - learned }, { "Learned", learned } };
+    out["tagHighlights"] = tag_highlights(tx, resource_id);
+
+    Json playlists = Json::array();
+    auto p = tx.query("SELECT p.id, p.name FROM playlists p JOIN playlist_items i ON i.playlist_id = p.id "
+                      "WHERE i.resource_id = ?1 ORDER BY p.created_at, p.id");
+    p.bind(1, resource_id);
+    while (p.step())
+        playlists.push_back({ { "id", p.text(0) }, { "name", p.text(1) } });
+    out["playlists"] = playlists;
+    return out;
+}
+
+Json sharing_setting_json(Tx& tx, const std::string& space_id)
+{
+    auto q = tx.query("SELECT is_public FROM spaces WHERE id = ?1");
+    q.bind(1, space_id);
+    bool is_public = q.step() && q.integer(0) != 0;
+    Json users = Json::array();
+    auto s = tx.query("SELECT s.email, s.status, u.name FROM space_shares s LEFT JOIN users u ON u.email = s.email "
+                      "WHERE s.space_id = ?1 ORDER BY s.created_at, s.email");
+    s.bind(1, space_id);
+    while (s.step()) {
+        std::string email = s.text(0);
+        std::string name = s.is_null(2) ? email.substr(0, email.find('@')) : s.text(2);
+        users.push_back({ { "userName", name }, { "inviteEmail", email }, { "invitationStatus", s.text(1) } });
+    }
+    return { { "isPublic", is_public }, { "sharedUsers", users }, { "sharedTeams", Json::array() } };
+}
+
+Json space_json(Tx& tx, const std::string& space_id, const std::optional<std::string>& viewer_id,
+                IncludeResources include, bool show_public_token)
+{
+    auto q = tx.query("SELECT s.title, s.description, s.owner_id, u.name, u.email, s.public_token, s.learning_path, "
+                      "s.created_at, s.updated_at, (SELECT COUNT(*) FROM resources r WHERE r.space_id = s.id) "
+                      "FROM spaces s JOIN users u ON u.id = s.owner_id WHERE s.id = ?1");
+    q.bind(1, space_id);
+    if (!q.step())
+        return nullptr;
+    std::string owner_id = q.text(2);
+    Json out = { { "id", space_id },
+                 { "title", q.text(0) },
+                 { "description", q.text(1) },
+                 { "spaceType", "space" },
+                 { "user", { { "id", owner_id }, { "name", q.text(3) }, { "email", q.text(4) } } },
+                 { "resourceCount", q.integer(9) },
+                 { "sharedResourcesCount", q.integer(9) },
+                 { "createdAt", q.text(7) },
+                 { "updatedAt", q.text(8) } };
+    out["learningPath"] = q.is_null(6) ? Json(nullptr) : Json::parse(q.text(6), nullptr, false);
+    if (show_public_token && !q.is_null(5))
+        out["publicToken"] = q.text(5);
+    out["sharingSetting"] = sharing_setting_json(tx, space_id);
+    if (include == IncludeResources::Yes) {
+        Json resources = Json::array();
+        auto r = tx.query("SELECT id FROM resources WHERE space_id = ?1 ORDER BY position, created_at");
+        r.bind(1, space_id);
+        std::vector<std::string> ids;
+        while (r.step())
+            ids.push_back(r.text(0));
+        for (const auto& id : ids)
+            resources.push_back(resource_json(tx, id, viewer_id.value_or(owner_id)));
+        out["resources"] = resources;
+    }
+    return out;
+}
+
+std::optional<ApiError> read_paging(const RequestContext& ctx, Paging& paging, int64_t default_limit)
+{
+    paging = { 1, default_limit };
+    auto parse = [](const std::string& text, int64_t& out, int64_t min, int64_t max) {
+        int64_t value = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+            return false;
+        out = value;
+        return true;
+    };
+    if (auto page = ctx.query("page"); page && !parse(*page, paging.page, 1, 1000000))
+        return ApiError { 400, "page must be a whole number of at least 1" };
+    if (auto limit = ctx.query("limit"); limit && !parse(*limit, paging.limit, 1, 500))
+        return ApiError { 400, "limit must be a whole number from 1 to 500" };
+    return std::nullopt;
+}
+
+Json pagination_json(const Paging& paging, int64_t total)
+{
+    int64_t pages = total == 0 ? 0 : (total + paging.limit - 1) / paging.limit;
+    return { { "page", paging.page }, { "limit", paging.limit }, { "total", total }, { "totalPages", pages } };
+}
+
+std::string like_pattern(const std::string& text)
+{
+    std::string out = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back('%');
+    return out;
+}
+
+}  // namespace qv::standin
