@@ -70,6 +70,7 @@ export default defineConfig(({ mode }) => {
       outDir: '../dist',
       emptyOutDir: true,
       assetsDir: 'assets',
+      chunkSizeWarningLimit: 600,
     },
     server: { port: 5173, strictPort: true },
     test: {

@@ -113,4 +113,7 @@ public:
     virtual CaptureBackend& capture() = 0;
 };
 
+// The platform of the back end the program is linked with.
+std::unique_ptr<Platform> create_platform();
+
 }

@@ -4,6 +4,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -29,6 +30,11 @@ struct LookupCase {
     char const* expected_file; // key whose bytes must be served
     char const* content_type;
 };
+
+void PrintTo(LookupCase const& c, std::ostream* out)
+{
+    *out << "path \"" << c.path << "\"";
+}
 
 class LookupTable : public testing::TestWithParam<LookupCase> { };
 

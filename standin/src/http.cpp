@@ -254,6 +254,9 @@ void Router::dispatch(const httplib::Request& req, httplib::Response& res)
         write_reply(res, Reply::error(500, "Internal error"));
     } catch (const Json::exception&) {
         write_reply(res, Reply::error(400, "Request has fields of the wrong type"));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qv-standin: failure on %s %s: %s\n", req.method.c_str(), path.c_str(), e.what());
+        write_reply(res, Reply::error(500, "Internal error"));
     }
 }
 

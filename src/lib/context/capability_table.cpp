@@ -158,12 +158,12 @@ bool CapabilityGrant::admits(CallingPage const& page, std::string_view window_la
                              std::string_view webview_label) const
 {
     bool context_matches = std::visit(
-        [&](auto const& context) {
-            using Context = std::decay_t<decltype(context)>;
+        [&](auto const& granted) {
+            using Context = std::decay_t<decltype(granted)>;
             if constexpr (std::is_same_v<Context, LocalContext>)
                 return page.kind == PageKind::Local;
             else
-                return page.kind == PageKind::Remote && context.url.matches(page.url);
+                return page.kind == PageKind::Remote && granted.url.matches(page.url);
         },
         context);
     if (!context_matches)

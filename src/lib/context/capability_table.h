@@ -32,28 +32,28 @@ namespace qv {
 
 struct SourceScope {
     // Each entry is one JSON value, as text.
-    std::span<std::string_view const> allow;
-    std::span<std::string_view const> deny;
+    std::span<std::string_view const> allow {};
+    std::span<std::string_view const> deny {};
 };
 
 struct SourcePermission {
-    std::string_view identifier;
-    std::span<std::string_view const> allow_commands;
-    std::span<std::string_view const> deny_commands;
+    std::string_view identifier {};
+    std::span<std::string_view const> allow_commands {};
+    std::span<std::string_view const> deny_commands {};
     SourceScope const* scope { nullptr };
 };
 
 struct SourcePermissionSet {
-    std::string_view identifier;
-    std::string_view description;
-    std::span<std::string_view const> permissions;
+    std::string_view identifier {};
+    std::string_view description {};
+    std::span<std::string_view const> permissions {};
 };
 
 struct SourceManifest {
-    std::string_view key;
+    std::string_view key {};
     SourcePermissionSet const* default_set { nullptr };
     // In identifier byte order.
-    std::span<SourcePermission const> permissions;
+    std::span<SourcePermission const> permissions {};
 };
 
 enum class GrantContext {
@@ -64,35 +64,35 @@ enum class GrantContext {
 struct SourceGrant {
     GrantContext context { GrantContext::Local };
     // Only for remote grants.
-    std::string_view url_pattern;
-    std::span<std::string_view const> windows;
-    std::span<std::string_view const> webviews;
-    std::optional<uint64_t> scope_number;
+    std::string_view url_pattern {};
+    std::span<std::string_view const> windows {};
+    std::span<std::string_view const> webviews {};
+    std::optional<uint64_t> scope_number {};
 };
 
 struct SourceCommandEntry {
-    std::string_view key;
-    std::span<SourceGrant const> grants;
+    std::string_view key {};
+    std::span<SourceGrant const> grants {};
 };
 
 struct SourceCommandScope {
     uint64_t number { 0 };
-    SourceScope scope;
+    SourceScope scope {};
 };
 
 struct SourceGlobalScope {
-    std::string_view plugin;
-    SourceScope scope;
+    std::string_view plugin {};
+    SourceScope scope {};
 };
 
 struct CapabilitySource {
     // In key byte order.
-    std::span<SourceManifest const> manifests;
+    std::span<SourceManifest const> manifests {};
     // In key byte order; each key's grants in the order they were granted.
-    std::span<SourceCommandEntry const> allowed;
-    std::span<SourceCommandEntry const> denied;
-    std::span<SourceCommandScope const> command_scopes;
-    std::span<SourceGlobalScope const> global_scopes;
+    std::span<SourceCommandEntry const> allowed {};
+    std::span<SourceCommandEntry const> denied {};
+    std::span<SourceCommandScope const> command_scopes {};
+    std::span<SourceGlobalScope const> global_scopes {};
     bool checks_app_commands { false };
 };
 

@@ -71,11 +71,6 @@ bool parses_as_uri_reference(std::string_view target)
 // and take a share of our connections. SO_REUSEADDR alone only lets us bind
 // again while old connections linger in TIME_WAIT. Close-on-exec keeps the
 // socket out of the programs that the opener starts.
-void report_unable_to_spawn()
-{
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(kUnableToSpawnServer.size()), kUnableToSpawnServer.data());
-}
-
 void set_listening_socket_options(int socket)
 {
     int yes = 1;
@@ -280,30 +275,6 @@ void AssetServer::stop()
         listener->stop();
     wait();
     m_threads.clear();
-}
-
-void spawn_asset_server_thread(AssetCatalogue const& catalogue, std::string host_name, uint16_t port,
-                               std::shared_ptr<ServerStatus> status)
-{
-    std::thread([&catalogue, host_name = std::move(host_name), port, status = std::move(status)] {
-        auto addresses = resolve_loopback_addresses(host_name);
-        if (!addresses.ok()) {
-            report_unable_to_spawn();
-            status->set(ServerState::Failed);
-            return;
-        }
-        // The server lives as long as the process; nothing ever stops it.
-        auto* server = new AssetServer(catalogue, { std::move(addresses.value()), port });
-        if (auto bound = server->bind(); !bound.ok()) {
-            report_unable_to_spawn();
-            status->set(ServerState::Failed);
-            delete server;
-            return;
-        }
-        status->set(ServerState::Serving);
-        server->start();
-        server->wait();
-    }).detach();
 }
 
 }

@@ -100,13 +100,6 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// The asset server's whole life inside the host: resolve "localhost", bind,
-// serve until the process ends. Failures are written to standard error as
-// "Unable to spawn server" and recorded in the status; only this thread's
-// work ends then. The thread is detached, as nothing ever waits for it.
-void spawn_asset_server_thread(AssetCatalogue const& catalogue, std::string host_name, uint16_t port,
-                               std::shared_ptr<ServerStatus> status);
-
 inline constexpr std::string_view kUnableToSpawnServer = "Unable to spawn server";
 
 }

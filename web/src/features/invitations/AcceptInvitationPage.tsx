@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from '../../components/ScreenPlaceholder';
+
+export default function AcceptInvitationPage() {
+  return <ScreenPlaceholder screen="AcceptInvitationPage" title="Invitation" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from '../../components/ScreenPlaceholder';
+
+export default function OnboardingPage() {
+  return <ScreenPlaceholder screen="OnboardingPage" title="Welcome" />;
+}
