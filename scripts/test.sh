@@ -26,12 +26,11 @@ echo "== native tests"
 
 echo "== context under AddressSanitizer and LeakSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_DESKTOP=OFF >/dev/null
-cmake --build build-asan -j"$(nproc)" --target context_tests capability_tests
-ASAN_OPTIONS=detect_leaks=1 build-asan/src/tests/context_tests --gtest_brief=1
-ASAN_OPTIONS=detect_leaks=1 build-asan/src/tests/capability_tests --gtest_brief=1
-if [ -x build-asan/src/tests/context_failure_fixture ]; then
-  ctest --test-dir build-asan --output-on-failure -R context_failure
-fi
+asan_suites=(context_tests capability_tests context_failure_tests)
+cmake --build build-asan -j"$(nproc)" --target "${asan_suites[@]}"
+for suite in "${asan_suites[@]}"; do
+  ASAN_OPTIONS=detect_leaks=1 "build-asan/src/tests/$suite" --gtest_brief=1
+done
 
 echo "== end-to-end"
 npm run e2e

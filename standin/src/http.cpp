@@ -45,11 +45,11 @@ std::vector<std::string> split_pattern(std::string_view pattern)
 void write_reply(httplib::Response& res, Reply reply)
 {
     switch (reply.kind) {
-    case Reply::Kind::Json:
+    case Reply::Kind::JsonBody:
         res.status = reply.status;
         res.set_content(reply.body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
         return;
-    case Reply::Kind::Raw:
+    case Reply::Kind::RawBytes:
         res.status = reply.status;
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_content(reply.raw, reply.content_type);
@@ -169,14 +169,14 @@ void Router::install(httplib::Server& server)
     server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) { apply_cors(req, res); });
     // Failures found by the HTTP layer itself (a body over the size limit, a
     // malformed request line) get the same JSON error body as our own.
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
         std::string message = res.status == 413 ? "Request body is too large" : "Request failed";
         res.set_content(Json { { "success", false }, { "error", message }, { "message", message } }.dump(),
                         "application/json");
         return httplib::Server::HandlerResponse::Handled;
-    });
+    }));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content(R"({"success":false,"error":"Internal error","message":"Internal error"})", "application/json");
@@ -384,7 +384,7 @@ std::string iso_time(std::chrono::system_clock::time_point t)
     std::time_t secs = static_cast<std::time_t>(ms / 1000);
     std::tm tm {};
     gmtime_r(&secs, &tm);
-    char buf[40];
+    char buf[96];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
     return buf;

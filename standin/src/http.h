@@ -23,14 +23,14 @@ struct ApiError {
 // What a handler answers. Most answers are JSON; file contents are raw bytes,
 // and the progress stream writes to the response itself.
 struct Reply {
-    enum class Kind { Json, Raw, Streaming };
-    Kind kind { Kind::Json };
+    enum class Kind { JsonBody, RawBytes, Streaming };
+    Kind kind { Kind::JsonBody };
     int status { 200 };
     Json body;
     std::string raw;
     std::string content_type;
 
-    static Reply json(Json body, int status = 200) { return { Kind::Json, status, std::move(body), {}, {} }; }
+    static Reply json(Json body, int status = 200) { return { Kind::JsonBody, status, std::move(body), {}, {} }; }
     static Reply envelope(Json data, int status = 200)
     {
         return json(Json { { "success", true }, { "data", std::move(data) } }, status);
@@ -40,7 +40,7 @@ struct Reply {
         return json(Json { { "success", false }, { "error", e.message }, { "message", e.message } }, e.status);
     }
     static Reply error(int status, std::string message) { return error(ApiError { status, std::move(message) }); }
-    static Reply bytes(std::string data, std::string type) { return { Kind::Raw, 200, {}, std::move(data), std::move(type) }; }
+    static Reply bytes(std::string data, std::string type) { return { Kind::RawBytes, 200, {}, std::move(data), std::move(type) }; }
     static Reply streaming() { return { Kind::Streaming, 200, {}, {}, {} }; }
 };
 

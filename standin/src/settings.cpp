@@ -75,7 +75,7 @@ SettingsResult parse_settings(const std::vector<std::string>& args, const EnvLoo
             r.show_help = true;
             return r;
         } else if (arg == "--test-control") {
-            s.test_control = TestControl::Enabled;
+            s.test_control = TestSurface::Enabled;
         } else if (arg == "--seed-demo") {
             s.seed_demo = true;
         } else if (arg == "--port") {

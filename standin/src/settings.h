@@ -8,12 +8,12 @@
 
 namespace qv::standin {
 
-enum class TestControl { Disabled, Enabled };
+enum class TestSurface { Disabled, Enabled };
 
 struct Settings {
     int port { 8790 };
     std::string db_path;
-    TestControl test_control { TestControl::Disabled };
+    TestSurface test_control { TestSurface::Disabled };
     bool seed_demo { false };
     std::string demo_email { "demo@quorvandelle.test" };
     std::optional<std::string> demo_password;

@@ -103,9 +103,4 @@ AppContext generate_context(CatalogueDescription catalogue, ContextSource const&
     };
 }
 
-AppContext context_thread_body(CatalogueDescription catalogue)
-{
-    return generate_context(catalogue);
-}
-
 }

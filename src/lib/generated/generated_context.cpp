@@ -9,4 +9,9 @@ AppContext generate_context(CatalogueDescription catalogue)
     return generate_context(catalogue, generated::context_source());
 }
 
+AppContext context_thread_body(CatalogueDescription catalogue)
+{
+    return generate_context(catalogue);
+}
+
 }

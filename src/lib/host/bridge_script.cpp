@@ -95,13 +95,16 @@ Result<PostedCall> parse_posted_call(std::string_view text)
 std::string settle_call_script(std::string_view bridge_property, uint64_t call_id, Settlement settlement,
                                std::string_view payload)
 {
-    std::string value = settlement == Settlement::Resolve ? std::string(payload) : js_string(payload);
-    // A resolution's payload is JSON text that the host wrote itself; it is
-    // checked once more so that nothing but a JSON value reaches the page
-    // as code.
+    std::string value;
     if (settlement == Settlement::Resolve) {
-        auto parsed = nlohmann::json::parse(payload, nullptr, false);
-        value = parsed.is_discarded() ? "null" : parsed.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+        // The payload is JSON text that the host wrote itself; it is read
+        // once more (keeping its key order) so that nothing but a JSON
+        // value can ever reach the page as code.
+        auto parsed = nlohmann::ordered_json::parse(payload, nullptr, false);
+        value = parsed.is_discarded() ? "null"
+                                      : parsed.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
+    } else {
+        value = js_string(payload);
     }
     return "window[" + js_string(bridge_property) + "].__settle(" + std::to_string(call_id) + ", "
         + (settlement == Settlement::Resolve ? "true" : "false") + ", " + value + ");";

@@ -68,14 +68,20 @@ AppContext build_context_on_thread(CatalogueDescription catalogue,
     return std::move(*job.context);
 }
 
-void run(StartupInputs inputs)
+AppBuilder make_app_builder(LocalServerSettings server)
 {
     AppBuilder builder;
-    builder.plugin(std::make_unique<LocalServerPlugin>(std::move(inputs.server)))
+    builder.plugin(std::make_unique<LocalServerPlugin>(std::move(server)))
         .plugin(std::make_unique<OpenerService>(ClickScript::On))
         .plugin(std::make_unique<CaptureService>())
         .invoke_handler(invoke_handler)
         .setup(setup);
+    return builder;
+}
+
+void run(StartupInputs inputs)
+{
+    auto builder = make_app_builder(std::move(inputs.server));
 
     auto context = build_context_on_thread(inputs.catalogue, inputs.context_body);
 

@@ -31,6 +31,11 @@ struct StartupInputs {
 AppContext build_context_on_thread(CatalogueDescription catalogue,
                                    std::function<AppContext(CatalogueDescription)> const& body);
 
+// Steps one to six of the start: the builder with the asset server, the
+// opener (with its click script) and the capture service added in this
+// order, the command table and the set-up step.
+AppBuilder make_app_builder(LocalServerSettings server);
+
 // The whole start: registers the asset server, the opener and the capture
 // service, the command table and the set-up step, builds the context, then
 // runs the event loop until the last window has closed.

@@ -1,0 +1,186 @@
+#pragma once
+
+// The desktop back end: GTK 3 windows, each holding one WebKitGTK 4.1 web
+// view, on the GLib main loop of the thread that runs the event loop.
+
+#include "platform/platform.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace qv::platform {
+
+// Where a back end keeps the web view's storage. The program's own is the
+// user's data and cache folders named by the identifier; tests hand in
+// temporary folders through the environment instead.
+struct StorageFolders {
+    std::filesystem::path data;
+    std::filesystem::path cache;
+};
+
+class GtkPlatform;
+
+// Captures the host's own windows: the visible part of a window's web view,
+// which is exactly the page's viewport.
+class GtkCapture final : public CaptureBackend {
+public:
+    explicit GtkCapture(GtkPlatform& platform)
+        : m_platform(platform)
+    {
+    }
+
+    Result<std::vector<OwnWindow>> list_windows() override;
+    Result<std::vector<uint8_t>> capture_window_png(uint32_t id) override;
+    Result<std::vector<Monitor>> list_monitors() override;
+
+private:
+    GtkPlatform& m_platform;
+};
+
+class GtkPlatform final : public Platform {
+public:
+    GtkPlatform();
+    ~GtkPlatform() override;
+
+    GtkPlatform(GtkPlatform const&) = delete;
+    GtkPlatform& operator=(GtkPlatform const&) = delete;
+
+    void add_document_start_script(std::string script) override;
+    void set_bridge_handler(BridgeHandler handler) override;
+    Result<Done> run_event_loop(std::function<void()> on_ready) override;
+    Result<Done> create_window(WindowSpec const& spec) override;
+    void resolve(std::string const& window_label, uint64_t call_id, std::string json) override;
+    void reject(std::string const& window_label, uint64_t call_id, std::string error) override;
+    void post_to_main_thread(std::function<void()> task) override;
+    CaptureBackend& capture() override { return m_capture; }
+
+    // Native handles, for the capture and for tests that drive a page.
+    // Main thread only; null when no window has the label.
+    WebKitWebView* web_view(std::string_view label) const;
+    GtkWidget* native_window(std::string_view label) const;
+
+    bool on_main_thread() const;
+
+    // Runs `start` on the main thread and waits until it has called its
+    // completion with the result. Fails when the event loop has ended, or
+    // did not answer within the bound, instead of waiting for ever.
+    template<typename T>
+    Result<T> call_on_main_thread(std::function<void(std::function<void(Result<T>)>)> start);
+
+    struct Window;
+
+private:
+    friend class GtkCapture;
+
+    struct PendingCall {
+        std::string window_label;
+        // The page's own number for the call, and the document that made
+        // it: a page that has been replaced meanwhile gets no answer.
+        uint64_t page_call_id { 0 };
+        std::string document;
+        // Calls that the back end made on the page's behalf (a request for
+        // a new window) have nobody to answer.
+        bool internal { false };
+    };
+
+    Result<WebKitWebContext*> web_context();
+    void settle(std::string const& window_label, uint64_t call_id, std::string script_for_page);
+    void window_destroyed(Window* window);
+    void message_received(Window& window, std::string_view text);
+    void new_window_requested(Window& window, std::string const& uri);
+    void deliver(BridgeMessage message);
+    void loop_ended();
+
+    GtkCapture m_capture;
+    std::vector<std::string> m_scripts;
+    BridgeHandler m_handler;
+    std::thread::id m_main_thread;
+    bool m_loop_running { false };
+
+    // Secrets of this run, known only to the bridge's own page code: the
+    // token that every genuine message starts with, and the names under
+    // which the page keeps its document's identity.
+    std::string m_token;
+    std::string m_document_property;
+
+    WebKitWebContext* m_web_context { nullptr };
+    std::map<std::string, std::unique_ptr<Window>, std::less<>> m_windows;
+    uint32_t m_next_window_id { 1 };
+    uint64_t m_next_call_id { 1 };
+    std::map<uint64_t, PendingCall> m_pending;
+
+    // Guards the waits of call_on_main_thread.
+    std::mutex m_wait_mutex;
+    std::condition_variable m_wait_changed;
+    bool m_loop_ended { false };
+};
+
+// Runs one iteration of the main thread's GLib context, blocking until
+// something is ready.
+void iterate_main_context();
+
+// The WebKitGTK platform of the desktop program.
+std::unique_ptr<Platform> create_desktop_platform();
+
+// The channel name under which the page's messages arrive.
+inline constexpr std::string_view kBridgeChannel = "quorvandelleBridge";
+
+template<typename T>
+Result<T> GtkPlatform::call_on_main_thread(std::function<void(std::function<void(Result<T>)>)> start)
+{
+    struct State {
+        std::optional<Result<T>> result;
+    };
+    auto state = std::make_shared<State>();
+    auto complete = [this, state](Result<T> result) {
+        {
+            std::lock_guard lock(m_wait_mutex);
+            if (!state->result)
+                state->result.emplace(std::move(result));
+        }
+        m_wait_changed.notify_all();
+    };
+
+    if (on_main_thread()) {
+        // A caller on the main thread would block the very loop that has to
+        // deliver the answer, so it keeps the loop turning while it waits.
+        start(complete);
+        for (;;) {
+            {
+                std::lock_guard lock(m_wait_mutex);
+                if (state->result || m_loop_ended)
+                    break;
+            }
+            iterate_main_context();
+        }
+    } else {
+        post_to_main_thread([start = std::move(start), complete] { start(complete); });
+        std::unique_lock lock(m_wait_mutex);
+        // A snapshot takes a few frames at most; the bound only keeps a
+        // task thread from hanging if the loop stops turning.
+        m_wait_changed.wait_for(lock, std::chrono::seconds(30), [&] { return state->result || m_loop_ended; });
+    }
+
+    std::lock_guard lock(m_wait_mutex);
+    if (state->result)
+        return std::move(*state->result);
+    if (m_loop_ended)
+        return make_error("the window has closed");
+    return make_error("the window did not answer in time");
+}
+
+}

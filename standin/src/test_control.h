@@ -1,0 +1,55 @@
+#pragma once
+
+#include "analysis.h"
+#include "db.h"
+#include "http.h"
+
+#include <deque>
+#include <mutex>
+
+namespace qv::standin {
+
+// The /__test/ surface for end-to-end tests: injected failures and delays
+// per route, stalled or cut progress streams, failing analyses, and read-outs
+// of what reached the server. It exists only when the program was started
+// with --test-control.
+class TestControl final : public RequestObserver, public AnalysisFaults {
+public:
+    explicit TestControl(Database& db) : m_db(db) { }
+
+    std::optional<Reply> intercept(const httplib::Request& req, const std::string& path) override;
+    std::optional<std::string> take_analysis_failure() override;
+    std::optional<StreamFault> take_stream_fault() override;
+
+    void register_routes(Router& router);
+
+    // Whether a route pattern ("*" for one segment, a final "**" for the
+    // rest) names a path.
+    static bool pattern_matches(const std::string& pattern, const std::string& path);
+
+private:
+    struct Rule {
+        std::string method;
+        std::string pattern;
+        int status { 500 };
+        Json body;
+        int delay_ms { 0 };
+        int remaining { 1 };  // -1 for every matching request
+    };
+    struct Logged {
+        std::string method, path, origin, time;
+        bool had_bearer;
+        int64_t seq;
+    };
+
+    Database& m_db;
+    std::mutex m_mutex;
+    std::vector<Rule> m_faults;
+    std::vector<Rule> m_delays;
+    std::deque<Logged> m_log;
+    int64_t m_seq { 0 };
+    std::deque<std::string> m_analysis_failures;
+    std::deque<StreamFault> m_stream_faults;
+};
+
+}  // namespace qv::standin

@@ -1,0 +1,140 @@
+#include "test_server.h"
+
+#include "crypto.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::standin::testing {
+
+TempDir::TempDir()
+    : m_path(std::filesystem::temp_directory_path() / ("qv-standin-test-" + new_id()))
+{
+    std::filesystem::create_directories(m_path);
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+Settings TestServer::fast_settings()
+{
+    Settings s;
+    s.port = 0;
+    s.test_control = TestSurface::Enabled;
+    s.analysis_step_ms = 2;
+    s.password_iterations = 1000;
+    s.worker_threads = 96;
+    return s;
+}
+
+TestServer::TestServer(Settings settings)
+{
+    settings.db_path = m_dir.file("standin.db");
+    m_server = std::make_unique<Server>(settings);
+    m_port = m_server->bind();
+    if (m_port <= 0)
+        throw std::runtime_error("cannot bind a test port");
+    m_thread = std::thread([this] { m_server->run(); });
+    // Wait until the server answers, so tests never race its start.
+    for (int i = 0; i < 200; ++i) {
+        auto c = client();
+        if (auto r = c->Get("/__probe"); r)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TestServer::~TestServer()
+{
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::unique_ptr<httplib::Client> TestServer::client() const
+{
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", m_port);
+    c->set_read_timeout(20, 0);
+    return c;
+}
+
+Answer TestServer::call_raw(const std::string& method, const std::string& path, const std::string& token,
+                            const std::string& body, const std::string& content_type) const
+{
+    auto c = client();
+    httplib::Headers headers;
+    if (!token.empty())
+        headers.emplace("Authorization", "Bearer " + token);
+    httplib::Result r;
+    if (method == "GET")
+        r = c->Get(path.c_str(), headers);
+    else if (method == "POST")
+        r = c->Post(path.c_str(), headers, body, content_type.c_str());
+    else if (method == "PUT")
+        r = c->Put(path.c_str(), headers, body, content_type.c_str());
+    else if (method == "PATCH")
+        r = c->Patch(path.c_str(), headers, body, content_type.c_str());
+    else if (method == "DELETE")
+        r = c->Delete(path.c_str(), headers, body, content_type.c_str());
+    else if (method == "OPTIONS")
+        r = c->Options(path.c_str(), headers);
+    if (!r)
+        return { -1, nullptr, {} };
+    Answer a { r->status, Json::parse(r->body, nullptr, false), r->headers };
+    if (a.body.is_discarded())
+        a.body = r->body;
+    return a;
+}
+
+Answer TestServer::call(const std::string& method, const std::string& path, const std::string& token,
+                        const std::optional<Json>& body) const
+{
+    return call_raw(method, path, token, body ? body->dump() : std::string(), "application/json");
+}
+
+Account TestServer::sign_up(const std::string& email, const std::string& name, const std::string& password) const
+{
+    auto a = call("POST", "/auth/sign-up-or-in", {}, Json { { "email", email }, { "name", name }, { "password", password } });
+    EXPECT_EQ(a.status, 200) << a.body.dump();
+    return { a.body["sessionJwt"], a.body["refreshJwt"], a.body["user"]["userId"], a.body["user"]["email"] };
+}
+
+std::string TestServer::create_space(const Account& account, const std::string& title, const std::vector<std::string>& links) const
+{
+    Json resources = Json::array();
+    for (const auto& link : links)
+        resources.push_back({ { "title", link }, { "url", link } });
+    auto a = call("POST", "/api/v1/spaces", account.token,
+                  Json { { "userId", account.id }, { "title", title }, { "description", "" }, { "resources", resources } });
+    EXPECT_EQ(a.status, 201) << a.body.dump();
+    return a.body.value("id", "");
+}
+
+std::vector<Json> TestServer::read_stream(const std::string& resource_id, const std::function<void()>& on_open) const
+{
+    auto c = client();
+    std::string buffer;
+    std::vector<Json> events;
+    c->Get(("/api/v1/resources/" + resource_id + "/analysis-progress").c_str(), httplib::Headers {},
+           [&](const httplib::Response& res) {
+               if (res.status == 200 && on_open)
+                   on_open();
+               return true;
+           },
+           [&](const char* data, size_t length) {
+               buffer.append(data, length);
+               size_t end;
+               while ((end = buffer.find("\n\n")) != std::string::npos) {
+                   std::string block = buffer.substr(0, end);
+                   buffer.erase(0, end + 2);
+                   if (block.rfind("data: ", 0) == 0)
+                       events.push_back(Json::parse(block.substr(6)));
+               }
+               return true;
+           });
+    return events;
+}
+
+}  // namespace qv::standin::testing

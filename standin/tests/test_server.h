@@ -1,0 +1,76 @@
+#pragma once
+
+#include "server.h"
+#include "settings.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qv::standin::testing {
+
+using Json = nlohmann::json;
+
+struct Answer {
+    int status { 0 };
+    Json body;
+    httplib::Headers headers;
+};
+
+struct Account {
+    std::string token;
+    std::string refresh;
+    std::string id;
+    std::string email;
+};
+
+// A scratch folder removed when the test ends.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The real server, in this process, on a free loopback port with a fresh
+// database and fast analysis timing.
+class TestServer {
+public:
+    explicit TestServer(Settings settings = fast_settings());
+    ~TestServer();
+
+    static Settings fast_settings();
+
+    int port() const { return m_port; }
+    std::unique_ptr<httplib::Client> client() const;
+
+    Answer call(const std::string& method, const std::string& path, const std::string& token = {},
+                const std::optional<Json>& body = std::nullopt) const;
+    Answer call_raw(const std::string& method, const std::string& path, const std::string& token,
+                    const std::string& body, const std::string& content_type = "application/json") const;
+
+    Account sign_up(const std::string& email, const std::string& name = "Tester", const std::string& password = "password123") const;
+
+    // Creates a space owned by the account with the given links; answers its id.
+    std::string create_space(const Account& account, const std::string& title, const std::vector<std::string>& links = {}) const;
+
+    // Reads a whole progress stream (until the server ends it); `on_open`
+    // runs once the headers have arrived.
+    std::vector<Json> read_stream(const std::string& resource_id, const std::function<void()>& on_open = {}) const;
+
+private:
+    TempDir m_dir;
+    std::unique_ptr<Server> m_server;
+    std::thread m_thread;
+    int m_port { -1 };
+};
+
+}  // namespace qv::standin::testing
