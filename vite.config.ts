@@ -7,7 +7,7 @@ import { loadEnv, type Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const repoRoot = fileURLToPath(new URL('.', import.meta.url));
-const outDir = resolve(repoRoot, 'dist');
+const distDir = resolve(repoRoot, 'dist');
 
 /** The desktop host and the page share the bridge's property name through this file. */
 const appConfig = JSON.parse(readFileSync(resolve(repoRoot, 'config/app.json'), 'utf8')) as {
@@ -24,15 +24,21 @@ function listFiles(dir: string): string[] {
 }
 
 /**
- * Writes `dist.stamp` beside `dist/` once a build has finished: one line with
- * a digest over every output file's path and bytes. The native build keys its
- * asset catalogue on this file, so it changes exactly when the output does.
+ * Writes `dist.stamp` beside `dist/` once a build into `dist/` has finished:
+ * one line with a digest over every output file's path and bytes. The native
+ * build keys its asset catalogue on this file, so it changes exactly when the
+ * output does. Builds into other folders (benchmarks) leave it alone.
  */
 function distStamp(): Plugin {
+  let outDir = distDir;
   return {
     name: 'quorvandelle-dist-stamp',
     apply: 'build',
+    configResolved(config) {
+      outDir = resolve(config.root, config.build.outDir);
+    },
     closeBundle() {
+      if (outDir !== distDir) return;
       const hash = createHash('sha256');
       for (const file of listFiles(outDir)) {
         hash.update(relative(outDir, file));

@@ -47,7 +47,9 @@ try {
     const sum = (kind) =>
       sizes.filter(({ file }) => file.endsWith(kind)).reduce((total, { size }) => total + size, 0);
     const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
-    console.log(`${label}: ${kb(sum('.js') + sum('.css'))} brotli (js ${kb(sum('.js'))}, css ${kb(sum('.css'))}) in ${files.length} files`);
+    console.log(
+      `${label}: ${kb(sum('.js') + sum('.css'))} brotli (js ${kb(sum('.js'))}, css ${kb(sum('.css'))}) in ${files.length} files`,
+    );
   };
 
   report('login screen', [entry]);

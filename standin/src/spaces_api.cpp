@@ -538,7 +538,8 @@ void register_space_routes(Router& router, App& app)
                   metadata = Json::parse(q.text(3), nullptr, false);
                   if (!metadata.is_object())
                       metadata = Json::object();
-                  for (auto& [key, value] : generate_metadata(q.text(0), q.text(1), q.text(2)).items()) {
+                  Json generated = generate_metadata(q.text(0), q.text(1), q.text(2));
+                  for (auto& [key, value] : generated.items()) {
                       if (!metadata.contains(key))
                           metadata[key] = value;
                   }

@@ -1,1 +1,377 @@
+#include "test_server.h"
+
 #include <gtest/gtest.h>
+
+namespace qv::standin::testing {
+namespace {
+
+class Api : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ann = server.sign_up("ann+test@example.test", "Ann");
+        bob = server.sign_up("bob@example.test", "Bob");
+    }
+
+    Json links(std::initializer_list<const char*> urls)
+    {
+        Json out = Json::array();
+        for (const char* u : urls)
+            out.push_back({ { "title", std::string("Title of ") + u }, { "url", u } });
+        return out;
+    }
+
+    // Analyses the resource and waits for the end of its script.
+    void analyse(const std::string& space, const std::string& resource)
+    {
+        ASSERT_EQ(server.call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false", ann.token).status, 200);
+        ASSERT_EQ(server.read_stream(resource).back()["status"], "completed");
+    }
+
+    TestServer server;
+    Account ann, bob;
+};
+
+TEST_F(Api, the_profile_is_found_by_its_percent_encoded_address_and_billing_has_no_subscription)
+{
+    auto profile = server.call("GET", "/api/v1/users/email/ann%2Btest%40example.test", ann.token);
+    ASSERT_EQ(profile.status, 200) << profile.body.dump();
+    EXPECT_EQ(profile.body["id"], ann.id);
+    EXPECT_EQ(profile.body["email"], "ann+test@example.test");
+    EXPECT_EQ(profile.body["name"], "Ann");
+    EXPECT_TRUE(profile.body["createdAt"].is_string());
+
+    auto ensured = server.call("POST", "/api/v1/users", ann.token, Json { { "email", "ann+test@example.test" }, { "name", "Ann" } });
+    EXPECT_EQ(ensured.status, 200);
+    EXPECT_EQ(ensured.body["id"], ann.id);
+
+    auto billing = server.call("GET", "/api/v1/billing/subscription", ann.token);
+    ASSERT_EQ(billing.status, 200);
+    EXPECT_EQ(billing.body["success"], true);
+    EXPECT_TRUE(billing.body["data"]["subscription"].is_null());
+    EXPECT_TRUE(billing.body["data"]["usage"].is_object());
+}
+
+TEST_F(Api, a_space_is_created_listed_renamed_relinked_and_deleted)
+{
+    auto created = server.call("POST", "/api/v1/spaces", ann.token,
+                               Json { { "userId", ann.id }, { "title", "Reading" }, { "description", "" }, { "resources", links({ "https://example.com/a", "https://www.youtube.com/watch?v=abcdefghijk" }) },
+                                      { "createPlaylist", true }, { "playlistName", "Starter" } });
+    ASSERT_EQ(created.status, 201) << created.body.dump();
+    std::string id = created.body["id"];
+    EXPECT_EQ(created.body["user"]["id"], ann.id);
+    ASSERT_EQ(created.body["resources"].size(), 2u);
+    const auto& video = created.body["resources"][1];
+    EXPECT_EQ(video["resourceType"], "youtube");
+    EXPECT_EQ(video["learningCounts"], (Json { { "New", 0 }, { "Learned", 0 } }));
+    EXPECT_TRUE(video["tagHighlights"].empty());
+    EXPECT_EQ(video["playlists"][0]["name"], "Starter");
+
+    auto list = server.call("GET", "/api/v1/spaces/user/" + ann.id + "?page=1&limit=100&viewMode=all", ann.token);
+    ASSERT_EQ(list.status, 200);
+    EXPECT_EQ(list.body["success"], true);
+    ASSERT_EQ(list.body["data"].size(), 1u);
+    EXPECT_EQ(list.body["data"][0]["resources"].size(), 2u) << "list answers keep the resources";
+    EXPECT_EQ(list.body["data"][0]["resourceCount"], 2);
+    EXPECT_EQ(list.body["pagination"], (Json { { "page", 1 }, { "limit", 100 }, { "total", 1 }, { "totalPages", 1 } }));
+
+    auto renamed = server.call("PUT", "/api/v1/spaces/" + id, ann.token, Json { { "title", "Deep reading" } });
+    EXPECT_EQ(renamed.body["title"], "Deep reading");
+
+    // The editor sends the whole list: kept links keep their ids, the
+    // dropped one goes, the new one is appended in order.
+    std::string kept = created.body["resources"][1]["id"];
+    auto relinked = server.call("PUT", "/api/v1/spaces/" + id, ann.token,
+                                Json { { "resources", Json::array({ { { "title", "Video" }, { "url", "https://www.youtube.com/watch?v=abcdefghijk" } }, { { "title", "New" }, { "url", "https://example.com/new" } } }) } });
+    ASSERT_EQ(relinked.status, 200);
+    ASSERT_EQ(relinked.body["resources"].size(), 2u);
+    EXPECT_EQ(relinked.body["resources"][0]["id"], kept);
+    EXPECT_EQ(relinked.body["resources"][0]["title"], "Video");
+    EXPECT_EQ(relinked.body["resources"][1]["link"], "https://example.com/new");
+
+    EXPECT_EQ(server.call("DELETE", "/api/v1/spaces/" + id, ann.token).status, 200);
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id, ann.token).status, 404);
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=all&limit=200", ann.token).body["data"].size(), 0u);
+}
+
+TEST_F(Api, sharing_invites_by_address_and_opens_a_public_link_with_its_token)
+{
+    auto id = server.create_space(ann, "Shared", { "https://example.com/s" });
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id, bob.token).status, 403);
+
+    auto shared = server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token,
+                              Json { { "sharingSetting", { { "isPublic", true }, { "sharedUsers", { "Bob@Example.test", "carol@example.test" } }, { "sharedTeams", Json::array() } } } });
+    ASSERT_EQ(shared.status, 200) << shared.body.dump();
+    const auto& setting = shared.body["data"]["sharingSetting"];
+    EXPECT_EQ(setting["isPublic"], true);
+    ASSERT_EQ(setting["sharedUsers"].size(), 2u);
+    EXPECT_EQ(setting["sharedUsers"][0], (Json { { "userName", "Bob" }, { "inviteEmail", "bob@example.test" }, { "invitationStatus", "pending" } }));
+
+    auto for_bob = server.call("GET", "/api/v1/spaces/shared-with/" + bob.id + "?page=1&limit=50", bob.token);
+    ASSERT_EQ(for_bob.body["data"].size(), 1u);
+    EXPECT_EQ(for_bob.body["data"][0]["id"], id);
+    EXPECT_FALSE(for_bob.body["data"][0].contains("publicToken")) << "only the owner sees the share token";
+
+    auto url = server.call("GET", "/api/v1/spaces/" + id + "/public", ann.token);
+    ASSERT_TRUE(url.body.is_string());
+    std::string link = url.body;
+    std::string prefix = "http://localhost:9527/public/spaces/" + id + "?token=";
+    ASSERT_EQ(link.rfind(prefix, 0), 0u) << link;
+    std::string token = link.substr(prefix.size());
+
+    auto open = server.call("GET", "/api/v1/public/spaces/" + id + "/?token=" + token);
+    ASSERT_EQ(open.status, 200);
+    EXPECT_EQ(open.body["resources"].size(), 1u);
+    EXPECT_EQ(server.call("GET", "/api/v1/public/spaces/" + id + "/?token=wrong").status, 404);
+    EXPECT_EQ(server.call("GET", "/api/v1/public/spaces/" + id + "/").status, 404);
+
+    EXPECT_EQ(server.call("PUT", "/api/v1/spaces/update/pendingInviatation", bob.token, Json { { "email", "carol@example.test" }, { "status", "accepted" } }).status, 403);
+    auto accepted = server.call("POST", "/api/v1/spaces/" + id + "/accept-invitation", bob.token, Json { { "userId", bob.id } });
+    EXPECT_EQ(accepted.status, 200);
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id, bob.token).status, 200);
+    EXPECT_EQ(server.call("PUT", "/api/v1/spaces/" + id, bob.token, Json { { "title", "Mine now" } }).status, 403) << "a shared user reads but does not change";
+
+    auto removed = server.call("DELETE", "/api/v1/spaces/" + id + "/shared-users", ann.token, Json { { "email", "carol@example.test" } });
+    ASSERT_EQ(removed.status, 200);
+    EXPECT_EQ(removed.body["data"]["sharingSetting"]["sharedUsers"].size(), 1u);
+    EXPECT_EQ(removed.body["data"]["sharingSetting"]["sharedUsers"][0]["invitationStatus"], "accepted");
+
+    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token, Json { { "sharingSetting", { { "isPublic", false }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } });
+    EXPECT_EQ(server.call("GET", "/api/v1/public/spaces/" + id + "/?token=" + token).status, 404) << "a private space has no public page";
+}
+
+TEST_F(Api, playlists_keep_their_order_and_mark_their_resources)
+{
+    auto id = server.create_space(ann, "Lists", { "https://example.com/1", "https://example.com/2", "https://example.com/3" });
+    auto space = server.call("GET", "/api/v1/spaces/" + id, ann.token).body;
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id + "/playlists", ann.token).body, Json::array());
+
+    auto created = server.call("POST", "/api/v1/spaces/" + id + "/playlists", ann.token, Json { { "name", "Week 1" } });
+    ASSERT_EQ(created.status, 201);
+    std::string pid = created.body["id"];
+    auto added = server.call("POST", "/api/v1/spaces/" + id + "/playlists/" + pid + "/resources", ann.token,
+                             Json { { "resourceIds", { space["resources"][2]["id"], space["resources"][0]["id"] } } });
+    ASSERT_EQ(added.status, 200);
+    ASSERT_EQ(added.body["resources"].size(), 2u);
+    EXPECT_EQ(added.body["resources"][0]["id"], space["resources"][2]["id"]);
+    EXPECT_EQ(added.body["resources"][0]["playlists"][0]["id"], pid);
+
+    EXPECT_EQ(server.call("PATCH", "/api/v1/spaces/" + id + "/playlists/" + pid, ann.token, Json { { "name", "Week one" } }).body["name"], "Week one");
+    auto listed = server.call("GET", "/api/v1/spaces/" + id + "/playlists", ann.token).body;
+    EXPECT_EQ(listed[0]["resourceCount"], 2);
+
+    std::string first = space["resources"][2]["id"];
+    EXPECT_EQ(server.call("DELETE", "/api/v1/spaces/" + id + "/playlists/" + pid + "/resources/" + first, ann.token).status, 200);
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id + "/playlists/" + pid, ann.token).body["resources"].size(), 1u);
+    EXPECT_EQ(server.call("POST", "/api/v1/spaces/" + id + "/playlists/" + pid + "/resources", ann.token, Json { { "resourceIds", { "not-in-this-space" } } }).status, 404);
+    EXPECT_EQ(server.call("DELETE", "/api/v1/spaces/" + id + "/playlists/" + pid, ann.token).status, 200);
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id + "/playlists/" + pid, ann.token).status, 404);
+}
+
+TEST_F(Api, resources_are_renamed_listed_recently_summarised_and_deleted)
+{
+    auto first = server.create_space(ann, "First", { "https://example.com/1" });
+    auto second = server.create_space(ann, "Second", { "https://example.com/2", "https://example.com/3" });
+    auto space = server.call("GET", "/api/v1/spaces/" + second, ann.token).body;
+    std::string rid = space["resources"][0]["id"];
+
+    auto renamed = server.call("PUT", "/api/v1/resources/" + rid, ann.token, Json { { "title", "  Better title " } });
+    ASSERT_EQ(renamed.status, 200);
+    EXPECT_EQ(renamed.body["title"], "Better title");
+    EXPECT_EQ(renamed.body["id"], rid);
+
+    auto recent = server.call("GET", "/api/v1/resources/recent?limit=10&shuffle=false", ann.token);
+    ASSERT_TRUE(recent.body.is_array());
+    EXPECT_EQ(recent.body.size(), 3u);
+    EXPECT_TRUE(recent.body[0].contains("spaceTitle"));
+    EXPECT_EQ(server.call("GET", "/api/v1/resources/recent?limit=10&shuffle=true&spaceIds=" + first, ann.token).body.size(), 1u);
+    EXPECT_EQ(server.call("GET", "/api/v1/resources/recent?limit=10&shuffle=false&spaceIds=", ann.token).body.size(), 0u);
+    EXPECT_EQ(server.call("GET", "/api/v1/resources/recent?limit=2", ann.token).body.size(), 2u);
+
+    auto summaries = server.call("GET", "/api/v1/user/" + ann.id + "/resources?page=1&limit=2", ann.token);
+    ASSERT_EQ(summaries.status, 200);
+    EXPECT_EQ(summaries.body["data"].size(), 2u);
+    EXPECT_EQ(summaries.body["pagination"]["total"], 3);
+    EXPECT_EQ(summaries.body["pagination"]["totalPages"], 2);
+    for (const char* field : { "id", "title", "link", "spaceTitle", "highlights", "mapCount", "cardCount", "insightCount", "contentType", "metadata", "status" })
+        EXPECT_TRUE(summaries.body["data"][0].contains(field)) << field;
+
+    EXPECT_EQ(server.call("DELETE", "/api/v1/resources/" + rid, bob.token).status, 403);
+    EXPECT_EQ(server.call("DELETE", "/api/v1/resources/" + rid, ann.token).status, 200);
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + second, ann.token).body["resources"].size(), 1u);
+}
+
+TEST_F(Api, an_analysed_resource_offers_its_memory_map_edits_extraction_and_counts)
+{
+    auto id = server.create_space(ann, "Study", { "https://example.com/article" });
+    std::string rid = server.call("GET", "/api/v1/spaces/" + id, ann.token).body["resources"][0]["id"];
+    analyse(id, rid);
+
+    auto resource = server.call("GET", "/api/v1/spaces/" + id, ann.token).body["resources"][0];
+    EXPECT_EQ(resource["title"], "Article") << "an analysis titles a resource saved under its bare address";
+    EXPECT_FALSE(resource["tagHighlights"].empty());
+    ASSERT_TRUE(resource["extractionId"].is_string());
+    auto extraction = server.call("GET", "/api/v1/resources/by-extraction/" + resource["extractionId"].get<std::string>(), ann.token);
+    EXPECT_EQ(extraction.body["content"].get<std::string>().rfind("# ", 0), 0u);
+
+    auto posts = server.call("GET", "/api/v1/posts/space/" + id + "/" + rid, ann.token);
+    ASSERT_EQ(posts.status, 200);
+    const auto& section = posts.body["data"]["branch_0"];
+    EXPECT_EQ(section["learningStatus"], "New");
+    EXPECT_FALSE(section["posts"].empty());
+    for (const char* field : { "id", "type", "title", "content", "inspiredBy" })
+        EXPECT_TRUE(section["posts"][0].contains(field)) << field;
+    int64_t branches = static_cast<int64_t>(posts.body["data"].size());
+    EXPECT_EQ(resource["learningCounts"]["New"], branches);
+
+    std::string memory_id = section["memoryId"];
+    auto patched = server.call("PATCH", "/api/v1/memory/" + memory_id, ann.token, Json { { "signalUsefulness", "Very Useful" }, { "learningStatus", "Learned" } });
+    ASSERT_EQ(patched.status, 200);
+    auto after = server.call("GET", "/api/v1/posts/space/" + id + "/" + rid, ann.token).body["data"]["branch_0"];
+    EXPECT_EQ(after["learningStatus"], "Learned");
+    EXPECT_EQ(after["signalUsefulness"], "Very Useful");
+    auto counts = server.call("GET", "/api/v1/spaces/" + id, ann.token).body["resources"][0]["learningCounts"];
+    EXPECT_EQ(counts, (Json { { "New", branches - 1 }, { "Learned", 1 } }));
+
+    std::string analysis_id;
+    {
+        ASSERT_EQ(server.call("POST", "/api/v1/spaces/" + id + "/analyze?resourceId=" + rid + "&forceUpdate=false", ann.token).status, 200);
+        auto events = server.read_stream(rid);
+        analysis_id = events[0]["analysisResult"]["analysis_id"];
+    }
+    Json edit = { { "spaceId", id }, { "analysis_id", analysis_id }, { "nodeLocation", { { "type", "subbranch" }, { "branchIndex", 0 }, { "subbranchIndex", 1 }, { "field", "name" } } }, { "value", "Renamed idea" }, { "mapType", "BreakDown" } };
+    auto first_edit = server.call("PUT", "/api/v1/maps/" + analysis_id, ann.token, edit);
+    ASSERT_EQ(first_edit.status, 200) << first_edit.body.dump();
+    EXPECT_EQ(first_edit.body["isNewVersion"], true);
+    EXPECT_EQ(first_edit.body["map"]["mapData"]["branches"][0]["subbranches"][1]["name"], "Renamed idea");
+    EXPECT_TRUE(first_edit.body["message"].is_string());
+    EXPECT_EQ(server.call("PUT", "/api/v1/maps/" + analysis_id, ann.token, edit).body["isNewVersion"], false);
+    edit["nodeLocation"]["branchIndex"] = 99;
+    EXPECT_EQ(server.call("PUT", "/api/v1/maps/" + analysis_id, ann.token, edit).status, 400);
+    EXPECT_EQ(server.call("PUT", "/api/v1/maps/" + analysis_id, bob.token, edit).status, 403);
+}
+
+TEST_F(Api, screenshots_are_uploaded_listed_previewed_through_a_signed_address_and_deleted)
+{
+    auto id = server.create_space(ann, "Shots", { "https://example.com/video" });
+    std::string rid = server.call("GET", "/api/v1/spaces/" + id, ann.token).body["resources"][0]["id"];
+    auto c = server.client();
+    httplib::MultipartFormDataItems form {
+        { "file", std::string("\xff\xd8\xff\xe0jpeg", 8), "blob", "image/jpeg" },
+        { "fileType", "screenshot", "", "" },
+        { "entityId", ann.id, "", "" },
+        { "entityName", "Ann", "", "" },
+        { "userResourceId", rid, "", "" },
+    };
+    auto uploaded = c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form);
+    ASSERT_TRUE(uploaded);
+    ASSERT_EQ(uploaded->status, 201) << uploaded->body;
+
+    auto files = server.call("GET", "/api/v1/getFiles/" + rid, ann.token);
+    ASSERT_EQ(files.body["data"].size(), 1u);
+    std::string fid = files.body["data"][0]["id"];
+    EXPECT_TRUE(files.body["data"][0]["fileName"].is_string());
+
+    auto preview = server.call("GET", "/api/v1/file/previewUrl/" + fid, ann.token);
+    std::string url = preview.body["data"]["url"];
+    std::string path = url.substr(url.find("/api/v1/"));
+    auto image = c->Get(path.c_str());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->status, 200);
+    EXPECT_EQ(image->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(image->body.size(), 8u);
+    std::string tampered = path;
+    tampered.back() = tampered.back() == 'A' ? 'B' : 'A';
+    EXPECT_EQ(c->Get(tampered.c_str())->status, 403);
+
+    form[2].content = bob.id;
+    EXPECT_EQ(c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form)->status, 403);
+    EXPECT_EQ(server.call("DELETE", "/api/v1/deleteFile?id=" + fid, bob.token).status, 403);
+    EXPECT_EQ(server.call("DELETE", "/api/v1/deleteFile?id=" + fid, ann.token).status, 200);
+    EXPECT_EQ(server.call("GET", "/api/v1/getFiles/" + rid, ann.token).body["data"].size(), 0u);
+}
+
+TEST_F(Api, search_finds_spaces_and_resources_and_treats_wildcards_literally)
+{
+    auto id = server.create_space(ann, "Quantum 100% notes", { "https://example.com/q" });
+    server.create_space(ann, "Other");
+    server.call("PUT", "/api/v1/resources/" + server.call("GET", "/api/v1/spaces/" + id, ann.token).body["resources"][0]["id"].get<std::string>(), ann.token, Json { { "title", "Quantum basics" } });
+    auto hits = server.call("POST", "/api/v1/spaces/search", ann.token, Json { { "userId", ann.id }, { "query", "quantum" }, { "limit", 10 } });
+    ASSERT_EQ(hits.status, 200);
+    ASSERT_EQ(hits.body["data"].size(), 2u);
+    EXPECT_EQ(hits.body["data"][0]["spaceType"], "space");
+    EXPECT_EQ(hits.body["data"][1]["spaceType"], "resource");
+    EXPECT_EQ(hits.body["data"][1]["spaceId"], id);
+    EXPECT_EQ(server.call("POST", "/api/v1/spaces/search", ann.token, Json { { "userId", ann.id }, { "query", "100%" }, { "limit", 10 } }).body["data"].size(), 1u);
+    EXPECT_EQ(server.call("POST", "/api/v1/spaces/search", ann.token, Json { { "userId", ann.id }, { "query", "%" }, { "limit", 10 } }).body["data"].size(), 1u);
+    EXPECT_EQ(server.call("POST", "/api/v1/spaces/search", bob.token, Json { { "userId", bob.id }, { "query", "quantum" }, { "limit", 10 } }).body["data"].size(), 0u);
+}
+
+TEST_F(Api, a_readable_space_can_be_cloned_and_given_a_learning_path)
+{
+    auto id = server.create_space(ann, "Original", { "https://example.com/1", "https://example.com/2" });
+    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token, Json { { "sharingSetting", { { "isPublic", true }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } });
+    auto clone = server.call("POST", "/api/v1/spaces/" + id + "/clone", bob.token, Json { { "userId", bob.id } });
+    ASSERT_EQ(clone.status, 201) << clone.body.dump();
+    EXPECT_NE(clone.body["id"], id);
+    EXPECT_EQ(clone.body["user"]["id"], bob.id);
+    EXPECT_EQ(clone.body["resources"].size(), 2u);
+
+    auto path = server.call("POST", "/api/v1/spaces/" + id + "/learning-path", ann.token, Json { { "masteryTopic", "Physics" } });
+    ASSERT_EQ(path.status, 200);
+    EXPECT_EQ(path.body["masteryTopic"], "Physics");
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id, ann.token).body["learningPath"], path.body);
+    EXPECT_EQ(server.call("POST", "/api/v1/spaces/" + id + "/learning-path", bob.token, Json::object()).status, 403);
+}
+
+TEST_F(Api, analytics_events_and_bug_reports_are_stored_without_a_token)
+{
+    auto single = server.call("POST", "/analytics/capture", {}, Json { { "apiKey", "key" }, { "event", "$pageview" }, { "distinctId", "d1" }, { "properties", { { "$current_url", "http://localhost:9527/spaces" } } }, { "timestamp", "2026-01-01T00:00:00.000Z" } });
+    EXPECT_EQ(single.body, (Json { { "status", 1 } }));
+    server.call("POST", "/analytics/capture", {}, Json { { "batch", { { { "event", "$exception" }, { "properties", { { "$exception_message", "boom" } } } } } } });
+    auto events = server.call("GET", "/__test/analytics").body["events"];
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["properties"]["$current_url"], "http://localhost:9527/spaces");
+    EXPECT_EQ(events[1]["event"], "$exception");
+
+    Json report = { { "description", "   " }, { "screenshot", nullptr }, { "userEmail", "Anonymous" }, { "userAgent", "test" }, { "timestamp", "2026-01-01T00:00:00.000Z" }, { "url", "http://localhost:9527/login" } };
+    auto sent = server.call("POST", "/api/bug-reports", {}, report);
+    EXPECT_EQ(sent.status, 201);
+    EXPECT_EQ(sent.body["success"], true);
+    EXPECT_TRUE(sent.body["id"].is_string());
+    EXPECT_EQ(server.call("GET", "/__test/bug-reports").body["reports"][0]["userEmail"], "Anonymous");
+}
+
+TEST(BugReports, a_report_over_the_size_limit_is_refused_and_not_stored)
+{
+    auto settings = TestServer::fast_settings();
+    settings.bug_report_max_bytes = 1000;
+    TestServer server(settings);
+    Json report = { { "description", "big" }, { "screenshot", "data:image/png;base64," + std::string(2000, 'A') }, { "userEmail", "a@b.test" }, { "userAgent", "t" }, { "timestamp", "t" }, { "url", "u" } };
+    auto refused = server.call("POST", "/api/bug-reports", {}, report);
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_TRUE(refused.body["error"].is_string());
+    EXPECT_EQ(server.call("GET", "/__test/bug-reports").body["reports"].size(), 0u);
+}
+
+TEST_F(Api, cors_admits_exactly_the_page_origins_and_answers_preflights_without_a_token)
+{
+    auto c = server.client();
+    for (const char* origin : { "http://localhost:9527", "http://127.0.0.1:9527", "http://localhost:5173", "http://127.0.0.1:5173" }) {
+        auto r = c->Options("/api/v1/spaces/x/shared-users", httplib::Headers { { "Origin", origin }, { "Access-Control-Request-Method", "DELETE" }, { "Access-Control-Request-Headers", "authorization,content-type" } });
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 204);
+        EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), origin);
+        EXPECT_NE(r->get_header_value("Access-Control-Allow-Methods").find("DELETE"), std::string::npos);
+        EXPECT_NE(r->get_header_value("Access-Control-Allow-Headers").find("Cache-Control"), std::string::npos);
+        EXPECT_FALSE(r->has_header("Access-Control-Allow-Credentials"));
+    }
+    auto foreign = c->Options("/api/v1/spaces", httplib::Headers { { "Origin", "http://evil.example" } });
+    EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
+    auto denied = c->Get("/api/v1/billing/subscription", httplib::Headers { { "Origin", "http://localhost:9527" } });
+    EXPECT_EQ(denied->status, 401);
+    EXPECT_EQ(denied->get_header_value("Access-Control-Allow-Origin"), "http://localhost:9527") << "errors carry CORS too, so the page can read them";
+}
+
+}  // namespace
+}  // namespace qv::standin::testing

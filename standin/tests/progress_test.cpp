@@ -1,1 +1,193 @@
+#include "test_server.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+namespace qv::standin::testing {
+namespace {
+
+std::vector<std::string> statuses(const std::vector<Json>& events)
+{
+    std::vector<std::string> out;
+    for (const auto& e : events)
+        out.push_back(e.value("type", "signal") + ":" + e["status"].get<std::string>());
+    return out;
+}
+
+const std::vector<std::string> k_full_script {
+    "signal:extraction", "signal:extraction", "signal:analysis", "signal:analysis", "signal:visualization",
+    "signal:completed", "question:analysis", "question:completed", "memory:analysis", "memory:completed",
+};
+
+class ProgressStream : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = server.sign_up("owner@example.test");
+        space = server.create_space(owner, "Streams", { "https://example.com/one" });
+        resource = server.call("GET", "/api/v1/spaces/" + space, owner.token).body["resources"][0]["id"];
+    }
+    Answer analyze(const std::string& force = "false")
+    {
+        return server.call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=" + force, owner.token);
+    }
+
+    TestServer server;
+    Account owner;
+    std::string space, resource;
+};
+
+TEST_F(ProgressStream, a_subscriber_that_connects_before_the_analyze_call_gets_the_whole_script)
+{
+    std::promise<void> opened;
+    auto reader = std::async(std::launch::async, [&] { return server.read_stream(resource, [&] { opened.set_value(); }); });
+    ASSERT_EQ(opened.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    auto answer = analyze();
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    EXPECT_EQ(answer.body["resources"]["resourceId"], resource);
+    EXPECT_TRUE(answer.body["resources"]["resourceMetadata"].is_object());
+
+    auto events = reader.get();
+    EXPECT_EQ(statuses(events), k_full_script);
+    const auto& signal = events[5];
+    EXPECT_EQ(signal["hasFollowUp"], true);
+    EXPECT_TRUE(signal["analysisResult"]["analysis_id"].is_string());
+    EXPECT_FALSE(signal["analysisResult"]["hierarchy"]["branches"].empty());
+    EXPECT_EQ(signal["mapResult"]["mapData"], signal["analysisResult"]["hierarchy"]);
+    EXPECT_TRUE(events[7]["analysisResult"]["bigQuestions"].is_array());
+    EXPECT_EQ(events.back()["hasFollowUp"], false);
+    for (size_t i = 1; i < 5; ++i)
+        EXPECT_GE(events[i]["percent"].get<int>(), events[i - 1]["percent"].get<int>());
+}
+
+TEST_F(ProgressStream, a_subscriber_that_connects_after_the_analysis_ended_gets_it_replayed)
+{
+    ASSERT_EQ(analyze().status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(statuses(server.read_stream(resource)), k_full_script);
+}
+
+TEST_F(ProgressStream, analyzing_an_analysed_resource_again_sends_its_results_at_once)
+{
+    ASSERT_EQ(analyze().status, 200);
+    auto first = server.read_stream(resource);
+    ASSERT_EQ(statuses(first), k_full_script);
+
+    std::promise<void> opened;
+    auto reader = std::async(std::launch::async, [&] { return server.read_stream(resource, [&] { opened.set_value(); }); });
+    opened.get_future().wait();
+    ASSERT_EQ(analyze().status, 200);
+    auto again = reader.get();
+    EXPECT_EQ(statuses(again), (std::vector<std::string> { "signal:completed", "question:completed", "memory:completed" }));
+    EXPECT_EQ(again[0]["analysisResult"], first[5]["analysisResult"]);
+}
+
+TEST_F(ProgressStream, an_injected_analysis_failure_ends_the_stream_with_failed_and_its_error)
+{
+    ASSERT_EQ(server.call("POST", "/__test/analysis/fail", {}, Json { { "error", "Could not read the page" } }).status, 200);
+    ASSERT_EQ(analyze().status, 200);
+    auto events = server.read_stream(resource);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["status"], "failed");
+    EXPECT_EQ(events.back()["error"], "Could not read the page");
+}
+
+TEST_F(ProgressStream, a_dropped_stream_is_cut_after_the_given_number_of_messages)
+{
+    ASSERT_EQ(server.call("POST", "/__test/progress/drop", {}, Json { { "afterEvents", 2 } }).status, 200);
+    ASSERT_EQ(analyze().status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(server.read_stream(resource).size(), 2u);
+}
+
+TEST_F(ProgressStream, a_stalled_stream_sends_no_headers_until_it_gives_up)
+{
+    ASSERT_EQ(server.call("POST", "/__test/progress/stall", {}, Json { { "holdMs", 300 } }).status, 200);
+    auto start = std::chrono::steady_clock::now();
+    bool opened = false;
+    server.read_stream(resource, [&] { opened = true; });
+    EXPECT_FALSE(opened);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+}
+
+TEST_F(ProgressStream, an_unknown_resource_has_no_stream)
+{
+    auto c = server.client();
+    auto r = c->Get("/api/v1/resources/00000000000000000000000000000000/analysis-progress");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404);
+}
+
+TEST_F(ProgressStream, many_waiting_streams_do_not_starve_ordinary_calls)
+{
+    // Twenty streams wait for an analysis that is never started; ordinary
+    // calls must still be answered promptly beside them.
+    std::vector<std::string> ids;
+    std::vector<std::string> links;
+    for (int i = 0; i < 20; ++i)
+        links.push_back("https://example.com/wait/" + std::to_string(i));
+    auto other = server.create_space(owner, "Waiting", links);
+    auto listed = server.call("GET", "/api/v1/spaces/" + other, owner.token);
+    for (const auto& r : listed.body["resources"])
+        ids.push_back(r["id"]);
+    ASSERT_EQ(ids.size(), 20u);
+    std::atomic<int> open { 0 };
+    std::vector<std::future<std::vector<Json>>> readers;
+    for (const auto& id : ids)
+        readers.push_back(std::async(std::launch::async, [&, id] { return server.read_stream(id, [&] { ++open; }); }));
+    for (int i = 0; i < 200 && open < 20; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(open.load(), 20);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + owner.id + "?page=1&limit=100&viewMode=all", owner.token).status, 200);
+    for (const auto& id : ids)
+        server.call("POST", "/api/v1/spaces/" + other + "/analyze?resourceId=" + id + "&forceUpdate=false", owner.token);
+    for (auto& r : readers)
+        EXPECT_EQ(r.get().back()["status"], "completed");
+}
+
+TEST(AutomaticAnalysis, links_beyond_the_daily_limit_are_reported_skipped_and_not_analysed)
+{
+    auto settings = TestServer::fast_settings();
+    settings.analysis_daily_limit = 3;
+    TestServer server(settings);
+    auto owner = server.sign_up("quota@example.test");
+    auto space = server.create_space(owner, "Quota");
+    auto add = [&](std::vector<std::string> urls) {
+        Json resources = Json::array();
+        for (const auto& u : urls)
+            resources.push_back({ { "title", u }, { "url", u } });
+        return server.call("PUT", "/api/v1/spaces/" + space + "/links", owner.token, Json { { "resources", resources }, { "addMode", "individual" } });
+    };
+    auto first = add({ "https://example.com/1", "https://example.com/2" });
+    ASSERT_EQ(first.status, 200) << first.body.dump();
+    EXPECT_EQ(first.body["addedCount"], 2);
+    EXPECT_EQ(first.body["autoAnalyzeIds"].size(), 2u);
+    EXPECT_EQ(first.body["autoAnalyzeSkippedDueToQuota"], 0);
+
+    auto second = add({ "https://example.com/2", "https://example.com/3", "https://example.com/4", "https://example.com/5" });
+    ASSERT_EQ(second.status, 200);
+    EXPECT_EQ(second.body["addedCount"], 3) << "the link already in the space is not added again";
+    EXPECT_EQ(second.body["autoAnalyzeIds"].size(), 1u);
+    EXPECT_EQ(second.body["autoAnalyzeSkippedResourceIds"].size(), 2u);
+    EXPECT_EQ(second.body["autoAnalyzeSkippedDueToQuota"], 2);
+    EXPECT_EQ(second.body["resources"].size(), 5u);
+
+    // Accepted resources are analysed and their streams replay the script;
+    // skipped ones stay unanalysed.
+    auto accepted = second.body["autoAnalyzeIds"][0].get<std::string>();
+    EXPECT_EQ(server.read_stream(accepted).back()["status"], "completed");
+    auto skipped = second.body["autoAnalyzeSkippedResourceIds"][0].get<std::string>();
+    auto summaries = server.call("GET", "/api/v1/user/" + owner.id + "/resources?page=1&limit=50", owner.token);
+    for (const auto& row : summaries.body["data"]) {
+        if (row["id"] == skipped)
+            EXPECT_EQ(row["status"], "pending");
+    }
+    auto usage = server.call("GET", "/api/v1/billing/subscription", owner.token);
+    EXPECT_EQ(usage.body["data"]["usage"]["analysesToday"], 3);
+}
+
+}  // namespace
+}  // namespace qv::standin::testing

@@ -67,19 +67,20 @@ Answer TestServer::call_raw(const std::string& method, const std::string& path, 
     httplib::Headers headers;
     if (!token.empty())
         headers.emplace("Authorization", "Bearer " + token);
-    httplib::Result r;
-    if (method == "GET")
-        r = c->Get(path.c_str(), headers);
-    else if (method == "POST")
-        r = c->Post(path.c_str(), headers, body, content_type.c_str());
-    else if (method == "PUT")
-        r = c->Put(path.c_str(), headers, body, content_type.c_str());
-    else if (method == "PATCH")
-        r = c->Patch(path.c_str(), headers, body, content_type.c_str());
-    else if (method == "DELETE")
-        r = c->Delete(path.c_str(), headers, body, content_type.c_str());
-    else if (method == "OPTIONS")
-        r = c->Options(path.c_str(), headers);
+    auto send = [&]() -> httplib::Result {
+        if (method == "GET")
+            return c->Get(path.c_str(), headers);
+        if (method == "POST")
+            return c->Post(path.c_str(), headers, body, content_type.c_str());
+        if (method == "PUT")
+            return c->Put(path.c_str(), headers, body, content_type.c_str());
+        if (method == "PATCH")
+            return c->Patch(path.c_str(), headers, body, content_type.c_str());
+        if (method == "DELETE")
+            return c->Delete(path.c_str(), headers, body, content_type.c_str());
+        return c->Options(path.c_str(), headers);
+    };
+    auto r = send();
     if (!r)
         return { -1, nullptr, {} };
     Answer a { r->status, Json::parse(r->body, nullptr, false), r->headers };

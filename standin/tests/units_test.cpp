@@ -1,1 +1,129 @@
+#include "content.h"
+#include "crypto.h"
+#include "http.h"
+#include "library.h"
+#include "settings.h"
+#include "test_control.h"
+
 #include <gtest/gtest.h>
+
+namespace qv::standin {
+namespace {
+
+TEST(PathSplitting, keeps_an_encoded_slash_inside_its_segment_and_ignores_a_trailing_slash)
+{
+    EXPECT_EQ(split_path("/api/v1/users/email/a%2Fb%2Bc%40x.test"),
+              (std::vector<std::string> { "api", "v1", "users", "email", "a/b+c@x.test" }));
+    EXPECT_EQ(split_path("/api/v1/public/spaces/abc/?token=t"), (std::vector<std::string> { "api", "v1", "public", "spaces", "abc" }));
+    EXPECT_EQ(split_path("/x/%zz"), (std::vector<std::string> { "x", "%zz" }));
+}
+
+TEST(RoutePatterns, match_one_segment_per_star_and_the_rest_for_a_final_double_star)
+{
+    struct Case {
+        const char* pattern;
+        const char* path;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "/api/v1/spaces/*/links", "/api/v1/spaces/abc/links", true },
+        { "/api/v1/spaces/*/links", "/api/v1/spaces/abc/playlists", false },
+        { "/api/v1/spaces/*", "/api/v1/spaces/abc/links", false },
+        { "/api/v1/**", "/api/v1/spaces/abc/links", true },
+        { "/api/v1/resources/:id/analysis-progress", "/api/v1/resources/r1/analysis-progress", true },
+        { "/auth/me", "/auth/me", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TestControl::pattern_matches(c.pattern, c.path), c.expected) << c.pattern << " vs " << c.path;
+}
+
+TEST(LinkKinds, follow_the_ordered_classification_rules)
+{
+    struct Case {
+        const char* url;
+        const char* kind;
+    };
+    const Case cases[] = {
+        { "", "webpage" },
+        { "https://www.youtube.com/watch?v=abc.pdf", "youtube" },
+        { "https://youtu.be/abcdefghijk", "youtube" },
+        { "https://example.com/paper.PDF", "pdf" },
+        { "https://arxiv.org/pdf/1234.5678", "pdf" },
+        { "https://x.com/someone/status/123", "twitter" },
+        { "https://mobile.twitter.com/someone/status/123", "webpage" },
+        { "https://www.linkedin.com/posts/abc", "linkedin" },
+        { "https://docs.google.com/document/d/1/edit", "google_doc" },
+        { "https://drive.google.com/file/d/1/view", "google_drive" },
+        { "https://www.notion.so/page", "notion" },
+        { "https://chatgpt.com/share/abc", "chatgpt" },
+        { "https://github.com/a/b/blob/main/x.md", "github" },
+        { "https://raw.githubusercontent.com/a/b/main/x.md", "webpage" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resource_type_for(c.url), c.kind) << c.url;
+}
+
+TEST(GeneratedContent, is_the_same_for_the_same_resource_and_differs_between_resources)
+{
+    auto a = generate_analysis("https://example.com/a", "A", "webpage");
+    auto again = generate_analysis("https://example.com/a", "A", "webpage");
+    auto b = generate_analysis("https://example.com/b", "B", "webpage");
+    EXPECT_EQ(a.hierarchy, again.hierarchy);
+    EXPECT_EQ(a.questions, again.questions);
+    EXPECT_NE(a.hierarchy, b.hierarchy);
+    ASSERT_GE(a.hierarchy["branches"].size(), 3u);
+    EXPECT_EQ(a.branch_posts.size(), a.hierarchy["branches"].size());
+    for (const char* list : { "bigQuestions", "supportingQuestions", "followUpQuestions", "missingQuestions", "confusions" })
+        EXPECT_FALSE(a.questions[list].empty()) << list;
+}
+
+TEST(GeneratedContent, references_carry_the_location_marks_of_their_link_kind)
+{
+    auto first_reference = [](const char* url, const char* type) {
+        return generate_analysis(url, url, type).hierarchy["branches"][0]["subbranches"][0]["references"][0].get<std::string>();
+    };
+    EXPECT_TRUE(first_reference("https://example.com/x.pdf", "pdf").rfind("(P", 0) == 0);
+    EXPECT_TRUE(first_reference("https://github.com/a/b", "github").rfind("(L", 0) == 0);
+    EXPECT_NE(first_reference("https://youtu.be/abcdefghijk", "youtube").find(':'), std::string::npos);
+}
+
+TEST(LikePatterns, escape_wildcards_so_they_match_literally)
+{
+    EXPECT_EQ(like_pattern("50%_off\\"), "%50\\%\\_off\\\\%");
+}
+
+TEST(Base64Url, round_trips_every_length_and_rejects_foreign_characters)
+{
+    for (size_t n = 0; n < 10; ++n) {
+        std::string bytes = random_bytes(n);
+        EXPECT_EQ(base64url_decode(base64url_encode(bytes)), bytes);
+    }
+    EXPECT_FALSE(base64url_decode("ab+c").has_value());
+}
+
+TEST(Settings, fall_back_to_the_environment_and_refuse_demo_seeding_without_a_password)
+{
+    std::map<std::string, std::string> env { { "QV_STANDIN_PORT", "9100" }, { "XDG_DATA_HOME", "/data" } };
+    auto lookup = [&](const char* name) -> std::optional<std::string> {
+        auto it = env.find(name);
+        return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    auto plain = parse_settings({}, lookup);
+    ASSERT_TRUE(plain.settings);
+    EXPECT_EQ(plain.settings->port, 9100);
+    EXPECT_EQ(plain.settings->db_path, "/data/quorvandelle-standin/standin.db");
+
+    auto overridden = parse_settings({ "--port", "9200", "--db", "/tmp/x.db" }, lookup);
+    ASSERT_TRUE(overridden.settings);
+    EXPECT_EQ(overridden.settings->port, 9200);
+    EXPECT_EQ(overridden.settings->db_path, "/tmp/x.db");
+
+    EXPECT_FALSE(parse_settings({ "--seed-demo" }, lookup).settings);
+    EXPECT_FALSE(parse_settings({ "--port", "http" }, lookup).settings);
+    EXPECT_FALSE(parse_settings({ "--bogus" }, lookup).settings);
+    env["QV_DEMO_PASSWORD"] = "long enough";
+    EXPECT_TRUE(parse_settings({ "--seed-demo" }, lookup).settings);
+}
+
+}  // namespace
+}  // namespace qv::standin

@@ -133,7 +133,10 @@ public:
         : m_address(std::move(address))
     {
         m_server.set_address_family(m_address.family);
-        m_server.set_socket_options(set_listening_socket_options);
+        m_server.set_socket_options([this](int socket) {
+            set_listening_socket_options(socket);
+            m_socket = socket;
+        });
         m_server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
         m_server.set_keep_alive_max_count(100);
 
@@ -164,16 +167,58 @@ public:
         });
     }
 
-    bool bind(uint16_t port) { return m_server.bind_to_port(m_address.numeric, port); }
-    int bind_any() { return m_server.bind_to_any_port(m_address.numeric); }
-    void listen() { m_server.listen_after_bind(); }
-    void stop() { m_server.stop(); }
+    ~Listener()
+    {
+        // The embedded server closes its socket only when its accept loop
+        // ends; a socket that was bound but never served is closed here, so
+        // that a failed all-or-nothing bind leaves no address taken.
+        if (m_bound && !m_started.load() && m_socket >= 0)
+            ::close(m_socket);
+    }
+
+    bool bind(uint16_t port)
+    {
+        m_bound = m_server.bind_to_port(m_address.numeric, port);
+        return m_bound;
+    }
+
+    int bind_any()
+    {
+        int port = m_server.bind_to_any_port(m_address.numeric);
+        m_bound = port > 0;
+        return port;
+    }
+
+    // Called before the accept loop's thread starts, so that a stop that
+    // follows at once knows there is a loop to wait for.
+    void mark_started() { m_started = true; }
+
+    void listen()
+    {
+        m_server.listen_after_bind();
+        m_finished = true;
+    }
+
+    void stop()
+    {
+        if (!m_started.load())
+            return;
+        // The accept loop marks itself running only once it has begun; a
+        // stop before that would be lost and the loop would never end.
+        while (!m_server.is_running() && !m_finished.load())
+            std::this_thread::yield();
+        m_server.stop();
+    }
 
 private:
     static void owner_answer(AssetServer& owner, httplib::Request const& request, httplib::Response& response);
 
     ListenAddress m_address;
     httplib::Server m_server;
+    int m_socket { -1 };
+    bool m_bound { false };
+    std::atomic<bool> m_started { false };
+    std::atomic<bool> m_finished { false };
 };
 
 void AssetServer::Listener::owner_answer(AssetServer& owner, httplib::Request const& request,
@@ -257,8 +302,11 @@ Result<Done> AssetServer::bind()
 
 void AssetServer::start()
 {
-    for (auto& listener : m_listeners)
-        m_threads.emplace_back([raw = listener.get()] { raw->listen(); });
+    for (auto& listener : m_listeners) {
+        auto* raw = listener.get();
+        raw->mark_started();
+        m_threads.emplace_back([raw] { raw->listen(); });
+    }
 }
 
 void AssetServer::wait()

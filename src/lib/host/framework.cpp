@@ -54,6 +54,10 @@ Result<uint32_t> u32_argument(Json const& args, std::string_view command, std::s
         auto value = found->get<uint64_t>();
         if (value <= UINT32_MAX)
             return static_cast<uint32_t>(value);
+    } else if (found->is_number_integer()) {
+        auto value = found->get<int64_t>();
+        if (value >= 0 && value <= int64_t(UINT32_MAX))
+            return static_cast<uint32_t>(value);
     }
     return make_error(invalid_argument_text(command, key, "expected an unsigned 32-bit integer, got " + found->dump()));
 }

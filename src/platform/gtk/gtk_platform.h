@@ -33,6 +33,7 @@ struct StorageFolders {
 };
 
 class GtkPlatform;
+struct GtkSignals;
 
 // Captures the host's own windows: the visible part of a window's web view,
 // which is exactly the page's viewport.
@@ -81,10 +82,22 @@ public:
     template<typename T>
     Result<T> call_on_main_thread(std::function<void(std::function<void(Result<T>)>)> start);
 
-    struct Window;
+    // One window and its web view; the back end's signal handlers hold a
+    // pointer to it for as long as the window lives.
+    struct Window {
+        GtkPlatform* owner { nullptr };
+        std::string label;
+        uint32_t id { 0 };
+        // "scheme://host[:port]" of the window's own address: the only
+        // origin whose pages get the bridge and whose calls get answers.
+        std::string origin;
+        GtkWidget* window { nullptr };
+        WebKitWebView* view { nullptr };
+    };
 
 private:
     friend class GtkCapture;
+    friend struct GtkSignals;
 
     struct PendingCall {
         std::string window_label;

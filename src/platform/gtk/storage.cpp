@@ -89,12 +89,16 @@ std::string safe_download_name(std::string_view suggested)
     return name;
 }
 
-std::filesystem::path unique_download_path(std::filesystem::path const& folder, std::string_view file_name)
+std::filesystem::path unique_download_path(std::filesystem::path const& folder, std::string_view file_name,
+                                           std::function<bool(std::filesystem::path const&)> const& reserved)
 {
+    auto taken = [&reserved](std::filesystem::path const& path) {
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::symlink_status(path, error)) || (reserved && reserved(path));
+    };
     std::filesystem::path name(file_name);
     auto candidate = folder / name;
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error)))
+    if (!taken(candidate))
         return candidate;
 
     // "archive.tar.gz" becomes "archive.tar (1).gz", as other desktop
@@ -103,7 +107,7 @@ std::filesystem::path unique_download_path(std::filesystem::path const& folder, 
     auto extension = name.extension().string();
     for (unsigned n = 1;; ++n) {
         candidate = folder / (stem + " (" + std::to_string(n) + ")" + extension);
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error)))
+        if (!taken(candidate))
             return candidate;
     }
 }

@@ -7,6 +7,7 @@
 #include "context/result.h"
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace qv::platform {
@@ -32,7 +33,9 @@ Result<std::filesystem::path> downloads_folder();
 std::string safe_download_name(std::string_view suggested);
 
 // The first of "name.ext", "name (1).ext", "name (2).ext", ... that does not
-// exist in the folder yet.
-std::filesystem::path unique_download_path(std::filesystem::path const& folder, std::string_view file_name);
+// exist in the folder yet and is not `reserved` (a destination handed to a
+// download that has not written its file yet).
+std::filesystem::path unique_download_path(std::filesystem::path const& folder, std::string_view file_name,
+                                           std::function<bool(std::filesystem::path const&)> const& reserved = {});
 
 }

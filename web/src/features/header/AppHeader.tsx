@@ -1,6 +1,7 @@
 import { Link } from 'react-router';
 import { logoImage } from '../../assets/images';
 import { logout } from '../auth/logout';
+import './appHeader.css';
 
 /** The top bar of every signed-in screen. */
 export default function AppHeader() {

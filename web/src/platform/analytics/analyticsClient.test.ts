@@ -56,7 +56,7 @@ describe('AnalyticsClient', () => {
     client.flush();
     expect(events().map((event) => [event.event, (event.properties as { $exception_message: string }).$exception_message])).toEqual([
       ['$exception', 'x is undefined'],
-      ['$exception', '[object Object]'],
+      ['$exception', 'Network Error'],
     ]);
   });
 

@@ -51,6 +51,10 @@ export function exceptionProperties(error: unknown): AnalyticsProperties {
       $exception_stack: error.stack ?? '',
     };
   }
+  if (error && typeof error === 'object' && typeof (error as { message?: unknown }).message === 'string') {
+    const { name, message } = error as { name?: unknown; message: string };
+    return { $exception_type: typeof name === 'string' ? name : 'Error', $exception_message: message, $exception_stack: '' };
+  }
   return { $exception_type: 'Error', $exception_message: String(error), $exception_stack: '' };
 }
 
