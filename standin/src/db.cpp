@@ -6,14 +6,48 @@
 
 namespace qv::standin {
 
-Statement::Statement(sqlite3* db, std::string_view sql)
-    : m_db(db)
+StatementCache::~StatementCache()
 {
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
-        throw DatabaseError(std::string("prepare failed: ") + sqlite3_errmsg(db));
+    for (auto& [sql, list] : m_free) {
+        for (auto* stmt : list)
+            sqlite3_finalize(stmt);
+    }
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+sqlite3_stmt* StatementCache::take(sqlite3* db, std::string_view sql)
+{
+    if (auto it = m_free.find(std::string(sql)); it != m_free.end() && !it->second.empty()) {
+        auto* stmt = it->second.back();
+        it->second.pop_back();
+        return stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        throw DatabaseError(std::string("prepare failed: ") + sqlite3_errmsg(db));
+    return stmt;
+}
+
+void StatementCache::give_back(std::string_view sql, sqlite3_stmt* stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    auto& list = m_free[std::string(sql)];
+    if (list.size() >= 4) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    list.push_back(stmt);
+}
+
+Statement::Statement(sqlite3* db, StatementCache& cache, std::string_view sql)
+    : m_db(db)
+    , m_cache(cache)
+    , m_sql(sql)
+    , m_stmt(cache.take(db, sql))
+{
+}
+
+Statement::~Statement() { m_cache.give_back(m_sql, m_stmt); }
 
 Statement& Statement::bind(int index, std::string_view value)
 {

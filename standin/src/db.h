@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -21,11 +23,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Prepared statements kept for reuse, keyed by their SQL text. Only used
+// while the connection's lock is held.
+class StatementCache {
+public:
+    ~StatementCache();
+    sqlite3_stmt* take(sqlite3* db, std::string_view sql);
+    void give_back(std::string_view sql, sqlite3_stmt* stmt);
+
+private:
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> m_free;
+};
+
 // One prepared statement. Values are always bound, never spliced into the SQL
 // text, so no outside input can change a statement's meaning.
 class Statement {
 public:
-    Statement(sqlite3* db, std::string_view sql);
+    Statement(sqlite3* db, StatementCache& cache, std::string_view sql);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -51,6 +65,8 @@ public:
 
 private:
     sqlite3* m_db;
+    StatementCache& m_cache;
+    std::string m_sql;
     sqlite3_stmt* m_stmt { nullptr };
 };
 
@@ -61,12 +77,13 @@ class Database;
 // roll back when it throws.
 class Tx {
 public:
-    explicit Tx(sqlite3* db) : m_db(db) { }
-    Statement query(std::string_view sql) const { return Statement(m_db, sql); }
+    Tx(sqlite3* db, StatementCache& cache) : m_db(db), m_cache(cache) { }
+    Statement query(std::string_view sql) const { return Statement(m_db, m_cache, sql); }
     int64_t changes() const;
 
 private:
     sqlite3* m_db;
+    StatementCache& m_cache;
 };
 
 enum class CreateIfMissing { Yes, No };
@@ -80,7 +97,7 @@ public:
     auto read(Fn&& fn)
     {
         std::lock_guard lock(m_mutex);
-        Tx tx(m_db);
+        Tx tx(m_db, m_cache);
         return fn(tx);
     }
 
@@ -92,7 +109,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         exec("BEGIN IMMEDIATE");
-        Tx tx(m_db);
+        Tx tx(m_db, m_cache);
         try {
             if constexpr (std::is_void_v<decltype(fn(tx))>) {
                 fn(tx);
@@ -117,6 +134,7 @@ private:
 
     sqlite3* m_db;
     std::mutex m_mutex;
+    StatementCache m_cache;
 };
 
 }  // namespace qv::standin

@@ -1,1 +1,209 @@
+#include "test_server.h"
+
 #include <gtest/gtest.h>
+
+namespace qv::standin::testing {
+namespace {
+
+// Bad requests must be refused with a clear error body and leave the data as
+// it was. The fixture keeps a snapshot of everything both users can see.
+class BadInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ann = server.sign_up("ann@example.test", "Ann");
+        bob = server.sign_up("bob@example.test", "Bob");
+        space = server.create_space(ann, "Ann's space", { "https://example.com/a" });
+        bob_space = server.create_space(bob, "Bob's space", { "https://example.com/b" });
+        resource = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"][0]["id"];
+        playlist = server.call("POST", "/api/v1/spaces/" + space + "/playlists", ann.token, Json { { "name", "P" } }).body["id"];
+    }
+
+    Json snapshot()
+    {
+        Json out;
+        for (const auto* who : { &ann, &bob }) {
+            out.push_back(server.call("GET", "/api/v1/spaces/user/" + who->id + "?viewMode=search", who->token).body["data"]);
+            out.push_back(server.call("GET", "/api/v1/users/email/" + who->email, who->token).body);
+        }
+        out.push_back(server.call("GET", "/api/v1/spaces/" + space + "/playlists/" + playlist, ann.token).body);
+        for (auto& s : out[0])
+            s.erase("updatedAt");
+        return out;
+    }
+
+    std::string sub(std::string text)
+    {
+        for (const auto& [key, value] : std::initializer_list<std::pair<std::string, std::string>> {
+                 { "{space}", space }, { "{bob_space}", bob_space }, { "{resource}", resource }, { "{playlist}", playlist }, { "{ann}", ann.id }, { "{bob}", bob.id } }) {
+            for (size_t at; (at = text.find(key)) != std::string::npos;)
+                text.replace(at, key.size(), value);
+        }
+        return text;
+    }
+
+    TestServer server;
+    Account ann, bob;
+    std::string space, bob_space, resource, playlist;
+};
+
+struct BadCase {
+    const char* method;
+    const char* path;
+    std::string body;
+    int status;
+};
+
+TEST_F(BadInput, malformed_mistyped_oversized_and_dangling_requests_are_refused_and_change_nothing)
+{
+    const std::string huge(3 * 1024 * 1024, 'x');
+    const BadCase cases[] = {
+        // Malformed bodies.
+        { "POST", "/api/v1/spaces", "{not json", 400 },
+        { "POST", "/api/v1/spaces", "[1,2]", 400 },
+        { "PUT", "/api/v1/spaces/{space}", "\"title\"", 400 },
+        { "PUT", "/api/v1/spaces/{space}/links", "{\"resources\": [", 400 },
+        // Wrong types and values.
+        { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":5})", 400 },
+        { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":"ok","resources":"x"})", 400 },
+        { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":"ok","resources":[{"url":5}]})", 400 },
+        { "POST", "/api/v1/spaces", R"J({"userId":"{ann}","title":"ok","resources":[{"url":"javascript:alert(1)"}]})J", 400 },
+        { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":"   "})", 400 },
+        { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":"ok","createPlaylist":true})", 400 },
+        { "PUT", "/api/v1/spaces/{space}", R"({})", 400 },
+        { "PUT", "/api/v1/spaces/{space}", R"({"resources":[{"title":"t"}]})", 400 },
+        { "PUT", "/api/v1/spaces/{space}/links", R"({"resources":[{"url":"https://example.com/n"}],"addMode":"sideways"})", 400 },
+        { "PUT", "/api/v1/spaces/{space}/links", R"({"resources":[],"addMode":"individual"})", 400 },
+        { "POST", "/api/v1/spaces/{space}/share", R"({"sharingSetting":{"isPublic":"yes"}})", 400 },
+        { "POST", "/api/v1/spaces/{space}/share", R"({"sharingSetting":{"sharedUsers":["not an address"]}})", 400 },
+        { "POST", "/api/v1/spaces/{space}/share", R"({"sharingSetting":[]})", 400 },
+        { "POST", "/api/v1/spaces/{space}/analyze?resourceId={resource}&forceUpdate=maybe", "", 400 },
+        { "POST", "/api/v1/spaces/{space}/analyze", "", 400 },
+        { "PATCH", "/api/v1/memory/whatever", R"({"learningStatus":"Mastered"})", 400 },
+        { "PATCH", "/api/v1/memory/whatever", R"({"signalUsefulness":"useful"})", 400 },
+        { "PATCH", "/api/v1/spaces/{space}/playlists/{playlist}", R"({"name":["a"]})", 400 },
+        { "POST", "/api/v1/spaces/{space}/playlists/{playlist}/resources", R"({"resourceIds":"{resource}"})", 400 },
+        { "GET", "/api/v1/spaces/user/{ann}?page=0", "", 400 },
+        { "GET", "/api/v1/spaces/user/{ann}?limit=lots", "", 400 },
+        { "GET", "/api/v1/spaces/user/{ann}?viewMode=everything", "", 400 },
+        { "GET", "/api/v1/resources/recent?shuffle=often", "", 400 },
+        { "POST", "/api/v1/spaces/search", R"({"userId":"{ann}","query":"a","limit":0})", 400 },
+        { "PUT", "/api/v1/maps/anything", R"({"spaceId":"{space}","nodeLocation":{"type":"leaf"},"value":"v","mapType":"BreakDown"})", 400 },
+        { "POST", "/api/v1/uploadFile", R"({"file":"not multipart"})", 400 },
+        { "POST", "/analytics/capture", R"({"batch":[{"event":3}]})", 400 },
+        { "POST", "/api/bug-reports", R"({"description":"d"})", 400 },
+        // Oversized values and bodies.
+        { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":")" + std::string(5000, 't') + "\"}", 400 },
+        { "POST", "/api/v1/spaces", "{\"userId\":\"{ann}\",\"title\":\"" + huge + "\"}", 413 },
+        // Unknown ids.
+        { "GET", "/api/v1/spaces/ffffffffffffffffffffffffffffffff", "", 404 },
+        { "PUT", "/api/v1/spaces/ffffffffffffffffffffffffffffffff", R"({"title":"x"})", 404 },
+        { "DELETE", "/api/v1/spaces/ffffffffffffffffffffffffffffffff", "", 404 },
+        { "PUT", "/api/v1/resources/ffffffffffffffffffffffffffffffff", R"({"title":"x"})", 404 },
+        { "DELETE", "/api/v1/resources/ffffffffffffffffffffffffffffffff", "", 404 },
+        { "GET", "/api/v1/spaces/{space}/playlists/ffffffffffffffffffffffffffffffff", "", 404 },
+        { "POST", "/api/v1/spaces/{space}/analyze?resourceId=ffffffffffffffffffffffffffffffff&forceUpdate=false", "", 404 },
+        { "PUT", "/api/v1/maps/ffffffffffffffffffffffffffffffff", R"({"spaceId":"{space}","nodeLocation":{"type":"root"},"value":"v","mapType":"BreakDown"})", 404 },
+        { "PATCH", "/api/v1/memory/ffffffffffffffffffffffffffffffff", R"({"learningStatus":"Learned"})", 404 },
+        { "GET", "/api/v1/resources/by-extraction/ffffffffffffffffffffffffffffffff", "", 404 },
+        { "DELETE", "/api/v1/deleteFile?id=ffffffffffffffffffffffffffffffff", "", 404 },
+        { "DELETE", "/api/v1/spaces/{space}/shared-users", R"({"email":"nobody@example.test"})", 404 },
+        { "POST", "/api/v1/spaces/{space}/accept-invitation", R"({"userId":"{ann}"})", 404 },
+        { "GET", "/api/v1/no/such/route", "", 404 },
+        { "PATCH", "/api/v1/spaces/{space}", R"({"title":"x"})", 405 },
+    };
+    Json before = snapshot();
+    for (const auto& c : cases) {
+        auto a = server.call_raw(c.method, sub(c.path), ann.token, sub(c.body));
+        EXPECT_EQ(a.status, c.status) << c.method << " " << c.path << " " << c.body.substr(0, 120) << " -> " << a.body.dump().substr(0, 200);
+        EXPECT_TRUE(a.body.is_object() && a.body.contains("error") && a.body["error"].is_string() && !a.body["error"].get<std::string>().empty())
+            << c.method << " " << c.path << " answered " << a.body.dump().substr(0, 200);
+        if (a.body.is_object() && a.body.contains("success"))
+            EXPECT_EQ(a.body["success"], false);
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(BadInput, sql_metacharacters_in_text_fields_are_stored_and_found_literally)
+{
+    const std::string nasty = "Robert'); DROP TABLE spaces; -- \" % _ \\ ' OR '1'='1";
+    auto created = server.call("POST", "/api/v1/spaces", ann.token,
+                               Json { { "userId", ann.id }, { "title", nasty }, { "description", nasty }, { "resources", { { { "title", nasty }, { "url", "https://example.com/?q=" + nasty } } } } });
+    ASSERT_EQ(created.status, 201) << created.body.dump();
+    std::string id = created.body["id"];
+    std::string rid = created.body["resources"][0]["id"];
+    EXPECT_EQ(server.call("PUT", "/api/v1/resources/" + rid, ann.token, Json { { "title", nasty } }).body["title"], nasty);
+    EXPECT_EQ(server.call("POST", "/api/v1/spaces/" + id + "/playlists", ann.token, Json { { "name", nasty } }).body["name"], nasty);
+    auto hits = server.call("POST", "/api/v1/spaces/search", ann.token, Json { { "userId", ann.id }, { "query", "' OR '1'='1" }, { "limit", 10 } });
+    EXPECT_EQ(hits.body["data"].size(), 2u) << "the space and its resource, nothing else";
+    EXPECT_EQ(server.call("POST", "/api/v1/spaces/search", ann.token, Json { { "userId", ann.id }, { "query", "' OR 1=1 --" }, { "limit", 10 } }).body["data"].size(), 0u);
+    auto again = server.call("GET", "/api/v1/spaces/" + id, ann.token).body;
+    EXPECT_EQ(again["title"], nasty);
+    EXPECT_EQ(again["description"], nasty);
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=all", ann.token).body["data"].size(), 2u);
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + bob_space, bob.token).status, 200);
+    EXPECT_EQ(server.call("GET", "/api/v1/users/email/" + std::string("ann%40example.test'%20OR%20'1'%3D'1"), ann.token).status, 400);
+}
+
+TEST_F(BadInput, every_api_call_needs_a_token)
+{
+    const std::pair<const char*, const char*> routes[] = {
+        { "POST", "/api/v1/users" }, { "GET", "/api/v1/users/email/ann%40example.test" }, { "GET", "/api/v1/billing/subscription" },
+        { "POST", "/api/v1/spaces" }, { "GET", "/api/v1/spaces/user/{ann}" }, { "GET", "/api/v1/spaces/shared-with/{ann}" },
+        { "GET", "/api/v1/spaces/{space}" }, { "PUT", "/api/v1/spaces/{space}" }, { "DELETE", "/api/v1/spaces/{space}" },
+        { "PUT", "/api/v1/spaces/{space}/links" }, { "POST", "/api/v1/spaces/{space}/analyze?resourceId={resource}" },
+        { "POST", "/api/v1/spaces/{space}/share" }, { "DELETE", "/api/v1/spaces/{space}/shared-users" }, { "GET", "/api/v1/spaces/{space}/public" },
+        { "POST", "/api/v1/spaces/{space}/learning-path" }, { "POST", "/api/v1/spaces/{space}/clone" }, { "POST", "/api/v1/spaces/search" },
+        { "PUT", "/api/v1/spaces/update/pendingInviatation" }, { "POST", "/api/v1/spaces/extract-playlist" },
+        { "POST", "/api/v1/spaces/{space}/accept-invitation" }, { "GET", "/api/v1/spaces/{space}/playlists" },
+        { "POST", "/api/v1/spaces/{space}/playlists" }, { "GET", "/api/v1/spaces/{space}/playlists/{playlist}" },
+        { "PATCH", "/api/v1/spaces/{space}/playlists/{playlist}" }, { "DELETE", "/api/v1/spaces/{space}/playlists/{playlist}" },
+        { "POST", "/api/v1/spaces/{space}/playlists/{playlist}/resources" }, { "DELETE", "/api/v1/spaces/{space}/playlists/{playlist}/resources/{resource}" },
+        { "PUT", "/api/v1/resources/{resource}" }, { "DELETE", "/api/v1/resources/{resource}" }, { "GET", "/api/v1/resources/recent" },
+        { "GET", "/api/v1/resources/by-extraction/x" }, { "GET", "/api/v1/user/{ann}/resources" }, { "PUT", "/api/v1/maps/x" },
+        { "GET", "/api/v1/posts/space/{space}/{resource}" }, { "PATCH", "/api/v1/memory/x" }, { "POST", "/api/v1/uploadFile" },
+        { "GET", "/api/v1/getFiles/{resource}" }, { "GET", "/api/v1/file/previewUrl/x" }, { "DELETE", "/api/v1/deleteFile?id=x" },
+        { "GET", "/auth/me" },
+    };
+    Json before = snapshot();
+    for (const auto& [method, path] : routes) {
+        auto a = server.call_raw(method, sub(path), "", "{}");
+        EXPECT_EQ(a.status, 401) << method << " " << path;
+        EXPECT_EQ(server.call_raw(method, sub(path), "not-a-token", "{}").status, 401) << method << " " << path;
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(BadInput, naming_another_user_or_touching_their_space_is_forbidden)
+{
+    const BadCase cases[] = {
+        { "GET", "/api/v1/spaces/user/{bob}?viewMode=all", "", 403 },
+        { "GET", "/api/v1/spaces/shared-with/{bob}", "", 403 },
+        { "GET", "/api/v1/user/{bob}/resources", "", 403 },
+        { "GET", "/api/v1/users/email/bob%40example.test", "", 403 },
+        { "POST", "/api/v1/users", R"({"email":"bob@example.test","name":"Bob"})", 403 },
+        { "POST", "/api/v1/spaces", R"({"userId":"{bob}","title":"Planted"})", 403 },
+        { "POST", "/api/v1/spaces/search", R"({"userId":"{bob}","query":"space"})", 403 },
+        { "POST", "/api/v1/spaces/{space}/clone", R"({"userId":"{bob}"})", 403 },
+        { "POST", "/api/v1/spaces/{bob_space}/accept-invitation", R"({"userEmail":"bob@example.test"})", 403 },
+        { "PUT", "/api/v1/spaces/update/pendingInviatation", R"({"email":"bob@example.test","status":"accepted"})", 403 },
+        { "GET", "/api/v1/spaces/{bob_space}", "", 403 },
+        { "PUT", "/api/v1/spaces/{bob_space}", R"({"title":"Mine"})", 403 },
+        { "DELETE", "/api/v1/spaces/{bob_space}", "", 403 },
+        { "PUT", "/api/v1/spaces/{bob_space}/links", R"({"resources":[{"url":"https://example.com/x"}],"addMode":"individual"})", 403 },
+        { "POST", "/api/v1/spaces/{bob_space}/share", R"({"sharingSetting":{"isPublic":true}})", 403 },
+        { "GET", "/api/v1/spaces/{bob_space}/public", "", 403 },
+        { "GET", "/api/v1/spaces/{bob_space}/playlists", "", 403 },
+        { "POST", "/api/v1/spaces/{bob_space}/clone", R"({"userId":"{ann}"})", 403 },
+    };
+    Json before = snapshot();
+    for (const auto& c : cases) {
+        auto a = server.call_raw(c.method, sub(c.path), ann.token, sub(c.body));
+        EXPECT_EQ(a.status, c.status) << c.method << " " << c.path << " -> " << a.body.dump().substr(0, 200);
+        EXPECT_TRUE(a.body.is_object() && a.body["error"].is_string()) << c.method << " " << c.path;
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+}  // namespace
+}  // namespace qv::standin::testing

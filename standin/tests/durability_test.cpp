@@ -1,1 +1,127 @@
+#include "test_server.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qv::standin::testing {
+namespace {
+
+// The real program in a child process, so it can be killed without warning.
+class ChildServer {
+public:
+    explicit ChildServer(const std::string& db_path)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            throw std::runtime_error("pipe failed");
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            execl(QV_STANDIN_BINARY, QV_STANDIN_BINARY, "--port", "0", "--db", db_path.c_str(), "--password-iterations", "1000",
+                  "--analysis-step-ms", "1", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // The program announces its address once it is ready.
+        FILE* stream = fdopen(out[0], "r");
+        char line[256] = {};
+        if (!std::fgets(line, sizeof line, stream))
+            throw std::runtime_error("the program did not start");
+        std::fclose(stream);
+        std::string text(line);
+        auto colon = text.rfind(':');
+        m_port = std::stoi(text.substr(colon + 1));
+        EXPECT_EQ(text.rfind("qv-standin listening on http://127.0.0.1:", 0), 0u) << text;
+    }
+    ~ChildServer() { kill_now(); }
+
+    void kill_now()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+    Answer call(const std::string& method, const std::string& path, const std::string& token, const Json& body = nullptr) const
+    {
+        httplib::Client c("127.0.0.1", m_port);
+        httplib::Headers headers;
+        if (!token.empty())
+            headers.emplace("Authorization", "Bearer " + token);
+        auto r = method == "GET" ? c.Get(path.c_str(), headers) : c.Post(path.c_str(), headers, body.dump(), "application/json");
+        if (!r)
+            return { -1, nullptr, {} };
+        return { r->status, Json::parse(r->body, nullptr, false), r->headers };
+    }
+
+private:
+    pid_t m_pid { -1 };
+    int m_port { 0 };
+};
+
+TEST(Durability, nothing_acknowledged_is_lost_when_the_process_is_killed_during_writes)
+{
+    TempDir dir;
+    std::string db = dir.file("standin.db");
+    std::vector<std::string> acknowledged;
+    std::string token, user_id;
+    {
+        ChildServer child(db);
+        auto signed_in = child.call("POST", "/auth/sign-up-or-in", {}, Json { { "email", "kill@example.test" }, { "name", "K" }, { "password", "password123" } });
+        ASSERT_EQ(signed_in.status, 200);
+        token = signed_in.body["sessionJwt"];
+        user_id = signed_in.body["user"]["userId"];
+
+        std::atomic<bool> stop { false };
+        std::mutex mutex;
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 4; ++w) {
+            writers.emplace_back([&, w] {
+                for (int i = 0; !stop; ++i) {
+                    Json body = { { "userId", user_id }, { "title", "space " + std::to_string(w) + "-" + std::to_string(i) },
+                                  { "resources", { { { "url", "https://example.com/" + std::to_string(i) } } } } };
+                    auto a = child.call("POST", "/api/v1/spaces", token, body);
+                    if (a.status != 201)
+                        return;
+                    std::lock_guard lock(mutex);
+                    acknowledged.push_back(a.body["id"]);
+                }
+            });
+        }
+        while (true) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::lock_guard lock(mutex);
+            if (acknowledged.size() >= 60)
+                break;
+        }
+        child.kill_now();
+        stop = true;
+        for (auto& t : writers)
+            t.join();
+    }
+    ASSERT_GE(acknowledged.size(), 60u);
+
+    ChildServer restarted(db);
+    auto list = restarted.call("GET", "/api/v1/spaces/user/" + user_id + "?viewMode=all&limit=500", token);
+    ASSERT_EQ(list.status, 200) << "the session secret survives a restart";
+    std::set<std::string> present;
+    for (const auto& s : list.body["data"]) {
+        present.insert(s["id"].get<std::string>());
+        EXPECT_EQ(s["resources"].size(), 1u) << "a space and its resources are written together";
+    }
+    for (const auto& id : acknowledged)
+        EXPECT_TRUE(present.count(id)) << "acknowledged space " << id << " was lost";
+}
+
+}  // namespace
+}  // namespace qv::standin::testing

@@ -182,8 +182,9 @@ TEST(AutomaticAnalysis, links_beyond_the_daily_limit_are_reported_skipped_and_no
     auto skipped = second.body["autoAnalyzeSkippedResourceIds"][0].get<std::string>();
     auto summaries = server.call("GET", "/api/v1/user/" + owner.id + "/resources?page=1&limit=50", owner.token);
     for (const auto& row : summaries.body["data"]) {
-        if (row["id"] == skipped)
+        if (row["id"] == skipped) {
             EXPECT_EQ(row["status"], "pending");
+        }
     }
     auto usage = server.call("GET", "/api/v1/billing/subscription", owner.token);
     EXPECT_EQ(usage.body["data"]["usage"]["analysesToday"], 3);

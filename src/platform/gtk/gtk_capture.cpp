@@ -86,7 +86,7 @@ Result<std::vector<uint8_t>> GtkCapture::capture_window_png(uint32_t id)
             // nothing of the frame or of other windows, at the view's own
             // device scale: the page crops it by the viewport's proportions.
             webkit_web_view_get_snapshot(window->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-                                         nullptr, snapshot_ready, new PngDone(std::move(done)));
+                nullptr, snapshot_ready, new PngDone(std::move(done)));
             return;
         }
         done(make_error("Window not found"));

@@ -103,8 +103,8 @@ GdkPixbuf* icon_pixbuf(WindowIcon const& icon)
 {
     if (icon.width == 0 || icon.height == 0 || icon.rgba.size() < size_t(icon.width) * icon.height * 4)
         return nullptr;
-    auto* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                  static_cast<int>(icon.height));
+    auto* pixbuf
+        = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width), static_cast<int>(icon.height));
     if (!pixbuf)
         return nullptr;
     auto stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf));
@@ -119,92 +119,91 @@ GdkPixbuf* icon_pixbuf(WindowIcon const& icon)
 
 // The GLib signal handlers, which hand each signal to the platform.
 struct GtkSignals {
-static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
-{
-    auto& window = *static_cast<GtkPlatform::Window*>(data);
-    auto* value = webkit_javascript_result_get_js_value(result);
-    if (!value || !jsc_value_is_string(value))
-        return;
-    char* text = jsc_value_to_string(value);
-    if (!text)
-        return;
-    std::string copy(text);
-    g_free(text);
-    window.owner->message_received(window, copy);
-}
+    static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+    {
+        auto& window = *static_cast<GtkPlatform::Window*>(data);
+        auto* value = webkit_javascript_result_get_js_value(result);
+        if (!value || !jsc_value_is_string(value))
+            return;
+        char* text = jsc_value_to_string(value);
+        if (!text)
+            return;
+        std::string copy(text);
+        g_free(text);
+        window.owner->message_received(window, copy);
+    }
 
-static void on_destroy(GtkWidget*, gpointer data)
-{
-    auto* window = static_cast<GtkPlatform::Window*>(data);
-    window->owner->window_destroyed(window);
-}
+    static void on_destroy(GtkWidget*, gpointer data)
+    {
+        auto* window = static_cast<GtkPlatform::Window*>(data);
+        window->owner->window_destroyed(window);
+    }
 
-static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data)
-{
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    static gboolean on_decide_policy(
+        WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+    {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+            return FALSE;
+        auto* action
+            = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+        char const* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        std::string target = uri ? uri : "";
+        // The program has one window; a page that asks for another gets the
+        // system's browser for web addresses and nothing otherwise.
+        webkit_policy_decision_ignore(decision);
+        auto& window = *static_cast<GtkPlatform::Window*>(data);
+        window.owner->new_window_requested(window, target);
+        return TRUE;
+    }
+
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer)
+    {
+        // Requests for a new window are all answered in the policy decision;
+        // should one still get here, no window is made for it.
+        return nullptr;
+    }
+
+    static gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer)
+    {
+        std::fprintf(stderr, "the page's web process ended (%s)\n",
+            reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or terminated");
         return FALSE;
-    auto* action
-        = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    auto* request = action ? webkit_navigation_action_get_request(action) : nullptr;
-    char const* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    std::string target = uri ? uri : "";
-    // The program has one window; a page that asks for another gets the
-    // system's browser for web addresses and nothing otherwise.
-    webkit_policy_decision_ignore(decision);
-    auto& window = *static_cast<GtkPlatform::Window*>(data);
-    window.owner->new_window_requested(window, target);
-    return TRUE;
-}
+    }
 
-static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer)
-{
-    // Requests for a new window are all answered in the policy decision;
-    // should one still get here, no window is made for it.
-    return nullptr;
-}
-
-static gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer)
-{
-    std::fprintf(stderr, "the page's web process ended (%s)\n",
-                 reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or terminated");
-    return FALSE;
-}
-
-static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer)
-{
-    auto folder = downloads_folder();
-    std::error_code error;
-    if (folder.ok())
-        std::filesystem::create_directories(*folder, error);
-    if (!folder.ok() || error) {
-        webkit_download_cancel(download);
+    static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer)
+    {
+        auto folder = downloads_folder();
+        std::error_code error;
+        if (folder.ok())
+            std::filesystem::create_directories(*folder, error);
+        if (!folder.ok() || error) {
+            webkit_download_cancel(download);
+            return TRUE;
+        }
+        // WebKit writes the file only once data arrives, so a second download
+        // that starts meanwhile must not be handed the same name.
+        static std::set<std::filesystem::path> handed_out;
+        auto path = unique_download_path(*folder, safe_download_name(suggested ? suggested : ""),
+            [](auto const& candidate) { return handed_out.contains(candidate); });
+        handed_out.insert(path);
+        char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+        if (!uri) {
+            webkit_download_cancel(download);
+            return TRUE;
+        }
+        webkit_download_set_destination(download, uri);
+        g_free(uri);
         return TRUE;
     }
-    // WebKit writes the file only once data arrives, so a second download
-    // that starts meanwhile must not be handed the same name.
-    static std::set<std::filesystem::path> handed_out;
-    auto path = unique_download_path(*folder, safe_download_name(suggested ? suggested : ""),
-                                     [](auto const& candidate) { return handed_out.contains(candidate); });
-    handed_out.insert(path);
-    char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (!uri) {
-        webkit_download_cancel(download);
-        return TRUE;
+
+    static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer)
+    {
+        // A download never replaces a file the user already has; the
+        // destination is a fresh name ("name (1).png") when the name is taken.
+        webkit_download_set_allow_overwrite(download, FALSE);
+        g_signal_connect(download, "decide-destination", G_CALLBACK(GtkSignals::on_decide_destination), nullptr);
     }
-    webkit_download_set_destination(download, uri);
-    g_free(uri);
-    return TRUE;
-}
-
-static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer)
-{
-    // A download never replaces a file the user already has; the
-    // destination is a fresh name ("name (1).png") when the name is taken.
-    webkit_download_set_allow_overwrite(download, FALSE);
-    g_signal_connect(download, "decide-destination", G_CALLBACK(GtkSignals::on_decide_destination), nullptr);
-}
-
 };
 
 void iterate_main_context()
@@ -294,13 +293,13 @@ Result<WebKitWebContext*> GtkPlatform::web_context()
     if (auto made = ensure_private_folder(*cache); !made.ok())
         return make_error("cannot create the web view's cache folder " + cache->string() + ": " + made.error());
 
-    auto* manager = webkit_website_data_manager_new("base-data-directory", data->c_str(), "base-cache-directory",
-                                                    cache->c_str(), nullptr);
+    auto* manager = webkit_website_data_manager_new(
+        "base-data-directory", data->c_str(), "base-cache-directory", cache->c_str(), nullptr);
     if (!manager)
         return make_error("cannot create the web view's storage");
     auto cookies = (*data / "cookies.sqlite").string();
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
-                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
     auto* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
@@ -355,7 +354,7 @@ Result<Done> GtkPlatform::create_window(WindowSpec const& spec)
     for (auto const& script : scripts) {
         auto source = for_own_origin(raw->origin, script);
         auto* user_script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
         webkit_user_content_manager_add_script(content, user_script);
         webkit_user_script_unref(user_script);
     }
@@ -366,8 +365,8 @@ Result<Done> GtkPlatform::create_window(WindowSpec const& spec)
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context, "user-content-manager",
-                                              content, "settings", settings, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", *context, "user-content-manager", content, "settings", settings, nullptr));
     g_object_unref(content);
     g_object_unref(settings);
     if (!view)
@@ -382,8 +381,8 @@ Result<Done> GtkPlatform::create_window(WindowSpec const& spec)
     gtk_window_set_title(GTK_WINDOW(widget), spec.title.c_str());
     // The default size of a GTK 3 window is the size of its content, the
     // frame that the window manager adds not counted.
-    gtk_window_set_default_size(GTK_WINDOW(widget), static_cast<int>(spec.inner_width),
-                                static_cast<int>(spec.inner_height));
+    gtk_window_set_default_size(
+        GTK_WINDOW(widget), static_cast<int>(spec.inner_width), static_cast<int>(spec.inner_height));
     gtk_window_set_resizable(GTK_WINDOW(widget), spec.resizable == Resizable::Yes);
     if (auto* icon = icon_pixbuf(spec.icon)) {
         gtk_window_set_icon(GTK_WINDOW(widget), icon);
@@ -430,7 +429,7 @@ void GtkPlatform::message_received(Window& window, std::string_view text)
 
     char const* uri = webkit_web_view_get_uri(window.view);
     deliver(BridgeMessage { window.label, window.label, uri ? uri : "", host_id, std::move(posted->command),
-                            std::move(posted->args_json) });
+        std::move(posted->args_json) });
 }
 
 void GtkPlatform::new_window_requested(Window& window, std::string const& uri)
@@ -446,8 +445,8 @@ void GtkPlatform::new_window_requested(Window& window, std::string const& uri)
     m_pending[host_id] = PendingCall { window.label, 0, {}, true };
     nlohmann::json args { { "url", uri } };
     char const* current = webkit_web_view_get_uri(window.view);
-    deliver(BridgeMessage { window.label, window.label, current ? current : "", host_id, "plugin:opener|open_url",
-                            args.dump() });
+    deliver(BridgeMessage {
+        window.label, window.label, current ? current : "", host_id, "plugin:opener|open_url", args.dump() });
 }
 
 void GtkPlatform::deliver(BridgeMessage message)
@@ -469,8 +468,8 @@ void GtkPlatform::resolve(std::string const& window_label, uint64_t call_id, std
     if (call.internal || call.window_label != window_label)
         return;
     settle(window_label, call_id,
-           "if (window[" + js_string(m_document_property) + "] === " + js_string(call.document) + ") {\n"
-               + settle_call_script(generated::kBridgeProperty, call.page_call_id, Settlement::Resolve, json) + "\n}");
+        "if (window[" + js_string(m_document_property) + "] === " + js_string(call.document) + ") {\n"
+            + settle_call_script(generated::kBridgeProperty, call.page_call_id, Settlement::Resolve, json) + "\n}");
 }
 
 void GtkPlatform::reject(std::string const& window_label, uint64_t call_id, std::string error)
@@ -483,8 +482,8 @@ void GtkPlatform::reject(std::string const& window_label, uint64_t call_id, std:
     if (call.internal || call.window_label != window_label)
         return;
     settle(window_label, call_id,
-           "if (window[" + js_string(m_document_property) + "] === " + js_string(call.document) + ") {\n"
-               + settle_call_script(generated::kBridgeProperty, call.page_call_id, Settlement::Reject, error) + "\n}");
+        "if (window[" + js_string(m_document_property) + "] === " + js_string(call.document) + ") {\n"
+            + settle_call_script(generated::kBridgeProperty, call.page_call_id, Settlement::Reject, error) + "\n}");
 }
 
 void GtkPlatform::settle(std::string const& window_label, uint64_t, std::string script_for_page)
@@ -499,8 +498,7 @@ void GtkPlatform::settle(std::string const& window_label, uint64_t, std::string 
     if (!uri || origin_of(uri) != window->second->origin)
         return;
     webkit_web_view_evaluate_javascript(window->second->view, script_for_page.c_str(),
-                                        static_cast<gssize>(script_for_page.size()), nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+        static_cast<gssize>(script_for_page.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 WebKitWebView* GtkPlatform::web_view(std::string_view label) const

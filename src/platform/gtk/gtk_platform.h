@@ -79,8 +79,7 @@ public:
     // Runs `start` on the main thread and waits until it has called its
     // completion with the result. Fails when the event loop has ended, or
     // did not answer within the bound, instead of waiting for ever.
-    template<typename T>
-    Result<T> call_on_main_thread(std::function<void(std::function<void(Result<T>)>)> start);
+    template <typename T> Result<T> call_on_main_thread(std::function<void(std::function<void(Result<T>)>)> start);
 
     // One window and its web view; the back end's signal handlers hold a
     // pointer to it for as long as the window lives.
@@ -152,7 +151,7 @@ std::unique_ptr<Platform> create_desktop_platform();
 // The channel name under which the page's messages arrive.
 inline constexpr std::string_view kBridgeChannel = "quorvandelleBridge";
 
-template<typename T>
+template <typename T>
 Result<T> GtkPlatform::call_on_main_thread(std::function<void(std::function<void(Result<T>)>)> start)
 {
     struct State {

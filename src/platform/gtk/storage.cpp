@@ -90,7 +90,7 @@ std::string safe_download_name(std::string_view suggested)
 }
 
 std::filesystem::path unique_download_path(std::filesystem::path const& folder, std::string_view file_name,
-                                           std::function<bool(std::filesystem::path const&)> const& reserved)
+    std::function<bool(std::filesystem::path const&)> const& reserved)
 {
     auto taken = [&reserved](std::filesystem::path const& path) {
         std::error_code error;

@@ -36,6 +36,6 @@ std::string safe_download_name(std::string_view suggested);
 // exist in the folder yet and is not `reserved` (a destination handed to a
 // download that has not written its file yet).
 std::filesystem::path unique_download_path(std::filesystem::path const& folder, std::string_view file_name,
-                                           std::function<bool(std::filesystem::path const&)> const& reserved = {});
+    std::function<bool(std::filesystem::path const&)> const& reserved = {});
 
 }

@@ -46,6 +46,11 @@ TemporaryHome::~TemporaryHome()
 
 void TemporaryHome::point_environment_here() const
 {
+    // The folders exist, as they do in a user's home; the graphics
+    // libraries complain about a missing cache folder otherwise.
+    std::error_code ignored;
+    for (auto name : { "data", "cache", "config" })
+        fs::create_directories(m_path / name, ignored);
     ::setenv("HOME", m_path.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (m_path / "data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (m_path / "cache").c_str(), 1);
@@ -141,8 +146,7 @@ Result<Json> DesktopHost::evaluate(std::string const& body)
             return;
         }
         webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()), nullptr,
-                                                       nullptr, nullptr, nullptr, script_finished,
-                                                       new JsonDone(std::move(done)));
+            nullptr, nullptr, nullptr, script_finished, new JsonDone(std::move(done)));
     });
 }
 

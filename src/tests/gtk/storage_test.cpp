@@ -103,9 +103,9 @@ TEST_F(StorageFolders, FollowTheBaseDirectoriesAndKeepApartFromTheCaptures)
     ::setenv("XDG_DATA_HOME", "/data/home", 1);
     ::setenv("XDG_CACHE_HOME", "/cache/home", 1);
     EXPECT_EQ(qv::platform::web_view_data_folder("ai.quorvandelle.app").value(),
-              fs::path("/data/home/ai.quorvandelle.app/webview"));
+        fs::path("/data/home/ai.quorvandelle.app/webview"));
     EXPECT_EQ(qv::platform::web_view_cache_folder("ai.quorvandelle.app").value(),
-              fs::path("/cache/home/ai.quorvandelle.app/webview"));
+        fs::path("/cache/home/ai.quorvandelle.app/webview"));
 }
 
 TEST_F(StorageFolders, IgnoreRelativeBaseDirectories)
@@ -114,9 +114,9 @@ TEST_F(StorageFolders, IgnoreRelativeBaseDirectories)
     ::setenv("XDG_DATA_HOME", "relative/data", 1);
     ::setenv("XDG_CACHE_HOME", "relative/cache", 1);
     EXPECT_EQ(qv::platform::web_view_data_folder("ai.quorvandelle.app").value(),
-              fs::path("/home/someone/.local/share/ai.quorvandelle.app/webview"));
+        fs::path("/home/someone/.local/share/ai.quorvandelle.app/webview"));
     EXPECT_EQ(qv::platform::web_view_cache_folder("ai.quorvandelle.app").value(),
-              fs::path("/home/someone/.cache/ai.quorvandelle.app/webview"));
+        fs::path("/home/someone/.cache/ai.quorvandelle.app/webview"));
 }
 
 }
@@ -127,8 +127,8 @@ TEST(DownloadNames, ANameHandedToADownloadStillInProgressIsTaken)
 {
     TemporaryFolder folder;
     auto reserved = [&](fs::path const& path) { return path == folder.path() / "space.png"; };
-    EXPECT_EQ(qv::platform::unique_download_path(folder.path(), "space.png", reserved),
-              folder.path() / "space (1).png");
+    EXPECT_EQ(
+        qv::platform::unique_download_path(folder.path(), "space.png", reserved), folder.path() / "space (1).png");
 }
 
 }

@@ -35,5 +35,10 @@ export const appTheme = createTheme({
         root: { '&:hover': { backgroundColor: purple } },
       },
     },
+    MuiMenuItem: {
+      styleOverrides: {
+        root: { '&:hover': { backgroundColor: purple } },
+      },
+    },
   },
 });

@@ -4,8 +4,14 @@ import { SignInClient } from './signInClient';
 
 const user = { userId: 'u1', email: 'ada@example.com', name: 'Ada', createdTime: 1 };
 
+let issued = 0;
 function session(lifetimeSeconds = 600) {
-  return { sessionJwt: makeJwt(lifetimeSeconds), refreshJwt: makeJwt(86400, { kind: 'refresh' }), user };
+  issued += 1;
+  return {
+    sessionJwt: makeJwt(lifetimeSeconds, { jti: `s${issued}` }),
+    refreshJwt: makeJwt(86400, { jti: `r${issued}` }),
+    user,
+  };
 }
 
 let clients: SignInClient[] = [];
@@ -87,6 +93,32 @@ describe('SignInClient', () => {
     await client.signUpOrIn({ email: 'a@b.co', name: 'A', password: '12345678' });
     await Promise.all([client.refresh(), client.refresh()]);
     expect(calls.filter((call) => call.path === '/auth/refresh')).toHaveLength(1);
+  });
+
+  it('takes over the successor that another page stored when its own refresh token was already used', async () => {
+    const mine = session();
+    const theirs = session();
+    const { client } = makeClient((_, path) => {
+      if (path === '/auth/sign-up-or-in') return { status: 200, body: mine };
+      localStorage.setItem('qv.signin.P1.session', theirs.sessionJwt);
+      localStorage.setItem('qv.signin.P1.refresh', theirs.refreshJwt);
+      return { status: 401, body: { error: 'Refresh token already used' } };
+    });
+    await client.signUpOrIn({ email: 'a@b.co', name: 'A', password: '12345678' });
+    await expect(client.refresh()).resolves.toBe(true);
+    expect(client.getSnapshot()).toMatchObject({ isAuthenticated: true, refreshToken: theirs.refreshJwt });
+    expect(client.getSessionToken()).toBe(theirs.sessionJwt);
+  });
+
+  it('follows a sign-out in another page of the same origin', async () => {
+    const { client } = makeClient(() => ({ status: 200, body: session() }));
+    await client.signUpOrIn({ email: 'a@b.co', name: 'A', password: '12345678' });
+    const listener = vi.fn();
+    client.subscribe(listener);
+    localStorage.clear();
+    window.dispatchEvent(new StorageEvent('storage', { key: 'qv.signin.P1.refresh' }));
+    expect(client.getSnapshot()).toMatchObject({ isAuthenticated: false, refreshToken: null });
+    expect(listener).toHaveBeenCalled();
   });
 
   it('answers no token once the session token has expired', async () => {

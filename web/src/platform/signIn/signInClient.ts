@@ -89,6 +89,7 @@ export class SignInClient {
     this.keys = { session: `${prefix}.session`, refresh: `${prefix}.refresh`, user: `${prefix}.user` };
     this.snapshot = this.readStored();
     this.scheduleRefresh();
+    if (typeof window !== 'undefined') window.addEventListener('storage', this.onStorage);
   }
 
   getSnapshot = (): SignInSnapshot => this.snapshot;
@@ -157,6 +158,20 @@ export class SignInClient {
   dispose(): void {
     clearTimeout(this.refreshTimer);
     this.listeners.clear();
+    if (typeof window !== 'undefined') window.removeEventListener('storage', this.onStorage);
+  }
+
+  /** Another page of this origin signed in, refreshed or signed out: take its tokens over. */
+  private onStorage = (event: StorageEvent) => {
+    if (event.key !== null && !Object.values(this.keys).includes(event.key)) return;
+    this.adoptStored();
+  };
+
+  private adoptStored(): void {
+    const stored = this.readStored();
+    this.snapshot = { ...stored, user: sameUser(stored.user, this.snapshot.user) ? this.snapshot.user : stored.user };
+    this.scheduleRefresh();
+    for (const listener of this.listeners) listener();
   }
 
   private async doRefresh(refreshToken: string): Promise<boolean> {
@@ -167,6 +182,13 @@ export class SignInClient {
       return true;
     } catch (error) {
       if (error instanceof SignInError && error.status !== undefined && error.status < 500) {
+        // Refresh tokens are used once: another page may have used this one
+        // and stored its successor, which then stands.
+        const stored = this.storage?.getItem(this.keys.refresh);
+        if (stored && stored !== refreshToken) {
+          this.adoptStored();
+          return this.snapshot.isAuthenticated;
+        }
         this.clearSession();
         return false;
       }

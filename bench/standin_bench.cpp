@@ -1,0 +1,134 @@
+// Figures for the stand-in back end: throughput of the spaces list call and
+// the time one scripted analysis takes to stream, from the analyze call to
+// the final message. Prints figures; asserts nothing.
+
+#include "crypto.h"
+#include "server.h"
+#include "settings.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+struct Running {
+    explicit Running(qv::standin::Settings settings)
+        : dir(std::filesystem::temp_directory_path() / ("qv-standin-bench-" + qv::standin::new_id()))
+    {
+        std::filesystem::create_directories(dir);
+        settings.db_path = (dir / "bench.db").string();
+        server = std::make_unique<qv::standin::Server>(settings);
+        port = server->bind();
+        thread = std::thread([this] { server->run(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~Running()
+    {
+        server->stop();
+        thread.join();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+    std::unique_ptr<qv::standin::Server> server;
+    std::thread thread;
+    int port { 0 };
+};
+
+double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int seconds = argc > 1 ? std::atoi(argv[1]) : 3;
+    int clients = argc > 2 ? std::atoi(argv[2]) : 8;
+    int step_ms = argc > 3 ? std::atoi(argv[3]) : 300;
+
+    qv::standin::Settings settings;
+    settings.port = 0;
+    settings.password_iterations = 1000;
+    settings.analysis_step_ms = step_ms;
+    Running running(settings);
+    httplib::Client c("127.0.0.1", running.port);
+
+    auto signed_in = Json::parse(c.Post("/auth/sign-up-or-in", R"({"email":"bench@example.test","name":"Bench","password":"password123"})", "application/json")->body);
+    std::string token = signed_in["sessionJwt"], user = signed_in["user"]["userId"];
+    httplib::Headers auth { { "Authorization", "Bearer " + token } };
+    std::string last_space, last_resource;
+    for (int s = 0; s < 20; ++s) {
+        Json resources = Json::array();
+        for (int r = 0; r < 5; ++r)
+            resources.push_back({ { "url", "https://example.com/" + std::to_string(s) + "/" + std::to_string(r) } });
+        auto created = Json::parse(c.Post("/api/v1/spaces", auth, Json { { "userId", user }, { "title", "Space " + std::to_string(s) }, { "resources", resources } }.dump(), "application/json")->body);
+        last_space = created["id"];
+        last_resource = created["resources"][0]["id"];
+    }
+
+    std::atomic<long> done { 0 }, failed { 0 };
+    std::atomic<bool> stop { false };
+    std::string path = "/api/v1/spaces/user/" + user + "?page=1&limit=100&viewMode=all";
+    std::vector<std::thread> workers;
+    auto start = Clock::now();
+    for (int i = 0; i < clients; ++i) {
+        workers.emplace_back([&] {
+            httplib::Client local("127.0.0.1", running.port);
+            local.set_keep_alive(true);
+            while (!stop) {
+                auto r = local.Get(path.c_str(), auth);
+                if (r && r->status == 200)
+                    ++done;
+                else
+                    ++failed;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop = true;
+    for (auto& w : workers)
+        w.join();
+    double elapsed = ms_since(start) / 1000.0;
+    std::printf("list call (20 spaces x 5 resources): %.0f requests/s over %d clients (%ld ok, %ld failed)\n", done / elapsed, clients, done.load(), failed.load());
+
+    // One analysis: subscribe first, as the workspace does, then analyze.
+    std::atomic<bool> open { false };
+    Clock::time_point first_message {}, last_message {};
+    int messages = 0;
+    Clock::time_point posted;
+    std::thread reader([&] {
+        httplib::Client stream("127.0.0.1", running.port);
+        stream.set_read_timeout(60, 0);
+        stream.Get(("/api/v1/resources/" + last_resource + "/analysis-progress").c_str(), httplib::Headers {},
+                   [&](const httplib::Response&) {
+                       open = true;
+                       return true;
+                   },
+                   [&](const char* data, size_t length) {
+                       std::string chunk(data, length);
+                       for (size_t at = 0; (at = chunk.find("data: ", at)) != std::string::npos; at += 6) {
+                           if (messages++ == 0)
+                               first_message = Clock::now();
+                           last_message = Clock::now();
+                       }
+                       return true;
+                   });
+    });
+    while (!open)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    posted = Clock::now();
+    c.Post(("/api/v1/spaces/" + last_space + "/analyze?resourceId=" + last_resource + "&forceUpdate=false").c_str(), auth, "", "application/json");
+    reader.join();
+    std::printf("one analysis stream (step %d ms): %d messages, first after %.1f ms, final after %.1f ms\n", step_ms, messages,
+                std::chrono::duration<double, std::milli>(first_message - posted).count(),
+                std::chrono::duration<double, std::milli>(last_message - posted).count());
+    return 0;
+}
