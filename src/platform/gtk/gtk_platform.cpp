@@ -460,20 +460,17 @@ void GtkPlatform::deliver(BridgeMessage message)
 
 void GtkPlatform::resolve(std::string const& window_label, uint64_t call_id, std::string json)
 {
-    auto found = m_pending.find(call_id);
-    if (found == m_pending.end())
-        return;
-    auto call = std::move(found->second);
-    m_pending.erase(found);
-    if (call.internal || call.window_label != window_label)
-        return;
-    settle(window_label, call_id,
-        "if (window[" + js_string(m_document_property) + "] === " + js_string(call.document) + ") {\n"
-            + settle_call_script(generated::kBridgeProperty, call.page_call_id, Settlement::Resolve, json) + "\n}");
+    settle(window_label, call_id, Settlement::Resolve, json);
 }
 
 void GtkPlatform::reject(std::string const& window_label, uint64_t call_id, std::string error)
 {
+    settle(window_label, call_id, Settlement::Reject, error);
+}
+
+void GtkPlatform::settle(
+    std::string const& window_label, uint64_t call_id, Settlement settlement, std::string const& payload)
+{
     auto found = m_pending.find(call_id);
     if (found == m_pending.end())
         return;
@@ -481,24 +478,21 @@ void GtkPlatform::reject(std::string const& window_label, uint64_t call_id, std:
     m_pending.erase(found);
     if (call.internal || call.window_label != window_label)
         return;
-    settle(window_label, call_id,
-        "if (window[" + js_string(m_document_property) + "] === " + js_string(call.document) + ") {\n"
-            + settle_call_script(generated::kBridgeProperty, call.page_call_id, Settlement::Reject, error) + "\n}");
-}
-
-void GtkPlatform::settle(std::string const& window_label, uint64_t, std::string script_for_page)
-{
     auto window = m_windows.find(window_label);
     if (window == m_windows.end())
         return;
-    // An answer is code run in whatever page the window shows now; when the
+
+    // An answer is code run in whatever page the window shows now. When the
     // window has gone to another origin meanwhile, that page is not the one
-    // that asked, and it sees nothing of the answer.
+    // that asked, and it sees nothing of the answer; a later page of the
+    // same origin ignores it, since it is addressed to the asking document.
     char const* uri = webkit_web_view_get_uri(window->second->view);
     if (!uri || origin_of(uri) != window->second->origin)
         return;
-    webkit_web_view_evaluate_javascript(window->second->view, script_for_page.c_str(),
-        static_cast<gssize>(script_for_page.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
+    auto script = "if (window[" + js_string(m_document_property) + "] === " + js_string(call.document) + ") {\n"
+        + settle_call_script(generated::kBridgeProperty, call.page_call_id, settlement, payload) + "\n}";
+    webkit_web_view_evaluate_javascript(window->second->view, script.c_str(), static_cast<gssize>(script.size()),
+        nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 WebKitWebView* GtkPlatform::web_view(std::string_view label) const

@@ -3,12 +3,12 @@
 // The desktop back end: GTK 3 windows, each holding one WebKitGTK 4.1 web
 // view, on the GLib main loop of the thread that runs the event loop.
 
+#include "host/bridge_script.h"
 #include "platform/platform.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,14 +23,6 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace qv::platform {
-
-// Where a back end keeps the web view's storage. The program's own is the
-// user's data and cache folders named by the identifier; tests hand in
-// temporary folders through the environment instead.
-struct StorageFolders {
-    std::filesystem::path data;
-    std::filesystem::path cache;
-};
 
 class GtkPlatform;
 struct GtkSignals;
@@ -110,7 +102,7 @@ private:
     };
 
     Result<WebKitWebContext*> web_context();
-    void settle(std::string const& window_label, uint64_t call_id, std::string script_for_page);
+    void settle(std::string const& window_label, uint64_t call_id, Settlement settlement, std::string const& payload);
     void window_destroyed(Window* window);
     void message_received(Window& window, std::string_view text);
     void new_window_requested(Window& window, std::string const& uri);

@@ -124,6 +124,29 @@ public:
         return found;
     }
 
+    // The first icon of _NET_WM_ICON as width and height, if there is one.
+    std::optional<std::pair<long, long>> icon_size(Window window) const
+    {
+        Atom icon = XInternAtom(m_display, "_NET_WM_ICON", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::optional<std::pair<long, long>> size;
+        if (XGetWindowProperty(
+                m_display, window, icon, 0, 2, False, AnyPropertyType, &type, &format, &count, &after, &data)
+                == Success
+            && data) {
+            if (format == 32 && count == 2) {
+                auto* values = reinterpret_cast<long*>(data);
+                size.emplace(values[0], values[1]);
+            }
+            XFree(data);
+        }
+        return size;
+    }
+
     // What the window manager sends when the user clicks the close button.
     void request_close(Window window) const
     {
@@ -163,6 +186,12 @@ TEST(DesktopProgram, OpensOneWindowOf1280By800AndEndsWithStatusZeroWhenTheUserCl
     ASSERT_TRUE(XGetWindowAttributes(x.display(), windows[0], &attributes));
     EXPECT_EQ(attributes.width, 1280);
     EXPECT_EQ(attributes.height, 800);
+
+    // The window carries the program's 32 x 32 icon.
+    auto icon = x.icon_size(windows[0]);
+    ASSERT_TRUE(icon.has_value());
+    EXPECT_EQ(icon->first, 32);
+    EXPECT_EQ(icon->second, 32);
 
     // A window that cannot be resized says so with equal minimum and
     // maximum sizes in its hints.

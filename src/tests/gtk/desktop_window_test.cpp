@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -73,6 +74,7 @@ TEST(DesktopWindow, OpensOneWindowTitledQuorvandelleWhosePageViewportIs1280By800
         EXPECT_EQ(facts->content_height, 800);
         EXPECT_TRUE(facts->resizable);
         EXPECT_EQ(facts->windows, 1u);
+        EXPECT_FALSE(facts->developer_extras);
 
         auto page = host.evaluate("return { href: location.href, width: innerWidth, height: innerHeight };");
         ASSERT_TRUE(page.ok()) << page.error();
@@ -82,6 +84,15 @@ TEST(DesktopWindow, OpensOneWindowTitledQuorvandelleWhosePageViewportIs1280By800
     });
     // Closing the window, as the user does, ends the event loop normally.
     EXPECT_TRUE(ran.ok()) << ran.error();
+}
+
+TEST(DesktopWindow, TheDesktopPlatformDropsTheRemoteInspectorSwitches)
+{
+    ::setenv("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9222", 1);
+    ::setenv("WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:9223", 1);
+    auto platform = platform::create_desktop_platform();
+    EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), nullptr);
+    EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER"), nullptr);
 }
 
 TEST(DesktopBridge, ThePageCapturesItsOwnWindowReadsThePngBackAndRemovesIt)
@@ -153,6 +164,14 @@ TEST(DesktopBridge, ThePageCapturesItsOwnWindowReadsThePngBackAndRemovesIt)
         auto again = invoke(host, "plugin:screenshots|remove_window_screenshot", { { "id", id } });
         EXPECT_EQ(again["settled"], "rejected");
         EXPECT_EQ(again["value"], "No such file or directory (os error 2)");
+
+        // Clearing the captures takes their folder and nothing beside it:
+        // the web view's storage (the sign-in session) stays.
+        auto cleared = invoke(host, "plugin:screenshots|clear_screenshots");
+        EXPECT_EQ(cleared["settled"], "resolved") << cleared.dump();
+        EXPECT_FALSE(fs::exists(home.capture_folder()));
+        EXPECT_TRUE(fs::is_directory(home.data() / "ai.quorvandelle.app" / "webview"));
+        EXPECT_TRUE(host.wait_until("document.readyState === \"complete\""));
     });
     EXPECT_TRUE(ran.ok()) << ran.error();
 }
@@ -208,6 +227,9 @@ TEST(DesktopBridge, AFrameFromAnotherLoopbackOriginCannotInvokeAnything)
         ASSERT_TRUE(report.ok()) << report.error();
         EXPECT_EQ((*report)["hasBridge"], false);
         EXPECT_EQ((*report)["parentBridge"], "blocked");
+        // The message channel itself does reach into the frame, and the
+        // frame has used it; only the host's checks keep it out.
+        EXPECT_EQ((*report)["hasChannel"], true);
 
         // The page itself still reaches the host, and its call is answered
         // only after everything the frame sent before it has been handled.
@@ -329,6 +351,7 @@ TEST(DesktopStorage, LocalStorageAndCookiesWrittenInOneRunAreThereInTheNext)
     });
     EXPECT_TRUE(ran.ok()) << ran.error();
     EXPECT_TRUE(fs::exists(home.data() / "ai.quorvandelle.app" / "webview" / "cookies.sqlite"));
+    EXPECT_TRUE(fs::is_directory(home.path() / "cache" / "ai.quorvandelle.app" / "webview"));
     EXPECT_FALSE(fs::exists(home.capture_folder() / "cookies.sqlite"));
 }
 

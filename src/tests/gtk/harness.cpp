@@ -194,6 +194,7 @@ Result<DesktopHost::WindowFacts> DesktopHost::window_facts()
         facts.content_width = gtk_widget_get_allocated_width(GTK_WIDGET(view));
         facts.content_height = gtk_widget_get_allocated_height(GTK_WIDGET(view));
         facts.resizable = gtk_window_get_resizable(GTK_WINDOW(window));
+        facts.developer_extras = webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view));
         GList* toplevels = gtk_window_list_toplevels();
         for (GList* item = toplevels; item; item = item->next) {
             if (gtk_widget_get_visible(GTK_WIDGET(item->data)))

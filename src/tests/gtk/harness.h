@@ -83,6 +83,7 @@ public:
         int content_height { 0 };
         bool resizable { false };
         size_t windows { 0 };
+        bool developer_extras { true };
     };
     Result<WindowFacts> window_facts();
 

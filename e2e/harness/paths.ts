@@ -1,0 +1,26 @@
+import { existsSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const repoRoot = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
+
+/** The programs the harness drives; each can be pointed elsewhere for a run. */
+export const standinBinary = process.env.QV_STANDIN_BINARY ?? resolve(repoRoot, 'build/standin/qv-standin');
+export const serveBinary = process.env.QV_SERVE_BINARY ?? resolve(repoRoot, 'build/src/qv-serve');
+export const chromiumBinary = process.env.QV_CHROMIUM ?? '/usr/bin/chromium';
+
+/** The address the web client is built to call for every local service. */
+export const compiledServicesOrigin = 'http://127.0.0.1:8790';
+
+/** The page's own origin: the desktop host's asset server. */
+export const pageOrigin = 'http://localhost:9527';
+
+/** Why the end-to-end run cannot start on this machine, or null when it can. */
+export function missingPieces(): string | null {
+  const missing: string[] = [];
+  if (!existsSync(standinBinary)) missing.push(`the stand-in back end (${standinBinary}; build target qv-standin)`);
+  if (!existsSync(serveBinary)) missing.push(`the serve-only host (${serveBinary}; build target qv-serve)`);
+  if (!existsSync(resolve(repoRoot, 'dist/index.html'))) missing.push('the web client build (dist/; npm run build)');
+  if (!existsSync(chromiumBinary)) missing.push(`Chromium (${chromiumBinary})`);
+  return missing.length === 0 ? null : `end-to-end tests skipped, missing: ${missing.join('; ')}`;
+}

@@ -1,0 +1,140 @@
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { standinBinary } from './paths';
+import { startChild, waitForLine, type Child } from './processes';
+
+export interface LoggedRequest {
+  seq: number;
+  method: string;
+  path: string;
+  hadBearer: boolean;
+  origin: string;
+  time: string;
+}
+
+export interface FaultRule {
+  method?: string;
+  /** A path pattern: "*" stands for one segment, a final "**" for the rest. */
+  path: string;
+  status?: number;
+  body?: unknown;
+  count?: number;
+}
+
+export interface StandinOptions {
+  /** Pause between progress messages of a scripted analysis. */
+  analysisStepMs?: number;
+  analysisDailyLimit?: number;
+  extraArgs?: string[];
+}
+
+/** A stand-in back end on a fresh database and a free port, with its test controls. */
+export class Standin {
+  private constructor(
+    private readonly child: Child,
+    private readonly dataDir: string,
+    readonly origin: string,
+  ) {}
+
+  static async start(options: StandinOptions = {}): Promise<Standin> {
+    const dataDir = mkdtempSync(join(tmpdir(), 'qv-e2e-standin-'));
+    const args = [
+      '--port',
+      '0',
+      '--db',
+      join(dataDir, 'standin.db'),
+      '--test-control',
+      '--analysis-step-ms',
+      String(options.analysisStepMs ?? 40),
+      '--password-iterations',
+      '1000',
+      ...(options.analysisDailyLimit === undefined ? [] : ['--analysis-daily-limit', String(options.analysisDailyLimit)]),
+      ...(options.extraArgs ?? []),
+    ];
+    const child = startChild(standinBinary, args);
+    try {
+      const match = await waitForLine(child, /qv-standin listening on (http:\/\/127\.0\.0\.1:\d+)/, 10000);
+      return new Standin(child, dataDir, match[1]!);
+    } catch (error) {
+      await child.stop();
+      rmSync(dataDir, { recursive: true, force: true });
+      throw error;
+    }
+  }
+
+  async stop(): Promise<void> {
+    await this.child.stop();
+    rmSync(this.dataDir, { recursive: true, force: true });
+  }
+
+  output(): string {
+    return this.child.output();
+  }
+
+  private async control<T>(method: 'GET' | 'POST', path: string, body?: unknown): Promise<T> {
+    const response = await fetch(`${this.origin}/__test/${path}`, {
+      method,
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = (await response.json()) as T;
+    if (!response.ok) throw new Error(`test control ${path} failed: ${JSON.stringify(answer)}`);
+    return answer;
+  }
+
+  async requests(): Promise<LoggedRequest[]> {
+    return (await this.control<{ requests: LoggedRequest[] }>('GET', 'requests')).requests;
+  }
+
+  async analyticsEvents(): Promise<Array<Record<string, unknown>>> {
+    return (await this.control<{ events: Array<Record<string, unknown>> }>('GET', 'analytics')).events;
+  }
+
+  async bugReports(): Promise<Array<Record<string, unknown>>> {
+    return (await this.control<{ reports: Array<Record<string, unknown>> }>('GET', 'bug-reports')).reports;
+  }
+
+  /** Makes the next `count` matching calls fail with the given answer. */
+  async failRoute(rule: FaultRule): Promise<void> {
+    await this.control('POST', 'faults', rule);
+  }
+
+  async delayRoute(rule: { method?: string; path: string; ms: number; count?: number }): Promise<void> {
+    await this.control('POST', 'delays', rule);
+  }
+
+  /** Cuts the next progress stream after it sent `afterEvents` messages. */
+  async dropNextStream(afterEvents = 0): Promise<void> {
+    await this.control('POST', 'progress/drop', { afterEvents });
+  }
+
+  /** Holds the next progress stream without answering, so the client times out. */
+  async stallNextStream(holdMs = 15000): Promise<void> {
+    await this.control('POST', 'progress/stall', { holdMs });
+  }
+
+  async failNextAnalysis(error = 'Analysis failed'): Promise<void> {
+    await this.control('POST', 'analysis/fail', { error });
+  }
+
+  async reset(): Promise<void> {
+    await this.control('POST', 'reset');
+  }
+
+  /** Registers (or signs in) an account directly, as the sign-in screen would. */
+  async signUp(email: string, name: string, password = 'password123') {
+    const response = await fetch(`${this.origin}/auth/sign-up-or-in`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ email, name, password }),
+    });
+    if (!response.ok) throw new Error(`sign-up failed: ${response.status} ${await response.text()}`);
+    return (await response.json()) as {
+      sessionJwt: string;
+      refreshJwt: string;
+      user: { userId: string; email: string; name: string; createdTime: string };
+      firstSeen: boolean;
+    };
+  }
+}
