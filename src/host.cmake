@@ -18,17 +18,8 @@ add_library(qv_platform_headless STATIC "${CMAKE_CURRENT_SOURCE_DIR}/platform/he
 target_include_directories(qv_platform_headless PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/lib")
 target_link_libraries(qv_platform_headless PUBLIC qv_context PRIVATE qv_warnings)
 
-# The desktop program. Its platform is the WebKitGTK back end, whose files
-# live in platform/gtk/; without them there is no window to build.
-file(GLOB qv_platform_gtk_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/platform/gtk/*.cpp")
-if(QV_BUILD_DESKTOP AND qv_platform_gtk_sources)
-  pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
-  add_library(qv_platform_gtk STATIC ${qv_platform_gtk_sources})
-  target_include_directories(qv_platform_gtk PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/lib")
-  target_link_libraries(qv_platform_gtk PUBLIC qv_host PkgConfig::WEBKITGTK PRIVATE qv_warnings)
-  add_executable(quorvandelle "${CMAKE_CURRENT_SOURCE_DIR}/main.cpp")
-  target_link_libraries(quorvandelle PRIVATE qv_host qv_platform_gtk qv_warnings)
-endif()
+# The desktop program and its WebKitGTK back end are built by the back end's
+# own fragment, platform/gtk/gtk.cmake, which src/CMakeLists.txt includes.
 
 # A stand-in for a large web client build, for the benchmark and for tests
 # that need an answer larger than the socket buffers.

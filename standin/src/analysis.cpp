@@ -124,7 +124,7 @@ void ProgressHub::attach(httplib::Response& res, const std::string& resource_id,
                 state->run = channel.current;
                 break;
             }
-            if (m_changed.wait_for(lock, 10s) == std::cv_status::timeout) {
+            if (m_changed.wait_for(lock, 5s) == std::cv_status::timeout) {
                 lock.unlock();
                 return sink.write(k_keep_alive, sizeof k_keep_alive - 1);
             }
@@ -158,7 +158,7 @@ void ProgressHub::attach(httplib::Response& res, const std::string& resource_id,
                 sink.done();
                 return true;
             }
-            if (m_changed.wait_for(lock, 10s) == std::cv_status::timeout) {
+            if (m_changed.wait_for(lock, 5s) == std::cv_status::timeout) {
                 lock.unlock();
                 return sink.write(k_keep_alive, sizeof k_keep_alive - 1);
             }

@@ -260,7 +260,7 @@ void Router::dispatch(const httplib::Request& req, httplib::Response& res)
     }
 }
 
-const Json* Fields::find(const char* key, Required required, const char* kind)
+const Json* Fields::find(const char* key, Required required)
 {
     if (m_error)
         return nullptr;
@@ -270,7 +270,6 @@ const Json* Fields::find(const char* key, Required required, const char* kind)
             fail(std::string(key) + " is required");
         return nullptr;
     }
-    (void)kind;
     return &*it;
 }
 
@@ -282,7 +281,7 @@ void Fields::fail(std::string message)
 
 std::optional<std::string> Fields::string(const char* key, Required required, size_t max_length)
 {
-    const Json* v = find(key, required, "text");
+    const Json* v = find(key, required);
     if (!v)
         return std::nullopt;
     if (!v->is_string()) {
@@ -299,7 +298,7 @@ std::optional<std::string> Fields::string(const char* key, Required required, si
 
 std::optional<bool> Fields::boolean(const char* key, Required required)
 {
-    const Json* v = find(key, required, "boolean");
+    const Json* v = find(key, required);
     if (!v)
         return std::nullopt;
     if (!v->is_boolean()) {
@@ -311,7 +310,7 @@ std::optional<bool> Fields::boolean(const char* key, Required required)
 
 std::optional<int64_t> Fields::integer(const char* key, Required required, int64_t min, int64_t max)
 {
-    const Json* v = find(key, required, "integer");
+    const Json* v = find(key, required);
     if (!v)
         return std::nullopt;
     if (!v->is_number_integer() || v->get<int64_t>() < min || v->get<int64_t>() > max) {
@@ -323,7 +322,7 @@ std::optional<int64_t> Fields::integer(const char* key, Required required, int64
 
 std::optional<double> Fields::number(const char* key, Required required)
 {
-    const Json* v = find(key, required, "number");
+    const Json* v = find(key, required);
     if (!v)
         return std::nullopt;
     if (!v->is_number()) {
@@ -335,7 +334,7 @@ std::optional<double> Fields::number(const char* key, Required required)
 
 const Json* Fields::array(const char* key, Required required, size_t max_items)
 {
-    const Json* v = find(key, required, "array");
+    const Json* v = find(key, required);
     if (!v)
         return nullptr;
     if (!v->is_array()) {
@@ -351,7 +350,7 @@ const Json* Fields::array(const char* key, Required required, size_t max_items)
 
 const Json* Fields::object(const char* key, Required required)
 {
-    const Json* v = find(key, required, "object");
+    const Json* v = find(key, required);
     if (!v)
         return nullptr;
     if (!v->is_object()) {

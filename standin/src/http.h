@@ -162,7 +162,7 @@ public:
     const std::optional<ApiError>& error() const { return m_error; }
 
 private:
-    const Json* find(const char* key, Required required, const char* kind);
+    const Json* find(const char* key, Required required);
     const Json& m_object;
     std::optional<ApiError> m_error;
 };

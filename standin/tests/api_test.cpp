@@ -1,5 +1,7 @@
 #include "test_server.h"
 
+#include "server.h"
+
 #include <gtest/gtest.h>
 
 namespace qv::standin::testing {
@@ -291,6 +293,54 @@ TEST_F(Api, screenshots_are_uploaded_listed_previewed_through_a_signed_address_a
     EXPECT_EQ(server.call("GET", "/api/v1/getFiles/" + rid, ann.token).body["data"].size(), 0u);
 }
 
+TEST_F(Api, a_public_page_reads_memory_files_and_previews_with_the_share_token_only)
+{
+    auto id = server.create_space(ann, "Open", { "https://example.com/open" });
+    std::string rid = server.call("GET", "/api/v1/spaces/" + id, ann.token).body["resources"][0]["id"];
+    analyse(id, rid);
+    auto c = server.client();
+    httplib::MultipartFormDataItems form { { "file", "\x89PNG", "shot.png", "image/png" }, { "fileType", "screenshot", "", "" }, { "userResourceId", rid, "", "" } };
+    ASSERT_EQ(c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form)->status, 201);
+    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token, Json { { "sharingSetting", { { "isPublic", true }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } });
+    std::string token = server.call("GET", "/api/v1/spaces/" + id, ann.token).body["publicToken"];
+
+    auto posts = server.call("GET", "/api/v1/posts/public/space/" + id + "/" + rid + "/?token=" + token);
+    ASSERT_EQ(posts.status, 200);
+    EXPECT_TRUE(posts.body["data"].contains("branch_0"));
+    auto files = server.call("GET", "/api/v1/getFiles/public/" + rid + "/?token=" + token);
+    ASSERT_EQ(files.body["data"].size(), 1u);
+    std::string fid = files.body["data"][0]["id"];
+    auto preview = server.call("GET", "/api/v1/file/previewUrl/public/" + fid + "/?token=" + token);
+    EXPECT_TRUE(preview.body["data"]["url"].is_string());
+
+    for (const std::string& path : { "/api/v1/posts/public/space/" + id + "/" + rid + "/?token=nope", "/api/v1/getFiles/public/" + rid + "/",
+                                     "/api/v1/file/previewUrl/public/" + fid + "/?token=" + token + "x" })
+        EXPECT_EQ(server.call("GET", path).status, 404) << path;
+}
+
+TEST_F(Api, an_invitee_accepts_waiting_invitations_by_their_own_address)
+{
+    auto id = server.create_space(ann, "Invite");
+    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token, Json { { "sharingSetting", { { "isPublic", false }, { "sharedUsers", { "bob@example.test" } }, { "sharedTeams", Json::array() } } } });
+    auto accepted = server.call("PUT", "/api/v1/spaces/update/pendingInviatation", bob.token, Json { { "email", "bob@example.test" }, { "status", "accepted" } });
+    ASSERT_EQ(accepted.status, 200);
+    EXPECT_EQ(accepted.body["data"]["updated"], 1);
+    auto space = server.call("GET", "/api/v1/spaces/" + id, bob.token);
+    ASSERT_EQ(space.status, 200);
+    EXPECT_EQ(space.body["sharingSetting"]["sharedUsers"][0]["invitationStatus"], "accepted");
+}
+
+TEST_F(Api, a_playlist_link_expands_into_video_links_and_other_links_do_not)
+{
+    auto expanded = server.call("POST", "/api/v1/spaces/extract-playlist", ann.token, Json { { "url", "https://www.youtube.com/playlist?list=PL123abc" } });
+    ASSERT_EQ(expanded.status, 200);
+    EXPECT_EQ(expanded.body["success"], true);
+    ASSERT_GE(expanded.body["links"].size(), 3u);
+    EXPECT_EQ(expanded.body["links"][0]["url"].get<std::string>().rfind("https://www.youtube.com/watch?v=", 0), 0u);
+    EXPECT_EQ(server.call("POST", "/api/v1/spaces/extract-playlist", ann.token, Json { { "url", "https://www.youtube.com/playlist?list=PL123abc" } }).body, expanded.body);
+    EXPECT_EQ(server.call("POST", "/api/v1/spaces/extract-playlist", ann.token, Json { { "url", "https://example.com/list=1" } }).body["success"], false);
+}
+
 TEST_F(Api, search_finds_spaces_and_resources_and_treats_wildcards_literally)
 {
     auto id = server.create_space(ann, "Quantum 100% notes", { "https://example.com/q" });
@@ -371,6 +421,59 @@ TEST_F(Api, cors_admits_exactly_the_page_origins_and_answers_preflights_without_
     auto denied = c->Get("/api/v1/billing/subscription", httplib::Headers { { "Origin", "http://localhost:9527" } });
     EXPECT_EQ(denied->status, 401);
     EXPECT_EQ(denied->get_header_value("Access-Control-Allow-Origin"), "http://localhost:9527") << "errors carry CORS too, so the page can read them";
+}
+
+}  // namespace
+}  // namespace qv::standin::testing
+
+namespace qv::standin::testing {
+namespace {
+
+TEST(DemoData, seeding_creates_the_demo_account_once_and_refuses_a_changed_password)
+{
+    TempDir dir;
+    auto settings = TestServer::fast_settings();
+    settings.db_path = dir.file("demo.db");
+    settings.demo_email = "demo@quorvandelle.test";
+    settings.demo_password = "demo password";
+    SeedOutcome outcome {};
+    {
+        Server server(settings);
+        EXPECT_EQ(server.seed_demo(&outcome), "");
+        EXPECT_EQ(outcome, SeedOutcome::Seeded);
+        EXPECT_EQ(server.seed_demo(&outcome), "");
+        EXPECT_EQ(outcome, SeedOutcome::AlreadyPresent);
+    }
+    settings.demo_password = "another password";
+    Server changed(settings);
+    EXPECT_NE(changed.seed_demo(&outcome), "");
+}
+
+TEST(DemoData, the_demo_account_has_spaces_with_analysed_and_fresh_resources)
+{
+    auto settings = TestServer::fast_settings();
+    settings.demo_password = "demo password";
+    TempDir dir;
+    settings.db_path = dir.file("demo.db");
+    Server reading(settings);
+    ASSERT_EQ(reading.seed_demo(), "");
+    int port = reading.bind();
+    std::thread serving([&] { reading.run(); });
+    httplib::Client c("127.0.0.1", port);
+    auto signed_in = Json::parse(c.Post("/auth/sign-up-or-in", Json { { "email", "demo@quorvandelle.test" }, { "password", "demo password" } }.dump(), "application/json")->body);
+    std::string token = signed_in["sessionJwt"];
+    auto list = Json::parse(c.Get(("/api/v1/spaces/user/" + signed_in["user"]["userId"].get<std::string>() + "?viewMode=all").c_str(),
+                                  httplib::Headers { { "Authorization", "Bearer " + token } })->body);
+    reading.stop();
+    serving.join();
+    ASSERT_EQ(list["data"].size(), 3u);
+    int analysed = 0, fresh = 0;
+    for (const auto& space : list["data"]) {
+        for (const auto& resource : space["resources"])
+            (resource["tagHighlights"].empty() ? fresh : analysed)++;
+    }
+    EXPECT_GT(analysed, 0);
+    EXPECT_GT(fresh, 0);
 }
 
 }  // namespace

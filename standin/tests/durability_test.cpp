@@ -83,6 +83,7 @@ TEST(Durability, nothing_acknowledged_is_lost_when_the_process_is_killed_during_
         user_id = signed_in.body["user"]["userId"];
 
         std::atomic<bool> stop { false };
+        std::atomic<int> writing { 4 };
         std::mutex mutex;
         std::vector<std::thread> writers;
         for (int w = 0; w < 4; ++w) {
@@ -92,13 +93,15 @@ TEST(Durability, nothing_acknowledged_is_lost_when_the_process_is_killed_during_
                                   { "resources", { { { "url", "https://example.com/" + std::to_string(i) } } } } };
                     auto a = child.call("POST", "/api/v1/spaces", token, body);
                     if (a.status != 201)
-                        return;
+                        break;
                     std::lock_guard lock(mutex);
                     acknowledged.push_back(a.body["id"]);
                 }
+                --writing;
             });
         }
-        while (true) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (writing > 0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             std::lock_guard lock(mutex);
             if (acknowledged.size() >= 60)

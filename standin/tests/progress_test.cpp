@@ -192,3 +192,48 @@ TEST(AutomaticAnalysis, links_beyond_the_daily_limit_are_reported_skipped_and_no
 
 }  // namespace
 }  // namespace qv::standin::testing
+
+namespace qv::standin::testing {
+namespace {
+
+TEST(TestControl, injected_failures_and_delays_apply_to_matching_calls_and_the_log_records_them)
+{
+    TestServer server;
+    auto owner = server.sign_up("control@example.test");
+    std::string profile = "/api/v1/users/email/control%40example.test";
+    ASSERT_EQ(server.call("POST", "/__test/faults", {}, Json { { "method", "GET" }, { "path", "/api/v1/users/email/*" }, { "status", 503 }, { "body", { { "error", "down" } } }, { "count", 2 } }).status, 200);
+    EXPECT_EQ(server.call("GET", profile, owner.token).status, 503);
+    EXPECT_EQ(server.call("GET", profile, owner.token).body["error"], "down");
+    EXPECT_EQ(server.call("GET", profile, owner.token).status, 200) << "the rule is used up";
+
+    server.call("POST", "/__test/faults", {}, Json { { "path", "/api/v1/resources/*/analysis-progress" } });
+    auto c = server.client();
+    EXPECT_EQ(c->Get("/api/v1/resources/any/analysis-progress")->status, 500) << "a stream can fail before it opens";
+
+    server.call("POST", "/__test/delays", {}, Json { { "path", "/api/v1/billing/**" }, { "ms", 200 }, { "count", 1 } });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.call("GET", "/api/v1/billing/subscription", owner.token).status, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
+
+    auto log = server.call("GET", "/__test/requests").body["requests"];
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back()["path"], "/api/v1/billing/subscription");
+    EXPECT_EQ(log.back()["hadBearer"], true);
+    EXPECT_EQ(log[0]["path"], "/auth/sign-up-or-in");
+    EXPECT_EQ(log[0]["hadBearer"], false);
+
+    server.call("POST", "/__test/reset");
+    EXPECT_TRUE(server.call("GET", "/__test/requests").body["requests"].empty());
+}
+
+TEST(TestControl, does_not_exist_without_its_flag)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    TestServer server(settings);
+    EXPECT_EQ(server.call("GET", "/__test/requests").status, 404);
+    EXPECT_EQ(server.call("POST", "/__test/faults", {}, Json { { "path", "/auth/me" } }).status, 404);
+}
+
+}  // namespace
+}  // namespace qv::standin::testing

@@ -40,7 +40,7 @@ TestServer::TestServer(Settings settings)
     // Wait until the server answers, so tests never race its start.
     for (int i = 0; i < 200; ++i) {
         auto c = client();
-        if (auto r = c->Get("/__probe"); r)
+        if (auto r = c->Get("/__test/probe"); r)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -139,6 +139,10 @@ public:
         });
         m_server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
         m_server.set_keep_alive_max_count(100);
+        // The headers and the body go out in separate writes; without this
+        // the body of every answer on a kept-alive connection would wait
+        // for the client's delayed acknowledgement of the headers.
+        m_server.set_tcp_nodelay(true);
 
         auto answer = [&owner](httplib::Request const& request, httplib::Response& response) {
             owner_answer(owner, request, response);
@@ -246,22 +250,28 @@ void AssetServer::Listener::owner_answer(AssetServer& owner, httplib::Request co
     if (asset->policy)
         response.set_header("Content-Security-Policy", *asset->policy);
 
+    // An empty file goes out as an empty body: a content provider of size
+    // zero would be taken for one of unknown length and never finish. The
+    // lock is let go as this function returns.
+    if (asset->bytes.empty()) {
+        response.set_content(std::string(), asset->content_type);
+        return;
+    }
+
     // A sized content provider goes out exactly as given: the embedded
     // server compresses only bodies that it holds itself or chunked ones,
     // and the catalogue's files must reach the web view byte for byte.
     auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(asset->bytes));
-    auto size = bytes->size();
     response.set_content_provider(
-        size, asset->content_type,
+        bytes->size(), asset->content_type,
         [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
             auto const* data = reinterpret_cast<char const*>(bytes->data()) + offset;
             return sink.write(data, std::min(length, bytes->size() - offset));
         },
-        [lock](bool) { lock->unlock(); });
-    if (size == 0) {
-        // An empty body never calls the provider, so the lock goes now.
-        lock->unlock();
-    }
+        [lock](bool) {
+            if (lock->owns_lock())
+                lock->unlock();
+        });
 }
 
 AssetServer::AssetServer(AssetCatalogue const& catalogue, AssetServerOptions options)

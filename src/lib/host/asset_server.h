@@ -57,7 +57,10 @@ struct AssetServerOptions {
     // 0 lets the system choose a free port for the first address; the
     // others then bind the same port.
     uint16_t port { 0 };
-    size_t workers_per_address { 4 };
+    // Each open connection holds a worker for as long as it is kept alive,
+    // and a web view opens several per host; the pool is sized so that a
+    // page's idle connections never leave a new one waiting.
+    size_t workers_per_address { 16 };
 };
 
 // The local asset server: answers every request, whatever its method, from

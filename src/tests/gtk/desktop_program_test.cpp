@@ -101,26 +101,14 @@ public:
         return title;
     }
 
-    // The visible top-level windows with this title.
+    // The visible client windows with this title. A window manager puts
+    // each client window inside a frame of its own, so the search looks a
+    // few levels below the root, not only at its children.
     std::vector<Window> windows_titled(std::string const& title) const
     {
         std::vector<Window> found;
-        Window root = DefaultRootWindow(m_display);
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
         XSync(m_display, False);
-        if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
-            return found;
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes {};
-            if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
-                continue;
-            if (title_of(children[i]) == title)
-                found.push_back(children[i]);
-        }
-        if (children)
-            XFree(children);
+        collect_titled(DefaultRootWindow(m_display), title, 3, found);
         return found;
     }
 
@@ -162,6 +150,27 @@ public:
     }
 
 private:
+    void collect_titled(Window parent, std::string const& title, int depth, std::vector<Window>& found) const
+    {
+        Window root = 0;
+        Window grandparent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (depth == 0 || !XQueryTree(m_display, parent, &root, &grandparent, &children, &count))
+            return;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes {};
+            if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            if (title_of(children[i]) == title)
+                found.push_back(children[i]);
+            else
+                collect_titled(children[i], title, depth - 1, found);
+        }
+        if (children)
+            XFree(children);
+    }
+
     Display* m_display;
 };
 

@@ -3,6 +3,7 @@
 #include "generated/app_constants.h"
 #include "host/base64.h"
 #include "qv_gtk_fixture_catalogue.h"
+#include "qv_web_catalogue.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -83,6 +84,25 @@ TEST(DesktopWindow, OpensOneWindowTitledQuorvandelleWhosePageViewportIs1280By800
         EXPECT_EQ((*page)["height"], 800);
     });
     // Closing the window, as the user does, ends the event loop normally.
+    EXPECT_TRUE(ran.ok()) << ran.error();
+}
+
+TEST(DesktopWindow, TheWebClientsOwnPageFindsTheBridgeAndItsWindowByTitle)
+{
+    TemporaryHome home;
+    DesktopHost desktop(generated::web_catalogue());
+    auto ran = desktop.run([](DesktopHost& host) {
+        ASSERT_TRUE(host.wait_for_page());
+        auto found = host.evaluate("const windows = await " + bridge()
+            + ".invoke(\"plugin:screenshots|get_screenshotable_windows\", {});"
+              " return { origin: location.origin, titles: windows.map((w) => w.title),"
+              " convert: typeof "
+            + bridge() + ".convertFileSrc };");
+        ASSERT_TRUE(found.ok()) << found.error();
+        EXPECT_EQ((*found)["origin"], "http://localhost:9527");
+        EXPECT_EQ((*found)["titles"], Json({ "Quorvandelle" }));
+        EXPECT_EQ((*found)["convert"], "function");
+    });
     EXPECT_TRUE(ran.ok()) << ran.error();
 }
 

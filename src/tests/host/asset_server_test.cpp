@@ -82,6 +82,7 @@ TEST_F(AssetServerTest, AnswersEveryMethodAndPathFromTheCatalogueWithItsTypeAndN
         { "GET", "/assets/app.js", "", "text/javascript", "/assets/app.js" },
         { "GET", "/assets/logo.png", "", "image/png", "/assets/logo.png" },
         { "GET", "/about", "", "text/html", "/about.html" },
+        { "GET", "/assets/empty.txt", "", "text/plain", "/assets/empty.txt" },
         { "GET", "/docs", "", "text/html", "/docs/index.html" },
         { "GET", "/spaces/abc", "", "text/html", "/index.html" },
         { "GET", "/open-space/1/2?view=map", "", "text/html", "/index.html" },
@@ -121,6 +122,27 @@ TEST_F(AssetServerTest, AnswersHeadWithTheHeadersOfGetAndNoBody)
     EXPECT_EQ(head.headers["Cache-Control"], "no-cache");
     EXPECT_EQ(head.headers["Content-Length"], std::to_string(get.body.size()));
     EXPECT_EQ(head.body, "");
+}
+
+TEST_F(AssetServerTest, AnswersAnEmptyFileWithAnEmptyBodyOnAKeptAliveConnection)
+{
+    int fd = test::connect_loopback(m_site.port());
+    ASSERT_GE(fd, 0);
+    test::send_all(fd, "GET /assets/empty.txt HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    char buffer[4096];
+    auto got = ::recv(fd, buffer, sizeof buffer, 0);
+    ASSERT_GT(got, 0);
+    auto first = test::parse_response(std::string(buffer, static_cast<size_t>(got)));
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.headers["Content-Length"], "0");
+    EXPECT_EQ(first.body, "");
+
+    // The same connection goes on to the next request.
+    test::send_all(fd, "GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+    auto second = test::parse_response(test::receive_all(fd));
+    ::close(fd);
+    EXPECT_EQ(second.status, 200);
+    EXPECT_EQ(second.body, catalogue_file("/index.html"));
 }
 
 TEST_F(AssetServerTest, SendsFilesUncompressedAndWholeWhateverTheClientAsksFor)
@@ -180,8 +202,9 @@ TEST_F(AssetServerTest, SurvivesMalformedRequestsAndAnswersTheNextOne)
         ::shutdown(fd, SHUT_WR);
         auto answer = test::parse_response(test::receive_all(fd));
         ::close(fd);
-        if (answer.answered)
+        if (answer.answered) {
             EXPECT_TRUE(answer.status == 200 || (answer.status >= 400 && answer.status < 600)) << answer.status;
+        }
 
         auto next = exchange(m_site.port(), simple_request("GET", "/"));
         EXPECT_EQ(next.status, 200);
@@ -208,20 +231,26 @@ TEST(AssetServerLargeAnswer, KeepsServingAfterAClientLeavesHalfWayThroughAnAnswe
     EXPECT_GT(next.body.size(), 4u * 1000 * 1000);
 }
 
-TEST_F(AssetServerTest, AnIdleKeepAliveConnectionDoesNotHoldUpOtherClients)
+TEST_F(AssetServerTest, IdleKeepAliveConnectionsDoNotHoldUpOtherClients)
 {
-    int idle = test::connect_loopback(m_site.port());
-    ASSERT_GE(idle, 0);
-    test::send_all(idle, "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
-    char buffer[4096];
-    ASSERT_GT(::recv(idle, buffer, sizeof buffer, 0), 0);
+    // More idle connections than a web view keeps open per host.
+    std::vector<int> idle;
+    for (int i = 0; i < 8; ++i) {
+        int fd = test::connect_loopback(m_site.port());
+        ASSERT_GE(fd, 0);
+        test::send_all(fd, "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        char buffer[4096];
+        ASSERT_GT(::recv(fd, buffer, sizeof buffer, 0), 0);
+        idle.push_back(fd);
+    }
 
-    // The idle connection stays open; a second client must still be
-    // answered long before the idle one's keep-alive time runs out.
+    // A new client must be answered long before the idle connections'
+    // keep-alive time runs out.
     auto other = std::async(std::launch::async, [&] { return exchange(m_site.port(), simple_request("GET", "/about")); });
     ASSERT_EQ(other.wait_for(std::chrono::seconds(3)), std::future_status::ready);
     EXPECT_EQ(other.get().status, 200);
-    ::close(idle);
+    for (int fd : idle)
+        ::close(fd);
 }
 
 TEST(AssetServerBinding, ASecondBindOfTheSamePortFailsOnEachAddressFamily)

@@ -1,6 +1,9 @@
 import '@testing-library/jest-dom/vitest';
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
 import { afterEach } from 'vitest';
+
+// Lazy screens load their modules on first render; give them time on a busy machine.
+configure({ asyncUtilTimeout: 5000 });
 
 // jsdom has no media queries; the toast host asks for the reduced-motion preference.
 if (!window.matchMedia) {

@@ -1,4 +1,4 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import { Provider } from 'react-redux';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -100,7 +100,7 @@ describe('ProtectedRoute', () => {
     storeSession({ sessionSeconds: 600 });
     const { store } = renderGuarded();
     await screen.findByText('home screen');
-    await vi.waitFor(() => expect(store.getState().user.currentUser).toEqual(profile));
+    await waitFor(() => expect(store.getState().user.currentUser).toEqual(profile));
     expect(profileRequests[0]?.url).toBe('/users/email/ada%40example.com');
     expect(setChatUser).toHaveBeenCalledWith(profile);
   });
@@ -127,7 +127,7 @@ describe('ProtectedRoute', () => {
     profileAnswer = { status: 404, body: { error: 'Not found' } };
     const { store } = renderGuarded();
     expect(await screen.findByText('home screen')).toBeInTheDocument();
-    await vi.waitFor(() => expect(store.getState().user.error).toBe('Request failed with status code 404'));
+    await waitFor(() => expect(store.getState().user.error).toBe('Request failed with status code 404'));
     expect(store.getState().user.currentUser).toBeNull();
   });
 

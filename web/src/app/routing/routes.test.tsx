@@ -1,8 +1,8 @@
-import { render, screen } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import { Suspense } from 'react';
 import { Provider } from 'react-redux';
 import { createMemoryRouter, RouterProvider } from 'react-router';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { apiClient } from '../../api/apiClient';
 import { SignInClient } from '../../platform/signIn/signInClient';
 import { SignInProvider } from '../../platform/signIn/SignInProvider';
@@ -42,7 +42,7 @@ function openAt(path: string, { signedIn }: { signedIn: boolean }) {
 }
 
 const shownScreen = () =>
-  vi.waitFor(() => {
+  waitFor(() => {
     const shown = document.querySelector('[data-screen]');
     if (!shown) throw new Error('no screen yet');
     return shown;
@@ -64,7 +64,7 @@ describe('routes', () => {
     await screen.findByRole('heading', { name: 'Settings' });
     expect(router.state.location.pathname).toBe('/settings/general');
     expect(router.state.historyAction).toBe('REPLACE');
-    await vi.waitFor(() => expect(view.container.querySelector('[data-section="general"]')).not.toBeNull());
+    await waitFor(() => expect(view.container.querySelector('[data-section="general"]')).not.toBeNull());
   });
 
   it.each([
@@ -73,7 +73,7 @@ describe('routes', () => {
   ])('shows the members page for %s, inside the settings frame', async (path, inner) => {
     const { view } = openAt(path, { signedIn: true });
     await screen.findByRole('heading', { name: 'Members' });
-    await vi.waitFor(() =>
+    await waitFor(() =>
       expect(view.container.querySelector(`[data-screen="SettingsLayout"] [data-screen="${inner}"]`)).not.toBeNull(),
     );
   });
@@ -81,7 +81,7 @@ describe('routes', () => {
   it.each(['billing', 'notifications'])('shows /settings/%s as a settings section of that name', async (section) => {
     const { view } = openAt(`/settings/${section}`, { signedIn: true });
     await screen.findByRole('heading', { name: 'Settings' });
-    await vi.waitFor(() => expect(view.container.querySelector(`[data-section="${section}"]`)).not.toBeNull());
+    await waitFor(() => expect(view.container.querySelector(`[data-section="${section}"]`)).not.toBeNull());
   });
 
   it('sends an unknown path home, leaving it out of the history', async () => {

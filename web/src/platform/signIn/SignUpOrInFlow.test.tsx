@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeFetch, makeJwt } from '../../test/fakes';
@@ -55,7 +55,7 @@ describe('SignUpOrInFlow', () => {
     };
     const { onSuccess, onError } = renderFlow(() => ({ status: 200, body: answer }));
     await fillIn(' ada@example.com ', 'Ada', 'longenough');
-    await vi.waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
     expect(calls[0]?.body).toEqual({ email: 'ada@example.com', name: 'Ada', password: 'longenough' });
     expect(onSuccess.mock.calls[0]?.[0].detail).toMatchObject({ user: answer.user, firstSeen: true });
     expect(onError).not.toHaveBeenCalled();
@@ -75,7 +75,7 @@ describe('SignUpOrInFlow', () => {
       throw new TypeError('Failed to fetch');
     });
     await fillIn('ada@example.com', 'Ada', 'longenough');
-    await vi.waitFor(() => expect(onError).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(onError).toHaveBeenCalledTimes(1));
     expect(onError.mock.calls[0]?.[0].detail).toEqual({ errorMessage: 'Failed to fetch' });
   });
 });

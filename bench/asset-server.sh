@@ -1,0 +1,72 @@
+#!/bin/sh
+# Measures the local asset server over loopback: requests per second and
+# p50/p99 latency for the page shell "/" and for the largest script of a
+# catalogue, with and without keep-alive, beside the time to brotli-decode
+# that script alone. The server answers one request at a time, so the
+# script's figures are bounded by its decode time.
+#
+#   bench/asset-server.sh [build-dir] [seconds]
+#
+# Catalogues: "web" (the built dist/, or the placeholder page when the web
+# client has not been built) and "synthetic" (a 4 MiB stand-in script).
+set -eu
+
+build=${1:-build}
+seconds=${2:-3}
+server="$build/src/qv-asset-bench-server"
+threads=2
+connections=8
+
+if [ ! -x "$server" ]; then
+    echo "missing $server: build the target qv-asset-bench-server first" >&2
+    exit 1
+fi
+if ! command -v wrk >/dev/null 2>&1; then
+    echo "wrk is not installed" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# Prints "<requests/s> <p50> <p99>" from wrk's output with --latency.
+measure() {
+    url=$1
+    shift
+    wrk --latency -t"$threads" -c"$connections" -d"${seconds}s" "$@" "$url" >"$work/wrk.txt" 2>&1 || true
+    awk '
+        /Requests\/sec:/ { rps = $2 }
+        $1 == "50%" { p50 = $2 }
+        $1 == "99%" { p99 = $2 }
+        END { printf "%10s req/s  p50 %9s  p99 %9s\n", rps, p50, p99 }
+    ' "$work/wrk.txt"
+}
+
+printf 'asset server on loopback, wrk -t%s -c%s -d%ss\n' "$threads" "$connections" "$seconds"
+for catalogue in web synthetic; do
+    "$server" serve "$catalogue" 0 >"$work/server.txt" &
+    pid=$!
+    for _ in $(seq 50); do
+        [ -s "$work/server.txt" ] && break
+        sleep 0.1
+    done
+    read -r _ port script <"$work/server.txt"
+
+    echo
+    echo "catalogue $catalogue: $("$server" decode "$catalogue")"
+    for target in / "$script"; do
+        printf '  %-34s keep-alive  ' "$target"
+        measure "http://127.0.0.1:$port$target"
+        printf '  %-34s close       ' "$target"
+        measure "http://127.0.0.1:$port$target" -H "Connection: close"
+    done
+
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=
+done

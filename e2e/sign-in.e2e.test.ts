@@ -1,0 +1,75 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { pageOrigin } from './harness/paths';
+import { skipReason, startSession, type Session } from './harness/session';
+
+if (skipReason) console.warn(skipReason);
+
+describe.skipIf(skipReason !== null)('signing in', () => {
+  let session: Session;
+
+  beforeAll(async () => {
+    session = await startSession();
+  }, 60000);
+
+  afterAll(async () => {
+    await session?.close();
+  });
+
+  beforeEach(async () => {
+    const { page } = session.browser;
+    await page.goto(`${pageOrigin}/login`);
+    await page.evaluate(() => localStorage.clear());
+  });
+
+  async function submit(email: string, name: string, password: string) {
+    const { page } = session.browser;
+    await page.goto(`${pageOrigin}/`);
+    await page.waitForURL(`${pageOrigin}/login`);
+    await page.getByLabel('Email').fill(email);
+    await page.getByLabel('Name').fill(name);
+    await page.getByLabel('Password').fill(password);
+    await page.getByRole('button', { name: 'Continue' }).click();
+  }
+
+  it('a new user signs up and lands on onboarding', async () => {
+    const { page } = session.browser;
+    await submit('newcomer@example.test', 'Newcomer', 'long enough secret');
+
+    await page.waitForURL(`${pageOrigin}/onboarding`);
+    await page.getByText('Login successful!').waitFor();
+    const requests = await session.standin.requests();
+    const ensured = requests.find((r) => r.method === 'POST' && r.path === '/api/v1/users');
+    expect(ensured).toMatchObject({ hadBearer: true, origin: pageOrigin });
+    await expect
+      .poll(async () =>
+        (await session.standin.requests()).some(
+          (r) => r.method === 'GET' && r.path.startsWith('/api/v1/users/email/') && r.hadBearer,
+        ),
+      )
+      .toBe(true);
+    session.assertNoOutsideTraffic();
+  });
+
+  it('a returning user signs in and lands home', async () => {
+    const { page } = session.browser;
+    await session.standin.signUp('regular@example.test', 'Regular', 'long enough secret');
+    await submit('regular@example.test', 'Regular', 'long enough secret');
+
+    await page.waitForURL(`${pageOrigin}/`);
+    await page.getByText('Login successful!').waitFor();
+    await page.waitForLoadState('networkidle');
+    await page.reload();
+    await page.waitForLoadState('networkidle');
+    expect(page.url()).toBe(`${pageOrigin}/`);
+    session.assertNoOutsideTraffic();
+  });
+
+  it('a wrong password keeps the user on the login screen with the service message', async () => {
+    const { page } = session.browser;
+    await session.standin.signUp('careful@example.test', 'Careful', 'the right secret');
+    await submit('careful@example.test', 'Careful', 'the wrong secret');
+
+    await expect.poll(() => page.getByRole('alert').textContent()).toBe('Incorrect email or password');
+    expect(page.url()).toBe(`${pageOrigin}/login`);
+  });
+});

@@ -1,0 +1,244 @@
+import { ResourceType } from '../records';
+
+/**
+ * The public hosts of the outside services whose links we recognise. The
+ * learning app's host and the research repository are deployment settings.
+ */
+export const linkHosts = {
+  youtube: 'youtube.com',
+  youtubeShort: 'youtu.be',
+  x: 'x.com',
+  twitter: 'twitter.com',
+  linkedin: 'linkedin.com',
+  googleDocs: 'docs.google.com',
+  googleDrive: 'drive.google.com',
+  notion: 'notion.so',
+  fennwick: 'fennwick.app',
+  chatgpt: 'chatgpt.com',
+  github: 'github.com',
+  githubRaw: 'raw.githubusercontent.com',
+  arxiv: 'arxiv.org',
+} as const;
+
+/** Hosts whose PDFs the workspace shows through the document viewer instead of directly. */
+export const fallbackViewerPdfHosts: readonly string[] = ['escholarship.org'];
+
+// ---------------------------------------------------------------------------
+// Link kinds: plain text tests on the link as given, first match wins. They
+// only label a link; nothing here decides what may be framed.
+// ---------------------------------------------------------------------------
+
+const twitterAtStart = /(?:^|\/\/)(?:www\.)?(?:x\.com|twitter\.com)(?:\/|$)/;
+
+/** The kind of a saved link. */
+export function getResourceTypeFromUrl(url: string | null | undefined): ResourceType {
+  if (!url) return ResourceType.WEBPAGE;
+  if (url.includes(`${linkHosts.youtubeShort}/`) || url.includes(linkHosts.youtube))
+    return ResourceType.YOUTUBE;
+  if (url.startsWith(`https://${linkHosts.arxiv}/pdf/`) || url.toLowerCase().endsWith('.pdf'))
+    return ResourceType.PDF;
+  if (twitterAtStart.test(url)) return ResourceType.TWITTER;
+  if (url.includes(linkHosts.linkedin)) return ResourceType.LINKEDIN;
+  if (url.includes(`${linkHosts.googleDocs}/document`)) return ResourceType.GOOGLE_DOC;
+  if (url.includes(linkHosts.googleDrive)) return ResourceType.GOOGLE_DRIVE;
+  if (url.includes(linkHosts.notion)) return ResourceType.NOTION;
+  if (url.includes(linkHosts.fennwick)) return ResourceType.FENN_WICK;
+  if (url.includes(`${linkHosts.chatgpt}/share/`)) return ResourceType.CHATGPT;
+  if (url.includes(linkHosts.github)) return ResourceType.GITHUB;
+  return ResourceType.WEBPAGE;
+}
+
+/** The id of a YouTube playlist link, or null. */
+export function getYouTubePlaylistId(url: string | null | undefined): string | null {
+  if (typeof url !== 'string') return null;
+  const playlistPage = /\/playlist[?&]list=([A-Za-z0-9_-]+)/.exec(url);
+  if (playlistPage) return playlistPage[1]!;
+  if (!url.includes(linkHosts.youtube) && !url.includes(linkHosts.youtubeShort)) return null;
+  return /[?&]list=([A-Za-z0-9_-]+)/.exec(url)?.[1] ?? null;
+}
+
+export function isYouTubePlaylistUrl(url: string | null | undefined): boolean {
+  return getYouTubePlaylistId(url) !== null;
+}
+
+/** The status id of a post on X or Twitter, or null. */
+export function getTweetId(url: string | null | undefined): string | null {
+  if (typeof url !== 'string') return null;
+  return /(?:x\.com|twitter\.com)\/[A-Za-z0-9_]+\/status\/(\d+)/.exec(url)?.[1] ?? null;
+}
+
+/** The activity or ugcPost number of a LinkedIn post link, or null. */
+export function getLinkedInPostId(url: string | null | undefined): string | null {
+  if (typeof url !== 'string') return null;
+  const activity = /activity-(\d+)/.exec(url);
+  if (activity) return activity[1]!;
+  const post =
+    /linkedin\.com\/(?:feed\/update|posts)\/(?:urn:li:(?:activity|ugcPost):)?(\d+)|-ugcPost-(\d+)/.exec(
+      url,
+    );
+  return post ? (post[1] ?? post[2] ?? null) : null;
+}
+
+// ---------------------------------------------------------------------------
+// Addresses to frame or embed. These parse the link and recognise a service
+// only by its real host name (the host itself or a subdomain of it) on http
+// or https, so a look-alike such as "youtube.com.evil.example" never turns
+// into a frame address. A link that is not an absolute http(s) address gives
+// the empty text: "javascript:" and "data:" links must never reach a frame.
+// ---------------------------------------------------------------------------
+
+function parseHttpUrl(url: string | null | undefined): URL | null {
+  if (typeof url !== 'string' || url === '') return null;
+  try {
+    const parsed = new URL(url);
+    return parsed.protocol === 'http:' || parsed.protocol === 'https:' ? parsed : null;
+  } catch {
+    return null;
+  }
+}
+
+/** True when `hostname` is `host` or one of its subdomains. */
+export function isHostOrSubdomain(hostname: string, host: string): boolean {
+  const name = hostname.toLowerCase();
+  return name === host || name.endsWith(`.${host}`);
+}
+
+function isOnHost(url: string | null | undefined, host: string): URL | null {
+  const parsed = parseHttpUrl(url);
+  return parsed && isHostOrSubdomain(parsed.hostname, host) ? parsed : null;
+}
+
+/** What an embed helper answers for a link it does not recognise: the link, when it is safe to frame. */
+function unrecognised(url: string | null | undefined): string {
+  return parseHttpUrl(url) ? (url as string) : '';
+}
+
+export type YouTubeVideoType = 'live' | 'shorts' | 'regular';
+
+export interface ParsedYouTubeUrl {
+  embedUrl: string;
+  videoId: string | null;
+  videoType: YouTubeVideoType | null;
+}
+
+const youtubeEmbedBase = 'https://www.youtube.com/embed/';
+const regularIdMarkers = [
+  /youtube\.com\/.*v=([^"&?/\s]{11})/,
+  /youtube\.com(?:\/.*)?\/videos\/([^"&?/\s]{11})/,
+  /youtube\.com(?:\/.*)?\/embed\/([^"&?/\s]{11})/,
+];
+
+function youtubeVideo(
+  url: string,
+  parsed: URL,
+): { videoId: string; videoType: YouTubeVideoType } | null {
+  if (isHostOrSubdomain(parsed.hostname, linkHosts.youtubeShort)) {
+    const id = /youtu\.be\/([^"&?/\s]{11})/.exec(url)?.[1];
+    return id ? { videoId: id, videoType: 'regular' } : null;
+  }
+  const live = /youtube\.com\/live\/([A-Za-z0-9_-]{11})(?![A-Za-z0-9_-])/.exec(url);
+  if (live) return { videoId: live[1]!, videoType: 'live' };
+  const shorts = /youtube\.com\/shorts\/([A-Za-z0-9_-]{11})(?![A-Za-z0-9_-])/.exec(url);
+  if (shorts) return { videoId: shorts[1]!, videoType: 'shorts' };
+  for (const marker of regularIdMarkers) {
+    const id = marker.exec(url)?.[1];
+    if (id) return { videoId: id, videoType: 'regular' };
+  }
+  return null;
+}
+
+/** The video of a YouTube link and its embed address; never throws. */
+export function parseYouTubeUrl(url: string | null | undefined): ParsedYouTubeUrl {
+  try {
+    const parsed = isOnHost(url, linkHosts.youtube) ?? isOnHost(url, linkHosts.youtubeShort);
+    const video = parsed ? youtubeVideo(url as string, parsed) : null;
+    if (video) return { embedUrl: youtubeEmbedBase + video.videoId, ...video };
+  } catch {
+    // A link that breaks the test has no video.
+  }
+  return { embedUrl: unrecognised(url), videoId: null, videoType: null };
+}
+
+/** LinkedIn's embed address of a post link, by its ugcPost or activity number. */
+export function getLinkedInEmbedUrl(url: string | null | undefined): string {
+  if (!isOnHost(url, linkHosts.linkedin)) return unrecognised(url);
+  const text = url as string;
+  const ugcPost = /ugcPost[:-](\d+)/.exec(text);
+  if (ugcPost) return `https://www.linkedin.com/embed/feed/update/urn:li:ugcPost:${ugcPost[1]}`;
+  const activity = /activity[/-](\d+)/.exec(text);
+  if (activity) return `https://www.linkedin.com/embed/feed/update/urn:li:activity:${activity[1]}`;
+  return text;
+}
+
+/** The preview address of a Google Docs document or a Google Drive file. */
+export function toGoogleEmbedUrl(url: string | null | undefined): string {
+  const docs = isOnHost(url, linkHosts.googleDocs);
+  if (docs && docs.pathname.startsWith('/document')) {
+    return (url as string).replace(/\/(?:edit|view|copy)[\s\S]*$/, '/preview');
+  }
+  if (isOnHost(url, linkHosts.googleDrive)) {
+    const id = /[A-Za-z0-9_-]{25,}/.exec(url as string)?.[0];
+    return id ? `https://${linkHosts.googleDrive}/file/d/${id}/preview` : (url as string);
+  }
+  return unrecognised(url);
+}
+
+/** The document viewer's address that shows the file at `address`. */
+export function toDocumentViewerUrl(address: string): string {
+  return `https://${linkHosts.googleDocs}/viewer?url=${encodeURIComponent(address)}&embedded=true`;
+}
+
+/**
+ * A GitHub file shown through the document viewer; a "/blob/" page is first
+ * turned into the file's raw-content address.
+ */
+export function toGithubPdfViewerUrl(url: string | null | undefined): string {
+  if (!url) return url ?? '';
+  const parsed = isOnHost(url, linkHosts.github);
+  if (!parsed) return unrecognised(url);
+  let address = url;
+  const mainHost = parsed.hostname.toLowerCase();
+  if (
+    url.includes('/blob/') &&
+    (mainHost === linkHosts.github || mainHost === `www.${linkHosts.github}`)
+  ) {
+    address = `https://${linkHosts.githubRaw}${parsed.pathname.replace('/blob/', '/')}${parsed.search}${parsed.hash}`;
+  }
+  return toDocumentViewerUrl(address);
+}
+
+/**
+ * True for a PDF link whose host (lower case, without a leading "www.") is
+ * an entry of `fallbackViewerPdfHosts` or a subdomain of one.
+ */
+export function isFallbackViewerPdfLink(url: string | null | undefined): boolean {
+  if (!url || !url.toLowerCase().endsWith('.pdf')) return false;
+  const parsed = parseHttpUrl(url);
+  if (!parsed) return false;
+  const host = parsed.hostname.toLowerCase().replace(/^www\./, '');
+  return fallbackViewerPdfHosts.some((entry) => host === entry || host.endsWith(`.${entry}`));
+}
+
+// ---------------------------------------------------------------------------
+// Location marks in analysis references, and avatar letters.
+// ---------------------------------------------------------------------------
+
+export type SourceLocation = { page: number } | { line: number; char: number };
+
+/** The page mark "(P12)" or, failing that, the line mark "(L3:C14)" of a reference. */
+export function parseSourceLocation(text: string | null | undefined): SourceLocation | null {
+  if (typeof text !== 'string') return null;
+  const page = /\(P(\d+)\)/.exec(text);
+  if (page) {
+    const number = parseInt(page[1]!, 10);
+    return number >= 1 ? { page: number } : null;
+  }
+  const line = /\(L(\d+):C(\d+)\)/.exec(text);
+  return line ? { line: parseInt(line[1]!, 10), char: parseInt(line[2]!, 10) } : null;
+}
+
+/** The first character of the trimmed text, upper-cased; "" for a blank text. */
+export function getInitial(text: string | null | undefined): string {
+  const first = Array.from((text ?? '').trim())[0];
+  return first ? first.toUpperCase() : '';
+}

@@ -1,0 +1,352 @@
+import { createAsyncThunk } from '@reduxjs/toolkit';
+import toast from 'react-hot-toast';
+import { apiClient } from '../../src/api/apiClient';
+import { rejectionText } from '../../src/api/failures';
+import type {
+  AddLinksResult,
+  ApiEnvelope,
+  LearningPath,
+  PagedAnswer,
+  Playlist,
+  ResourceLinkInput,
+  ResourceMetadata,
+  ResourceSummary,
+  SharingSetting,
+  SharingSettingRequest,
+  Space,
+  SpaceSearchHit,
+} from '../records';
+import { path, withShareToken } from '../requestPaths';
+
+/** A list of spaces as the back end answers it: a bare array or an envelope. */
+export type SpaceListAnswer = Space[] | ApiEnvelope<Space[]>;
+
+export type SharingAnswer = ApiEnvelope<{ sharingSetting?: SharingSetting | null }>;
+
+export interface AnalyzeSpaceAnswer {
+  resources?: { resourceId: string; resourceMetadata?: ResourceMetadata | null } | null;
+  [key: string]: unknown;
+}
+
+export interface CreateSpaceData {
+  title: string;
+  description: string;
+  resources: ResourceLinkInput[];
+  createPlaylist?: boolean;
+  playlistName?: string;
+}
+
+export interface AddLinksData {
+  resources: ResourceLinkInput[];
+  addMode: 'playlist' | 'individual';
+  createPlaylist?: boolean;
+  playlistName?: string;
+}
+
+/** What the space editor and the card's rename send: a title, or the whole ordered link list. */
+export type UpdateSpaceData =
+  { title: string } | { resources: { title: string; url: string }[] } | Record<string, unknown>;
+
+export const invitationFailureText =
+  'An unknown error occurred while accepting the space invitation';
+
+/** True while the store holds an open space; the sharing answers toast only then. */
+function hasOpenSpace(getState: () => unknown): boolean {
+  const state = getState() as { spaces?: { currentSpace?: unknown } };
+  return state.spaces?.currentSpace != null;
+}
+
+const createSpace = createAsyncThunk<
+  Space,
+  { userId: string; data: CreateSpaceData },
+  { rejectValue: string }
+>('spaces/', async ({ userId, data }, { rejectWithValue }) => {
+  const body: Record<string, unknown> = {
+    userId,
+    title: data.title,
+    description: data.description,
+    resources: data.resources,
+  };
+  if (data.createPlaylist !== undefined) body.createPlaylist = data.createPlaylist;
+  if (data.playlistName !== undefined) body.playlistName = data.playlistName;
+  try {
+    return (await apiClient.post<Space>('/spaces', body)).data;
+  } catch (error) {
+    return rejectWithValue(rejectionText(error, 'Failed to create space'));
+  }
+});
+
+const shareSpace = createAsyncThunk<
+  SharingAnswer,
+  { spaceId: string; sharingSetting: SharingSettingRequest }
+>('spaces/share', async ({ spaceId, sharingSetting }, { getState }) => {
+  try {
+    const answer = (
+      await apiClient.post<SharingAnswer>(path`spaces/${spaceId}/share`, { sharingSetting })
+    ).data;
+    if (answer?.data?.sharingSetting && hasOpenSpace(getState))
+      toast.success('Invitation sent successfully');
+    return answer;
+  } catch (error) {
+    toast.error((error as Error)?.message || 'Failed to send invitation');
+    throw error;
+  }
+});
+
+const getUserSpaces = createAsyncThunk<
+  SpaceListAnswer,
+  { userId: string; page?: number; limit?: number; viewMode?: string }
+>('spaces/getUserSpaces', async ({ userId, page = 1, limit = 100, viewMode = 'all' }) => {
+  return (
+    await apiClient.get<SpaceListAnswer>(path`/spaces/user/${userId}`, {
+      params: { page, limit, viewMode },
+    })
+  ).data;
+});
+
+const getAllSearchableSpaces = createAsyncThunk<
+  SpaceListAnswer,
+  { userId: string; viewMode?: string }
+>('spaces/getAllSearchableSpaces', async ({ userId, viewMode = 'search' }) => {
+  return (
+    await apiClient.get<SpaceListAnswer>(path`/spaces/user/${userId}`, { params: { viewMode } })
+  ).data;
+});
+
+const getSpaceById = createAsyncThunk<Space, { spaceId: string; token?: string | null }>(
+  'spaces/getSpaceById',
+  async ({ spaceId, token }) => {
+    const address = token
+      ? withShareToken(path`/public/spaces/${spaceId}/`, token)
+      : path`/spaces/${spaceId}`;
+    return (await apiClient.get<Space>(address)).data;
+  },
+);
+
+const deleteSpace = createAsyncThunk<string, { spaceId: string }>(
+  'spaces/deleteSpace',
+  async ({ spaceId }) => {
+    await apiClient.delete(path`/spaces/${spaceId}`);
+    return spaceId;
+  },
+);
+
+const updateSpace = createAsyncThunk<Space, { spaceId: string; data: UpdateSpaceData }>(
+  'spaces/updateSpace',
+  async ({ spaceId, data }) => (await apiClient.put<Space>(path`/spaces/${spaceId}`, data)).data,
+);
+
+const addLinks = createAsyncThunk<AddLinksResult, { spaceId: string; data: AddLinksData }>(
+  'spaces/addLinks',
+  async ({ spaceId, data }) =>
+    (await apiClient.put<AddLinksResult>(path`/spaces/${spaceId}/links`, data)).data,
+);
+
+const analyzeSpace = createAsyncThunk<
+  AnalyzeSpaceAnswer,
+  { spaceId: string; resourceId: string; forceUpdate?: boolean }
+>('spaces/analyzeSpace', async ({ spaceId, resourceId, forceUpdate = false }) => {
+  const query = `?resourceId=${encodeURIComponent(resourceId)}&forceUpdate=${forceUpdate ? 'true' : 'false'}`;
+  return (await apiClient.post<AnalyzeSpaceAnswer>(path`/spaces/${spaceId}/analyze` + query)).data;
+});
+
+const removeSharedUser = createAsyncThunk<SharingAnswer, { spaceId: string; email: string }>(
+  'spaces/removeSharedUser',
+  async ({ spaceId, email }, { getState }) => {
+    try {
+      const answer = (
+        await apiClient.delete<SharingAnswer>(path`/spaces/${spaceId}/shared-users`, {
+          data: { email },
+          headers: { 'Content-Type': 'application/json' },
+        })
+      ).data;
+      if (answer?.data?.sharingSetting && hasOpenSpace(getState))
+        toast.success('User removed successfully');
+      return answer;
+    } catch (error) {
+      toast.error((error as Error)?.message || 'Failed to remove user');
+      throw error;
+    }
+  },
+);
+
+const getPublicUrl = createAsyncThunk<string, string>(
+  'spaces/getPublicUrl',
+  async (spaceId) => (await apiClient.get<string>(path`/spaces/${spaceId}/public`)).data,
+);
+
+const getSharedSpaces = createAsyncThunk<
+  ApiEnvelope<Space[]>,
+  { userId: string; page?: number; limit?: number }
+>('spaces/getSharedSpaces', async ({ userId, page = 1, limit = 50 }) => {
+  return (
+    await apiClient.get<ApiEnvelope<Space[]>>(path`/spaces/shared-with/${userId}`, {
+      params: { page, limit },
+    })
+  ).data;
+});
+
+const getUserResourceSummaries = createAsyncThunk<
+  PagedAnswer<ResourceSummary>,
+  { userId: string; page?: number; limit?: number }
+>('spaces/getUserResourceSummaries', async ({ userId, page = 1, limit = 50 }) => {
+  return (
+    await apiClient.get<PagedAnswer<ResourceSummary>>(path`/user/${userId}/resources`, {
+      params: { page, limit },
+    })
+  ).data;
+});
+
+const generateLearningPath = createAsyncThunk<
+  LearningPath,
+  { spaceId: string; masteryTopic?: string | null },
+  { rejectValue: string }
+>('spaces/generateLearningPath', async ({ spaceId, masteryTopic }, { rejectWithValue }) => {
+  const body = masteryTopic ? { masteryTopic } : {};
+  try {
+    return (await apiClient.post<LearningPath>(path`/spaces/${spaceId}/learning-path`, body)).data;
+  } catch (error) {
+    return rejectWithValue(rejectionText(error, 'Failed to generate learning path'));
+  }
+});
+
+const cloneSpace = createAsyncThunk<
+  Space,
+  { spaceId: string; userId: string },
+  { rejectValue: string }
+>('spaces/cloneSpace', async ({ spaceId, userId }, { rejectWithValue }) => {
+  try {
+    return (await apiClient.post<Space>(path`/spaces/${spaceId}/clone`, { userId })).data;
+  } catch (error) {
+    return rejectWithValue(rejectionText(error, 'Failed to clone space'));
+  }
+});
+
+const searchSpaces = createAsyncThunk<
+  ApiEnvelope<SpaceSearchHit[]>,
+  { userId: string; query: string; limit?: number },
+  { rejectValue: string }
+>('spaces/searchSpaces', async ({ userId, query, limit = 10 }, { rejectWithValue }) => {
+  try {
+    return (
+      await apiClient.post<ApiEnvelope<SpaceSearchHit[]>>('/spaces/search', {
+        userId,
+        query,
+        limit,
+      })
+    ).data;
+  } catch (error) {
+    return rejectWithValue(rejectionText(error, 'Failed to search spaces'));
+  }
+});
+
+// Plain calls: no store actions; each resolves with the answer body and passes
+// the HTTP client's error through.
+
+async function updateSharedUserStatus(body: Record<string, unknown>): Promise<unknown> {
+  return (await apiClient.put('/spaces/update/pendingInviatation', body)).data;
+}
+
+export interface ExtractedPlaylist {
+  success?: boolean;
+  links?: { url: string }[] | null;
+  [key: string]: unknown;
+}
+
+async function extractPlaylistLinks(url: string): Promise<ExtractedPlaylist> {
+  return (await apiClient.post<ExtractedPlaylist>('/spaces/extract-playlist', { url })).data;
+}
+
+async function listPlaylists(spaceId: string): Promise<Playlist[]> {
+  const body = (await apiClient.get<Playlist[] | null>(path`/spaces/${spaceId}/playlists`)).data;
+  return Array.isArray(body) ? body : [];
+}
+
+async function getPlaylist(spaceId: string, playlistId: string): Promise<Playlist> {
+  return (await apiClient.get<Playlist>(path`/spaces/${spaceId}/playlists/${playlistId}`)).data;
+}
+
+async function createPlaylist(spaceId: string, body: { name: string }): Promise<Playlist> {
+  return (await apiClient.post<Playlist>(path`/spaces/${spaceId}/playlists`, body)).data;
+}
+
+async function updatePlaylist(
+  spaceId: string,
+  playlistId: string,
+  body: { name: string },
+): Promise<Playlist> {
+  return (await apiClient.patch<Playlist>(path`/spaces/${spaceId}/playlists/${playlistId}`, body))
+    .data;
+}
+
+async function deletePlaylist(spaceId: string, playlistId: string): Promise<void> {
+  await apiClient.delete(path`/spaces/${spaceId}/playlists/${playlistId}`);
+}
+
+async function addResourcesToPlaylist(
+  spaceId: string,
+  playlistId: string,
+  resourceIds: string[],
+): Promise<Playlist> {
+  return (
+    await apiClient.post<Playlist>(path`/spaces/${spaceId}/playlists/${playlistId}/resources`, {
+      resourceIds,
+    })
+  ).data;
+}
+
+async function removeResourceFromPlaylist(
+  spaceId: string,
+  playlistId: string,
+  resourceId: string,
+): Promise<void> {
+  await apiClient.delete(path`/spaces/${spaceId}/playlists/${playlistId}/resources/${resourceId}`);
+}
+
+/**
+ * Accepts the invitation to a space for a user, named by id or by e-mail
+ * address (either may be absent).
+ */
+export async function acceptSpaceInvitation(
+  spaceId: string,
+  userId?: string | null,
+  userEmail?: string | null,
+): Promise<unknown> {
+  const body: Record<string, string> = {};
+  if (userId != null) body.userId = userId;
+  if (userEmail != null) body.userEmail = userEmail;
+  try {
+    return (await apiClient.post(path`/spaces/${spaceId}/accept-invitation`, body)).data;
+  } catch (error) {
+    if (error instanceof Error) throw error;
+    throw new Error(invitationFailureText);
+  }
+}
+
+export const spaceThunks = {
+  createSpace,
+  shareSpace,
+  getUserSpaces,
+  getAllSearchableSpaces,
+  getSpaceById,
+  deleteSpace,
+  updateSpace,
+  addLinks,
+  analyzeSpace,
+  removeSharedUser,
+  getPublicUrl,
+  getSharedSpaces,
+  getUserResourceSummaries,
+  generateLearningPath,
+  cloneSpace,
+  searchSpaces,
+  updateSharedUserStatus,
+  extractPlaylistLinks,
+  listPlaylists,
+  getPlaylist,
+  createPlaylist,
+  updatePlaylist,
+  deletePlaylist,
+  addResourcesToPlaylist,
+  removeResourceFromPlaylist,
+};
