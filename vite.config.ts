@@ -83,7 +83,7 @@ export default defineConfig(({ mode }) => {
       root: '.',
       include: ['web/**/*.test.{ts,tsx}'],
       environment: 'jsdom',
-      setupFiles: ['web/src/test/setup.ts'],
+      setupFiles: ['web/app/test/setup.ts'],
       css: false,
       restoreMocks: true,
     },

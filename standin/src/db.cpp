@@ -6,12 +6,13 @@
 
 namespace qv::standin {
 
-StatementCache::~StatementCache()
+void StatementCache::clear()
 {
     for (auto& [sql, list] : m_free) {
         for (auto* stmt : list)
             sqlite3_finalize(stmt);
     }
+    m_free.clear();
 }
 
 sqlite3_stmt* StatementCache::take(sqlite3* db, std::string_view sql)
@@ -140,7 +141,12 @@ std::unique_ptr<Database> Database::open(const std::string& path)
     return db;
 }
 
-Database::~Database() { sqlite3_close(m_db); }
+Database::~Database()
+{
+    // A connection with statements still prepared would refuse to close.
+    m_cache.clear();
+    sqlite3_close(m_db);
+}
 
 void Database::exec(const char* sql)
 {

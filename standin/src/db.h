@@ -27,7 +27,8 @@ public:
 // while the connection's lock is held.
 class StatementCache {
 public:
-    ~StatementCache();
+    ~StatementCache() { clear(); }
+    void clear();
     sqlite3_stmt* take(sqlite3* db, std::string_view sql);
     void give_back(std::string_view sql, sqlite3_stmt* stmt);
 

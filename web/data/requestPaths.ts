@@ -1,4 +1,4 @@
-import { pathSegment } from '../src/api/apiClient';
+import { pathSegment } from '../app/api/apiClient';
 
 /**
  * Builds a request path from literal parts and values: every value is

@@ -620,8 +620,8 @@ describe('answers and failures', () => {
     await expect(acceptSpaceInvitation('s1', 'u1')).rejects.toMatchObject({
       message: 'Request failed with status code 410',
     });
-    const original = (await import('../src/api/apiClient')).apiClient.post;
-    const { apiClient } = await import('../src/api/apiClient');
+    const original = (await import('../app/api/apiClient')).apiClient.post;
+    const { apiClient } = await import('../app/api/apiClient');
     apiClient.post = (() => Promise.reject('nope')) as typeof apiClient.post;
     try {
       await expect(acceptSpaceInvitation('s1', 'u1')).rejects.toThrow(invitationFailureText);

@@ -14,7 +14,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <thread>
 
@@ -94,8 +93,6 @@ TEST(DesktopWindow, TheWebClientsOwnPageFindsTheBridgeAndItsWindowByTitle)
     DesktopHost desktop(generated::web_catalogue());
     auto ran = desktop.run([](DesktopHost& host) {
         ASSERT_TRUE(host.wait_for_page());
-        auto where = host.evaluate("return { href: location.href, bridge: typeof " + bridge() + ", body: document.documentElement.outerHTML.slice(0, 300) };");
-        std::cerr << (where.ok() ? where->dump() : where.error()) << "\n";
         auto found = host.evaluate("const windows = await " + bridge()
             + ".invoke(\"plugin:screenshots|get_screenshotable_windows\", {});"
               " return { origin: location.origin, titles: windows.map((w) => w.title),"

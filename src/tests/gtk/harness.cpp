@@ -164,7 +164,9 @@ bool DesktopHost::wait_until(std::string const& expression, std::chrono::seconds
 
 bool DesktopHost::wait_for_page(std::string const& path)
 {
-    std::string expression = "document.readyState === \"complete\"";
+    // Before its first load the web view shows an empty page of its own,
+    // which is "complete" too; only a page of the window's origin counts.
+    std::string expression = "location.origin === \"http://localhost:9527\" && document.readyState === \"complete\"";
     if (!path.empty())
         expression += " && location.pathname === " + Json(path).dump();
     return wait_until(expression);

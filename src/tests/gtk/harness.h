@@ -72,7 +72,8 @@ public:
     Result<Json> evaluate(std::string const& body);
     // Polls the expression until it is true; false when the bound passed.
     bool wait_until(std::string const& expression, std::chrono::seconds bound = std::chrono::seconds(30));
-    // Waits until the page at `path` (or any page, when empty) has loaded.
+    // Waits until a page of the window's own origin at `path` (or at any
+    // path, when empty) has loaded.
     bool wait_for_page(std::string const& path = {});
     void close_main_window();
 

@@ -1,5 +1,5 @@
-import { pathSegment } from '../../src/api/apiClient';
-import { apiBaseUrl } from '../../src/app/settings';
+import { pathSegment } from '../../app/api/apiClient';
+import { apiBaseUrl } from '../../app/settings';
 import type { AnalysisProgressEvent } from '../records';
 
 /** The part of the page's EventSource that the client uses. */

@@ -1,5 +1,5 @@
 import { createAsyncThunk } from '@reduxjs/toolkit';
-import { apiClient } from '../../src/api/apiClient';
+import { apiClient } from '../../app/api/apiClient';
 import type { ApiEnvelope, SnapshotFile } from '../records';
 import { path, withShareToken } from '../requestPaths';
 

@@ -1,5 +1,5 @@
-import { createSlice, type PayloadAction } from '@reduxjs/toolkit';
-import { failureText } from '../../src/api/failures';
+import { createSlice, isDraft, original, type PayloadAction } from '@reduxjs/toolkit';
+import { failureText } from '../../app/api/failures';
 import { nextLearningCounts } from '../learningCounts';
 import type {
   CausalAnalysis,
@@ -45,7 +45,8 @@ const resourceSlice = createSlice({
     setCurrentResource(state, action: PayloadAction<Resource | null>) {
       // Setting the resource that is already open changes nothing, so screens
       // that compare references see no change.
-      if (action.payload === state.currentResource) return;
+      const open = state.currentResource;
+      if (action.payload === (open && isDraft(open) ? original(open) : open)) return;
       state.currentResource = action.payload;
       state.error = null;
     },

@@ -1,5 +1,5 @@
 import { createAsyncThunk } from '@reduxjs/toolkit';
-import { apiClient } from '../../src/api/apiClient';
+import { apiClient } from '../../app/api/apiClient';
 import type { AnalysisHierarchy, RecentResource, Resource } from '../records';
 import { path } from '../requestPaths';
 

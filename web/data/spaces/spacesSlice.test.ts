@@ -227,11 +227,11 @@ describe('spaces slice and the space thunks', () => {
 
   it('sets the loading flag while a request runs and clears the old error', async () => {
     let release: (answer: FakeAnswer) => void = () => undefined;
-    api.answer = () => new Promise<FakeAnswer>((resolve) => (release = resolve));
+    const released = new Promise<FakeAnswer>((resolve) => (release = resolve));
+    api.answer = () => released;
     const store = storeWith({ error: 'old' });
     const running = store.dispatch(spaceThunks.getSpaceById({ spaceId: 's1' }));
     expect(store.getState().spaces).toMatchObject({ isLoading: true, error: null });
-    await vi.waitFor(() => expect(api.requests).toHaveLength(1));
     release({ status: 200, body: s1 });
     await running;
     expect(store.getState().spaces).toMatchObject({ isLoading: false, currentSpace: s1 });
@@ -459,7 +459,7 @@ describe('sharing answers', () => {
 
   it('falls back to "Failed to send invitation" for a failure without a message', async () => {
     const failure = vi.spyOn(toast, 'error');
-    const { apiClient } = await import('../../src/api/apiClient');
+    const { apiClient } = await import('../../app/api/apiClient');
     const post = vi.spyOn(apiClient, 'post').mockRejectedValue({});
     await storeWith().dispatch(share());
     expect(post).toHaveBeenCalled();

@@ -1,5 +1,5 @@
 import { createSelector, createSlice, type PayloadAction } from '@reduxjs/toolkit';
-import { failureText } from '../../src/api/failures';
+import { failureText } from '../../app/api/failures';
 import { nextLearningCounts, type LearningCountChange } from '../learningCounts';
 import type { Pagination, PagedAnswer, ResourceSummary, SharingSetting, Space } from '../records';
 import { resourceThunks } from '../resources/resourceThunks';

@@ -5,7 +5,7 @@ import {
   type InternalAxiosRequestConfig,
 } from 'axios';
 import { afterEach, beforeEach } from 'vitest';
-import { apiClient } from '../../src/api/apiClient';
+import { apiClient } from '../../app/api/apiClient';
 
 export interface FakeAnswer {
   status: number;

@@ -1,0 +1,44 @@
+import { ThemeProvider } from '@mui/material/styles';
+import { Suspense, useCallback, useEffect, useState } from 'react';
+import { Toaster } from 'react-hot-toast';
+import { Provider } from 'react-redux';
+import { RouterProvider } from 'react-router';
+import { BugReportModal } from './bugReport/BugReportModal';
+import { loadChatWidget } from './support/chatWidget';
+import { SignInProvider } from './signIn/SignInProvider';
+import { appTheme } from '../styles/appTheme';
+import { appRouter } from './routing/appRouter';
+import { chatWidgetId, signInProjectId } from './settings';
+import { appStore } from './store';
+import { useBugReportShortcut } from './useBugReportShortcut';
+
+export const toastOptions = {
+  duration: 3000,
+  style: { background: '#333', color: '#fff' },
+};
+
+export function App() {
+  const [bugReportOpen, setBugReportOpen] = useState(false);
+  const openBugReport = useCallback(() => setBugReportOpen(true), []);
+  const closeBugReport = useCallback(() => setBugReportOpen(false), []);
+
+  useEffect(() => {
+    loadChatWidget(chatWidgetId);
+  }, []);
+  useBugReportShortcut(openBugReport);
+
+  return (
+    <Provider store={appStore}>
+      <SignInProvider projectId={signInProjectId}>
+        <ThemeProvider theme={appTheme}>
+          {/* Screens load on demand; while one loads the previous stays, and a first load shows nothing. */}
+          <Suspense fallback={null}>
+            <RouterProvider router={appRouter} />
+          </Suspense>
+        </ThemeProvider>
+      </SignInProvider>
+      <Toaster position="top-right" toastOptions={toastOptions} />
+      <BugReportModal isOpen={bugReportOpen} onClose={closeBugReport} />
+    </Provider>
+  );
+}

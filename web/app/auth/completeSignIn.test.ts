@@ -1,0 +1,101 @@
+import toast from 'react-hot-toast';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { apiClient } from '../api/apiClient';
+import { createAppStore } from '../store';
+import { fakeAdapter, type FakeAnswer } from '../test/fakes';
+import { identifyChatUser, logChatActivity } from '../support/chatWidget';
+import { completeSignIn } from './completeSignIn';
+
+vi.mock('react-hot-toast', () => ({ default: { success: vi.fn(), error: vi.fn() } }));
+vi.mock('../support/chatWidget', () => ({ identifyChatUser: vi.fn(), logChatActivity: vi.fn() }));
+
+let answer: FakeAnswer | 'network-down';
+let requests: ReturnType<typeof fakeAdapter>['requests'];
+const originalAdapter = apiClient.defaults.adapter;
+
+beforeEach(() => {
+  const fake = fakeAdapter(() => {
+    if (answer === 'network-down') throw new Error('offline');
+    return answer;
+  });
+  requests = fake.requests;
+  apiClient.defaults.adapter = fake.adapter;
+});
+
+afterEach(() => {
+  apiClient.defaults.adapter = originalAdapter;
+});
+
+const user = { email: 'ada@example.com', name: 'Ada' };
+const profile = {
+  id: 'u-1',
+  email: 'ada@example.com',
+  name: 'Ada',
+  createdAt: '2025-01-01T00:00:00Z',
+};
+
+async function signIn(detail: Parameters<typeof completeSignIn>[0]) {
+  const store = createAppStore();
+  const navigate = vi.fn();
+  await completeSignIn(detail, store.dispatch, navigate);
+  return { store, navigate };
+}
+
+describe('completing a sign-in', () => {
+  it.each([
+    ['no e-mail', { user: { name: 'Ada' } }],
+    ['an empty name', { user: { email: 'ada@example.com', name: '' } }],
+    ['no user at all', {}],
+  ])('with %s shows the missing-information error and sends nothing', async (_, detail) => {
+    const { navigate } = await signIn(detail);
+    expect(toast.error).toHaveBeenCalledWith('Authentication failed: Missing user information');
+    expect(requests).toHaveLength(0);
+    expect(navigate).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    [true, '/onboarding', ['signup', 'login']],
+    [false, '/', ['login']],
+  ])('with firstSeen %s lands on %s after logging %j', async (firstSeen, path, activities) => {
+    answer = { status: 200, body: profile };
+    const { store, navigate } = await signIn({ user, firstSeen });
+    expect(requests[0]?.data).toBe(JSON.stringify({ email: 'ada@example.com', name: 'Ada' }));
+    expect(identifyChatUser).toHaveBeenCalledWith({
+      id: 'u-1',
+      firstName: 'Ada',
+      email: 'ada@example.com',
+    });
+    expect(vi.mocked(logChatActivity).mock.calls.map(([name]) => name)).toEqual(activities);
+    expect(navigate).toHaveBeenCalledWith(path);
+    expect(toast.success).toHaveBeenCalledWith('Login successful!');
+    expect(store.getState().user.currentUser).toEqual(profile);
+  });
+
+  it('still lands and welcomes when the profile has no id, but identifies nobody', async () => {
+    answer = { status: 200, body: { email: 'ada@example.com', name: 'Ada' } };
+    const { navigate } = await signIn({ user, firstSeen: false });
+    expect(identifyChatUser).not.toHaveBeenCalled();
+    expect(logChatActivity).not.toHaveBeenCalled();
+    expect(navigate).toHaveBeenCalledWith('/');
+    expect(toast.success).toHaveBeenCalledWith('Login successful!');
+  });
+
+  it.each([
+    [
+      'an error answer',
+      { status: 500, body: { error: 'boom' } },
+      'Request failed with status code 500',
+    ],
+    ['no answer', 'network-down' as const, 'Network Error'],
+  ])(
+    'stays on the login screen when the profile cannot be ensured (%s)',
+    async (_, given, error) => {
+      answer = given;
+      const { store, navigate } = await signIn({ user, firstSeen: true });
+      expect(toast.error).toHaveBeenCalledWith('Failed to fetch user profile. Please try again.');
+      expect(navigate).not.toHaveBeenCalled();
+      expect(toast.success).not.toHaveBeenCalled();
+      expect(store.getState().user.error).toBe(error);
+    },
+  );
+});

@@ -1,0 +1,44 @@
+import toast from 'react-hot-toast';
+import type { AppDispatch } from '../store';
+import { identifyChatUser, logChatActivity } from '../support/chatWidget';
+import { userThunks } from '../user/userSlice';
+
+export interface SignInSuccess {
+  user?: { email?: string | null; name?: string | null } | null;
+  firstSeen?: boolean;
+}
+
+/**
+ * What follows a successful sign-in: the back end's record of the person is
+ * made sure of, the support widget learns who signed in, and a new account
+ * goes to onboarding while a known one goes home.
+ */
+export async function completeSignIn(
+  detail: SignInSuccess,
+  dispatch: AppDispatch,
+  navigate: (path: string) => unknown,
+): Promise<void> {
+  const email = detail.user?.email;
+  const name = detail.user?.name;
+  if (!email || !name) {
+    toast.error('Authentication failed: Missing user information');
+    return;
+  }
+
+  let profile;
+  try {
+    profile = await dispatch(userThunks.ensureUserProfile({ email, name })).unwrap();
+  } catch {
+    toast.error('Failed to fetch user profile. Please try again.');
+    return;
+  }
+
+  const firstSeen = detail.firstSeen === true;
+  if (profile?.id) {
+    identifyChatUser({ id: profile.id, firstName: name, email });
+    if (firstSeen) logChatActivity('signup');
+    logChatActivity('login');
+  }
+  navigate(firstSeen ? '/onboarding' : '/');
+  toast.success('Login successful!');
+}

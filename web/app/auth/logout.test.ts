@@ -1,0 +1,32 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { SignInClient } from '../signIn/signInClient';
+import { logChatActivity, resetChatSession } from '../support/chatWidget';
+import { logout } from './logout';
+
+vi.mock('../support/chatWidget', () => ({ logChatActivity: vi.fn(), resetChatSession: vi.fn() }));
+
+describe('logout', () => {
+  it('logs the activity, drops the legacy key, resets the widget, ends the session and reloads at login, in order', async () => {
+    const steps: string[] = [];
+    localStorage.setItem('token', 'legacy');
+    vi.mocked(logChatActivity).mockImplementation((name) => void steps.push(`activity ${name}`));
+    vi.mocked(resetChatSession).mockImplementation(() => void steps.push('widget reset'));
+    const client = {
+      logout: vi.fn(async () => {
+        steps.push(
+          `sign-in logout, token key ${localStorage.getItem('token') === null ? 'gone' : 'kept'}`,
+        );
+      }),
+    } as unknown as SignInClient;
+    const reload = vi.fn((path: string) => void steps.push(`reload ${path}`));
+
+    await logout(client, reload);
+
+    expect(steps).toEqual([
+      'activity logout',
+      'widget reset',
+      'sign-in logout, token key gone',
+      'reload /login',
+    ]);
+  });
+});

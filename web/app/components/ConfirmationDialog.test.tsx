@@ -1,0 +1,74 @@
+import { render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it, vi } from 'vitest';
+import { ConfirmationDialog } from './ConfirmationDialog';
+
+function renderDialog(props: Partial<Parameters<typeof ConfirmationDialog>[0]> = {}) {
+  const onClose = vi.fn();
+  const onConfirm = vi.fn();
+  const view = render(
+    <ConfirmationDialog
+      isOpen
+      onClose={onClose}
+      onConfirm={onConfirm}
+      title="Delete Space?"
+      message="This cannot be undone."
+      {...props}
+    />,
+  );
+  return { onClose, onConfirm, view };
+}
+
+describe('ConfirmationDialog', () => {
+  it('renders nothing while closed', () => {
+    const { view } = renderDialog({ isOpen: false });
+    expect(view.container).toBeEmptyDOMElement();
+  });
+
+  it('shows the title, the message and the default labels, cancel first', () => {
+    renderDialog();
+    expect(screen.getByRole('heading', { level: 3, name: 'Delete Space?' })).toBeInTheDocument();
+    expect(screen.getByText('This cannot be undone.')).toBeInTheDocument();
+    expect(
+      screen.getAllByRole('button').map((button) => [button.textContent, button.className]),
+    ).toEqual([
+      ['Cancel', 'confirmation-button secondary'],
+      ['Confirm', 'confirmation-button default'],
+    ]);
+  });
+
+  it('closes on a click around the panel but not on one inside it', async () => {
+    const user = userEvent.setup();
+    const { onClose, view } = renderDialog();
+    await user.click(screen.getByText('This cannot be undone.'));
+    expect(onClose).not.toHaveBeenCalled();
+    await user.click(view.container.querySelector('.confirmation-overlay')!);
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('confirms once and closes at once, without waiting for the action', async () => {
+    const user = userEvent.setup();
+    const { onClose, onConfirm } = renderDialog({ type: 'danger', confirmText: 'Delete' });
+    onConfirm.mockReturnValue(new Promise(() => undefined));
+    await user.click(screen.getByRole('button', { name: 'Delete' }));
+    expect(onConfirm).toHaveBeenCalledTimes(1);
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(onConfirm.mock.invocationCallOrder[0]).toBeLessThan(
+      onClose.mock.invocationCallOrder[0]!,
+    );
+    expect(screen.getByRole('button', { name: 'Delete' })).toHaveClass(
+      'confirmation-button',
+      'danger',
+    );
+  });
+
+  it('cancels without confirming, and ignores Escape', async () => {
+    const user = userEvent.setup();
+    const { onClose, onConfirm } = renderDialog({ cancelText: 'Close' });
+    await user.keyboard('{Escape}');
+    expect(onClose).not.toHaveBeenCalled();
+    await user.click(screen.getByRole('button', { name: 'Close' }));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(onConfirm).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from '../components/ScreenPlaceholder';
+
+export default function HelpCenterPage() {
+  return <ScreenPlaceholder screen="HelpCenterPage" title="Help" />;
+}

@@ -1,0 +1,49 @@
+import { isDesktopHost } from './isDesktopHost';
+
+const openableSchemes = new Set(['http:', 'https:', 'mailto:', 'tel:']);
+
+/** Whether a link is one that may be opened outside the application. */
+export function isOpenableUrl(url: string): boolean {
+  try {
+    return openableSchemes.has(new URL(url).protocol);
+  } catch {
+    return false;
+  }
+}
+
+export interface OpenExternalUrlOptions {
+  /** "_self" sends the current window to the link when the host cannot open it. */
+  webTarget?: string;
+}
+
+/**
+ * Opens a link outside the application: in the desktop host through the
+ * system's browser, otherwise in a new browsing context without opener or
+ * referrer. Only http, https, mailto and tel links are opened; anything else
+ * is refused. Never rejects.
+ */
+export async function openExternalUrl(
+  url: string | null | undefined,
+  options: OpenExternalUrlOptions = {},
+) {
+  if (!url) return;
+  if (!isOpenableUrl(url)) {
+    console.warn('Refused to open a link with an unsupported scheme');
+    return;
+  }
+  if (isDesktopHost()) {
+    try {
+      const { openUrlWithHost } = await import('./hostOpener');
+      await openUrlWithHost(url);
+      return;
+    } catch {
+      // Fall back to the browser's own way of opening.
+    }
+  }
+  try {
+    if (options.webTarget === '_self') window.location.assign(url);
+    else window.open(url, '_blank', 'noopener,noreferrer');
+  } catch {
+    // Nothing more can be done; the caller is not told.
+  }
+}

@@ -1,0 +1,13 @@
+import { lazy, type ReactNode } from 'react';
+
+const AppHeader = lazy(() => import('../header/AppHeader'));
+
+/** The signed-in frame: the header above a screen that scrolls inside itself. */
+export function MainLayout({ children }: { children?: ReactNode }) {
+  return (
+    <div className="main-layout">
+      <AppHeader />
+      <main className="main-content">{children}</main>
+    </div>
+  );
+}

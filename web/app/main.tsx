@@ -1,0 +1,30 @@
+import '@fontsource/inter/400.css';
+import '@fontsource/inter/600.css';
+import '@fontsource/inter/700.css';
+import '@fontsource/inter/800.css';
+import '../styles/global.css';
+import '../styles/shell.css';
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { App } from './App';
+import { ErrorFallback } from './ErrorFallback';
+import { RootErrorBoundary } from './RootErrorBoundary';
+import { analyticsHost, analyticsKey } from './settings';
+import { AnalyticsProvider } from './analytics/AnalyticsProvider';
+
+const analyticsOptions = {
+  api_host: analyticsHost,
+  defaults: '2025-05-24',
+  capture_exceptions: true,
+  debug: false,
+};
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <AnalyticsProvider apiKey={analyticsKey} options={analyticsOptions}>
+      <RootErrorBoundary fallback={<ErrorFallback />} action="App Root" tags={{ level: 'root' }}>
+        <App />
+      </RootErrorBoundary>
+    </AnalyticsProvider>
+  </StrictMode>,
+);

@@ -1,0 +1,52 @@
+import { type ReactNode, useEffect, useState } from 'react';
+import { Navigate } from 'react-router';
+import { setChatUser } from '../support/chatWidget';
+import { selectCurrentUser, userThunks } from '../user/userSlice';
+import { useSession, useSignIn, useUser } from '../signIn/hooks';
+import { useAppDispatch, useAppSelector } from '../hooks';
+
+/**
+ * Guards the signed-in screens: restores the session from its refresh token
+ * once, loads the profile of whoever the session belongs to, and sends
+ * anybody without a session to the login screen.
+ */
+export function ProtectedRoute({ children }: { children?: ReactNode }) {
+  const signIn = useSignIn();
+  const { isAuthenticated } = useSession();
+  const { user } = useUser();
+  const dispatch = useAppDispatch();
+  const currentUser = useAppSelector(selectCurrentUser);
+  const [checking, setChecking] = useState(true);
+
+  useEffect(() => {
+    let mounted = true;
+    const restore = async () => {
+      const refreshToken = signIn.getRefreshToken();
+      if (refreshToken) {
+        try {
+          await signIn.refresh(refreshToken);
+          await signIn.me();
+        } catch {
+          // Decided below by whatever session the sign-in client holds.
+        }
+      }
+      if (mounted) setChecking(false);
+    };
+    void restore();
+    return () => {
+      mounted = false;
+    };
+  }, [signIn]);
+
+  useEffect(() => {
+    if (user?.email) void dispatch(userThunks.getUserProfile(user.email));
+  }, [user, dispatch]);
+
+  useEffect(() => {
+    if (currentUser) setChatUser(currentUser);
+  }, [currentUser]);
+
+  if (checking) return <div />;
+  if (!isAuthenticated) return <Navigate to="/login" replace />;
+  return <>{children}</>;
+}

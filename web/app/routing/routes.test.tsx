@@ -1,0 +1,161 @@
+import { render, screen, waitFor } from '@testing-library/react';
+import { Suspense } from 'react';
+import { Provider } from 'react-redux';
+import { createMemoryRouter, RouterProvider } from 'react-router';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { apiClient } from '../api/apiClient';
+import { SignInClient } from '../signIn/signInClient';
+import { SignInProvider } from '../signIn/SignInProvider';
+import { fakeAdapter, makeJwt } from '../test/fakes';
+import { createAppStore } from '../store';
+import { appRoutes } from './routes';
+
+let client: SignInClient;
+const originalAdapter = apiClient.defaults.adapter;
+
+function openAt(path: string, { signedIn }: { signedIn: boolean }) {
+  if (signedIn) {
+    localStorage.setItem('qv.signin.P1.session', makeJwt(600));
+    localStorage.setItem('qv.signin.P1.refresh', makeJwt(86400));
+    localStorage.setItem(
+      'qv.signin.P1.user',
+      JSON.stringify({ userId: 'u1', email: 'a@b.co', name: 'A' }),
+    );
+  }
+  const session = {
+    sessionJwt: makeJwt(600),
+    refreshJwt: makeJwt(86400),
+    user: { userId: 'u1', email: 'a@b.co', name: 'A' },
+  };
+  client = new SignInClient({
+    projectId: 'P1',
+    baseUrl: 'http://signin.test',
+    fetch: async (input) =>
+      new Response(
+        JSON.stringify(String(input).endsWith('/auth/me') ? { user: session.user } : session),
+        {
+          status: 200,
+        },
+      ),
+  });
+  const router = createMemoryRouter(appRoutes, { initialEntries: [path] });
+  const view = render(
+    <Provider store={createAppStore()}>
+      <SignInProvider projectId="P1" client={client}>
+        <Suspense fallback={null}>
+          <RouterProvider router={router} />
+        </Suspense>
+      </SignInProvider>
+    </Provider>,
+  );
+  return { router, view };
+}
+
+const shownScreen = () =>
+  waitFor(() => {
+    const shown = document.querySelector('[data-screen]');
+    if (!shown) throw new Error('no screen yet');
+    return shown;
+  });
+
+beforeEach(() => {
+  localStorage.clear();
+  apiClient.defaults.adapter = fakeAdapter(() => ({ status: 404 })).adapter;
+});
+
+afterEach(() => {
+  client.dispose();
+  apiClient.defaults.adapter = originalAdapter;
+});
+
+describe('routes', () => {
+  it('ends "/settings" at "/settings/general", replacing the entry', async () => {
+    const { router, view } = openAt('/settings', { signedIn: true });
+    await screen.findByRole('heading', { name: 'Settings' });
+    expect(router.state.location.pathname).toBe('/settings/general');
+    expect(router.state.historyAction).toBe('REPLACE');
+    await waitFor(() =>
+      expect(view.container.querySelector('[data-section="general"]')).not.toBeNull(),
+    );
+  });
+
+  it.each([
+    ['/settings/org-members', 'OrganizationMembersPage'],
+    ['/SETTINGS/Org-Members/', 'OrganizationMembersPage'],
+  ])('shows the members page for %s, inside the settings frame', async (path, inner) => {
+    const { view } = openAt(path, { signedIn: true });
+    await screen.findByRole('heading', { name: 'Members' });
+    await waitFor(() =>
+      expect(
+        view.container.querySelector(`[data-screen="SettingsLayout"] [data-screen="${inner}"]`),
+      ).not.toBeNull(),
+    );
+  });
+
+  it.each(['billing', 'notifications'])(
+    'shows /settings/%s as a settings section of that name',
+    async (section) => {
+      const { view } = openAt(`/settings/${section}`, { signedIn: true });
+      await screen.findByRole('heading', { name: 'Settings' });
+      await waitFor(() =>
+        expect(view.container.querySelector(`[data-section="${section}"]`)).not.toBeNull(),
+      );
+    },
+  );
+
+  it('sends an unknown path home, leaving it out of the history', async () => {
+    const { router } = openAt('/guide', { signedIn: true });
+    expect((await shownScreen())?.getAttribute('data-screen')).toBe('HomePage');
+    expect(router.state.location.pathname).toBe('/');
+    expect(router.state.historyAction).toBe('REPLACE');
+  });
+
+  it.each([
+    ['/open-space/s1', { space: 's1', resource: '', public: 'false' }],
+    ['/open-space/s1/r2', { space: 's1', resource: 'r2', public: 'false' }],
+  ])('opens %s as the signed-in space page', async (path, expected) => {
+    const { view } = openAt(path, { signedIn: true });
+    await shownScreen();
+    const marks = view.container.querySelector('[data-space-id]')!;
+    expect({
+      space: marks.getAttribute('data-space-id'),
+      resource: marks.getAttribute('data-resource-id'),
+      public: marks.getAttribute('data-public'),
+    }).toEqual(expected);
+    expect(view.container.querySelector('.main-layout')).not.toBeNull();
+  });
+
+  it('opens a public space without a session and without the signed-in header', async () => {
+    const { router, view } = openAt('/public/spaces/s1?token=pub', { signedIn: false });
+    await shownScreen();
+    expect(router.state.location.pathname).toBe('/public/spaces/s1');
+    expect(view.container.querySelector('.main-layout')).toBeNull();
+    expect(view.container.querySelector('[data-public="true"]')).not.toBeNull();
+    expect(screen.getByRole('link', { name: '🎉 Try For Free' })).toHaveAttribute('href', '/login');
+    expect(screen.getByAltText('Quorvandelle.ai Logo').closest('a')).toHaveAttribute(
+      'rel',
+      'noopener noreferrer',
+    );
+  });
+
+  it('guards "/onboarding" but shows it without the header', async () => {
+    const { view } = openAt('/onboarding', { signedIn: true });
+    expect((await shownScreen())?.getAttribute('data-screen')).toBe('OnboardingPage');
+    expect(view.container.querySelector('.main-layout')).toBeNull();
+  });
+
+  it.each(['/', '/focus', '/onboarding', '/settings/general', '/open-space/s1'])(
+    'sends a visitor without a session from %s to login',
+    async (path) => {
+      const { router } = openAt(path, { signedIn: false });
+      await screen.findByRole('button', { name: 'Continue' });
+      expect(router.state.location.pathname).toBe('/login');
+    },
+  );
+
+  it('shows the sign-in flow to a signed-in user who opens "/login"', async () => {
+    const { router } = openAt('/login', { signedIn: true });
+    await screen.findByRole('button', { name: 'Continue' });
+    expect(router.state.location.pathname).toBe('/login');
+  });
+});

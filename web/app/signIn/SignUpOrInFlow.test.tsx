@@ -1,0 +1,91 @@
+import { render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeFetch, makeJwt } from '../test/fakes';
+import { SignInClient } from './signInClient';
+import { SignInProvider } from './SignInProvider';
+import { SignUpOrInFlow } from './SignUpOrInFlow';
+
+let client: SignInClient;
+let calls: ReturnType<typeof fakeFetch>['calls'];
+
+function renderFlow(answer: Parameters<typeof fakeFetch>[0]) {
+  const fake = fakeFetch(answer);
+  calls = fake.calls;
+  client = new SignInClient({ projectId: 'P1', baseUrl: 'http://signin.test', fetch: fake.fetch });
+  const onSuccess = vi.fn();
+  const onError = vi.fn();
+  render(
+    <SignInProvider projectId="P1" client={client}>
+      <SignUpOrInFlow flowId="sign-up-or-in" theme="dark" onSuccess={onSuccess} onError={onError} />
+    </SignInProvider>,
+  );
+  return { onSuccess, onError };
+}
+
+async function fillIn(email: string, name: string, password: string) {
+  const user = userEvent.setup();
+  if (email) await user.type(screen.getByLabelText('Email'), email);
+  if (name) await user.type(screen.getByLabelText('Name'), name);
+  if (password) await user.type(screen.getByLabelText('Password'), password);
+  await user.click(screen.getByRole('button', { name: 'Continue' }));
+}
+
+beforeEach(() => localStorage.clear());
+afterEach(() => client.dispose());
+
+describe('SignUpOrInFlow', () => {
+  it.each([
+    ['not-an-email', 'Ada', 'longenough', 'Please enter a valid email address'],
+    ['ada@example.com', '', 'longenough', 'Name is required'],
+    ['ada@example.com', 'Ada', 'short', 'Password must be at least 8 characters'],
+  ])('refuses %j / %j / %j with "%s" and sends nothing', async (email, name, password, message) => {
+    renderFlow(() => ({ status: 500 }));
+    await fillIn(email, name, password);
+    expect(await screen.findByText(message)).toBeInTheDocument();
+    expect(calls).toHaveLength(0);
+  });
+
+  it('signs in and reports the user and firstSeen in the success event', async () => {
+    const answer = {
+      sessionJwt: makeJwt(600),
+      refreshJwt: makeJwt(86400),
+      user: { userId: 'u1', email: 'ada@example.com', name: 'Ada' },
+      firstSeen: true,
+    };
+    const { onSuccess, onError } = renderFlow(() => ({ status: 200, body: answer }));
+    await fillIn(' ada@example.com ', 'Ada', 'longenough');
+    await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
+    expect(calls[0]?.body).toEqual({
+      email: 'ada@example.com',
+      name: 'Ada',
+      password: 'longenough',
+    });
+    expect(onSuccess.mock.calls[0]?.[0].detail).toMatchObject({
+      user: answer.user,
+      firstSeen: true,
+    });
+    expect(onError).not.toHaveBeenCalled();
+    expect(client.getSnapshot().isAuthenticated).toBe(true);
+  });
+
+  it('shows a refusal of the service inside the form', async () => {
+    const { onSuccess, onError } = renderFlow(() => ({
+      status: 401,
+      body: { error: 'Incorrect email or password' },
+    }));
+    await fillIn('ada@example.com', 'Ada', 'wrongpassword');
+    expect(await screen.findByRole('alert')).toHaveTextContent('Incorrect email or password');
+    expect(onSuccess).not.toHaveBeenCalled();
+    expect(onError).not.toHaveBeenCalled();
+  });
+
+  it('reports an unreachable service through the error event', async () => {
+    const { onError } = renderFlow(() => {
+      throw new TypeError('Failed to fetch');
+    });
+    await fillIn('ada@example.com', 'Ada', 'longenough');
+    await waitFor(() => expect(onError).toHaveBeenCalledTimes(1));
+    expect(onError.mock.calls[0]?.[0].detail).toEqual({ errorMessage: 'Failed to fetch' });
+  });
+});

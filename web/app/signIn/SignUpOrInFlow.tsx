@@ -1,0 +1,135 @@
+import { type FormEvent, useId, useState } from 'react';
+import { useSignIn } from './hooks';
+import { SignInError, type SignInUser } from './signInClient';
+import './signUpOrInFlow.css';
+
+export interface FlowSuccessDetail {
+  user: SignInUser;
+  firstSeen: boolean;
+  sessionJwt: string;
+  refreshJwt: string;
+}
+
+export interface FlowErrorDetail {
+  errorMessage: string;
+}
+
+interface SignUpOrInFlowProps {
+  flowId: 'sign-up-or-in';
+  theme?: 'dark' | 'light';
+  onSuccess?: (event: CustomEvent<FlowSuccessDetail>) => void;
+  onError?: (event: CustomEvent<FlowErrorDetail>) => void;
+}
+
+interface Fields {
+  email: string;
+  name: string;
+  password: string;
+}
+
+type FieldErrors = Partial<Record<keyof Fields, string>>;
+
+const emailPattern = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+
+export function validateSignUpOrIn(fields: Fields): FieldErrors {
+  const errors: FieldErrors = {};
+  if (!emailPattern.test(fields.email.trim())) errors.email = 'Please enter a valid email address';
+  if (fields.name.trim() === '') errors.name = 'Name is required';
+  if (fields.password.length < 8) errors.password = 'Password must be at least 8 characters';
+  return errors;
+}
+
+/**
+ * The sign-up-or-in flow: one form that signs an existing account in or
+ * creates a new one. Refusals of the service (bad input, wrong password) stay
+ * inside the form; a failure to reach the service is reported through `onError`.
+ */
+export function SignUpOrInFlow({
+  flowId,
+  theme = 'dark',
+  onSuccess,
+  onError,
+}: SignUpOrInFlowProps) {
+  const client = useSignIn();
+  const id = useId();
+  const [fields, setFields] = useState<Fields>({ email: '', name: '', password: '' });
+  const [errors, setErrors] = useState<FieldErrors>({});
+  const [formError, setFormError] = useState('');
+  const [submitting, setSubmitting] = useState(false);
+
+  const change = (key: keyof Fields) => (event: { target: { value: string } }) => {
+    setFields((current) => ({ ...current, [key]: event.target.value }));
+    setErrors((current) => ({ ...current, [key]: undefined }));
+    setFormError('');
+  };
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (submitting) return;
+    const found = validateSignUpOrIn(fields);
+    setErrors(found);
+    setFormError('');
+    if (Object.keys(found).length > 0) return;
+    setSubmitting(true);
+    try {
+      const result = await client.signUpOrIn({
+        email: fields.email.trim(),
+        name: fields.name.trim(),
+        password: fields.password,
+      });
+      onSuccess?.(new CustomEvent('success', { detail: result }));
+    } catch (error) {
+      const message = error instanceof Error && error.message ? error.message : '';
+      if (error instanceof SignInError && error.status !== undefined && error.status < 500) {
+        setFormError(message || 'Authentication failed. Please try again.');
+      } else {
+        onError?.(new CustomEvent('error', { detail: { errorMessage: message } }));
+      }
+    } finally {
+      setSubmitting(false);
+    }
+  };
+
+  const field = (key: keyof Fields, label: string, type: string, autoComplete: string) => (
+    <div className="signin-field">
+      <label htmlFor={`${id}-${key}`}>{label}</label>
+      <input
+        id={`${id}-${key}`}
+        name={key}
+        type={type}
+        autoComplete={autoComplete}
+        value={fields[key]}
+        onChange={change(key)}
+        aria-invalid={errors[key] ? true : undefined}
+        aria-describedby={errors[key] ? `${id}-${key}-error` : undefined}
+      />
+      {errors[key] && (
+        <p className="signin-field-error" id={`${id}-${key}-error`}>
+          {errors[key]}
+        </p>
+      )}
+    </div>
+  );
+
+  return (
+    <form
+      className={`signin-flow signin-flow--${theme}`}
+      data-flow-id={flowId}
+      onSubmit={submit}
+      noValidate
+    >
+      <h1 className="signin-title">Sign up or sign in</h1>
+      {field('email', 'Email', 'email', 'email')}
+      {field('name', 'Name', 'text', 'name')}
+      {field('password', 'Password', 'password', 'current-password')}
+      {formError && (
+        <p className="signin-form-error" role="alert">
+          {formError}
+        </p>
+      )}
+      <button className="signin-submit" type="submit" disabled={submitting}>
+        {submitting ? 'Signing in…' : 'Continue'}
+      </button>
+    </form>
+  );
+}

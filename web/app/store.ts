@@ -1,0 +1,37 @@
+import { configureStore } from '@reduxjs/toolkit';
+import { autoAnalyzeReducer } from './placeholder-slices/autoAnalyzeSlice';
+import { billingReducer } from '../features/account/billingSlice';
+import { exerciseReducer } from '../features/analysis/exerciseSlice';
+import { memoryReducer } from './placeholder-slices/memorySlice';
+import { userMetricsReducer } from '../features/home/userMetricsSlice';
+import { organizationReducer } from '../features/collaboration/organizationSlice';
+import { resourceReducer } from './placeholder-slices/resourceSlice';
+import { snapshotsReducer } from './placeholder-slices/snapshotsSlice';
+import { spacesReducer } from './placeholder-slices/spacesSlice';
+import { threadsReducer } from '../features/collaboration/threadsSlice';
+import { userReducer } from './user/userSlice';
+
+export const rootReducer = {
+  user: userReducer,
+  spaces: spacesReducer,
+  resources: resourceReducer,
+  snapshots: snapshotsReducer,
+  billing: billingReducer,
+  exercise: exerciseReducer,
+  threads: threadsReducer,
+  organization: organizationReducer,
+  userMetrics: userMetricsReducer,
+  autoAnalyze: autoAnalyzeReducer,
+  memory: memoryReducer,
+};
+
+/** Builds a store with the application's reducers; the page uses the one `appStore`. */
+export function createAppStore() {
+  return configureStore({ reducer: rootReducer });
+}
+
+export const appStore = createAppStore();
+
+export type AppStore = typeof appStore;
+export type RootState = ReturnType<AppStore['getState']>;
+export type AppDispatch = AppStore['dispatch'];

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from '../../app/components/ScreenPlaceholder';
+
+export default function OnboardingPage() {
+  return <ScreenPlaceholder screen="OnboardingPage" title="Welcome" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from '../../app/components/ScreenPlaceholder';
+
+export default function AcceptInvitationPage() {
+  return <ScreenPlaceholder screen="AcceptInvitationPage" title="Invitation" />;
+}

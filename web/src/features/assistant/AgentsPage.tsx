@@ -1,5 +1,0 @@
-import { ScreenPlaceholder } from '../../components/ScreenPlaceholder';
-
-export default function AgentsPage() {
-  return <ScreenPlaceholder screen="AgentsPage" title="Agents" />;
-}

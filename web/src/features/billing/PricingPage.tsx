@@ -1,5 +1,0 @@
-import { ScreenPlaceholder } from '../../components/ScreenPlaceholder';
-
-export default function PricingPage() {
-  return <ScreenPlaceholder screen="PricingPage" title="Plans" />;
-}

@@ -1,5 +1,0 @@
-import { ScreenPlaceholder } from '../../components/ScreenPlaceholder';
-
-export default function AcceptInvitationPage() {
-  return <ScreenPlaceholder screen="AcceptInvitationPage" title="Invitation" />;
-}

@@ -1,5 +1,0 @@
-import { ScreenPlaceholder } from '../../components/ScreenPlaceholder';
-
-export default function OnboardingPage() {
-  return <ScreenPlaceholder screen="OnboardingPage" title="Welcome" />;
-}
