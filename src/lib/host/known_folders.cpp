@@ -33,9 +33,9 @@ Result<std::filesystem::path> home_folder()
 
 Result<std::filesystem::path> user_data_folder()
 {
-    // The base directory specification says that relative paths are
-    // invalid and must be ignored, which also keeps the folder from moving
-    // with the working directory.
+    // A relative XDG_DATA_HOME is invalid by the XDG base directory rules
+    // and is ignored, which also keeps the folder from moving with the
+    // working directory.
     if (char const* data_home = std::getenv("XDG_DATA_HOME"); data_home && *data_home == '/')
         return std::filesystem::path(data_home);
     auto home = home_folder();

@@ -1,0 +1,170 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { apiBaseUrl } from '../../app/settings';
+import { FakeEventSource, settle } from '../test/fakeEventSource';
+import {
+  analysisProgressClient,
+  connectFailureText,
+  connectTimeoutText,
+  createAnalysisProgressClient,
+  isFinalProgressEvent,
+} from './analysisProgressClient';
+
+const client = createAnalysisProgressClient({
+  baseUrl: 'https://api.example.test/api/v1',
+  openStream: (url) => new FakeEventSource(url),
+});
+
+function subscribe(onEvent = vi.fn(), onDrop = vi.fn()) {
+  const opened = client.subscribeToProgress('r 1/x', onEvent, { onDrop });
+  const source = FakeEventSource.instances.at(-1)!;
+  return { opened, source, onEvent, onDrop };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  FakeEventSource.reset();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+describe('subscribeToProgress', () => {
+  it('opens the stream of the resource under the API base, with the id as one path segment', () => {
+    subscribe();
+    expect(FakeEventSource.instances.map((source) => source.url)).toEqual([
+      'https://api.example.test/api/v1/resources/r%201%2Fx/analysis-progress',
+    ]);
+  });
+
+  it("uses the page's EventSource on the configured API base by default, without credentials", () => {
+    const opened: { url: string; init: unknown }[] = [];
+    vi.stubGlobal(
+      'EventSource',
+      class extends FakeEventSource {
+        constructor(url: string, init?: unknown) {
+          super(url);
+          opened.push({ url, init });
+        }
+      },
+    );
+    void analysisProgressClient.subscribeToProgress('r1', () => undefined);
+    expect(opened).toEqual([
+      { url: `${apiBaseUrl}/resources/r1/analysis-progress`, init: undefined },
+    ]);
+  });
+
+  it('resolves once the stream is open with a function that closes it', async () => {
+    const { opened, source } = subscribe();
+    source.emitOpen();
+    const close = await opened;
+    expect(source.closed).toBe(false);
+    close();
+    expect(source.closed).toBe(true);
+  });
+
+  it('rejects with the connection failure and closes the stream when it fails before opening', async () => {
+    const { opened, source, onDrop } = subscribe();
+    source.emitError();
+    await expect(opened).rejects.toThrow(connectFailureText);
+    expect(source.closed).toBe(true);
+    expect(source.reconnects).toBe(0);
+    expect(onDrop).not.toHaveBeenCalled();
+  });
+
+  it('rejects with "Connection timeout" and closes the stream when it has not opened within 10 s', async () => {
+    const { opened, source } = subscribe();
+    const outcome = expect(opened).rejects.toThrow(connectTimeoutText);
+    vi.advanceTimersByTime(9_999);
+    expect(source.closed).toBe(false);
+    vi.advanceTimersByTime(1);
+    await outcome;
+    expect(source.closed).toBe(true);
+  });
+
+  it('settles only once: an open stream is not timed out later', async () => {
+    const { opened, source } = subscribe();
+    source.emitOpen();
+    vi.advanceTimersByTime(60_000);
+    await expect(opened).resolves.toBeTypeOf('function');
+    expect(source.closed).toBe(false);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('hands every parsed message to the receiver and ignores what does not parse', async () => {
+    const { opened, source, onEvent } = subscribe();
+    source.emitOpen();
+    await opened;
+    source.emit({ status: 'extraction', percent: 10 });
+    source.emitData('{not json');
+    source.emitData('null');
+    source.emit({ status: 'analysis', percent: 40 });
+    expect(onEvent.mock.calls.map(([event]) => event)).toEqual([
+      { status: 'extraction', percent: 10 },
+      { status: 'analysis', percent: 40 },
+    ]);
+    expect(source.closed).toBe(false);
+  });
+
+  it('keeps the stream open when the receiver throws', async () => {
+    const onEvent = vi.fn(() => {
+      throw new Error('view gone');
+    });
+    const { opened, source } = subscribe(onEvent);
+    source.emitOpen();
+    await opened;
+    source.emit({ status: 'analysis', percent: 50 });
+    source.emit({ status: 'visualization', percent: 80 });
+    expect(onEvent).toHaveBeenCalledTimes(2);
+    expect(source.closed).toBe(false);
+  });
+
+  it.each([
+    ['"failed"', { status: 'failed', error: 'boom' }, true],
+    ['"completed" without a follow-up', { status: 'completed', analysisResult: {} }, true],
+    ['"completed" with hasFollowUp false', { status: 'completed', hasFollowUp: false }, true],
+    ['"completed" with a follow-up', { status: 'completed', hasFollowUp: true }, false],
+    ['progress', { status: 'visualization', percent: 90 }, false],
+  ])('after %s the stream is closed: %s', async (_, message, closes) => {
+    const { opened, source, onEvent } = subscribe();
+    source.emitOpen();
+    await opened;
+    source.emit(message);
+    expect(source.closed).toBe(closes);
+    source.emit({ status: 'analysis', percent: 1 });
+    expect(onEvent).toHaveBeenCalledTimes(closes ? 1 : 2);
+    expect(isFinalProgressEvent(message)).toBe(closes);
+  });
+
+  it('closes a stream that drops after opening, so the browser does not reconnect it, and reports the drop', async () => {
+    const { opened, source, onDrop, onEvent } = subscribe();
+    source.emitOpen();
+    await opened;
+    source.emitError();
+    expect(source.closed).toBe(true);
+    expect(source.reconnects).toBe(0);
+    expect(onDrop).toHaveBeenCalledTimes(1);
+    expect(onEvent).not.toHaveBeenCalled();
+  });
+
+  it('reports no drop for a stream that the caller or a final message closed', async () => {
+    const { opened, source, onDrop } = subscribe();
+    source.emitOpen();
+    (await opened)();
+    source.onerror?.(new Event('error'));
+    const second = subscribe();
+    second.source.emitOpen();
+    await second.opened;
+    second.source.emit({ status: 'completed' });
+    second.source.onerror?.(new Event('error'));
+    expect(onDrop).not.toHaveBeenCalled();
+    expect(second.onDrop).not.toHaveBeenCalled();
+  });
+
+  it('rejects a resource id that is not a path segment, opening nothing', async () => {
+    await expect(client.subscribeToProgress('..', () => undefined)).rejects.toThrow();
+    expect(FakeEventSource.instances).toHaveLength(0);
+    await settle();
+  });
+});
