@@ -44,9 +44,12 @@ struct Running {
     int port { 0 };
 };
 
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -61,7 +64,10 @@ int main(int argc, char** argv)
     Running running(settings);
     httplib::Client c("127.0.0.1", running.port);
 
-    auto signed_in = Json::parse(c.Post("/auth/sign-up-or-in", R"({"email":"bench@example.test","name":"Bench","password":"password123"})", "application/json")->body);
+    auto signed_in = Json::parse(
+        c.Post("/auth/sign-up-or-in", R"({"email":"bench@example.test","name":"Bench","password":"password123"})",
+             "application/json")
+            ->body);
     std::string token = signed_in["sessionJwt"], user = signed_in["user"]["userId"];
     httplib::Headers auth { { "Authorization", "Bearer " + token } };
     std::string last_space, last_resource;
@@ -69,7 +75,12 @@ int main(int argc, char** argv)
         Json resources = Json::array();
         for (int r = 0; r < 5; ++r)
             resources.push_back({ { "url", "https://example.com/" + std::to_string(s) + "/" + std::to_string(r) } });
-        auto created = Json::parse(c.Post("/api/v1/spaces", auth, Json { { "userId", user }, { "title", "Space " + std::to_string(s) }, { "resources", resources } }.dump(), "application/json")->body);
+        auto created = Json::parse(
+            c.Post("/api/v1/spaces", auth,
+                 Json { { "userId", user }, { "title", "Space " + std::to_string(s) }, { "resources", resources } }
+                     .dump(),
+                 "application/json")
+                ->body);
         last_space = created["id"];
         last_resource = created["resources"][0]["id"];
     }
@@ -97,7 +108,8 @@ int main(int argc, char** argv)
     for (auto& w : workers)
         w.join();
     double elapsed = ms_since(start) / 1000.0;
-    std::printf("list call (20 spaces x 5 resources): %.0f requests/s over %d clients (%ld ok, %ld failed)\n", done / elapsed, clients, done.load(), failed.load());
+    std::printf("list call (20 spaces x 5 resources): %.0f requests/s over %d clients (%ld ok, %ld failed)\n",
+        done / elapsed, clients, done.load(), failed.load());
 
     // One analysis: subscribe first, as the workspace does, then analyze.
     std::atomic<bool> open { false };
@@ -108,27 +120,28 @@ int main(int argc, char** argv)
         httplib::Client stream("127.0.0.1", running.port);
         stream.set_read_timeout(60, 0);
         stream.Get(("/api/v1/resources/" + last_resource + "/analysis-progress").c_str(), httplib::Headers {},
-                   [&](const httplib::Response&) {
-                       open = true;
-                       return true;
-                   },
-                   [&](const char* data, size_t length) {
-                       std::string chunk(data, length);
-                       for (size_t at = 0; (at = chunk.find("data: ", at)) != std::string::npos; at += 6) {
-                           if (messages++ == 0)
-                               first_message = Clock::now();
-                           last_message = Clock::now();
-                       }
-                       return true;
-                   });
+            [&](const httplib::Response&) {
+                open = true;
+                return true;
+            },
+            [&](const char* data, size_t length) {
+                std::string chunk(data, length);
+                for (size_t at = 0; (at = chunk.find("data: ", at)) != std::string::npos; at += 6) {
+                    if (messages++ == 0)
+                        first_message = Clock::now();
+                    last_message = Clock::now();
+                }
+                return true;
+            });
     });
     while (!open)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     posted = Clock::now();
-    c.Post(("/api/v1/spaces/" + last_space + "/analyze?resourceId=" + last_resource + "&forceUpdate=false").c_str(), auth, "", "application/json");
+    c.Post(("/api/v1/spaces/" + last_space + "/analyze?resourceId=" + last_resource + "&forceUpdate=false").c_str(),
+        auth, "", "application/json");
     reader.join();
-    std::printf("one analysis stream (step %d ms): %d messages, first after %.1f ms, final after %.1f ms\n", step_ms, messages,
-                std::chrono::duration<double, std::milli>(first_message - posted).count(),
-                std::chrono::duration<double, std::milli>(last_message - posted).count());
+    std::printf("one analysis stream (step %d ms): %d messages, first after %.1f ms, final after %.1f ms\n", step_ms,
+        messages, std::chrono::duration<double, std::milli>(first_message - posted).count(),
+        std::chrono::duration<double, std::milli>(last_message - posted).count());
     return 0;
 }

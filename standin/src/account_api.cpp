@@ -14,7 +14,7 @@ Json profile_json(Tx& tx, const std::string& user_id)
     return { { "id", user_id }, { "email", q.text(0) }, { "name", q.text(1) }, { "createdAt", q.text(2) } };
 }
 
-}  // namespace
+} // namespace
 
 void register_account_routes(Router& router, App& app)
 {
@@ -24,60 +24,63 @@ void register_account_routes(Router& router, App& app)
         // the token's is refused rather than looked up, so the call cannot be
         // used to probe for other people's accounts.
         { "POST", "/api/v1/users", Access::SignedIn,
-          [&db](RequestContext& ctx) {
-              Json body;
-              if (auto e = ctx.parse_object(body))
-                  return Reply::error(*e);
-              Fields f(body);
-              auto email = f.string("email", Required::Yes, 320);
-              auto name = f.string("name", Required::No, 200);
-              if (f.error())
-                  return Reply::error(*f.error());
-              auto normalized = AuthService::normalize_email(*email);
-              if (!normalized)
-                  return Reply::error(400, "email must be an e-mail address");
-              if (*normalized != ctx.user().email)
-                  return Reply::error(not_yourself());
-              return db.write([&](Tx& tx) {
-                  if (name && !trimmed(*name).empty())
-                      tx.query("UPDATE users SET name = ?1 WHERE id = ?2").bind(1, trimmed(*name)).bind(2, ctx.user().id).run();
-                  return Reply::json(profile_json(tx, ctx.user().id));
-              });
-          } },
+            [&db](RequestContext& ctx) {
+                Json body;
+                if (auto e = ctx.parse_object(body))
+                    return Reply::error(*e);
+                Fields f(body);
+                auto email = f.string("email", Required::Yes, 320);
+                auto name = f.string("name", Required::No, 200);
+                if (f.error())
+                    return Reply::error(*f.error());
+                auto normalized = AuthService::normalize_email(*email);
+                if (!normalized)
+                    return Reply::error(400, "email must be an e-mail address");
+                if (*normalized != ctx.user().email)
+                    return Reply::error(not_yourself());
+                return db.write([&](Tx& tx) {
+                    if (name && !trimmed(*name).empty())
+                        tx.query("UPDATE users SET name = ?1 WHERE id = ?2")
+                            .bind(1, trimmed(*name))
+                            .bind(2, ctx.user().id)
+                            .run();
+                    return Reply::json(profile_json(tx, ctx.user().id));
+                });
+            } },
         { "GET", "/api/v1/users/email/:email", Access::SignedIn,
-          [&db](RequestContext& ctx) {
-              auto normalized = AuthService::normalize_email(ctx.param("email"));
-              if (!normalized)
-                  return Reply::error(400, "The address is not an e-mail address");
-              if (*normalized != ctx.user().email)
-                  return Reply::error(not_yourself());
-              return db.read([&](Tx& tx) {
-                  Json profile = profile_json(tx, ctx.user().id);
-                  if (profile.is_null())
-                      return Reply::error(404, "User not found");
-                  return Reply::json(profile);
-              });
-          } },
+            [&db](RequestContext& ctx) {
+                auto normalized = AuthService::normalize_email(ctx.param("email"));
+                if (!normalized)
+                    return Reply::error(400, "The address is not an e-mail address");
+                if (*normalized != ctx.user().email)
+                    return Reply::error(not_yourself());
+                return db.read([&](Tx& tx) {
+                    Json profile = profile_json(tx, ctx.user().id);
+                    if (profile.is_null())
+                        return Reply::error(404, "User not found");
+                    return Reply::json(profile);
+                });
+            } },
         // No payment provider stands behind the stand-in: nobody has a
         // subscription, and the usage shows the daily analysis allowance.
         { "GET", "/api/v1/billing/subscription", Access::SignedIn,
-          [&db, &app](RequestContext& ctx) {
-              return db.read([&](Tx& tx) {
-                  auto q = tx.query("SELECT used FROM analysis_quota WHERE user_id = ?1 AND day = ?2");
-                  q.bind(1, ctx.user().id).bind(2, iso_now().substr(0, 10));
-                  int64_t used = q.step() ? q.integer(0) : 0;
-                  auto c = tx.query("SELECT (SELECT COUNT(*) FROM spaces WHERE owner_id = ?1), "
-                                    "(SELECT COUNT(*) FROM resources r JOIN spaces s ON s.id = r.space_id WHERE s.owner_id = ?1)");
-                  c.bind(1, ctx.user().id);
-                  c.step();
-                  Json usage = { { "analysesToday", used },
-                                 { "dailyAnalysisLimit", app.settings.analysis_daily_limit },
-                                 { "spaces", c.integer(0) },
-                                 { "resources", c.integer(1) } };
-                  return Reply::envelope({ { "subscription", nullptr }, { "usage", usage } });
-              });
-          } },
+            [&db, &app](RequestContext& ctx) {
+                return db.read([&](Tx& tx) {
+                    auto q = tx.query("SELECT used FROM analysis_quota WHERE user_id = ?1 AND day = ?2");
+                    q.bind(1, ctx.user().id).bind(2, iso_now().substr(0, 10));
+                    int64_t used = q.step() ? q.integer(0) : 0;
+                    auto c = tx.query(
+                        "SELECT (SELECT COUNT(*) FROM spaces WHERE owner_id = ?1), "
+                        "(SELECT COUNT(*) FROM resources r JOIN spaces s ON s.id = r.space_id WHERE s.owner_id = ?1)");
+                    c.bind(1, ctx.user().id);
+                    c.step();
+                    Json usage
+                        = { { "analysesToday", used }, { "dailyAnalysisLimit", app.settings.analysis_daily_limit },
+                              { "spaces", c.integer(0) }, { "resources", c.integer(1) } };
+                    return Reply::envelope({ { "subscription", nullptr }, { "usage", usage } });
+                });
+            } },
     });
 }
 
-}  // namespace qv::standin
+} // namespace qv::standin

@@ -17,7 +17,7 @@ Json progress(const char* type, const char* status, int percent, const char* mes
 
 struct Step {
     int delay;
-    std::function<bool()> action;  // false ends the script
+    std::function<bool()> action; // false ends the script
 };
 
 // Each step schedules the next one only after it ran, so the pauses add up
@@ -43,7 +43,7 @@ struct SubscriberState {
     int sent { 0 };
 };
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<ProgressHub::Run> ProgressHub::begin_run(const std::string& resource_id)
 {
@@ -98,8 +98,8 @@ void ProgressHub::attach(httplib::Response& res, const std::string& resource_id,
     // went away, which frees the worker.
     res.set_chunked_content_provider("text/event-stream", [this, state](size_t, httplib::DataSink& sink) {
         auto dropping = [&] {
-            return state->fault && state->fault->kind == StreamFault::Kind::DropAfter &&
-                   state->sent >= state->fault->after_events;
+            return state->fault && state->fault->kind == StreamFault::Kind::DropAfter
+                && state->sent >= state->fault->after_events;
         };
         if (dropping())
             return false;
@@ -166,9 +166,15 @@ void ProgressHub::attach(httplib::Response& res, const std::string& resource_id,
     });
 }
 
-Scheduler::Scheduler() : m_thread([this] { loop(); }) { }
+Scheduler::Scheduler()
+    : m_thread([this] { loop(); })
+{
+}
 
-Scheduler::~Scheduler() { stop(); }
+Scheduler::~Scheduler()
+{
+    stop();
+}
 
 void Scheduler::after(int ms, std::function<void()> task)
 {
@@ -176,7 +182,8 @@ void Scheduler::after(int ms, std::function<void()> task)
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return;
-        m_items.push(Item { std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), m_seq++, std::move(task) });
+        m_items.push(
+            Item { std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), m_seq++, std::move(task) });
     }
     m_wake.notify_one();
 }
@@ -223,7 +230,10 @@ AnalysisEngine::AnalysisEngine(Database& db, const Settings& settings)
 {
 }
 
-AnalysisEngine::~AnalysisEngine() { shutdown(); }
+AnalysisEngine::~AnalysisEngine()
+{
+    shutdown();
+}
 
 void AnalysisEngine::shutdown()
 {
@@ -231,13 +241,17 @@ void AnalysisEngine::shutdown()
     m_scheduler.stop();
 }
 
-bool AnalysisEngine::is_analyzed(const std::string& resource_id) { return load(resource_id).has_value(); }
+bool AnalysisEngine::is_analyzed(const std::string& resource_id)
+{
+    return load(resource_id).has_value();
+}
 
 std::optional<AnalysisEngine::Stored> AnalysisEngine::load(const std::string& resource_id)
 {
     return m_db.read([&](Tx& tx) -> std::optional<Stored> {
-        auto q = tx.query("SELECT signal, question, (SELECT COUNT(*) FROM memory_sections m WHERE m.resource_id = a.resource_id) "
-                          "FROM analyses a WHERE resource_id = ?1");
+        auto q = tx.query(
+            "SELECT signal, question, (SELECT COUNT(*) FROM memory_sections m WHERE m.resource_id = a.resource_id) "
+            "FROM analyses a WHERE resource_id = ?1");
         q.bind(1, resource_id);
         if (!q.step())
             return std::nullopt;
@@ -265,9 +279,11 @@ std::optional<AnalysisEngine::Stored> AnalysisEngine::generate_and_store(const s
 
         Json signal = { { "analysis_id", analysis_id }, { "hierarchy", generated.hierarchy } };
         std::string now = iso_now();
-        tx.query("INSERT INTO analyses (resource_id, analysis_id, signal, question, extraction, map_version, updated_at) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, 1, ?6) ON CONFLICT(resource_id) DO UPDATE SET signal = excluded.signal, "
-                 "question = excluded.question, extraction = excluded.extraction, map_version = 1, updated_at = excluded.updated_at")
+        tx.query(
+              "INSERT INTO analyses (resource_id, analysis_id, signal, question, extraction, map_version, updated_at) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, 1, ?6) ON CONFLICT(resource_id) DO UPDATE SET signal = excluded.signal, "
+              "question = excluded.question, extraction = excluded.extraction, map_version = 1, updated_at = "
+              "excluded.updated_at")
             .bind(1, resource_id)
             .bind(2, analysis_id)
             .bind(3, signal.dump())
@@ -279,7 +295,8 @@ std::optional<AnalysisEngine::Stored> AnalysisEngine::generate_and_store(const s
             std::string key = "branch_" + std::to_string(i);
             // Sections keep their ids across re-analyses, so the users'
             // learning status survives a forced update.
-            tx.query("INSERT INTO memory_sections (id, resource_id, section_key, branch_index, posts) VALUES (?1, ?2, ?3, ?4, ?5) "
+            tx.query("INSERT INTO memory_sections (id, resource_id, section_key, branch_index, posts) VALUES (?1, ?2, "
+                     "?3, ?4, ?5) "
                      "ON CONFLICT(resource_id, section_key) DO UPDATE SET posts = excluded.posts")
                 .bind(1, new_id())
                 .bind(2, resource_id)
@@ -304,9 +321,10 @@ std::optional<AnalysisEngine::Stored> AnalysisEngine::generate_and_store(const s
             if (!metadata.contains(key))
                 metadata[key] = value;
         }
-        std::string new_title = metadata.contains("title") && metadata["title"].is_string() && (title.empty() || title == link)
-                                    ? metadata["title"].get<std::string>()
-                                    : title;
+        std::string new_title
+            = metadata.contains("title") && metadata["title"].is_string() && (title.empty() || title == link)
+            ? metadata["title"].get<std::string>()
+            : title;
         tx.query("UPDATE resources SET extraction_id = ?1, metadata = ?2, title = ?3, updated_at = ?4 WHERE id = ?5")
             .bind(1, extraction_id)
             .bind(2, metadata.dump())
@@ -335,22 +353,19 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
 
     auto completed = [](const Stored& s) {
         std::vector<std::pair<Json, bool>> out;
-        out.push_back({ { { "type", "signal" },
-                          { "status", "completed" },
-                          { "percent", 100 },
-                          { "hasFollowUp", true },
-                          { "analysisResult", s.signal },
-                          { "mapResult", { { "analysis_id", s.signal["analysis_id"] }, { "mapData", s.signal["hierarchy"] } } } },
-                        false });
-        out.push_back({ { { "type", "question" }, { "status", "completed" }, { "percent", 100 }, { "hasFollowUp", true }, { "analysisResult", s.question } },
-                        false });
-        out.push_back({ { { "type", "memory" },
-                          { "status", "completed" },
-                          { "percent", 100 },
-                          { "hasFollowUp", false },
-                          { "message", "Learning memory ready" },
-                          { "analysisResult", { { "sections", s.sections } } } },
-                        true });
+        out.push_back(
+            { { { "type", "signal" }, { "status", "completed" }, { "percent", 100 }, { "hasFollowUp", true },
+                  { "analysisResult", s.signal },
+                  { "mapResult",
+                      { { "analysis_id", s.signal["analysis_id"] }, { "mapData", s.signal["hierarchy"] } } } },
+                false });
+        out.push_back({ { { "type", "question" }, { "status", "completed" }, { "percent", 100 },
+                            { "hasFollowUp", true }, { "analysisResult", s.question } },
+            false });
+        out.push_back(
+            { { { "type", "memory" }, { "status", "completed" }, { "percent", 100 }, { "hasFollowUp", false },
+                  { "message", "Learning memory ready" }, { "analysisResult", { { "sections", s.sections } } } },
+                true });
         return out;
     };
 
@@ -376,7 +391,8 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
     steps->push_back({ step, publish(progress("signal", "extraction", 20, "Extracting content")) });
     auto failure = m_faults ? m_faults->take_analysis_failure() : std::nullopt;
     if (failure) {
-        steps->push_back({ step, publish({ { "type", "signal" }, { "status", "failed" }, { "percent", 0 }, { "error", *failure } }, true) });
+        steps->push_back({ step,
+            publish({ { "type", "signal" }, { "status", "failed" }, { "percent", 0 }, { "error", *failure } }, true) });
     } else {
         steps->push_back({ step, publish(progress("signal", "analysis", 40, "Finding the key ideas")) });
         steps->push_back({ step, publish(progress("signal", "analysis", 60, "Finding the key ideas")) });
@@ -384,7 +400,10 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
         steps->push_back({ step, [this, run, resource_id, completed] {
                               auto stored = generate_and_store(resource_id);
                               if (!stored) {
-                                  m_hub.publish(run, { { "type", "signal" }, { "status", "failed" }, { "percent", 0 }, { "error", "Resource not found" } }, true);
+                                  m_hub.publish(run,
+                                      { { "type", "signal" }, { "status", "failed" }, { "percent", 0 },
+                                          { "error", "Resource not found" } },
+                                      true);
                                   return false;
                               }
                               auto events = completed(*stored);
@@ -396,7 +415,10 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
         steps->push_back({ step, [this, run, resource_id, completed] {
                               auto stored = load(resource_id);
                               if (!stored) {
-                                  m_hub.publish(run, { { "type", "question" }, { "status", "failed" }, { "percent", 0 }, { "error", "Resource not found" } }, true);
+                                  m_hub.publish(run,
+                                      { { "type", "question" }, { "status", "failed" }, { "percent", 0 },
+                                          { "error", "Resource not found" } },
+                                      true);
                                   return false;
                               }
                               auto events = completed(*stored);
@@ -407,7 +429,10 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
         steps->push_back({ step, [this, run, resource_id, completed] {
                               auto stored = load(resource_id);
                               if (!stored) {
-                                  m_hub.publish(run, { { "type", "memory" }, { "status", "failed" }, { "percent", 0 }, { "error", "Resource not found" } }, true);
+                                  m_hub.publish(run,
+                                      { { "type", "memory" }, { "status", "failed" }, { "percent", 0 },
+                                          { "error", "Resource not found" } },
+                                      true);
                                   return false;
                               }
                               m_hub.publish(run, completed(*stored)[2].first, true);
@@ -439,4 +464,4 @@ void AnalysisEngine::register_routes(Router& router)
                 } });
 }
 
-}  // namespace qv::standin
+} // namespace qv::standin

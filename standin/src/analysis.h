@@ -22,8 +22,8 @@ namespace qv::standin {
 struct StreamFault {
     enum class Kind { NeverOpen, DropAfter };
     Kind kind;
-    int after_events { 0 };  // DropAfter: messages sent before the connection is cut
-    int hold_ms { 15000 };   // NeverOpen: how long the request is held unanswered
+    int after_events { 0 }; // DropAfter: messages sent before the connection is cut
+    int hold_ms { 15000 }; // NeverOpen: how long the request is held unanswered
 };
 
 // Failures the test-control surface can arrange for the next analyses and
@@ -137,4 +137,4 @@ private:
     Scheduler m_scheduler;
 };
 
-}  // namespace qv::standin
+} // namespace qv::standin

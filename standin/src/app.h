@@ -14,7 +14,7 @@ struct App {
     Database& db;
     AuthService& auth;
     AnalysisEngine& analysis;
-    std::string file_url_key;  // signs the time-limited file addresses
+    std::string file_url_key; // signs the time-limited file addresses
     int port { 0 };
 };
 
@@ -25,4 +25,4 @@ void register_file_routes(Router& router, App& app);
 void register_account_routes(Router& router, App& app);
 void register_intake_routes(Router& router, App& app);
 
-}  // namespace qv::standin
+} // namespace qv::standin

@@ -23,7 +23,7 @@ std::string load_or_create_secret(Database& db)
     });
 }
 
-}  // namespace
+} // namespace
 
 AuthService::AuthService(Database& db, const Settings& settings)
     : m_db(db)
@@ -49,13 +49,10 @@ std::string AuthService::issue_session(const AuthUser& user) const
 {
     int64_t now = unix_now();
     Json header = { { "alg", "HS256" }, { "typ", "JWT" } };
-    Json payload = { { "sub", user.id },
-                     { "email", user.email },
-                     { "name", user.name },
-                     { "iat", now },
-                     { "exp", now + m_settings.session_ttl_seconds } };
-    std::string signing_input = base64url_encode(header.dump()) + "." +
-                                base64url_encode(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+    Json payload = { { "sub", user.id }, { "email", user.email }, { "name", user.name }, { "iat", now },
+        { "exp", now + m_settings.session_ttl_seconds } };
+    std::string signing_input = base64url_encode(header.dump()) + "."
+        + base64url_encode(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
     return signing_input + "." + base64url_encode(hmac_sha256(m_secret, signing_input));
 }
 
@@ -81,8 +78,8 @@ std::optional<AuthUser> AuthService::verify_session(std::string_view token) cons
     // talk the server into a weaker check.
     if (!header.is_object() || header.value("alg", "") != "HS256" || !payload.is_object())
         return std::nullopt;
-    if (!payload.contains("sub") || !payload["sub"].is_string() || !payload.contains("exp") ||
-        !payload["exp"].is_number_integer())
+    if (!payload.contains("sub") || !payload["sub"].is_string() || !payload.contains("exp")
+        || !payload["exp"].is_number_integer())
         return std::nullopt;
     if (payload["exp"].get<int64_t>() <= unix_now())
         return std::nullopt;
@@ -107,8 +104,8 @@ std::string AuthService::issue_refresh(Tx& tx, const std::string& user_id)
     return token;
 }
 
-AuthOutcome AuthService::sign_up_or_in(const std::string& raw_email, const std::string& raw_name,
-                                       const std::string& password)
+AuthOutcome AuthService::sign_up_or_in(
+    const std::string& raw_email, const std::string& raw_name, const std::string& password)
 {
     auto email = normalize_email(raw_email);
     if (!email)
@@ -120,13 +117,13 @@ AuthOutcome AuthService::sign_up_or_in(const std::string& raw_email, const std::
         int iterations;
     };
     auto stored = m_db.read([&](Tx& tx) -> std::optional<Stored> {
-        auto q = tx.query(
-            "SELECT id, name, password_hash, password_salt, password_iterations, created_at FROM users WHERE email = ?1");
+        auto q = tx.query("SELECT id, name, password_hash, password_salt, password_iterations, created_at FROM users "
+                          "WHERE email = ?1");
         q.bind(1, *email);
         if (!q.step())
             return std::nullopt;
         return Stored { { q.text(0), *email, q.text(1) }, q.text(2), q.text(3), q.text(5),
-                        static_cast<int>(q.integer(4)) };
+            static_cast<int>(q.integer(4)) };
     });
 
     if (stored) {
@@ -193,7 +190,9 @@ AuthOutcome AuthService::refresh(const std::string& refresh_token)
         result.user = AuthUser { q.text(0), q.text(3), q.text(4) };
         result.created_at = q.text(5);
         // Refresh tokens rotate: the old one stops working once used.
-        tx.query("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?1").bind_blob(1, sha256(refresh_token)).run();
+        tx.query("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?1")
+            .bind_blob(1, sha256(refresh_token))
+            .run();
         result.refresh_jwt = issue_refresh(tx, result.user.id);
         return result;
     });
@@ -205,7 +204,9 @@ AuthOutcome AuthService::refresh(const std::string& refresh_token)
 void AuthService::logout(const std::string& refresh_token)
 {
     m_db.write([&](Tx& tx) {
-        tx.query("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?1").bind_blob(1, sha256(refresh_token)).run();
+        tx.query("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?1")
+            .bind_blob(1, sha256(refresh_token))
+            .run();
     });
 }
 
@@ -219,10 +220,8 @@ Reply AuthService::answer(const AuthOutcome& outcome) const
     if (auto* e = std::get_if<ApiError>(&outcome))
         return Reply::json({ { "error", e->message } }, e->status);
     const auto& r = std::get<SignInResult>(outcome);
-    return Reply::json({ { "sessionJwt", r.session_jwt },
-                         { "refreshJwt", r.refresh_jwt },
-                         { "user", user_json(r.user, r.created_at) },
-                         { "firstSeen", r.first_seen } });
+    return Reply::json({ { "sessionJwt", r.session_jwt }, { "refreshJwt", r.refresh_jwt },
+        { "user", user_json(r.user, r.created_at) }, { "firstSeen", r.first_seen } });
 }
 
 void AuthService::register_routes(Router& router)
@@ -230,51 +229,51 @@ void AuthService::register_routes(Router& router)
     auto bad_request = [](const ApiError& e) { return Reply::json({ { "error", e.message } }, e.status); };
     router.add_all({
         { "POST", "/auth/sign-up-or-in", Access::Public,
-          [this, bad_request](RequestContext& ctx) {
-              Json body;
-              if (auto e = ctx.parse_object(body))
-                  return bad_request(*e);
-              Fields f(body);
-              auto email = f.string("email", Required::No, 320);
-              auto name = f.string("name", Required::No, 400);
-              auto password = f.string("password", Required::No, 1024);
-              if (f.error())
-                  return bad_request(*f.error());
-              return answer(sign_up_or_in(email.value_or(""), name.value_or(""), password.value_or("")));
-          } },
+            [this, bad_request](RequestContext& ctx) {
+                Json body;
+                if (auto e = ctx.parse_object(body))
+                    return bad_request(*e);
+                Fields f(body);
+                auto email = f.string("email", Required::No, 320);
+                auto name = f.string("name", Required::No, 400);
+                auto password = f.string("password", Required::No, 1024);
+                if (f.error())
+                    return bad_request(*f.error());
+                return answer(sign_up_or_in(email.value_or(""), name.value_or(""), password.value_or("")));
+            } },
         { "POST", "/auth/refresh", Access::Public,
-          [this, bad_request](RequestContext& ctx) {
-              Json body;
-              if (auto e = ctx.parse_object(body))
-                  return bad_request(*e);
-              Fields f(body);
-              auto token = f.string("refreshJwt", Required::Yes, 200);
-              if (f.error())
-                  return Reply::json({ { "error", "Session expired" } }, 401);
-              return answer(refresh(*token));
-          } },
+            [this, bad_request](RequestContext& ctx) {
+                Json body;
+                if (auto e = ctx.parse_object(body))
+                    return bad_request(*e);
+                Fields f(body);
+                auto token = f.string("refreshJwt", Required::Yes, 200);
+                if (f.error())
+                    return Reply::json({ { "error", "Session expired" } }, 401);
+                return answer(refresh(*token));
+            } },
         { "GET", "/auth/me", Access::SignedIn,
-          [this](RequestContext& ctx) {
-              std::string created = m_db.read([&](Tx& tx) {
-                  auto q = tx.query("SELECT created_at FROM users WHERE id = ?1");
-                  q.bind(1, ctx.user().id);
-                  return q.step() ? q.text(0) : std::string();
-              });
-              return Reply::json({ { "user", user_json(ctx.user(), created) } });
-          } },
+            [this](RequestContext& ctx) {
+                std::string created = m_db.read([&](Tx& tx) {
+                    auto q = tx.query("SELECT created_at FROM users WHERE id = ?1");
+                    q.bind(1, ctx.user().id);
+                    return q.step() ? q.text(0) : std::string();
+                });
+                return Reply::json({ { "user", user_json(ctx.user(), created) } });
+            } },
         { "POST", "/auth/logout", Access::Public,
-          [this, bad_request](RequestContext& ctx) {
-              Json body;
-              if (auto e = ctx.parse_object(body))
-                  return bad_request(*e);
-              Fields f(body);
-              auto token = f.string("refreshJwt", Required::Yes, 200);
-              if (f.error())
-                  return bad_request(*f.error());
-              logout(*token);
-              return Reply::json({ { "ok", true } });
-          } },
+            [this, bad_request](RequestContext& ctx) {
+                Json body;
+                if (auto e = ctx.parse_object(body))
+                    return bad_request(*e);
+                Fields f(body);
+                auto token = f.string("refreshJwt", Required::Yes, 200);
+                if (f.error())
+                    return bad_request(*f.error());
+                logout(*token);
+                return Reply::json({ { "ok", true } });
+            } },
     });
 }
 
-}  // namespace qv::standin
+} // namespace qv::standin

@@ -50,4 +50,4 @@ private:
     std::string m_secret;
 };
 
-}  // namespace qv::standin
+} // namespace qv::standin

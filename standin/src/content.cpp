@@ -26,35 +26,61 @@ public:
         return z ^ (z >> 31);
     }
     int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1)); }
-    template<typename T, size_t N>
-    const T& pick(const std::array<T, N>& items)
-    {
-        return items[next() % N];
-    }
+    template <typename T, size_t N> const T& pick(const std::array<T, N>& items) { return items[next() % N]; }
 
 private:
     uint64_t m_state { 0 };
 };
 
 constexpr std::array<const char*, 16> k_topics {
-    "Spaced repetition", "Feedback loops",     "Mental models",  "Deliberate practice",
-    "Systems thinking",  "Cognitive load",     "First principles", "Compounding effects",
-    "Trade-offs",        "Incentive design",   "Signal and noise", "Habit formation",
-    "Second-order effects", "Working constraints", "Useful abstractions", "Iteration speed",
+    "Spaced repetition",
+    "Feedback loops",
+    "Mental models",
+    "Deliberate practice",
+    "Systems thinking",
+    "Cognitive load",
+    "First principles",
+    "Compounding effects",
+    "Trade-offs",
+    "Incentive design",
+    "Signal and noise",
+    "Habit formation",
+    "Second-order effects",
+    "Working constraints",
+    "Useful abstractions",
+    "Iteration speed",
 };
 constexpr std::array<const char*, 12> k_details {
-    "why it matters",      "a worked example",   "common pitfalls",     "how to measure it",
-    "when it fails",       "the key assumption", "a practical routine", "what experts do differently",
-    "the underlying cause", "how to start small", "evidence behind it",  "a counter-argument",
+    "why it matters",
+    "a worked example",
+    "common pitfalls",
+    "how to measure it",
+    "when it fails",
+    "the key assumption",
+    "a practical routine",
+    "what experts do differently",
+    "the underlying cause",
+    "how to start small",
+    "evidence behind it",
+    "a counter-argument",
 };
-constexpr std::array<const char*, 6> k_interest_types { "Concept", "Insight", "Framework", "Example", "Action", "Question" };
+constexpr std::array<const char*, 6> k_interest_types { "Concept", "Insight", "Framework", "Example", "Action",
+    "Question" };
 constexpr std::array<const char*, 8> k_phrases {
-    "the speaker summarises the idea",  "a short definition is given",      "an example from practice",
-    "the author contrasts two approaches", "a figure illustrates the point", "a caveat is raised",
-    "the main claim is restated",       "a step-by-step method is outlined",
+    "the speaker summarises the idea",
+    "a short definition is given",
+    "an example from practice",
+    "the author contrasts two approaches",
+    "a figure illustrates the point",
+    "a caveat is raised",
+    "the main claim is restated",
+    "a step-by-step method is outlined",
 };
 
-bool contains(const std::string& s, const char* needle) { return s.find(needle) != std::string::npos; }
+bool contains(const std::string& s, const char* needle)
+{
+    return s.find(needle) != std::string::npos;
+}
 
 bool ends_with_pdf(const std::string& url)
 {
@@ -137,7 +163,7 @@ std::string reference(Prng& rng, const std::string& type)
     return phrase;
 }
 
-}  // namespace
+} // namespace
 
 std::string resource_type_for(const std::string& url)
 {
@@ -184,23 +210,27 @@ GeneratedAnalysis generate_analysis(const std::string& link, const std::string& 
             Json refs = Json::array();
             for (int r = rng.range(1, 2); r > 0; --r)
                 refs.push_back(reference(rng, type));
-            subbranches.push_back({ { "name", sub_name }, { "interest_type", rng.pick(k_interest_types) }, { "references", refs } });
+            subbranches.push_back(
+                { { "name", sub_name }, { "interest_type", rng.pick(k_interest_types) }, { "references", refs } });
             markdown += "- " + sub_name + "\n";
         }
         markdown += "\n";
-        branches.push_back({ { "name", branch_name }, { "interest_type", rng.pick(k_interest_types) }, { "subbranches", subbranches } });
+        branches.push_back({ { "name", branch_name }, { "interest_type", rng.pick(k_interest_types) },
+            { "subbranches", subbranches } });
 
         std::string key = "branch_" + std::to_string(b);
         constexpr std::array<const char*, 3> post_types { "custom", "lesson", "diagram" };
         for (int p = 0; p < 3; ++p) {
             const auto& inspired = subbranches[static_cast<size_t>(p) % subbranches.size()]["name"];
-            posts.push_back({ { "id", key + "_post_" + std::to_string(p) },
-                              { "type", post_types[static_cast<size_t>(p)] },
-                              { "title", std::string(post_types[static_cast<size_t>(p)] == std::string("lesson") ? "Lesson: " : "") + branch_name },
-                              { "content", "Think about " + std::string(branch_name) + " in your own work: " +
-                                               inspired.get<std::string>() + "." },
-                              { "inspiredBy", inspired },
-                              { "branchId", key } });
+            posts.push_back(
+                { { "id", key + "_post_" + std::to_string(p) }, { "type", post_types[static_cast<size_t>(p)] },
+                    { "title",
+                        std::string(post_types[static_cast<size_t>(p)] == std::string("lesson") ? "Lesson: " : "")
+                            + branch_name },
+                    { "content",
+                        "Think about " + std::string(branch_name) + " in your own work: " + inspired.get<std::string>()
+                            + "." },
+                    { "inspiredBy", inspired }, { "branchId", key } });
         }
         out.branch_posts.push_back(posts);
     }
@@ -208,13 +238,14 @@ GeneratedAnalysis generate_analysis(const std::string& link, const std::string& 
 
     Json questions = Json::object();
     int qid = 0;
-    for (const char* list : { "bigQuestions", "supportingQuestions", "followUpQuestions", "missingQuestions", "confusions" }) {
+    for (const char* list :
+        { "bigQuestions", "supportingQuestions", "followUpQuestions", "missingQuestions", "confusions" }) {
         Json items = Json::array();
         for (int i = rng.range(2, 3); i > 0; --i) {
             std::string topic = rng.pick(k_topics);
             Json q = { { "id", "q" + std::to_string(++qid) },
-                       { "text", "How does " + topic + " change " + rng.pick(k_details) + "?" },
-                       { "reasoning", "The resource touches on " + topic + " without settling it." } };
+                { "text", "How does " + topic + " change " + rng.pick(k_details) + "?" },
+                { "reasoning", "The resource touches on " + topic + " without settling it." } };
             if (type == "youtube") {
                 char buf[16];
                 std::snprintf(buf, sizeof buf, "%d:%02d", rng.range(0, 25), rng.range(0, 59));
@@ -258,14 +289,14 @@ Json generate_learning_path(const std::string& space_title, const std::string& m
     for (int j = 0; j < count; ++j) {
         Json collected = Json::array();
         for (size_t r = static_cast<size_t>(j); r < resources.size(); r += static_cast<size_t>(count))
-            collected.push_back({ { "resourceId", resources[r]["id"] }, { "title", resources[r]["title"] }, { "link", resources[r]["link"] } });
-        journeys.push_back({ { "id", "journey_" + std::to_string(j) },
-                             { "title", std::string(rng.pick(k_topics)) + " for " + topic },
-                             { "description", "Work through " + std::string(rng.pick(k_details)) + "." },
-                             { "collectedResources", collected },
-                             { "recommendedResources", Json::array() } });
+            collected.push_back({ { "resourceId", resources[r]["id"] }, { "title", resources[r]["title"] },
+                { "link", resources[r]["link"] } });
+        journeys.push_back(
+            { { "id", "journey_" + std::to_string(j) }, { "title", std::string(rng.pick(k_topics)) + " for " + topic },
+                { "description", "Work through " + std::string(rng.pick(k_details)) + "." },
+                { "collectedResources", collected }, { "recommendedResources", Json::array() } });
     }
     return { { "masteryTopic", topic }, { "journeys", journeys } };
 }
 
-}  // namespace qv::standin
+} // namespace qv::standin

@@ -17,9 +17,9 @@ std::string resource_type_for(const std::string& url);
 // hash of the link and title, so the same resource always yields the same
 // content and later views find real data.
 struct GeneratedAnalysis {
-    Json hierarchy;                  // {branches: [...]}
-    Json questions;                  // the five question lists
-    std::vector<Json> branch_posts;  // posts of "branch_<i>", one entry per branch
+    Json hierarchy; // {branches: [...]}
+    Json questions; // the five question lists
+    std::vector<Json> branch_posts; // posts of "branch_<i>", one entry per branch
     std::string extraction_markdown;
 };
 
@@ -31,4 +31,4 @@ Json generate_metadata(const std::string& link, const std::string& title, const 
 
 Json generate_learning_path(const std::string& space_title, const std::string& mastery_topic, const Json& resources);
 
-}  // namespace qv::standin
+} // namespace qv::standin

@@ -22,9 +22,15 @@ std::string random_bytes(size_t count)
     return out;
 }
 
-std::string new_id() { return to_hex(random_bytes(16)); }
+std::string new_id()
+{
+    return to_hex(random_bytes(16));
+}
 
-std::string new_token() { return base64url_encode(random_bytes(32)); }
+std::string new_token()
+{
+    return base64url_encode(random_bytes(32));
+}
 
 std::string to_hex(std::string_view bytes)
 {
@@ -55,7 +61,7 @@ int decode_char(char c)
         return 63;
     return -1;
 }
-}  // namespace
+} // namespace
 
 std::string base64url_encode(std::string_view bytes)
 {
@@ -116,8 +122,8 @@ std::string hmac_sha256(std::string_view key, std::string_view data)
 {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest {};
     unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-         reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest.data(), &length);
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+        data.size(), digest.data(), &length);
     return std::string(reinterpret_cast<const char*>(digest.data()), length);
 }
 
@@ -125,9 +131,8 @@ std::string pbkdf2_sha256(std::string_view password, std::string_view salt, int 
 {
     std::string out(length, '\0');
     PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                      reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                      iterations, EVP_sha256(), static_cast<int>(length),
-                      reinterpret_cast<unsigned char*>(out.data()));
+        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), iterations, EVP_sha256(),
+        static_cast<int>(length), reinterpret_cast<unsigned char*>(out.data()));
     return out;
 }
 
@@ -138,4 +143,4 @@ bool constant_time_equals(std::string_view a, std::string_view b)
     return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-}  // namespace qv::standin
+} // namespace qv::standin

@@ -26,11 +26,10 @@ std::optional<std::string> base64url_decode(std::string_view text);
 
 std::string sha256(std::string_view data);
 std::string hmac_sha256(std::string_view key, std::string_view data);
-std::string pbkdf2_sha256(std::string_view password, std::string_view salt, int iterations,
-                          size_t length = 32);
+std::string pbkdf2_sha256(std::string_view password, std::string_view salt, int iterations, size_t length = 32);
 
 // Compares without an early exit so that the time taken does not reveal how
 // many leading bytes matched.
 bool constant_time_equals(std::string_view a, std::string_view b);
 
-}  // namespace qv::standin
+} // namespace qv::standin

@@ -48,7 +48,10 @@ Statement::Statement(sqlite3* db, StatementCache& cache, std::string_view sql)
 {
 }
 
-Statement::~Statement() { m_cache.give_back(m_sql, m_stmt); }
+Statement::~Statement()
+{
+    m_cache.give_back(m_sql, m_stmt);
+}
 
 Statement& Statement::bind(int index, std::string_view value)
 {
@@ -112,11 +115,20 @@ std::optional<std::string> Statement::optional_text(int column) const
     return text(column);
 }
 
-int64_t Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+int64_t Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
 
-bool Statement::is_null(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+bool Statement::is_null(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
 
-int64_t Tx::changes() const { return sqlite3_changes(m_db); }
+int64_t Tx::changes() const
+{
+    return sqlite3_changes(m_db);
+}
 
 std::unique_ptr<Database> Database::open(const std::string& path)
 {
@@ -158,7 +170,10 @@ void Database::exec(const char* sql)
     }
 }
 
-void Database::exec_ignoring_errors(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+void Database::exec_ignoring_errors(const char* sql)
+{
+    sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+}
 
 void Database::migrate()
 {
@@ -294,4 +309,4 @@ COMMIT;
 )SQL");
 }
 
-}  // namespace qv::standin
+} // namespace qv::standin

@@ -78,7 +78,11 @@ class Database;
 // roll back when it throws.
 class Tx {
 public:
-    Tx(sqlite3* db, StatementCache& cache) : m_db(db), m_cache(cache) { }
+    Tx(sqlite3* db, StatementCache& cache)
+        : m_db(db)
+        , m_cache(cache)
+    {
+    }
     Statement query(std::string_view sql) const { return Statement(m_db, m_cache, sql); }
     int64_t changes() const;
 
@@ -94,8 +98,7 @@ public:
     static std::unique_ptr<Database> open(const std::string& path);
     ~Database();
 
-    template<typename Fn>
-    auto read(Fn&& fn)
+    template <typename Fn> auto read(Fn&& fn)
     {
         std::lock_guard lock(m_mutex);
         Tx tx(m_db, m_cache);
@@ -105,8 +108,7 @@ public:
     // Every change runs in one IMMEDIATE transaction with synchronous=FULL in
     // WAL mode: once the callback's answer has been sent, the change is on
     // disk even if the process is killed right after.
-    template<typename Fn>
-    auto write(Fn&& fn)
+    template <typename Fn> auto write(Fn&& fn)
     {
         std::lock_guard lock(m_mutex);
         exec("BEGIN IMMEDIATE");
@@ -128,7 +130,10 @@ public:
     }
 
 private:
-    explicit Database(sqlite3* db) : m_db(db) { }
+    explicit Database(sqlite3* db)
+        : m_db(db)
+    {
+    }
     void exec(const char* sql);
     void exec_ignoring_errors(const char* sql);
     void migrate();
@@ -138,4 +143,4 @@ private:
     StatementCache m_cache;
 };
 
-}  // namespace qv::standin
+} // namespace qv::standin

@@ -59,7 +59,7 @@ void write_reply(httplib::Response& res, Reply reply)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string percent_decode(std::string_view text)
 {
@@ -147,8 +147,8 @@ std::optional<ApiError> RequestContext::parse_object(Json& out) const
 
 void Router::add(RouteSpec spec)
 {
-    m_routes.push_back(Route { spec.method, split_pattern(spec.pattern), spec.access, std::move(spec.handler),
-                               spec.max_body });
+    m_routes.push_back(
+        Route { spec.method, split_pattern(spec.pattern), spec.access, std::move(spec.handler), spec.max_body });
 }
 
 void Router::add_all(std::vector<RouteSpec> specs)
@@ -173,8 +173,8 @@ void Router::install(httplib::Server& server)
         if (!res.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
         std::string message = res.status == 413 ? "Request body is too large" : "Request failed";
-        res.set_content(Json { { "success", false }, { "error", message }, { "message", message } }.dump(),
-                        "application/json");
+        res.set_content(
+            Json { { "success", false }, { "error", message }, { "message", message } }.dump(), "application/json");
         return httplib::Server::HandlerResponse::Handled;
     }));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
@@ -360,8 +360,8 @@ const Json* Fields::object(const char* key, Required required)
     return v;
 }
 
-std::optional<std::vector<std::string>> Fields::strings(const char* key, Required required, size_t max_items,
-                                                        size_t max_length)
+std::optional<std::vector<std::string>> Fields::strings(
+    const char* key, Required required, size_t max_items, size_t max_length)
 {
     const Json* v = array(key, required, max_items);
     if (!v)
@@ -385,11 +385,14 @@ std::string iso_time(std::chrono::system_clock::time_point t)
     gmtime_r(&secs, &tm);
     char buf[96];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
+        tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
     return buf;
 }
 
-std::string iso_now() { return iso_time(std::chrono::system_clock::now()); }
+std::string iso_now()
+{
+    return iso_time(std::chrono::system_clock::now());
+}
 
 int64_t unix_now()
 {
@@ -397,4 +400,4 @@ int64_t unix_now()
         .count();
 }
 
-}  // namespace qv::standin
+} // namespace qv::standin

@@ -40,7 +40,10 @@ struct Reply {
         return json(Json { { "success", false }, { "error", e.message }, { "message", e.message } }, e.status);
     }
     static Reply error(int status, std::string message) { return error(ApiError { status, std::move(message) }); }
-    static Reply bytes(std::string data, std::string type) { return { Kind::RawBytes, 200, {}, std::move(data), std::move(type) }; }
+    static Reply bytes(std::string data, std::string type)
+    {
+        return { Kind::RawBytes, 200, {}, std::move(data), std::move(type) };
+    }
     static Reply streaming() { return { Kind::Streaming, 200, {}, {}, {} }; }
 };
 
@@ -52,7 +55,11 @@ struct AuthUser {
 
 class RequestContext {
 public:
-    RequestContext(const httplib::Request& req, httplib::Response& res) : m_req(req), m_res(res) { }
+    RequestContext(const httplib::Request& req, httplib::Response& res)
+        : m_req(req)
+        , m_res(res)
+    {
+    }
 
     const httplib::Request& request() const { return m_req; }
     httplib::Response& response() { return m_res; }
@@ -83,10 +90,10 @@ using Handler = std::function<Reply(RequestContext&)>;
 
 struct RouteSpec {
     const char* method;
-    const char* pattern;  // segments; ":name" captures one decoded segment
+    const char* pattern; // segments; ":name" captures one decoded segment
     Access access;
     Handler handler;
-    size_t max_body { 0 };  // 0 means the general JSON limit
+    size_t max_body { 0 }; // 0 means the general JSON limit
 };
 
 // Hooks of the test-control surface; absent in normal runs.
@@ -147,7 +154,10 @@ enum class Required { Yes, No };
 
 class Fields {
 public:
-    explicit Fields(const Json& object) : m_object(object) { }
+    explicit Fields(const Json& object)
+        : m_object(object)
+    {
+    }
 
     std::optional<std::string> string(const char* key, Required required, size_t max_length = 2000);
     std::optional<bool> boolean(const char* key, Required required);
@@ -155,8 +165,8 @@ public:
     std::optional<double> number(const char* key, Required required);
     const Json* array(const char* key, Required required, size_t max_items = 1000);
     const Json* object(const char* key, Required required);
-    std::optional<std::vector<std::string>> strings(const char* key, Required required, size_t max_items = 1000,
-                                                    size_t max_length = 2000);
+    std::optional<std::vector<std::string>> strings(
+        const char* key, Required required, size_t max_items = 1000, size_t max_length = 2000);
 
     void fail(std::string message);
     const std::optional<ApiError>& error() const { return m_error; }
@@ -171,4 +181,4 @@ std::string iso_now();
 std::string iso_time(std::chrono::system_clock::time_point t);
 int64_t unix_now();
 
-}  // namespace qv::standin
+} // namespace qv::standin

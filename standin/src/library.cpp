@@ -25,7 +25,8 @@ std::optional<SpaceRow> load_space(Tx& tx, const std::string& space_id)
 
 bool is_shared_with(Tx& tx, const std::string& space_id, const std::string& email)
 {
-    auto q = tx.query("SELECT 1 FROM space_shares WHERE space_id = ?1 AND email = ?2 AND status IN ('pending', 'accepted')");
+    auto q = tx.query(
+        "SELECT 1 FROM space_shares WHERE space_id = ?1 AND email = ?2 AND status IN ('pending', 'accepted')");
     q.bind(1, space_id).bind(2, email);
     return q.step();
 }
@@ -53,7 +54,7 @@ Json tag_highlights(Tx& tx, const std::string& resource_id)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string trimmed(const std::string& text)
 {
@@ -89,8 +90,8 @@ std::optional<ApiError> check_public_space(Tx& tx, const std::string& space_id, 
     auto row = load_space(tx, space_id);
     // One answer for every way of failing, so a caller cannot tell a private
     // space from a missing one or a wrong token.
-    if (!row || !row->is_public || !row->public_token || !token || token->empty() ||
-        !constant_time_equals(*row->public_token, *token))
+    if (!row || !row->is_public || !row->public_token || !token || token->empty()
+        || !constant_time_equals(*row->public_token, *token))
         return ApiError { 404, "Space not found" };
     return std::nullopt;
 }
@@ -127,20 +128,15 @@ Json resource_json(Tx& tx, const std::string& resource_id, const std::string& vi
         metadata = Json::object();
     if (!metadata.contains("createdAt"))
         metadata["createdAt"] = q.text(7);
-    Json out = { { "id", resource_id },
-                 { "spaceId", q.text(0) },
-                 { "title", q.text(1) },
-                 { "link", q.text(2) },
-                 { "resourceType", q.text(3) },
-                 { "description", q.text(4) },
-                 { "metadata", metadata },
-                 { "createdAt", q.text(7) },
-                 { "updatedAt", q.text(8) } };
+    Json out = { { "id", resource_id }, { "spaceId", q.text(0) }, { "title", q.text(1) }, { "link", q.text(2) },
+        { "resourceType", q.text(3) }, { "description", q.text(4) }, { "metadata", metadata },
+        { "createdAt", q.text(7) }, { "updatedAt", q.text(8) } };
     if (!q.is_null(6))
         out["extractionId"] = q.text(6);
 
-    auto counts = tx.query("SELECT COUNT(*), COALESCE(SUM(s.learning_status = 'Learned'), 0) FROM memory_sections m "
-                           "LEFT JOIN memory_status s ON s.memory_id = m.id AND s.user_id = ?2 WHERE m.resource_id = ?1");
+    auto counts
+        = tx.query("SELECT COUNT(*), COALESCE(SUM(s.learning_status = 'Learned'), 0) FROM memory_sections m "
+                   "LEFT JOIN memory_status s ON s.memory_id = m.id AND s.user_id = ?2 WHERE m.resource_id = ?1");
     counts.bind(1, resource_id).bind(2, viewer_id);
     counts.step();
     int64_t total = counts.integer(0), learned = counts.integer(1);
@@ -175,7 +171,7 @@ Json sharing_setting_json(Tx& tx, const std::string& space_id)
 }
 
 Json space_json(Tx& tx, const std::string& space_id, const std::optional<std::string>& viewer_id,
-                IncludeResources include, bool show_public_token)
+    IncludeResources include, bool show_public_token)
 {
     auto q = tx.query("SELECT s.title, s.description, s.owner_id, u.name, u.email, s.public_token, s.learning_path, "
                       "s.created_at, s.updated_at, (SELECT COUNT(*) FROM resources r WHERE r.space_id = s.id) "
@@ -184,15 +180,10 @@ Json space_json(Tx& tx, const std::string& space_id, const std::optional<std::st
     if (!q.step())
         return nullptr;
     std::string owner_id = q.text(2);
-    Json out = { { "id", space_id },
-                 { "title", q.text(0) },
-                 { "description", q.text(1) },
-                 { "spaceType", "space" },
-                 { "user", { { "id", owner_id }, { "name", q.text(3) }, { "email", q.text(4) } } },
-                 { "resourceCount", q.integer(9) },
-                 { "sharedResourcesCount", q.integer(9) },
-                 { "createdAt", q.text(7) },
-                 { "updatedAt", q.text(8) } };
+    Json out = { { "id", space_id }, { "title", q.text(0) }, { "description", q.text(1) }, { "spaceType", "space" },
+        { "user", { { "id", owner_id }, { "name", q.text(3) }, { "email", q.text(4) } } },
+        { "resourceCount", q.integer(9) }, { "sharedResourcesCount", q.integer(9) }, { "createdAt", q.text(7) },
+        { "updatedAt", q.text(8) } };
     out["learningPath"] = q.is_null(6) ? Json(nullptr) : Json::parse(q.text(6), nullptr, false);
     if (show_public_token && !q.is_null(5))
         out["publicToken"] = q.text(5);
@@ -247,4 +238,4 @@ std::string like_pattern(const std::string& text)
     return out;
 }
 
-}  // namespace qv::standin
+} // namespace qv::standin

@@ -13,7 +13,10 @@ enum class IncludeResources { Yes, No };
 
 // The answer every handler gives when a request names a user other than the
 // one whose token it carries.
-inline ApiError not_yourself() { return { 403, "You can only act on your own account" }; }
+inline ApiError not_yourself()
+{
+    return { 403, "You can only act on your own account" };
+}
 
 // Access to a space: its owner may change it; shared users and, when it is
 // public, every signed-in user may read it.
@@ -21,7 +24,8 @@ std::optional<ApiError> check_space(Tx& tx, const std::string& space_id, const A
 
 // Access through a share link: the space must be public and the token must
 // match its current public token.
-std::optional<ApiError> check_public_space(Tx& tx, const std::string& space_id, const std::optional<std::string>& token);
+std::optional<ApiError> check_public_space(
+    Tx& tx, const std::string& space_id, const std::optional<std::string>& token);
 
 // The space a resource belongs to, when the user may access it.
 struct ResourceAccess {
@@ -34,7 +38,7 @@ ResourceAccess check_public_resource(Tx& tx, const std::string& resource_id, con
 // Answers whose shape the client reads. `viewer_id` selects whose learning
 // progress the counts show (the owner's on public pages).
 Json space_json(Tx& tx, const std::string& space_id, const std::optional<std::string>& viewer_id,
-                IncludeResources include, bool show_public_token);
+    IncludeResources include, bool show_public_token);
 Json resource_json(Tx& tx, const std::string& resource_id, const std::string& viewer_id);
 Json sharing_setting_json(Tx& tx, const std::string& space_id);
 std::string owner_of(Tx& tx, const std::string& space_id);
@@ -53,4 +57,4 @@ std::string like_pattern(const std::string& text);
 
 std::string trimmed(const std::string& text);
 
-}  // namespace qv::standin
+} // namespace qv::standin

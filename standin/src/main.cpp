@@ -43,7 +43,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             std::fprintf(stderr, "qv-standin: demo account %s %s\n", parsed.settings->demo_email.c_str(),
-                         outcome == qv::standin::SeedOutcome::Seeded ? "created" : "already present");
+                outcome == qv::standin::SeedOutcome::Seeded ? "created" : "already present");
         }
         int port = server.bind();
         if (port < 0) {

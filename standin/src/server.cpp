@@ -39,7 +39,9 @@ struct Server::Impl {
         int threads = settings.worker_threads;
         http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
         http.set_keep_alive_max_count(1000);
-        http.set_payload_max_length(std::max({ settings.bug_report_max_bytes, settings.upload_max_bytes, settings.json_max_bytes, size_t(5 << 20) }) + 65536);
+        http.set_payload_max_length(std::max({ settings.bug_report_max_bytes, settings.upload_max_bytes,
+                                        settings.json_max_bytes, size_t(5 << 20) })
+            + 65536);
         router.install(http);
     }
 
@@ -54,9 +56,15 @@ struct Server::Impl {
     int bound_port { -1 };
 };
 
-Server::Server(Settings settings) : m_impl(std::make_unique<Impl>(std::move(settings))) { }
+Server::Server(Settings settings)
+    : m_impl(std::make_unique<Impl>(std::move(settings)))
+{
+}
 
-Server::~Server() { stop(); }
+Server::~Server()
+{
+    stop();
+}
 
 int Server::bind()
 {
@@ -69,7 +77,10 @@ int Server::bind()
     return impl.bound_port;
 }
 
-void Server::run() { m_impl->http.listen_after_bind(); }
+void Server::run()
+{
+    m_impl->http.listen_after_bind();
+}
 
 void Server::stop()
 {
@@ -79,7 +90,10 @@ void Server::stop()
     m_impl->http.stop();
 }
 
-int Server::port() const { return m_impl->bound_port; }
+int Server::port() const
+{
+    return m_impl->bound_port;
+}
 
 std::string Server::seed_demo(SeedOutcome* outcome)
 {
@@ -98,14 +112,13 @@ std::string Server::seed_demo(SeedOutcome* outcome)
     };
     const std::vector<DemoSpace> spaces {
         { "Learning how to learn", "Techniques for studying well.",
-          { { "How memory works", "https://example.com/articles/how-memory-works" },
-            { "Spaced repetition explained", "https://www.youtube.com/watch?v=dQw4w9WgXcQ" },
-            { "Retrieval practice study", "https://example.org/papers/retrieval-practice.pdf" } } },
+            { { "How memory works", "https://example.com/articles/how-memory-works" },
+                { "Spaced repetition explained", "https://www.youtube.com/watch?v=dQw4w9WgXcQ" },
+                { "Retrieval practice study", "https://example.org/papers/retrieval-practice.pdf" } } },
         { "Systems thinking", "Seeing wholes, loops and leverage points.",
-          { { "Leverage points", "https://example.com/essays/leverage-points" },
-            { "Feedback loops in practice", "https://github.com/example/feedback-loops/blob/main/README.md" } } },
-        { "Product craft", "",
-          { { "Writing good specs", "https://example.net/blog/writing-good-specs" } } },
+            { { "Leverage points", "https://example.com/essays/leverage-points" },
+                { "Feedback loops in practice", "https://github.com/example/feedback-loops/blob/main/README.md" } } },
+        { "Product craft", "", { { "Writing good specs", "https://example.net/blog/writing-good-specs" } } },
     };
 
     std::vector<std::string> resource_ids;
@@ -118,7 +131,8 @@ std::string Server::seed_demo(SeedOutcome* outcome)
         for (const auto& space : spaces) {
             std::string space_id = new_id();
             std::string now = iso_now();
-            tx.query("INSERT INTO spaces (id, owner_id, title, description, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)")
+            tx.query("INSERT INTO spaces (id, owner_id, title, description, created_at, updated_at) VALUES (?1, ?2, "
+                     "?3, ?4, ?5, ?5)")
                 .bind(1, space_id)
                 .bind(2, user.id)
                 .bind(3, space.title)
@@ -128,7 +142,8 @@ std::string Server::seed_demo(SeedOutcome* outcome)
             int64_t position = 0;
             for (const auto& [title, link] : space.links) {
                 std::string id = new_id();
-                tx.query("INSERT INTO resources (id, space_id, position, title, link, resource_type, metadata, created_at, updated_at) "
+                tx.query("INSERT INTO resources (id, space_id, position, title, link, resource_type, metadata, "
+                         "created_at, updated_at) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, '{}', ?7, ?7)")
                     .bind(1, id)
                     .bind(2, space_id)
@@ -152,4 +167,4 @@ std::string Server::seed_demo(SeedOutcome* outcome)
     return {};
 }
 
-}  // namespace qv::standin
+} // namespace qv::standin

@@ -33,4 +33,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace qv::standin
+} // namespace qv::standin

@@ -22,8 +22,7 @@ const char* const k_usage = R"(Usage: qv-standin [options]
 
 namespace {
 
-template<typename T>
-bool parse_number(const std::string& text, T& out, T min_value)
+template <typename T> bool parse_number(const std::string& text, T& out, T min_value)
 {
     T value {};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -33,7 +32,7 @@ bool parse_number(const std::string& text, T& out, T min_value)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string default_db_path(const EnvLookup& env)
 {
@@ -125,4 +124,4 @@ SettingsResult parse_settings(const std::vector<std::string>& args, const EnvLoo
     return { s, {} };
 }
 
-}  // namespace qv::standin
+} // namespace qv::standin

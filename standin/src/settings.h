@@ -44,4 +44,4 @@ std::string default_db_path(const EnvLookup& env);
 
 extern const char* const k_usage;
 
-}  // namespace qv::standin
+} // namespace qv::standin

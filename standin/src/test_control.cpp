@@ -8,9 +8,13 @@ namespace {
 
 constexpr size_t k_log_capacity = 20000;
 
-bool method_matches(const std::string& rule, const std::string& method) { return rule == "*" || rule == method; }
+bool method_matches(const std::string& rule, const std::string& method)
+{
+    return rule == "*" || rule == method;
+}
 
-std::optional<ApiError> read_rule(const Json& body, std::string& method, std::string& path, int& count, int default_count)
+std::optional<ApiError> read_rule(
+    const Json& body, std::string& method, std::string& path, int& count, int default_count)
 {
     Fields f(body);
     auto m = f.string("method", Required::No, 10);
@@ -28,7 +32,7 @@ std::optional<ApiError> read_rule(const Json& body, std::string& method, std::st
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 bool TestControl::pattern_matches(const std::string& pattern, const std::string& path)
 {
@@ -56,7 +60,8 @@ std::optional<Reply> TestControl::intercept(const httplib::Request& req, const s
     {
         std::lock_guard lock(m_mutex);
         std::string auth = req.get_header_value("Authorization");
-        m_log.push_back({ req.method, path, req.get_header_value("Origin"), iso_now(), auth.rfind("Bearer ", 0) == 0 && auth.size() > 7, ++m_seq });
+        m_log.push_back({ req.method, path, req.get_header_value("Origin"), iso_now(),
+            auth.rfind("Bearer ", 0) == 0 && auth.size() > 7, ++m_seq });
         if (m_log.size() > k_log_capacity)
             m_log.pop_front();
         for (auto it = m_delays.begin(); it != m_delays.end(); ++it) {
@@ -105,130 +110,140 @@ void TestControl::register_routes(Router& router)
 {
     router.add_all({
         { "POST", "/__test/faults", Access::Public,
-          [this](RequestContext& ctx) {
-              Json body;
-              if (auto e = ctx.parse_object(body))
-                  return Reply::error(*e);
-              Rule rule;
-              if (auto e = read_rule(body, rule.method, rule.pattern, rule.remaining, 1))
-                  return Reply::error(*e);
-              Fields f(body);
-              auto status = f.integer("status", Required::No, 400, 599);
-              if (f.error())
-                  return Reply::error(*f.error());
-              rule.status = static_cast<int>(status.value_or(500));
-              rule.body = body.contains("body") ? body["body"] : Json { { "success", false }, { "error", "Injected failure" } };
-              std::lock_guard lock(m_mutex);
-              m_faults.push_back(rule);
-              return Reply::json({ { "ok", true } });
-          } },
+            [this](RequestContext& ctx) {
+                Json body;
+                if (auto e = ctx.parse_object(body))
+                    return Reply::error(*e);
+                Rule rule;
+                if (auto e = read_rule(body, rule.method, rule.pattern, rule.remaining, 1))
+                    return Reply::error(*e);
+                Fields f(body);
+                auto status = f.integer("status", Required::No, 400, 599);
+                if (f.error())
+                    return Reply::error(*f.error());
+                rule.status = static_cast<int>(status.value_or(500));
+                rule.body = body.contains("body") ? body["body"]
+                                                  : Json { { "success", false }, { "error", "Injected failure" } };
+                std::lock_guard lock(m_mutex);
+                m_faults.push_back(rule);
+                return Reply::json({ { "ok", true } });
+            } },
         { "POST", "/__test/delays", Access::Public,
-          [this](RequestContext& ctx) {
-              Json body;
-              if (auto e = ctx.parse_object(body))
-                  return Reply::error(*e);
-              Rule rule;
-              if (auto e = read_rule(body, rule.method, rule.pattern, rule.remaining, -1))
-                  return Reply::error(*e);
-              Fields f(body);
-              auto ms = f.integer("ms", Required::Yes, 1, 120000);
-              if (f.error())
-                  return Reply::error(*f.error());
-              rule.delay_ms = static_cast<int>(*ms);
-              std::lock_guard lock(m_mutex);
-              m_delays.push_back(rule);
-              return Reply::json({ { "ok", true } });
-          } },
+            [this](RequestContext& ctx) {
+                Json body;
+                if (auto e = ctx.parse_object(body))
+                    return Reply::error(*e);
+                Rule rule;
+                if (auto e = read_rule(body, rule.method, rule.pattern, rule.remaining, -1))
+                    return Reply::error(*e);
+                Fields f(body);
+                auto ms = f.integer("ms", Required::Yes, 1, 120000);
+                if (f.error())
+                    return Reply::error(*f.error());
+                rule.delay_ms = static_cast<int>(*ms);
+                std::lock_guard lock(m_mutex);
+                m_delays.push_back(rule);
+                return Reply::json({ { "ok", true } });
+            } },
         { "POST", "/__test/progress/drop", Access::Public,
-          [this](RequestContext& ctx) {
-              Json body;
-              if (auto e = ctx.parse_object(body))
-                  return Reply::error(*e);
-              Fields f(body);
-              auto after = f.integer("afterEvents", Required::No, 0, 1000);
-              auto count = f.integer("count", Required::No, 1, 1000);
-              if (f.error())
-                  return Reply::error(*f.error());
-              std::lock_guard lock(m_mutex);
-              for (int64_t i = 0; i < count.value_or(1); ++i)
-                  m_stream_faults.push_back({ StreamFault::Kind::DropAfter, static_cast<int>(after.value_or(0)), 0 });
-              return Reply::json({ { "ok", true } });
-          } },
+            [this](RequestContext& ctx) {
+                Json body;
+                if (auto e = ctx.parse_object(body))
+                    return Reply::error(*e);
+                Fields f(body);
+                auto after = f.integer("afterEvents", Required::No, 0, 1000);
+                auto count = f.integer("count", Required::No, 1, 1000);
+                if (f.error())
+                    return Reply::error(*f.error());
+                std::lock_guard lock(m_mutex);
+                for (int64_t i = 0; i < count.value_or(1); ++i)
+                    m_stream_faults.push_back({ StreamFault::Kind::DropAfter, static_cast<int>(after.value_or(0)), 0 });
+                return Reply::json({ { "ok", true } });
+            } },
         { "POST", "/__test/progress/stall", Access::Public,
-          [this](RequestContext& ctx) {
-              Json body;
-              if (auto e = ctx.parse_object(body))
-                  return Reply::error(*e);
-              Fields f(body);
-              auto hold = f.integer("holdMs", Required::No, 1, 120000);
-              auto count = f.integer("count", Required::No, 1, 1000);
-              if (f.error())
-                  return Reply::error(*f.error());
-              std::lock_guard lock(m_mutex);
-              for (int64_t i = 0; i < count.value_or(1); ++i)
-                  m_stream_faults.push_back({ StreamFault::Kind::NeverOpen, 0, static_cast<int>(hold.value_or(15000)) });
-              return Reply::json({ { "ok", true } });
-          } },
+            [this](RequestContext& ctx) {
+                Json body;
+                if (auto e = ctx.parse_object(body))
+                    return Reply::error(*e);
+                Fields f(body);
+                auto hold = f.integer("holdMs", Required::No, 1, 120000);
+                auto count = f.integer("count", Required::No, 1, 1000);
+                if (f.error())
+                    return Reply::error(*f.error());
+                std::lock_guard lock(m_mutex);
+                for (int64_t i = 0; i < count.value_or(1); ++i)
+                    m_stream_faults.push_back(
+                        { StreamFault::Kind::NeverOpen, 0, static_cast<int>(hold.value_or(15000)) });
+                return Reply::json({ { "ok", true } });
+            } },
         { "POST", "/__test/analysis/fail", Access::Public,
-          [this](RequestContext& ctx) {
-              Json body;
-              if (auto e = ctx.parse_object(body))
-                  return Reply::error(*e);
-              Fields f(body);
-              auto error = f.string("error", Required::No, 1000);
-              auto count = f.integer("count", Required::No, 1, 1000);
-              if (f.error())
-                  return Reply::error(*f.error());
-              std::lock_guard lock(m_mutex);
-              for (int64_t i = 0; i < count.value_or(1); ++i)
-                  m_analysis_failures.push_back(error.value_or("Analysis failed"));
-              return Reply::json({ { "ok", true } });
-          } },
+            [this](RequestContext& ctx) {
+                Json body;
+                if (auto e = ctx.parse_object(body))
+                    return Reply::error(*e);
+                Fields f(body);
+                auto error = f.string("error", Required::No, 1000);
+                auto count = f.integer("count", Required::No, 1, 1000);
+                if (f.error())
+                    return Reply::error(*f.error());
+                std::lock_guard lock(m_mutex);
+                for (int64_t i = 0; i < count.value_or(1); ++i)
+                    m_analysis_failures.push_back(error.value_or("Analysis failed"));
+                return Reply::json({ { "ok", true } });
+            } },
         { "GET", "/__test/requests", Access::Public,
-          [this](RequestContext&) {
-              std::lock_guard lock(m_mutex);
-              Json out = Json::array();
-              for (const auto& r : m_log)
-                  out.push_back({ { "seq", r.seq }, { "method", r.method }, { "path", r.path }, { "hadBearer", r.had_bearer }, { "origin", r.origin }, { "time", r.time } });
-              return Reply::json({ { "requests", out } });
-          } },
+            [this](RequestContext&) {
+                std::lock_guard lock(m_mutex);
+                Json out = Json::array();
+                for (const auto& r : m_log)
+                    out.push_back({ { "seq", r.seq }, { "method", r.method }, { "path", r.path },
+                        { "hadBearer", r.had_bearer }, { "origin", r.origin }, { "time", r.time } });
+                return Reply::json({ { "requests", out } });
+            } },
         { "GET", "/__test/analytics", Access::Public,
-          [this](RequestContext&) {
-              return m_db.read([](Tx& tx) {
-                  Json out = Json::array();
-                  auto q = tx.query("SELECT api_key, event, distinct_id, properties, timestamp, received_at FROM analytics_events ORDER BY seq");
-                  while (q.step())
-                      out.push_back({ { "apiKey", q.text(0) }, { "event", q.text(1) }, { "distinctId", q.text(2) }, { "properties", Json::parse(q.text(3), nullptr, false) }, { "timestamp", q.text(4) }, { "receivedAt", q.text(5) } });
-                  return Reply::json({ { "events", out } });
-              });
-          } },
+            [this](RequestContext&) {
+                return m_db.read([](Tx& tx) {
+                    Json out = Json::array();
+                    auto q = tx.query("SELECT api_key, event, distinct_id, properties, timestamp, received_at FROM "
+                                      "analytics_events ORDER BY seq");
+                    while (q.step())
+                        out.push_back({ { "apiKey", q.text(0) }, { "event", q.text(1) }, { "distinctId", q.text(2) },
+                            { "properties", Json::parse(q.text(3), nullptr, false) }, { "timestamp", q.text(4) },
+                            { "receivedAt", q.text(5) } });
+                    return Reply::json({ { "events", out } });
+                });
+            } },
         { "GET", "/__test/bug-reports", Access::Public,
-          [this](RequestContext&) {
-              return m_db.read([](Tx& tx) {
-                  Json out = Json::array();
-                  auto q = tx.query("SELECT id, description, screenshot, user_email, user_agent, timestamp, url, received_at FROM bug_reports ORDER BY received_at, id");
-                  while (q.step())
-                      out.push_back({ { "id", q.text(0) }, { "description", q.text(1) }, { "screenshot", q.is_null(2) ? Json(nullptr) : Json(q.text(2)) }, { "userEmail", q.text(3) }, { "userAgent", q.text(4) }, { "timestamp", q.text(5) }, { "url", q.text(6) }, { "receivedAt", q.text(7) } });
-                  return Reply::json({ { "reports", out } });
-              });
-          } },
+            [this](RequestContext&) {
+                return m_db.read([](Tx& tx) {
+                    Json out = Json::array();
+                    auto q = tx.query("SELECT id, description, screenshot, user_email, user_agent, timestamp, url, "
+                                      "received_at FROM bug_reports ORDER BY received_at, id");
+                    while (q.step())
+                        out.push_back({ { "id", q.text(0) }, { "description", q.text(1) },
+                            { "screenshot", q.is_null(2) ? Json(nullptr) : Json(q.text(2)) },
+                            { "userEmail", q.text(3) }, { "userAgent", q.text(4) }, { "timestamp", q.text(5) },
+                            { "url", q.text(6) }, { "receivedAt", q.text(7) } });
+                    return Reply::json({ { "reports", out } });
+                });
+            } },
         { "POST", "/__test/reset", Access::Public,
-          [this](RequestContext&) {
-              {
-                  std::lock_guard lock(m_mutex);
-                  m_faults.clear();
-                  m_delays.clear();
-                  m_log.clear();
-                  m_analysis_failures.clear();
-                  m_stream_faults.clear();
-              }
-              m_db.write([](Tx& tx) {
-                  tx.query("DELETE FROM analytics_events").run();
-                  tx.query("DELETE FROM bug_reports").run();
-              });
-              return Reply::json({ { "ok", true } });
-          } },
+            [this](RequestContext&) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_faults.clear();
+                    m_delays.clear();
+                    m_log.clear();
+                    m_analysis_failures.clear();
+                    m_stream_faults.clear();
+                }
+                m_db.write([](Tx& tx) {
+                    tx.query("DELETE FROM analytics_events").run();
+                    tx.query("DELETE FROM bug_reports").run();
+                });
+                return Reply::json({ { "ok", true } });
+            } },
     });
 }
 
-}  // namespace qv::standin
+} // namespace qv::standin

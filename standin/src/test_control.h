@@ -15,7 +15,10 @@ namespace qv::standin {
 // with --test-control.
 class TestControl final : public RequestObserver, public AnalysisFaults {
 public:
-    explicit TestControl(Database& db) : m_db(db) { }
+    explicit TestControl(Database& db)
+        : m_db(db)
+    {
+    }
 
     std::optional<Reply> intercept(const httplib::Request& req, const std::string& path) override;
     std::optional<std::string> take_analysis_failure() override;
@@ -34,7 +37,7 @@ private:
         int status { 500 };
         Json body;
         int delay_ms { 0 };
-        int remaining { 1 };  // -1 for every matching request
+        int remaining { 1 }; // -1 for every matching request
     };
     struct Logged {
         std::string method, path, origin, time;
@@ -52,4 +55,4 @@ private:
     std::deque<StreamFault> m_stream_faults;
 };
 
-}  // namespace qv::standin
+} // namespace qv::standin

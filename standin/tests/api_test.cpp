@@ -26,7 +26,12 @@ protected:
     // Analyses the resource and waits for the end of its script.
     void analyse(const std::string& space, const std::string& resource)
     {
-        ASSERT_EQ(server.call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false", ann.token).status, 200);
+        ASSERT_EQ(
+            server
+                .call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false",
+                    ann.token)
+                .status,
+            200);
         ASSERT_EQ(server.read_stream(resource).back()["status"], "completed");
     }
 
@@ -43,7 +48,8 @@ TEST_F(Api, the_profile_is_found_by_its_percent_encoded_address_and_billing_has_
     EXPECT_EQ(profile.body["name"], "Ann");
     EXPECT_TRUE(profile.body["createdAt"].is_string());
 
-    auto ensured = server.call("POST", "/api/v1/users", ann.token, Json { { "email", "ann+test@example.test" }, { "name", "Ann" } });
+    auto ensured = server.call(
+        "POST", "/api/v1/users", ann.token, Json { { "email", "ann+test@example.test" }, { "name", "Ann" } });
     EXPECT_EQ(ensured.status, 200);
     EXPECT_EQ(ensured.body["id"], ann.id);
 
@@ -57,8 +63,9 @@ TEST_F(Api, the_profile_is_found_by_its_percent_encoded_address_and_billing_has_
 TEST_F(Api, a_space_is_created_listed_renamed_relinked_and_deleted)
 {
     auto created = server.call("POST", "/api/v1/spaces", ann.token,
-                               Json { { "userId", ann.id }, { "title", "Reading" }, { "description", "" }, { "resources", links({ "https://example.com/a", "https://www.youtube.com/watch?v=abcdefghijk" }) },
-                                      { "createPlaylist", true }, { "playlistName", "Starter" } });
+        Json { { "userId", ann.id }, { "title", "Reading" }, { "description", "" },
+            { "resources", links({ "https://example.com/a", "https://www.youtube.com/watch?v=abcdefghijk" }) },
+            { "createPlaylist", true }, { "playlistName", "Starter" } });
     ASSERT_EQ(created.status, 201) << created.body.dump();
     std::string id = created.body["id"];
     EXPECT_EQ(created.body["user"]["id"], ann.id);
@@ -84,7 +91,9 @@ TEST_F(Api, a_space_is_created_listed_renamed_relinked_and_deleted)
     // dropped one goes, the new one is appended in order.
     std::string kept = created.body["resources"][1]["id"];
     auto relinked = server.call("PUT", "/api/v1/spaces/" + id, ann.token,
-                                Json { { "resources", Json::array({ { { "title", "Video" }, { "url", "https://www.youtube.com/watch?v=abcdefghijk" } }, { { "title", "New" }, { "url", "https://example.com/new" } } }) } });
+        Json { { "resources",
+            Json::array({ { { "title", "Video" }, { "url", "https://www.youtube.com/watch?v=abcdefghijk" } },
+                { { "title", "New" }, { "url", "https://example.com/new" } } }) } });
     ASSERT_EQ(relinked.status, 200);
     ASSERT_EQ(relinked.body["resources"].size(), 2u);
     EXPECT_EQ(relinked.body["resources"][0]["id"], kept);
@@ -93,7 +102,9 @@ TEST_F(Api, a_space_is_created_listed_renamed_relinked_and_deleted)
 
     EXPECT_EQ(server.call("DELETE", "/api/v1/spaces/" + id, ann.token).status, 200);
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id, ann.token).status, 404);
-    EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=all&limit=200", ann.token).body["data"].size(), 0u);
+    EXPECT_EQ(
+        server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=all&limit=200", ann.token).body["data"].size(),
+        0u);
 }
 
 TEST_F(Api, sharing_invites_by_address_and_opens_a_public_link_with_its_token)
@@ -102,12 +113,15 @@ TEST_F(Api, sharing_invites_by_address_and_opens_a_public_link_with_its_token)
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id, bob.token).status, 403);
 
     auto shared = server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token,
-                              Json { { "sharingSetting", { { "isPublic", true }, { "sharedUsers", { "Bob@Example.test", "carol@example.test" } }, { "sharedTeams", Json::array() } } } });
+        Json { { "sharingSetting",
+            { { "isPublic", true }, { "sharedUsers", { "Bob@Example.test", "carol@example.test" } },
+                { "sharedTeams", Json::array() } } } });
     ASSERT_EQ(shared.status, 200) << shared.body.dump();
     const auto& setting = shared.body["data"]["sharingSetting"];
     EXPECT_EQ(setting["isPublic"], true);
     ASSERT_EQ(setting["sharedUsers"].size(), 2u);
-    EXPECT_EQ(setting["sharedUsers"][0], (Json { { "userName", "Bob" }, { "inviteEmail", "bob@example.test" }, { "invitationStatus", "pending" } }));
+    EXPECT_EQ(setting["sharedUsers"][0],
+        (Json { { "userName", "Bob" }, { "inviteEmail", "bob@example.test" }, { "invitationStatus", "pending" } }));
 
     auto for_bob = server.call("GET", "/api/v1/spaces/shared-with/" + bob.id + "?page=1&limit=50", bob.token);
     ASSERT_EQ(for_bob.body["data"].size(), 1u);
@@ -127,24 +141,35 @@ TEST_F(Api, sharing_invites_by_address_and_opens_a_public_link_with_its_token)
     EXPECT_EQ(server.call("GET", "/api/v1/public/spaces/" + id + "/?token=wrong").status, 404);
     EXPECT_EQ(server.call("GET", "/api/v1/public/spaces/" + id + "/").status, 404);
 
-    EXPECT_EQ(server.call("PUT", "/api/v1/spaces/update/pendingInviatation", bob.token, Json { { "email", "carol@example.test" }, { "status", "accepted" } }).status, 403);
-    auto accepted = server.call("POST", "/api/v1/spaces/" + id + "/accept-invitation", bob.token, Json { { "userId", bob.id } });
+    EXPECT_EQ(server
+                  .call("PUT", "/api/v1/spaces/update/pendingInviatation", bob.token,
+                      Json { { "email", "carol@example.test" }, { "status", "accepted" } })
+                  .status,
+        403);
+    auto accepted
+        = server.call("POST", "/api/v1/spaces/" + id + "/accept-invitation", bob.token, Json { { "userId", bob.id } });
     EXPECT_EQ(accepted.status, 200);
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id, bob.token).status, 200);
-    EXPECT_EQ(server.call("PUT", "/api/v1/spaces/" + id, bob.token, Json { { "title", "Mine now" } }).status, 403) << "a shared user reads but does not change";
+    EXPECT_EQ(server.call("PUT", "/api/v1/spaces/" + id, bob.token, Json { { "title", "Mine now" } }).status, 403)
+        << "a shared user reads but does not change";
 
-    auto removed = server.call("DELETE", "/api/v1/spaces/" + id + "/shared-users", ann.token, Json { { "email", "carol@example.test" } });
+    auto removed = server.call(
+        "DELETE", "/api/v1/spaces/" + id + "/shared-users", ann.token, Json { { "email", "carol@example.test" } });
     ASSERT_EQ(removed.status, 200);
     EXPECT_EQ(removed.body["data"]["sharingSetting"]["sharedUsers"].size(), 1u);
     EXPECT_EQ(removed.body["data"]["sharingSetting"]["sharedUsers"][0]["invitationStatus"], "accepted");
 
-    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token, Json { { "sharingSetting", { { "isPublic", false }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } });
-    EXPECT_EQ(server.call("GET", "/api/v1/public/spaces/" + id + "/?token=" + token).status, 404) << "a private space has no public page";
+    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token,
+        Json { { "sharingSetting",
+            { { "isPublic", false }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } });
+    EXPECT_EQ(server.call("GET", "/api/v1/public/spaces/" + id + "/?token=" + token).status, 404)
+        << "a private space has no public page";
 }
 
 TEST_F(Api, playlists_keep_their_order_and_mark_their_resources)
 {
-    auto id = server.create_space(ann, "Lists", { "https://example.com/1", "https://example.com/2", "https://example.com/3" });
+    auto id = server.create_space(
+        ann, "Lists", { "https://example.com/1", "https://example.com/2", "https://example.com/3" });
     auto space = server.call("GET", "/api/v1/spaces/" + id, ann.token).body;
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id + "/playlists", ann.token).body, Json::array());
 
@@ -152,20 +177,29 @@ TEST_F(Api, playlists_keep_their_order_and_mark_their_resources)
     ASSERT_EQ(created.status, 201);
     std::string pid = created.body["id"];
     auto added = server.call("POST", "/api/v1/spaces/" + id + "/playlists/" + pid + "/resources", ann.token,
-                             Json { { "resourceIds", { space["resources"][2]["id"], space["resources"][0]["id"] } } });
+        Json { { "resourceIds", { space["resources"][2]["id"], space["resources"][0]["id"] } } });
     ASSERT_EQ(added.status, 200);
     ASSERT_EQ(added.body["resources"].size(), 2u);
     EXPECT_EQ(added.body["resources"][0]["id"], space["resources"][2]["id"]);
     EXPECT_EQ(added.body["resources"][0]["playlists"][0]["id"], pid);
 
-    EXPECT_EQ(server.call("PATCH", "/api/v1/spaces/" + id + "/playlists/" + pid, ann.token, Json { { "name", "Week one" } }).body["name"], "Week one");
+    EXPECT_EQ(
+        server.call("PATCH", "/api/v1/spaces/" + id + "/playlists/" + pid, ann.token, Json { { "name", "Week one" } })
+            .body["name"],
+        "Week one");
     auto listed = server.call("GET", "/api/v1/spaces/" + id + "/playlists", ann.token).body;
     EXPECT_EQ(listed[0]["resourceCount"], 2);
 
     std::string first = space["resources"][2]["id"];
-    EXPECT_EQ(server.call("DELETE", "/api/v1/spaces/" + id + "/playlists/" + pid + "/resources/" + first, ann.token).status, 200);
+    EXPECT_EQ(
+        server.call("DELETE", "/api/v1/spaces/" + id + "/playlists/" + pid + "/resources/" + first, ann.token).status,
+        200);
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id + "/playlists/" + pid, ann.token).body["resources"].size(), 1u);
-    EXPECT_EQ(server.call("POST", "/api/v1/spaces/" + id + "/playlists/" + pid + "/resources", ann.token, Json { { "resourceIds", { "not-in-this-space" } } }).status, 404);
+    EXPECT_EQ(server
+                  .call("POST", "/api/v1/spaces/" + id + "/playlists/" + pid + "/resources", ann.token,
+                      Json { { "resourceIds", { "not-in-this-space" } } })
+                  .status,
+        404);
     EXPECT_EQ(server.call("DELETE", "/api/v1/spaces/" + id + "/playlists/" + pid, ann.token).status, 200);
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id + "/playlists/" + pid, ann.token).status, 404);
 }
@@ -186,8 +220,11 @@ TEST_F(Api, resources_are_renamed_listed_recently_summarised_and_deleted)
     ASSERT_TRUE(recent.body.is_array());
     EXPECT_EQ(recent.body.size(), 3u);
     EXPECT_TRUE(recent.body[0].contains("spaceTitle"));
-    EXPECT_EQ(server.call("GET", "/api/v1/resources/recent?limit=10&shuffle=true&spaceIds=" + first, ann.token).body.size(), 1u);
-    EXPECT_EQ(server.call("GET", "/api/v1/resources/recent?limit=10&shuffle=false&spaceIds=", ann.token).body.size(), 0u);
+    EXPECT_EQ(
+        server.call("GET", "/api/v1/resources/recent?limit=10&shuffle=true&spaceIds=" + first, ann.token).body.size(),
+        1u);
+    EXPECT_EQ(
+        server.call("GET", "/api/v1/resources/recent?limit=10&shuffle=false&spaceIds=", ann.token).body.size(), 0u);
     EXPECT_EQ(server.call("GET", "/api/v1/resources/recent?limit=2", ann.token).body.size(), 2u);
 
     auto summaries = server.call("GET", "/api/v1/user/" + ann.id + "/resources?page=1&limit=2", ann.token);
@@ -195,7 +232,8 @@ TEST_F(Api, resources_are_renamed_listed_recently_summarised_and_deleted)
     EXPECT_EQ(summaries.body["data"].size(), 2u);
     EXPECT_EQ(summaries.body["pagination"]["total"], 3);
     EXPECT_EQ(summaries.body["pagination"]["totalPages"], 2);
-    for (const char* field : { "id", "title", "link", "spaceTitle", "highlights", "mapCount", "cardCount", "insightCount", "contentType", "metadata", "status" })
+    for (const char* field : { "id", "title", "link", "spaceTitle", "highlights", "mapCount", "cardCount",
+             "insightCount", "contentType", "metadata", "status" })
         EXPECT_TRUE(summaries.body["data"][0].contains(field)) << field;
 
     EXPECT_EQ(server.call("DELETE", "/api/v1/resources/" + rid, bob.token).status, 403);
@@ -213,7 +251,8 @@ TEST_F(Api, an_analysed_resource_offers_its_memory_map_edits_extraction_and_coun
     EXPECT_EQ(resource["title"], "Article") << "an analysis titles a resource saved under its bare address";
     EXPECT_FALSE(resource["tagHighlights"].empty());
     ASSERT_TRUE(resource["extractionId"].is_string());
-    auto extraction = server.call("GET", "/api/v1/resources/by-extraction/" + resource["extractionId"].get<std::string>(), ann.token);
+    auto extraction = server.call(
+        "GET", "/api/v1/resources/by-extraction/" + resource["extractionId"].get<std::string>(), ann.token);
     EXPECT_EQ(extraction.body["content"].get<std::string>().rfind("# ", 0), 0u);
 
     auto posts = server.call("GET", "/api/v1/posts/space/" + id + "/" + rid, ann.token);
@@ -227,7 +266,8 @@ TEST_F(Api, an_analysed_resource_offers_its_memory_map_edits_extraction_and_coun
     EXPECT_EQ(resource["learningCounts"]["New"], branches);
 
     std::string memory_id = section["memoryId"];
-    auto patched = server.call("PATCH", "/api/v1/memory/" + memory_id, ann.token, Json { { "signalUsefulness", "Very Useful" }, { "learningStatus", "Learned" } });
+    auto patched = server.call("PATCH", "/api/v1/memory/" + memory_id, ann.token,
+        Json { { "signalUsefulness", "Very Useful" }, { "learningStatus", "Learned" } });
     ASSERT_EQ(patched.status, 200);
     auto after = server.call("GET", "/api/v1/posts/space/" + id + "/" + rid, ann.token).body["data"]["branch_0"];
     EXPECT_EQ(after["learningStatus"], "Learned");
@@ -237,11 +277,17 @@ TEST_F(Api, an_analysed_resource_offers_its_memory_map_edits_extraction_and_coun
 
     std::string analysis_id;
     {
-        ASSERT_EQ(server.call("POST", "/api/v1/spaces/" + id + "/analyze?resourceId=" + rid + "&forceUpdate=false", ann.token).status, 200);
+        ASSERT_EQ(
+            server.call("POST", "/api/v1/spaces/" + id + "/analyze?resourceId=" + rid + "&forceUpdate=false", ann.token)
+                .status,
+            200);
         auto events = server.read_stream(rid);
         analysis_id = events[0]["analysisResult"]["analysis_id"];
     }
-    Json edit = { { "spaceId", id }, { "analysis_id", analysis_id }, { "nodeLocation", { { "type", "subbranch" }, { "branchIndex", 0 }, { "subbranchIndex", 1 }, { "field", "name" } } }, { "value", "Renamed idea" }, { "mapType", "BreakDown" } };
+    Json edit = { { "spaceId", id }, { "analysis_id", analysis_id },
+        { "nodeLocation",
+            { { "type", "subbranch" }, { "branchIndex", 0 }, { "subbranchIndex", 1 }, { "field", "name" } } },
+        { "value", "Renamed idea" }, { "mapType", "BreakDown" } };
     auto first_edit = server.call("PUT", "/api/v1/maps/" + analysis_id, ann.token, edit);
     ASSERT_EQ(first_edit.status, 200) << first_edit.body.dump();
     EXPECT_EQ(first_edit.body["isNewVersion"], true);
@@ -265,7 +311,8 @@ TEST_F(Api, screenshots_are_uploaded_listed_previewed_through_a_signed_address_a
         { "entityName", "Ann", "", "" },
         { "userResourceId", rid, "", "" },
     };
-    auto uploaded = c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form);
+    auto uploaded
+        = c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form);
     ASSERT_TRUE(uploaded);
     ASSERT_EQ(uploaded->status, 201) << uploaded->body;
 
@@ -287,7 +334,9 @@ TEST_F(Api, screenshots_are_uploaded_listed_previewed_through_a_signed_address_a
     EXPECT_EQ(c->Get(tampered.c_str())->status, 403);
 
     form[2].content = bob.id;
-    EXPECT_EQ(c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form)->status, 403);
+    EXPECT_EQ(
+        c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form)->status,
+        403);
     EXPECT_EQ(server.call("DELETE", "/api/v1/deleteFile?id=" + fid, bob.token).status, 403);
     EXPECT_EQ(server.call("DELETE", "/api/v1/deleteFile?id=" + fid, ann.token).status, 200);
     EXPECT_EQ(server.call("GET", "/api/v1/getFiles/" + rid, ann.token).body["data"].size(), 0u);
@@ -299,9 +348,14 @@ TEST_F(Api, a_public_page_reads_memory_files_and_previews_with_the_share_token_o
     std::string rid = server.call("GET", "/api/v1/spaces/" + id, ann.token).body["resources"][0]["id"];
     analyse(id, rid);
     auto c = server.client();
-    httplib::MultipartFormDataItems form { { "file", "\x89PNG", "shot.png", "image/png" }, { "fileType", "screenshot", "", "" }, { "userResourceId", rid, "", "" } };
-    ASSERT_EQ(c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form)->status, 201);
-    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token, Json { { "sharingSetting", { { "isPublic", true }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } });
+    httplib::MultipartFormDataItems form { { "file", "\x89PNG", "shot.png", "image/png" },
+        { "fileType", "screenshot", "", "" }, { "userResourceId", rid, "", "" } };
+    ASSERT_EQ(
+        c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form)->status,
+        201);
+    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token,
+        Json { { "sharingSetting",
+            { { "isPublic", true }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } });
     std::string token = server.call("GET", "/api/v1/spaces/" + id, ann.token).body["publicToken"];
 
     auto posts = server.call("GET", "/api/v1/posts/public/space/" + id + "/" + rid + "/?token=" + token);
@@ -313,16 +367,20 @@ TEST_F(Api, a_public_page_reads_memory_files_and_previews_with_the_share_token_o
     auto preview = server.call("GET", "/api/v1/file/previewUrl/public/" + fid + "/?token=" + token);
     EXPECT_TRUE(preview.body["data"]["url"].is_string());
 
-    for (const std::string& path : { "/api/v1/posts/public/space/" + id + "/" + rid + "/?token=nope", "/api/v1/getFiles/public/" + rid + "/",
-                                     "/api/v1/file/previewUrl/public/" + fid + "/?token=" + token + "x" })
+    for (const std::string& path :
+        { "/api/v1/posts/public/space/" + id + "/" + rid + "/?token=nope", "/api/v1/getFiles/public/" + rid + "/",
+            "/api/v1/file/previewUrl/public/" + fid + "/?token=" + token + "x" })
         EXPECT_EQ(server.call("GET", path).status, 404) << path;
 }
 
 TEST_F(Api, an_invitee_accepts_waiting_invitations_by_their_own_address)
 {
     auto id = server.create_space(ann, "Invite");
-    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token, Json { { "sharingSetting", { { "isPublic", false }, { "sharedUsers", { "bob@example.test" } }, { "sharedTeams", Json::array() } } } });
-    auto accepted = server.call("PUT", "/api/v1/spaces/update/pendingInviatation", bob.token, Json { { "email", "bob@example.test" }, { "status", "accepted" } });
+    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token,
+        Json { { "sharingSetting",
+            { { "isPublic", false }, { "sharedUsers", { "bob@example.test" } }, { "sharedTeams", Json::array() } } } });
+    auto accepted = server.call("PUT", "/api/v1/spaces/update/pendingInviatation", bob.token,
+        Json { { "email", "bob@example.test" }, { "status", "accepted" } });
     ASSERT_EQ(accepted.status, 200);
     EXPECT_EQ(accepted.body["data"]["updated"], 1);
     auto space = server.call("GET", "/api/v1/spaces/" + id, bob.token);
@@ -332,42 +390,73 @@ TEST_F(Api, an_invitee_accepts_waiting_invitations_by_their_own_address)
 
 TEST_F(Api, a_playlist_link_expands_into_video_links_and_other_links_do_not)
 {
-    auto expanded = server.call("POST", "/api/v1/spaces/extract-playlist", ann.token, Json { { "url", "https://www.youtube.com/playlist?list=PL123abc" } });
+    auto expanded = server.call("POST", "/api/v1/spaces/extract-playlist", ann.token,
+        Json { { "url", "https://www.youtube.com/playlist?list=PL123abc" } });
     ASSERT_EQ(expanded.status, 200);
     EXPECT_EQ(expanded.body["success"], true);
     ASSERT_GE(expanded.body["links"].size(), 3u);
     EXPECT_EQ(expanded.body["links"][0]["url"].get<std::string>().rfind("https://www.youtube.com/watch?v=", 0), 0u);
-    EXPECT_EQ(server.call("POST", "/api/v1/spaces/extract-playlist", ann.token, Json { { "url", "https://www.youtube.com/playlist?list=PL123abc" } }).body, expanded.body);
-    EXPECT_EQ(server.call("POST", "/api/v1/spaces/extract-playlist", ann.token, Json { { "url", "https://example.com/list=1" } }).body["success"], false);
+    EXPECT_EQ(server
+                  .call("POST", "/api/v1/spaces/extract-playlist", ann.token,
+                      Json { { "url", "https://www.youtube.com/playlist?list=PL123abc" } })
+                  .body,
+        expanded.body);
+    EXPECT_EQ(server
+                  .call("POST", "/api/v1/spaces/extract-playlist", ann.token,
+                      Json { { "url", "https://example.com/list=1" } })
+                  .body["success"],
+        false);
 }
 
 TEST_F(Api, search_finds_spaces_and_resources_and_treats_wildcards_literally)
 {
     auto id = server.create_space(ann, "Quantum 100% notes", { "https://example.com/q" });
     server.create_space(ann, "Other");
-    server.call("PUT", "/api/v1/resources/" + server.call("GET", "/api/v1/spaces/" + id, ann.token).body["resources"][0]["id"].get<std::string>(), ann.token, Json { { "title", "Quantum basics" } });
-    auto hits = server.call("POST", "/api/v1/spaces/search", ann.token, Json { { "userId", ann.id }, { "query", "quantum" }, { "limit", 10 } });
+    server.call("PUT",
+        "/api/v1/resources/"
+            + server.call("GET", "/api/v1/spaces/" + id, ann.token).body["resources"][0]["id"].get<std::string>(),
+        ann.token, Json { { "title", "Quantum basics" } });
+    auto hits = server.call("POST", "/api/v1/spaces/search", ann.token,
+        Json { { "userId", ann.id }, { "query", "quantum" }, { "limit", 10 } });
     ASSERT_EQ(hits.status, 200);
     ASSERT_EQ(hits.body["data"].size(), 2u);
     EXPECT_EQ(hits.body["data"][0]["spaceType"], "space");
     EXPECT_EQ(hits.body["data"][1]["spaceType"], "resource");
     EXPECT_EQ(hits.body["data"][1]["spaceId"], id);
-    EXPECT_EQ(server.call("POST", "/api/v1/spaces/search", ann.token, Json { { "userId", ann.id }, { "query", "100%" }, { "limit", 10 } }).body["data"].size(), 1u);
-    EXPECT_EQ(server.call("POST", "/api/v1/spaces/search", ann.token, Json { { "userId", ann.id }, { "query", "%" }, { "limit", 10 } }).body["data"].size(), 1u);
-    EXPECT_EQ(server.call("POST", "/api/v1/spaces/search", bob.token, Json { { "userId", bob.id }, { "query", "quantum" }, { "limit", 10 } }).body["data"].size(), 0u);
+    EXPECT_EQ(server
+                  .call("POST", "/api/v1/spaces/search", ann.token,
+                      Json { { "userId", ann.id }, { "query", "100%" }, { "limit", 10 } })
+                  .body["data"]
+                  .size(),
+        1u);
+    EXPECT_EQ(server
+                  .call("POST", "/api/v1/spaces/search", ann.token,
+                      Json { { "userId", ann.id }, { "query", "%" }, { "limit", 10 } })
+                  .body["data"]
+                  .size(),
+        1u);
+    EXPECT_EQ(server
+                  .call("POST", "/api/v1/spaces/search", bob.token,
+                      Json { { "userId", bob.id }, { "query", "quantum" }, { "limit", 10 } })
+                  .body["data"]
+                  .size(),
+        0u);
 }
 
 TEST_F(Api, a_readable_space_can_be_cloned_and_given_a_learning_path)
 {
     auto id = server.create_space(ann, "Original", { "https://example.com/1", "https://example.com/2" });
-    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token, Json { { "sharingSetting", { { "isPublic", true }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } });
+    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token,
+        Json { { "sharingSetting",
+            { { "isPublic", true }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } });
     auto clone = server.call("POST", "/api/v1/spaces/" + id + "/clone", bob.token, Json { { "userId", bob.id } });
     ASSERT_EQ(clone.status, 201) << clone.body.dump();
     EXPECT_NE(clone.body["id"], id);
     EXPECT_EQ(clone.body["user"]["id"], bob.id);
     EXPECT_EQ(clone.body["resources"].size(), 2u);
 
-    auto path = server.call("POST", "/api/v1/spaces/" + id + "/learning-path", ann.token, Json { { "masteryTopic", "Physics" } });
+    auto path = server.call(
+        "POST", "/api/v1/spaces/" + id + "/learning-path", ann.token, Json { { "masteryTopic", "Physics" } });
     ASSERT_EQ(path.status, 200);
     EXPECT_EQ(path.body["masteryTopic"], "Physics");
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id, ann.token).body["learningPath"], path.body);
@@ -376,15 +465,22 @@ TEST_F(Api, a_readable_space_can_be_cloned_and_given_a_learning_path)
 
 TEST_F(Api, analytics_events_and_bug_reports_are_stored_without_a_token)
 {
-    auto single = server.call("POST", "/analytics/capture", {}, Json { { "apiKey", "key" }, { "event", "$pageview" }, { "distinctId", "d1" }, { "properties", { { "$current_url", "http://localhost:9527/spaces" } } }, { "timestamp", "2026-01-01T00:00:00.000Z" } });
+    auto single = server.call("POST", "/analytics/capture", {},
+        Json { { "apiKey", "key" }, { "event", "$pageview" }, { "distinctId", "d1" },
+            { "properties", { { "$current_url", "http://localhost:9527/spaces" } } },
+            { "timestamp", "2026-01-01T00:00:00.000Z" } });
     EXPECT_EQ(single.body, (Json { { "status", 1 } }));
-    server.call("POST", "/analytics/capture", {}, Json { { "batch", { { { "event", "$exception" }, { "properties", { { "$exception_message", "boom" } } } } } } });
+    server.call("POST", "/analytics/capture", {},
+        Json {
+            { "batch", { { { "event", "$exception" }, { "properties", { { "$exception_message", "boom" } } } } } } });
     auto events = server.call("GET", "/__test/analytics").body["events"];
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0]["properties"]["$current_url"], "http://localhost:9527/spaces");
     EXPECT_EQ(events[1]["event"], "$exception");
 
-    Json report = { { "description", "   " }, { "screenshot", nullptr }, { "userEmail", "Anonymous" }, { "userAgent", "test" }, { "timestamp", "2026-01-01T00:00:00.000Z" }, { "url", "http://localhost:9527/login" } };
+    Json report
+        = { { "description", "   " }, { "screenshot", nullptr }, { "userEmail", "Anonymous" }, { "userAgent", "test" },
+              { "timestamp", "2026-01-01T00:00:00.000Z" }, { "url", "http://localhost:9527/login" } };
     auto sent = server.call("POST", "/api/bug-reports", {}, report);
     EXPECT_EQ(sent.status, 201);
     EXPECT_EQ(sent.body["success"], true);
@@ -397,7 +493,8 @@ TEST(BugReports, a_report_over_the_size_limit_is_refused_and_not_stored)
     auto settings = TestServer::fast_settings();
     settings.bug_report_max_bytes = 1000;
     TestServer server(settings);
-    Json report = { { "description", "big" }, { "screenshot", "data:image/png;base64," + std::string(2000, 'A') }, { "userEmail", "a@b.test" }, { "userAgent", "t" }, { "timestamp", "t" }, { "url", "u" } };
+    Json report = { { "description", "big" }, { "screenshot", "data:image/png;base64," + std::string(2000, 'A') },
+        { "userEmail", "a@b.test" }, { "userAgent", "t" }, { "timestamp", "t" }, { "url", "u" } };
     auto refused = server.call("POST", "/api/bug-reports", {}, report);
     EXPECT_EQ(refused.status, 413);
     EXPECT_TRUE(refused.body["error"].is_string());
@@ -407,8 +504,11 @@ TEST(BugReports, a_report_over_the_size_limit_is_refused_and_not_stored)
 TEST_F(Api, cors_admits_exactly_the_page_origins_and_answers_preflights_without_a_token)
 {
     auto c = server.client();
-    for (const char* origin : { "http://localhost:9527", "http://127.0.0.1:9527", "http://localhost:5173", "http://127.0.0.1:5173" }) {
-        auto r = c->Options("/api/v1/spaces/x/shared-users", httplib::Headers { { "Origin", origin }, { "Access-Control-Request-Method", "DELETE" }, { "Access-Control-Request-Headers", "authorization,content-type" } });
+    for (const char* origin :
+        { "http://localhost:9527", "http://127.0.0.1:9527", "http://localhost:5173", "http://127.0.0.1:5173" }) {
+        auto r = c->Options("/api/v1/spaces/x/shared-users",
+            httplib::Headers { { "Origin", origin }, { "Access-Control-Request-Method", "DELETE" },
+                { "Access-Control-Request-Headers", "authorization,content-type" } });
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 204);
         EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), origin);
@@ -420,11 +520,12 @@ TEST_F(Api, cors_admits_exactly_the_page_origins_and_answers_preflights_without_
     EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
     auto denied = c->Get("/api/v1/billing/subscription", httplib::Headers { { "Origin", "http://localhost:9527" } });
     EXPECT_EQ(denied->status, 401);
-    EXPECT_EQ(denied->get_header_value("Access-Control-Allow-Origin"), "http://localhost:9527") << "errors carry CORS too, so the page can read them";
+    EXPECT_EQ(denied->get_header_value("Access-Control-Allow-Origin"), "http://localhost:9527")
+        << "errors carry CORS too, so the page can read them";
 }
 
-}  // namespace
-}  // namespace qv::standin::testing
+} // namespace
+} // namespace qv::standin::testing
 
 namespace qv::standin::testing {
 namespace {
@@ -460,10 +561,15 @@ TEST(DemoData, the_demo_account_has_spaces_with_analysed_and_fresh_resources)
     int port = reading.bind();
     std::thread serving([&] { reading.run(); });
     httplib::Client c("127.0.0.1", port);
-    auto signed_in = Json::parse(c.Post("/auth/sign-up-or-in", Json { { "email", "demo@quorvandelle.test" }, { "password", "demo password" } }.dump(), "application/json")->body);
+    auto signed_in = Json::parse(
+        c.Post("/auth/sign-up-or-in",
+             Json { { "email", "demo@quorvandelle.test" }, { "password", "demo password" } }.dump(), "application/json")
+            ->body);
     std::string token = signed_in["sessionJwt"];
-    auto list = Json::parse(c.Get(("/api/v1/spaces/user/" + signed_in["user"]["userId"].get<std::string>() + "?viewMode=all").c_str(),
-                                  httplib::Headers { { "Authorization", "Bearer " + token } })->body);
+    auto list = Json::parse(
+        c.Get(("/api/v1/spaces/user/" + signed_in["user"]["userId"].get<std::string>() + "?viewMode=all").c_str(),
+             httplib::Headers { { "Authorization", "Bearer " + token } })
+            ->body);
     reading.stop();
     serving.join();
     ASSERT_EQ(list["data"].size(), 3u);
@@ -476,5 +582,5 @@ TEST(DemoData, the_demo_account_has_spaces_with_analysed_and_fresh_resources)
     EXPECT_GT(fresh, 0);
 }
 
-}  // namespace
-}  // namespace qv::standin::testing
+} // namespace
+} // namespace qv::standin::testing

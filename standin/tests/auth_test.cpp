@@ -9,20 +9,23 @@ namespace {
 TEST(SignIn, the_first_use_of_an_address_registers_and_later_uses_check_the_password)
 {
     TestServer server;
-    auto first = server.call("POST", "/auth/sign-up-or-in", {}, Json { { "email", " Ann@Example.TEST " }, { "name", "Ann" }, { "password", "correct horse" } });
+    auto first = server.call("POST", "/auth/sign-up-or-in", {},
+        Json { { "email", " Ann@Example.TEST " }, { "name", "Ann" }, { "password", "correct horse" } });
     ASSERT_EQ(first.status, 200) << first.body.dump();
     EXPECT_EQ(first.body["firstSeen"], true);
     EXPECT_EQ(first.body["user"]["email"], "ann@example.test");
     EXPECT_EQ(first.body["user"]["name"], "Ann");
     EXPECT_TRUE(first.body["user"]["createdTime"].is_string());
 
-    auto again = server.call("POST", "/auth/sign-up-or-in", {}, Json { { "email", "ann@example.test" }, { "name", "Someone else" }, { "password", "correct horse" } });
+    auto again = server.call("POST", "/auth/sign-up-or-in", {},
+        Json { { "email", "ann@example.test" }, { "name", "Someone else" }, { "password", "correct horse" } });
     ASSERT_EQ(again.status, 200);
     EXPECT_EQ(again.body["firstSeen"], false);
     EXPECT_EQ(again.body["user"]["name"], "Ann") << "a later sign-in answers the stored name";
     EXPECT_EQ(again.body["user"]["userId"], first.body["user"]["userId"]);
 
-    auto wrong = server.call("POST", "/auth/sign-up-or-in", {}, Json { { "email", "ann@example.test" }, { "name", "Ann" }, { "password", "wrong horse" } });
+    auto wrong = server.call("POST", "/auth/sign-up-or-in", {},
+        Json { { "email", "ann@example.test" }, { "name", "Ann" }, { "password", "wrong horse" } });
     EXPECT_EQ(wrong.status, 401);
     EXPECT_EQ(wrong.body["error"], "Incorrect email or password");
 }
@@ -35,11 +38,13 @@ TEST(SignIn, refuses_registrations_with_a_clear_reason)
         const char* error;
     };
     const Case cases[] = {
-        { { { "email", "not-an-address" }, { "name", "A" }, { "password", "password1" } }, "Please enter a valid email address" },
+        { { { "email", "not-an-address" }, { "name", "A" }, { "password", "password1" } },
+            "Please enter a valid email address" },
         { { { "email", "" }, { "name", "A" }, { "password", "password1" } }, "Please enter a valid email address" },
         { { { "email", "a@b.test" }, { "name", "   " }, { "password", "password1" } }, "Name is required" },
         { { { "email", "a@b.test" }, { "password", "password1" } }, "Name is required" },
-        { { { "email", "a@b.test" }, { "name", "A" }, { "password", "short" } }, "Password must be at least 8 characters" },
+        { { { "email", "a@b.test" }, { "name", "A" }, { "password", "short" } },
+            "Password must be at least 8 characters" },
     };
     for (const auto& c : cases) {
         auto a = server.call("POST", "/auth/sign-up-or-in", {}, c.body);
@@ -58,7 +63,8 @@ TEST(Sessions, refresh_tokens_rotate_and_stop_working_after_logout)
     EXPECT_EQ(refreshed.body["user"]["userId"], account.id);
     EXPECT_EQ(server.call("GET", "/auth/me", refreshed.body["sessionJwt"]).body["user"]["email"], "rot@example.test");
 
-    EXPECT_EQ(server.call("POST", "/auth/refresh", {}, Json { { "refreshJwt", account.refresh } }).status, 401) << "a used refresh token is spent";
+    EXPECT_EQ(server.call("POST", "/auth/refresh", {}, Json { { "refreshJwt", account.refresh } }).status, 401)
+        << "a used refresh token is spent";
 
     std::string current = refreshed.body["refreshJwt"];
     EXPECT_EQ(server.call("POST", "/auth/logout", {}, Json { { "refreshJwt", current } }).body["ok"], true);
@@ -79,12 +85,13 @@ TEST(Sessions, forged_altered_and_expired_tokens_are_refused)
     std::string payload = account.token.substr(dot + 1, account.token.rfind('.') - dot - 1);
     std::string altered = account.token;
     altered[altered.size() - 3] = altered[altered.size() - 3] == 'A' ? 'B' : 'A';
-    for (const std::string& token : { altered, unsigned_header + "." + payload + ".", std::string("garbage"), unsigned_header + "." + payload + "." + account.token.substr(account.token.rfind('.') + 1) })
+    for (const std::string& token : { altered, unsigned_header + "." + payload + ".", std::string("garbage"),
+             unsigned_header + "." + payload + "." + account.token.substr(account.token.rfind('.') + 1) })
         EXPECT_EQ(server.call("GET", path, token).status, 401) << token;
 
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_EQ(server.call("GET", path, account.token).status, 401) << "an expired session is refused";
 }
 
-}  // namespace
-}  // namespace qv::standin::testing
+} // namespace
+} // namespace qv::standin::testing

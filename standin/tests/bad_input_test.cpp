@@ -16,14 +16,16 @@ protected:
         space = server.create_space(ann, "Ann's space", { "https://example.com/a" });
         bob_space = server.create_space(bob, "Bob's space", { "https://example.com/b" });
         resource = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"][0]["id"];
-        playlist = server.call("POST", "/api/v1/spaces/" + space + "/playlists", ann.token, Json { { "name", "P" } }).body["id"];
+        playlist = server.call("POST", "/api/v1/spaces/" + space + "/playlists", ann.token, Json { { "name", "P" } })
+                       .body["id"];
     }
 
     Json snapshot()
     {
         Json out;
         for (const auto* who : { &ann, &bob }) {
-            out.push_back(server.call("GET", "/api/v1/spaces/user/" + who->id + "?viewMode=search", who->token).body["data"]);
+            out.push_back(
+                server.call("GET", "/api/v1/spaces/user/" + who->id + "?viewMode=search", who->token).body["data"]);
             out.push_back(server.call("GET", "/api/v1/users/email/" + who->email, who->token).body);
         }
         out.push_back(server.call("GET", "/api/v1/spaces/" + space + "/playlists/" + playlist, ann.token).body);
@@ -35,7 +37,8 @@ protected:
     std::string sub(std::string text)
     {
         for (const auto& [key, value] : std::initializer_list<std::pair<std::string, std::string>> {
-                 { "{space}", space }, { "{bob_space}", bob_space }, { "{resource}", resource }, { "{playlist}", playlist }, { "{ann}", ann.id }, { "{bob}", bob.id } }) {
+                 { "{space}", space }, { "{bob_space}", bob_space }, { "{resource}", resource },
+                 { "{playlist}", playlist }, { "{ann}", ann.id }, { "{bob}", bob.id } }) {
             for (size_t at; (at = text.find(key)) != std::string::npos;)
                 text.replace(at, key.size(), value);
         }
@@ -67,12 +70,14 @@ TEST_F(BadInput, malformed_mistyped_oversized_and_dangling_requests_are_refused_
         { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":5})", 400 },
         { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":"ok","resources":"x"})", 400 },
         { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":"ok","resources":[{"url":5}]})", 400 },
-        { "POST", "/api/v1/spaces", R"J({"userId":"{ann}","title":"ok","resources":[{"url":"javascript:alert(1)"}]})J", 400 },
+        { "POST", "/api/v1/spaces", R"J({"userId":"{ann}","title":"ok","resources":[{"url":"javascript:alert(1)"}]})J",
+            400 },
         { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":"   "})", 400 },
         { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":"ok","createPlaylist":true})", 400 },
         { "PUT", "/api/v1/spaces/{space}", R"({})", 400 },
         { "PUT", "/api/v1/spaces/{space}", R"({"resources":[{"title":"t"}]})", 400 },
-        { "PUT", "/api/v1/spaces/{space}/links", R"({"resources":[{"url":"https://example.com/n"}],"addMode":"sideways"})", 400 },
+        { "PUT", "/api/v1/spaces/{space}/links",
+            R"({"resources":[{"url":"https://example.com/n"}],"addMode":"sideways"})", 400 },
         { "PUT", "/api/v1/spaces/{space}/links", R"({"resources":[],"addMode":"individual"})", 400 },
         { "POST", "/api/v1/spaces/{space}/share", R"({"sharingSetting":{"isPublic":"yes"}})", 400 },
         { "POST", "/api/v1/spaces/{space}/share", R"({"sharingSetting":{"sharedUsers":["not an address"]}})", 400 },
@@ -88,7 +93,8 @@ TEST_F(BadInput, malformed_mistyped_oversized_and_dangling_requests_are_refused_
         { "GET", "/api/v1/spaces/user/{ann}?viewMode=everything", "", 400 },
         { "GET", "/api/v1/resources/recent?shuffle=often", "", 400 },
         { "POST", "/api/v1/spaces/search", R"({"userId":"{ann}","query":"a","limit":0})", 400 },
-        { "PUT", "/api/v1/maps/anything", R"({"spaceId":"{space}","nodeLocation":{"type":"leaf"},"value":"v","mapType":"BreakDown"})", 400 },
+        { "PUT", "/api/v1/maps/anything",
+            R"({"spaceId":"{space}","nodeLocation":{"type":"leaf"},"value":"v","mapType":"BreakDown"})", 400 },
         { "POST", "/api/v1/uploadFile", R"({"file":"not multipart"})", 400 },
         { "POST", "/analytics/capture", R"({"batch":[{"event":3}]})", 400 },
         { "POST", "/api/bug-reports", R"({"description":"d"})", 400 },
@@ -102,8 +108,10 @@ TEST_F(BadInput, malformed_mistyped_oversized_and_dangling_requests_are_refused_
         { "PUT", "/api/v1/resources/ffffffffffffffffffffffffffffffff", R"({"title":"x"})", 404 },
         { "DELETE", "/api/v1/resources/ffffffffffffffffffffffffffffffff", "", 404 },
         { "GET", "/api/v1/spaces/{space}/playlists/ffffffffffffffffffffffffffffffff", "", 404 },
-        { "POST", "/api/v1/spaces/{space}/analyze?resourceId=ffffffffffffffffffffffffffffffff&forceUpdate=false", "", 404 },
-        { "PUT", "/api/v1/maps/ffffffffffffffffffffffffffffffff", R"({"spaceId":"{space}","nodeLocation":{"type":"root"},"value":"v","mapType":"BreakDown"})", 404 },
+        { "POST", "/api/v1/spaces/{space}/analyze?resourceId=ffffffffffffffffffffffffffffffff&forceUpdate=false", "",
+            404 },
+        { "PUT", "/api/v1/maps/ffffffffffffffffffffffffffffffff",
+            R"({"spaceId":"{space}","nodeLocation":{"type":"root"},"value":"v","mapType":"BreakDown"})", 404 },
         { "PATCH", "/api/v1/memory/ffffffffffffffffffffffffffffffff", R"({"learningStatus":"Learned"})", 404 },
         { "GET", "/api/v1/resources/by-extraction/ffffffffffffffffffffffffffffffff", "", 404 },
         { "DELETE", "/api/v1/deleteFile?id=ffffffffffffffffffffffffffffffff", "", 404 },
@@ -115,11 +123,14 @@ TEST_F(BadInput, malformed_mistyped_oversized_and_dangling_requests_are_refused_
     Json before = snapshot();
     for (const auto& c : cases) {
         auto a = server.call_raw(c.method, sub(c.path), ann.token, sub(c.body));
-        EXPECT_EQ(a.status, c.status) << c.method << " " << c.path << " " << c.body.substr(0, 120) << " -> " << a.body.dump().substr(0, 200);
-        EXPECT_TRUE(a.body.is_object() && a.body.contains("error") && a.body["error"].is_string() && !a.body["error"].get<std::string>().empty())
+        EXPECT_EQ(a.status, c.status) << c.method << " " << c.path << " " << c.body.substr(0, 120) << " -> "
+                                      << a.body.dump().substr(0, 200);
+        EXPECT_TRUE(a.body.is_object() && a.body.contains("error") && a.body["error"].is_string()
+            && !a.body["error"].get<std::string>().empty())
             << c.method << " " << c.path << " answered " << a.body.dump().substr(0, 200);
-        if (a.body.is_object() && a.body.contains("success"))
+        if (a.body.is_object() && a.body.contains("success")) {
             EXPECT_EQ(a.body["success"], false);
+        }
     }
     EXPECT_EQ(snapshot(), before);
 }
@@ -128,41 +139,77 @@ TEST_F(BadInput, sql_metacharacters_in_text_fields_are_stored_and_found_literall
 {
     const std::string nasty = "Robert'); DROP TABLE spaces; -- \" % _ \\ ' OR '1'='1";
     auto created = server.call("POST", "/api/v1/spaces", ann.token,
-                               Json { { "userId", ann.id }, { "title", nasty }, { "description", nasty }, { "resources", { { { "title", nasty }, { "url", "https://example.com/?q=" + nasty } } } } });
+        Json { { "userId", ann.id }, { "title", nasty }, { "description", nasty },
+            { "resources", { { { "title", nasty }, { "url", "https://example.com/?q=" + nasty } } } } });
     ASSERT_EQ(created.status, 201) << created.body.dump();
     std::string id = created.body["id"];
     std::string rid = created.body["resources"][0]["id"];
-    EXPECT_EQ(server.call("PUT", "/api/v1/resources/" + rid, ann.token, Json { { "title", nasty } }).body["title"], nasty);
-    EXPECT_EQ(server.call("POST", "/api/v1/spaces/" + id + "/playlists", ann.token, Json { { "name", nasty } }).body["name"], nasty);
-    auto hits = server.call("POST", "/api/v1/spaces/search", ann.token, Json { { "userId", ann.id }, { "query", "' OR '1'='1" }, { "limit", 10 } });
+    EXPECT_EQ(
+        server.call("PUT", "/api/v1/resources/" + rid, ann.token, Json { { "title", nasty } }).body["title"], nasty);
+    EXPECT_EQ(
+        server.call("POST", "/api/v1/spaces/" + id + "/playlists", ann.token, Json { { "name", nasty } }).body["name"],
+        nasty);
+    auto hits = server.call("POST", "/api/v1/spaces/search", ann.token,
+        Json { { "userId", ann.id }, { "query", "' OR '1'='1" }, { "limit", 10 } });
     EXPECT_EQ(hits.body["data"].size(), 2u) << "the space and its resource, nothing else";
-    EXPECT_EQ(server.call("POST", "/api/v1/spaces/search", ann.token, Json { { "userId", ann.id }, { "query", "' OR 1=1 --" }, { "limit", 10 } }).body["data"].size(), 0u);
+    EXPECT_EQ(server
+                  .call("POST", "/api/v1/spaces/search", ann.token,
+                      Json { { "userId", ann.id }, { "query", "' OR 1=1 --" }, { "limit", 10 } })
+                  .body["data"]
+                  .size(),
+        0u);
     auto again = server.call("GET", "/api/v1/spaces/" + id, ann.token).body;
     EXPECT_EQ(again["title"], nasty);
     EXPECT_EQ(again["description"], nasty);
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=all", ann.token).body["data"].size(), 2u);
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + bob_space, bob.token).status, 200);
-    EXPECT_EQ(server.call("GET", "/api/v1/users/email/" + std::string("ann%40example.test'%20OR%20'1'%3D'1"), ann.token).status, 400);
+    EXPECT_EQ(server.call("GET", "/api/v1/users/email/" + std::string("ann%40example.test'%20OR%20'1'%3D'1"), ann.token)
+                  .status,
+        400);
 }
 
 TEST_F(BadInput, every_api_call_needs_a_token)
 {
     const std::pair<const char*, const char*> routes[] = {
-        { "POST", "/api/v1/users" }, { "GET", "/api/v1/users/email/ann%40example.test" }, { "GET", "/api/v1/billing/subscription" },
-        { "POST", "/api/v1/spaces" }, { "GET", "/api/v1/spaces/user/{ann}" }, { "GET", "/api/v1/spaces/shared-with/{ann}" },
-        { "GET", "/api/v1/spaces/{space}" }, { "PUT", "/api/v1/spaces/{space}" }, { "DELETE", "/api/v1/spaces/{space}" },
-        { "PUT", "/api/v1/spaces/{space}/links" }, { "POST", "/api/v1/spaces/{space}/analyze?resourceId={resource}" },
-        { "POST", "/api/v1/spaces/{space}/share" }, { "DELETE", "/api/v1/spaces/{space}/shared-users" }, { "GET", "/api/v1/spaces/{space}/public" },
-        { "POST", "/api/v1/spaces/{space}/learning-path" }, { "POST", "/api/v1/spaces/{space}/clone" }, { "POST", "/api/v1/spaces/search" },
-        { "PUT", "/api/v1/spaces/update/pendingInviatation" }, { "POST", "/api/v1/spaces/extract-playlist" },
-        { "POST", "/api/v1/spaces/{space}/accept-invitation" }, { "GET", "/api/v1/spaces/{space}/playlists" },
-        { "POST", "/api/v1/spaces/{space}/playlists" }, { "GET", "/api/v1/spaces/{space}/playlists/{playlist}" },
-        { "PATCH", "/api/v1/spaces/{space}/playlists/{playlist}" }, { "DELETE", "/api/v1/spaces/{space}/playlists/{playlist}" },
-        { "POST", "/api/v1/spaces/{space}/playlists/{playlist}/resources" }, { "DELETE", "/api/v1/spaces/{space}/playlists/{playlist}/resources/{resource}" },
-        { "PUT", "/api/v1/resources/{resource}" }, { "DELETE", "/api/v1/resources/{resource}" }, { "GET", "/api/v1/resources/recent" },
-        { "GET", "/api/v1/resources/by-extraction/x" }, { "GET", "/api/v1/user/{ann}/resources" }, { "PUT", "/api/v1/maps/x" },
-        { "GET", "/api/v1/posts/space/{space}/{resource}" }, { "PATCH", "/api/v1/memory/x" }, { "POST", "/api/v1/uploadFile" },
-        { "GET", "/api/v1/getFiles/{resource}" }, { "GET", "/api/v1/file/previewUrl/x" }, { "DELETE", "/api/v1/deleteFile?id=x" },
+        { "POST", "/api/v1/users" },
+        { "GET", "/api/v1/users/email/ann%40example.test" },
+        { "GET", "/api/v1/billing/subscription" },
+        { "POST", "/api/v1/spaces" },
+        { "GET", "/api/v1/spaces/user/{ann}" },
+        { "GET", "/api/v1/spaces/shared-with/{ann}" },
+        { "GET", "/api/v1/spaces/{space}" },
+        { "PUT", "/api/v1/spaces/{space}" },
+        { "DELETE", "/api/v1/spaces/{space}" },
+        { "PUT", "/api/v1/spaces/{space}/links" },
+        { "POST", "/api/v1/spaces/{space}/analyze?resourceId={resource}" },
+        { "POST", "/api/v1/spaces/{space}/share" },
+        { "DELETE", "/api/v1/spaces/{space}/shared-users" },
+        { "GET", "/api/v1/spaces/{space}/public" },
+        { "POST", "/api/v1/spaces/{space}/learning-path" },
+        { "POST", "/api/v1/spaces/{space}/clone" },
+        { "POST", "/api/v1/spaces/search" },
+        { "PUT", "/api/v1/spaces/update/pendingInviatation" },
+        { "POST", "/api/v1/spaces/extract-playlist" },
+        { "POST", "/api/v1/spaces/{space}/accept-invitation" },
+        { "GET", "/api/v1/spaces/{space}/playlists" },
+        { "POST", "/api/v1/spaces/{space}/playlists" },
+        { "GET", "/api/v1/spaces/{space}/playlists/{playlist}" },
+        { "PATCH", "/api/v1/spaces/{space}/playlists/{playlist}" },
+        { "DELETE", "/api/v1/spaces/{space}/playlists/{playlist}" },
+        { "POST", "/api/v1/spaces/{space}/playlists/{playlist}/resources" },
+        { "DELETE", "/api/v1/spaces/{space}/playlists/{playlist}/resources/{resource}" },
+        { "PUT", "/api/v1/resources/{resource}" },
+        { "DELETE", "/api/v1/resources/{resource}" },
+        { "GET", "/api/v1/resources/recent" },
+        { "GET", "/api/v1/resources/by-extraction/x" },
+        { "GET", "/api/v1/user/{ann}/resources" },
+        { "PUT", "/api/v1/maps/x" },
+        { "GET", "/api/v1/posts/space/{space}/{resource}" },
+        { "PATCH", "/api/v1/memory/x" },
+        { "POST", "/api/v1/uploadFile" },
+        { "GET", "/api/v1/getFiles/{resource}" },
+        { "GET", "/api/v1/file/previewUrl/x" },
+        { "DELETE", "/api/v1/deleteFile?id=x" },
         { "GET", "/auth/me" },
     };
     Json before = snapshot();
@@ -186,11 +233,13 @@ TEST_F(BadInput, naming_another_user_or_touching_their_space_is_forbidden)
         { "POST", "/api/v1/spaces/search", R"({"userId":"{bob}","query":"space"})", 403 },
         { "POST", "/api/v1/spaces/{space}/clone", R"({"userId":"{bob}"})", 403 },
         { "POST", "/api/v1/spaces/{bob_space}/accept-invitation", R"({"userEmail":"bob@example.test"})", 403 },
-        { "PUT", "/api/v1/spaces/update/pendingInviatation", R"({"email":"bob@example.test","status":"accepted"})", 403 },
+        { "PUT", "/api/v1/spaces/update/pendingInviatation", R"({"email":"bob@example.test","status":"accepted"})",
+            403 },
         { "GET", "/api/v1/spaces/{bob_space}", "", 403 },
         { "PUT", "/api/v1/spaces/{bob_space}", R"({"title":"Mine"})", 403 },
         { "DELETE", "/api/v1/spaces/{bob_space}", "", 403 },
-        { "PUT", "/api/v1/spaces/{bob_space}/links", R"({"resources":[{"url":"https://example.com/x"}],"addMode":"individual"})", 403 },
+        { "PUT", "/api/v1/spaces/{bob_space}/links",
+            R"({"resources":[{"url":"https://example.com/x"}],"addMode":"individual"})", 403 },
         { "POST", "/api/v1/spaces/{bob_space}/share", R"({"sharingSetting":{"isPublic":true}})", 403 },
         { "GET", "/api/v1/spaces/{bob_space}/public", "", 403 },
         { "GET", "/api/v1/spaces/{bob_space}/playlists", "", 403 },
@@ -205,5 +254,5 @@ TEST_F(BadInput, naming_another_user_or_touching_their_space_is_forbidden)
     EXPECT_EQ(snapshot(), before);
 }
 
-}  // namespace
-}  // namespace qv::standin::testing
+} // namespace
+} // namespace qv::standin::testing

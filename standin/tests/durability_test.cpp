@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <set>
 #include <csignal>
 #include <cstdio>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +25,8 @@ public:
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            execl(QV_STANDIN_BINARY, QV_STANDIN_BINARY, "--port", "0", "--db", db_path.c_str(), "--password-iterations", "1000",
-                  "--analysis-step-ms", "1", static_cast<char*>(nullptr));
+            execl(QV_STANDIN_BINARY, QV_STANDIN_BINARY, "--port", "0", "--db", db_path.c_str(), "--password-iterations",
+                "1000", "--analysis-step-ms", "1", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -52,13 +52,15 @@ public:
         }
     }
 
-    Answer call(const std::string& method, const std::string& path, const std::string& token, const Json& body = nullptr) const
+    Answer call(
+        const std::string& method, const std::string& path, const std::string& token, const Json& body = nullptr) const
     {
         httplib::Client c("127.0.0.1", m_port);
         httplib::Headers headers;
         if (!token.empty())
             headers.emplace("Authorization", "Bearer " + token);
-        auto r = method == "GET" ? c.Get(path.c_str(), headers) : c.Post(path.c_str(), headers, body.dump(), "application/json");
+        auto r = method == "GET" ? c.Get(path.c_str(), headers)
+                                 : c.Post(path.c_str(), headers, body.dump(), "application/json");
         if (!r)
             return { -1, nullptr, {} };
         return { r->status, Json::parse(r->body, nullptr, false), r->headers };
@@ -77,7 +79,8 @@ TEST(Durability, nothing_acknowledged_is_lost_when_the_process_is_killed_during_
     std::string token, user_id;
     {
         ChildServer child(db);
-        auto signed_in = child.call("POST", "/auth/sign-up-or-in", {}, Json { { "email", "kill@example.test" }, { "name", "K" }, { "password", "password123" } });
+        auto signed_in = child.call("POST", "/auth/sign-up-or-in", {},
+            Json { { "email", "kill@example.test" }, { "name", "K" }, { "password", "password123" } });
         ASSERT_EQ(signed_in.status, 200);
         token = signed_in.body["sessionJwt"];
         user_id = signed_in.body["user"]["userId"];
@@ -89,8 +92,9 @@ TEST(Durability, nothing_acknowledged_is_lost_when_the_process_is_killed_during_
         for (int w = 0; w < 4; ++w) {
             writers.emplace_back([&, w] {
                 for (int i = 0; !stop; ++i) {
-                    Json body = { { "userId", user_id }, { "title", "space " + std::to_string(w) + "-" + std::to_string(i) },
-                                  { "resources", { { { "url", "https://example.com/" + std::to_string(i) } } } } };
+                    Json body
+                        = { { "userId", user_id }, { "title", "space " + std::to_string(w) + "-" + std::to_string(i) },
+                              { "resources", { { { "url", "https://example.com/" + std::to_string(i) } } } } };
                     auto a = child.call("POST", "/api/v1/spaces", token, body);
                     if (a.status != 201)
                         break;
@@ -126,5 +130,5 @@ TEST(Durability, nothing_acknowledged_is_lost_when_the_process_is_killed_during_
         EXPECT_TRUE(present.count(id)) << "acknowledged space " << id << " was lost";
 }
 
-}  // namespace
-}  // namespace qv::standin::testing
+} // namespace
+} // namespace qv::standin::testing

@@ -17,8 +17,16 @@ std::vector<std::string> statuses(const std::vector<Json>& events)
 }
 
 const std::vector<std::string> k_full_script {
-    "signal:extraction", "signal:extraction", "signal:analysis", "signal:analysis", "signal:visualization",
-    "signal:completed", "question:analysis", "question:completed", "memory:analysis", "memory:completed",
+    "signal:extraction",
+    "signal:extraction",
+    "signal:analysis",
+    "signal:analysis",
+    "signal:visualization",
+    "signal:completed",
+    "question:analysis",
+    "question:completed",
+    "memory:analysis",
+    "memory:completed",
 };
 
 class ProgressStream : public ::testing::Test {
@@ -31,7 +39,8 @@ protected:
     }
     Answer analyze(const std::string& force = "false")
     {
-        return server.call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=" + force, owner.token);
+        return server.call("POST",
+            "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=" + force, owner.token);
     }
 
     TestServer server;
@@ -42,7 +51,8 @@ protected:
 TEST_F(ProgressStream, a_subscriber_that_connects_before_the_analyze_call_gets_the_whole_script)
 {
     std::promise<void> opened;
-    auto reader = std::async(std::launch::async, [&] { return server.read_stream(resource, [&] { opened.set_value(); }); });
+    auto reader
+        = std::async(std::launch::async, [&] { return server.read_stream(resource, [&] { opened.set_value(); }); });
     ASSERT_EQ(opened.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     auto answer = analyze();
     ASSERT_EQ(answer.status, 200) << answer.body.dump();
@@ -76,17 +86,20 @@ TEST_F(ProgressStream, analyzing_an_analysed_resource_again_sends_its_results_at
     ASSERT_EQ(statuses(first), k_full_script);
 
     std::promise<void> opened;
-    auto reader = std::async(std::launch::async, [&] { return server.read_stream(resource, [&] { opened.set_value(); }); });
+    auto reader
+        = std::async(std::launch::async, [&] { return server.read_stream(resource, [&] { opened.set_value(); }); });
     opened.get_future().wait();
     ASSERT_EQ(analyze().status, 200);
     auto again = reader.get();
-    EXPECT_EQ(statuses(again), (std::vector<std::string> { "signal:completed", "question:completed", "memory:completed" }));
+    EXPECT_EQ(
+        statuses(again), (std::vector<std::string> { "signal:completed", "question:completed", "memory:completed" }));
     EXPECT_EQ(again[0]["analysisResult"], first[5]["analysisResult"]);
 }
 
 TEST_F(ProgressStream, an_injected_analysis_failure_ends_the_stream_with_failed_and_its_error)
 {
-    ASSERT_EQ(server.call("POST", "/__test/analysis/fail", {}, Json { { "error", "Could not read the page" } }).status, 200);
+    ASSERT_EQ(
+        server.call("POST", "/__test/analysis/fail", {}, Json { { "error", "Could not read the page" } }).status, 200);
     ASSERT_EQ(analyze().status, 200);
     auto events = server.read_stream(resource);
     ASSERT_FALSE(events.empty());
@@ -141,9 +154,12 @@ TEST_F(ProgressStream, many_waiting_streams_do_not_starve_ordinary_calls)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(open.load(), 20);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + owner.id + "?page=1&limit=100&viewMode=all", owner.token).status, 200);
+        EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + owner.id + "?page=1&limit=100&viewMode=all", owner.token)
+                      .status,
+            200);
     for (const auto& id : ids)
-        server.call("POST", "/api/v1/spaces/" + other + "/analyze?resourceId=" + id + "&forceUpdate=false", owner.token);
+        server.call(
+            "POST", "/api/v1/spaces/" + other + "/analyze?resourceId=" + id + "&forceUpdate=false", owner.token);
     for (auto& r : readers)
         EXPECT_EQ(r.get().back()["status"], "completed");
 }
@@ -159,7 +175,8 @@ TEST(AutomaticAnalysis, links_beyond_the_daily_limit_are_reported_skipped_and_no
         Json resources = Json::array();
         for (const auto& u : urls)
             resources.push_back({ { "title", u }, { "url", u } });
-        return server.call("PUT", "/api/v1/spaces/" + space + "/links", owner.token, Json { { "resources", resources }, { "addMode", "individual" } });
+        return server.call("PUT", "/api/v1/spaces/" + space + "/links", owner.token,
+            Json { { "resources", resources }, { "addMode", "individual" } });
     };
     auto first = add({ "https://example.com/1", "https://example.com/2" });
     ASSERT_EQ(first.status, 200) << first.body.dump();
@@ -167,7 +184,8 @@ TEST(AutomaticAnalysis, links_beyond_the_daily_limit_are_reported_skipped_and_no
     EXPECT_EQ(first.body["autoAnalyzeIds"].size(), 2u);
     EXPECT_EQ(first.body["autoAnalyzeSkippedDueToQuota"], 0);
 
-    auto second = add({ "https://example.com/2", "https://example.com/3", "https://example.com/4", "https://example.com/5" });
+    auto second
+        = add({ "https://example.com/2", "https://example.com/3", "https://example.com/4", "https://example.com/5" });
     ASSERT_EQ(second.status, 200);
     EXPECT_EQ(second.body["addedCount"], 3) << "the link already in the space is not added again";
     EXPECT_EQ(second.body["autoAnalyzeIds"].size(), 1u);
@@ -190,8 +208,8 @@ TEST(AutomaticAnalysis, links_beyond_the_daily_limit_are_reported_skipped_and_no
     EXPECT_EQ(usage.body["data"]["usage"]["analysesToday"], 3);
 }
 
-}  // namespace
-}  // namespace qv::standin::testing
+} // namespace
+} // namespace qv::standin::testing
 
 namespace qv::standin::testing {
 namespace {
@@ -201,7 +219,12 @@ TEST(TestControl, injected_failures_and_delays_apply_to_matching_calls_and_the_l
     TestServer server;
     auto owner = server.sign_up("control@example.test");
     std::string profile = "/api/v1/users/email/control%40example.test";
-    ASSERT_EQ(server.call("POST", "/__test/faults", {}, Json { { "method", "GET" }, { "path", "/api/v1/users/email/*" }, { "status", 503 }, { "body", { { "error", "down" } } }, { "count", 2 } }).status, 200);
+    ASSERT_EQ(server
+                  .call("POST", "/__test/faults", {},
+                      Json { { "method", "GET" }, { "path", "/api/v1/users/email/*" }, { "status", 503 },
+                          { "body", { { "error", "down" } } }, { "count", 2 } })
+                  .status,
+        200);
     EXPECT_EQ(server.call("GET", profile, owner.token).status, 503);
     EXPECT_EQ(server.call("GET", profile, owner.token).body["error"], "down");
     EXPECT_EQ(server.call("GET", profile, owner.token).status, 200) << "the rule is used up";
@@ -235,5 +258,5 @@ TEST(TestControl, does_not_exist_without_its_flag)
     EXPECT_EQ(server.call("POST", "/__test/faults", {}, Json { { "path", "/auth/me" } }).status, 404);
 }
 
-}  // namespace
-}  // namespace qv::standin::testing
+} // namespace
+} // namespace qv::standin::testing

@@ -61,7 +61,7 @@ std::unique_ptr<httplib::Client> TestServer::client() const
 }
 
 Answer TestServer::call_raw(const std::string& method, const std::string& path, const std::string& token,
-                            const std::string& body, const std::string& content_type) const
+    const std::string& body, const std::string& content_type) const
 {
     auto c = client();
     httplib::Headers headers;
@@ -89,26 +89,28 @@ Answer TestServer::call_raw(const std::string& method, const std::string& path, 
     return a;
 }
 
-Answer TestServer::call(const std::string& method, const std::string& path, const std::string& token,
-                        const std::optional<Json>& body) const
+Answer TestServer::call(
+    const std::string& method, const std::string& path, const std::string& token, const std::optional<Json>& body) const
 {
     return call_raw(method, path, token, body ? body->dump() : std::string(), "application/json");
 }
 
 Account TestServer::sign_up(const std::string& email, const std::string& name, const std::string& password) const
 {
-    auto a = call("POST", "/auth/sign-up-or-in", {}, Json { { "email", email }, { "name", name }, { "password", password } });
+    auto a = call(
+        "POST", "/auth/sign-up-or-in", {}, Json { { "email", email }, { "name", name }, { "password", password } });
     EXPECT_EQ(a.status, 200) << a.body.dump();
     return { a.body["sessionJwt"], a.body["refreshJwt"], a.body["user"]["userId"], a.body["user"]["email"] };
 }
 
-std::string TestServer::create_space(const Account& account, const std::string& title, const std::vector<std::string>& links) const
+std::string TestServer::create_space(
+    const Account& account, const std::string& title, const std::vector<std::string>& links) const
 {
     Json resources = Json::array();
     for (const auto& link : links)
         resources.push_back({ { "title", link }, { "url", link } });
     auto a = call("POST", "/api/v1/spaces", account.token,
-                  Json { { "userId", account.id }, { "title", title }, { "description", "" }, { "resources", resources } });
+        Json { { "userId", account.id }, { "title", title }, { "description", "" }, { "resources", resources } });
     EXPECT_EQ(a.status, 201) << a.body.dump();
     return a.body.value("id", "");
 }
@@ -119,23 +121,23 @@ std::vector<Json> TestServer::read_stream(const std::string& resource_id, const 
     std::string buffer;
     std::vector<Json> events;
     c->Get(("/api/v1/resources/" + resource_id + "/analysis-progress").c_str(), httplib::Headers {},
-           [&](const httplib::Response& res) {
-               if (res.status == 200 && on_open)
-                   on_open();
-               return true;
-           },
-           [&](const char* data, size_t length) {
-               buffer.append(data, length);
-               size_t end;
-               while ((end = buffer.find("\n\n")) != std::string::npos) {
-                   std::string block = buffer.substr(0, end);
-                   buffer.erase(0, end + 2);
-                   if (block.rfind("data: ", 0) == 0)
-                       events.push_back(Json::parse(block.substr(6)));
-               }
-               return true;
-           });
+        [&](const httplib::Response& res) {
+            if (res.status == 200 && on_open)
+                on_open();
+            return true;
+        },
+        [&](const char* data, size_t length) {
+            buffer.append(data, length);
+            size_t end;
+            while ((end = buffer.find("\n\n")) != std::string::npos) {
+                std::string block = buffer.substr(0, end);
+                buffer.erase(0, end + 2);
+                if (block.rfind("data: ", 0) == 0)
+                    events.push_back(Json::parse(block.substr(6)));
+            }
+            return true;
+        });
     return events;
 }
 
-}  // namespace qv::standin::testing
+} // namespace qv::standin::testing

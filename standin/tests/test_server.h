@@ -53,14 +53,16 @@ public:
     std::unique_ptr<httplib::Client> client() const;
 
     Answer call(const std::string& method, const std::string& path, const std::string& token = {},
-                const std::optional<Json>& body = std::nullopt) const;
+        const std::optional<Json>& body = std::nullopt) const;
     Answer call_raw(const std::string& method, const std::string& path, const std::string& token,
-                    const std::string& body, const std::string& content_type = "application/json") const;
+        const std::string& body, const std::string& content_type = "application/json") const;
 
-    Account sign_up(const std::string& email, const std::string& name = "Tester", const std::string& password = "password123") const;
+    Account sign_up(const std::string& email, const std::string& name = "Tester",
+        const std::string& password = "password123") const;
 
     // Creates a space owned by the account with the given links; answers its id.
-    std::string create_space(const Account& account, const std::string& title, const std::vector<std::string>& links = {}) const;
+    std::string create_space(
+        const Account& account, const std::string& title, const std::vector<std::string>& links = {}) const;
 
     // Reads a whole progress stream (until the server ends it); `on_open`
     // runs once the headers have arrived.
@@ -73,4 +75,4 @@ private:
     int m_port { -1 };
 };
 
-}  // namespace qv::standin::testing
+} // namespace qv::standin::testing

@@ -13,8 +13,9 @@ namespace {
 TEST(PathSplitting, keeps_an_encoded_slash_inside_its_segment_and_ignores_a_trailing_slash)
 {
     EXPECT_EQ(split_path("/api/v1/users/email/a%2Fb%2Bc%40x.test"),
-              (std::vector<std::string> { "api", "v1", "users", "email", "a/b+c@x.test" }));
-    EXPECT_EQ(split_path("/api/v1/public/spaces/abc/?token=t"), (std::vector<std::string> { "api", "v1", "public", "spaces", "abc" }));
+        (std::vector<std::string> { "api", "v1", "users", "email", "a/b+c@x.test" }));
+    EXPECT_EQ(split_path("/api/v1/public/spaces/abc/?token=t"),
+        (std::vector<std::string> { "api", "v1", "public", "spaces", "abc" }));
     EXPECT_EQ(split_path("/x/%zz"), (std::vector<std::string> { "x", "%zz" }));
 }
 
@@ -73,14 +74,17 @@ TEST(GeneratedContent, is_the_same_for_the_same_resource_and_differs_between_res
     EXPECT_NE(a.hierarchy, b.hierarchy);
     ASSERT_GE(a.hierarchy["branches"].size(), 3u);
     EXPECT_EQ(a.branch_posts.size(), a.hierarchy["branches"].size());
-    for (const char* list : { "bigQuestions", "supportingQuestions", "followUpQuestions", "missingQuestions", "confusions" })
+    for (const char* list :
+        { "bigQuestions", "supportingQuestions", "followUpQuestions", "missingQuestions", "confusions" })
         EXPECT_FALSE(a.questions[list].empty()) << list;
 }
 
 TEST(GeneratedContent, references_carry_the_location_marks_of_their_link_kind)
 {
     auto first_reference = [](const char* url, const char* type) {
-        return generate_analysis(url, url, type).hierarchy["branches"][0]["subbranches"][0]["references"][0].get<std::string>();
+        return generate_analysis(url, url, type)
+            .hierarchy["branches"][0]["subbranches"][0]["references"][0]
+            .get<std::string>();
     };
     EXPECT_TRUE(first_reference("https://example.com/x.pdf", "pdf").rfind("(P", 0) == 0);
     EXPECT_TRUE(first_reference("https://github.com/a/b", "github").rfind("(L", 0) == 0);
@@ -125,5 +129,5 @@ TEST(Settings, fall_back_to_the_environment_and_refuse_demo_seeding_without_a_pa
     EXPECT_TRUE(parse_settings({ "--seed-demo" }, lookup).settings);
 }
 
-}  // namespace
-}  // namespace qv::standin
+} // namespace
+} // namespace qv::standin

@@ -4,9 +4,9 @@ import { fileThunks } from './files/fileThunks';
 import { memoryThunks } from './memory/memoryThunks';
 import { resourceThunks } from './resources/resourceThunks';
 import { acceptSpaceInvitation, invitationFailureText, spaceThunks } from './spaces/spaceThunks';
-import { useFakeApi } from './test/fakeApi';
+import { installFakeApi } from './test/fakeApi';
 
-const api = useFakeApi();
+const api = installFakeApi();
 
 /** A store with no slices: the thunks' requests are what these tests look at. */
 function bareStore() {
@@ -14,8 +14,9 @@ function bareStore() {
 }
 
 type Call = () => Promise<unknown>;
-const dispatch = (action: Parameters<ReturnType<typeof bareStore>['dispatch']>[0]) =>
-  bareStore().dispatch(action);
+/** Dispatches a thunk on a fresh store and answers what the thunk returns. */
+const dispatch = <R>(thunk: (...args: never[]) => R): R =>
+  bareStore().dispatch(thunk as never) as R;
 
 const odd = 'a/b?c#d e';
 const oddSegment = 'a%2Fb%3Fc%23d%20e';

@@ -285,6 +285,50 @@ TEST(DesktopBridge, APageOfAnotherOriginThatTheWindowNavigatesToGetsNoBridge)
     EXPECT_TRUE(ran.ok()) << ran.error();
 }
 
+TEST(DesktopBridge, AnAnswerForAPageThatHasBeenReplacedNeverSettlesACallOfTheNextPage)
+{
+    TemporaryHome home;
+    DesktopHost desktop(gtk_fixture::catalogue_description());
+    auto ran = desktop.run([](DesktopHost& host) {
+        ASSERT_TRUE(host.wait_for_page("/"));
+        std::string const first = "https://example.test/first";
+        std::string const second = "https://example.test/second";
+        host.launcher().hold(first);
+        host.launcher().fail(first, "the answer for the first page");
+        host.launcher().hold(second);
+
+        // The first page's first call is still open when the page goes.
+        ASSERT_TRUE(host.evaluate(bridge() + ".invoke(\"plugin:opener|open_url\", { url: " + Json(first).dump()
+                            + " }).catch(() => {}); return true;")
+                        .ok());
+        ASSERT_TRUE(host.launcher().wait_for_opened(1));
+        ASSERT_TRUE(host.evaluate("location.href = \"/?second\"; return true;").ok());
+        ASSERT_TRUE(host.wait_until("location.search === \"?second\" && document.readyState === \"complete\""));
+
+        // The next page's first call carries the same number as the first
+        // page's call did.
+        ASSERT_TRUE(host.evaluate("window.outcome = null; " + bridge()
+                            + ".invoke(\"plugin:opener|open_url\", { url: " + Json(second).dump()
+                            + " }).then((value) => { window.outcome = { settled: \"resolved\", value: value }; },"
+                              " (error) => { window.outcome = { settled: \"rejected\", value: String(error) }; });"
+                              " return true;")
+                        .ok());
+        ASSERT_TRUE(host.launcher().wait_for_opened(2));
+
+        host.launcher().release(first);
+        // A call made after the release is answered after the released one.
+        auto later = invoke(host, "plugin:screenshots|get_screenshotable_windows");
+        EXPECT_EQ(later["settled"], "resolved");
+        EXPECT_EQ(host.evaluate("return window.outcome;").value(), nullptr);
+
+        host.launcher().release(second);
+        ASSERT_TRUE(host.wait_until("window.outcome !== null"));
+        EXPECT_EQ(
+            host.evaluate("return window.outcome;").value(), Json({ { "settled", "resolved" }, { "value", nullptr } }));
+    });
+    EXPECT_TRUE(ran.ok()) << ran.error();
+}
+
 struct ClickCase {
     char const* link;
     char const* modifiers;

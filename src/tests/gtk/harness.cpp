@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -59,8 +60,12 @@ void TemporaryHome::point_environment_here() const
 
 Result<Done> RecordingLauncher::open(std::string const& target)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     m_opened.push_back(target);
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return std::find(m_held.begin(), m_held.end(), target) == m_held.end(); });
+    if (auto failure = m_failures.find(target); failure != m_failures.end())
+        return make_error(failure->second);
     return Done {};
 }
 
@@ -68,6 +73,33 @@ std::vector<std::string> RecordingLauncher::opened() const
 {
     std::lock_guard lock(m_mutex);
     return m_opened;
+}
+
+bool RecordingLauncher::wait_for_opened(size_t count, std::chrono::seconds bound) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, bound, [&] { return m_opened.size() >= count; });
+}
+
+void RecordingLauncher::hold(std::string target)
+{
+    std::lock_guard lock(m_mutex);
+    m_held.push_back(std::move(target));
+}
+
+void RecordingLauncher::release(std::string const& target)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase(m_held, target);
+    }
+    m_changed.notify_all();
+}
+
+void RecordingLauncher::fail(std::string target, std::string error)
+{
+    std::lock_guard lock(m_mutex);
+    m_failures[std::move(target)] = std::move(error);
 }
 
 std::string bridge()

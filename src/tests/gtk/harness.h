@@ -13,8 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,14 +50,24 @@ private:
     Cleanup m_cleanup;
 };
 
+// Writes down what it is asked to open. A target can be held, so that its
+// call stays unanswered until the test lets it go, and can be made to fail.
 class RecordingLauncher final : public Launcher {
 public:
     Result<Done> open(std::string const& target) override;
     std::vector<std::string> opened() const;
+    bool wait_for_opened(size_t count, std::chrono::seconds bound = std::chrono::seconds(30)) const;
+
+    void hold(std::string target);
+    void release(std::string const& target);
+    void fail(std::string target, std::string error);
 
 private:
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
     std::vector<std::string> m_opened;
+    std::vector<std::string> m_held;
+    std::map<std::string, std::string> m_failures;
 };
 
 class DesktopHost {

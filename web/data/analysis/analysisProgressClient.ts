@@ -121,12 +121,15 @@ export function createAnalysisProgressClient(
         open();
         const message = parseMessage(event.data);
         if (!message) return;
+        // A final message closes the stream before it is handed on, so a
+        // subscriber that opens the next stream in its handler never holds
+        // one stream more than it counts.
+        if (isFinalProgressEvent(message)) close();
         try {
           onEvent(message);
         } catch {
           // A failing handler leaves the stream as the message decides.
         }
-        if (isFinalProgressEvent(message)) close();
       };
     });
 

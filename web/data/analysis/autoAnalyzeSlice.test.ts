@@ -88,6 +88,16 @@ describe('runAutoAnalysis', () => {
     await settle();
     streamOf('r3').emit({ status: 'completed' });
     expect(openIds()).toEqual(['r1', 'r2', 'r4', 'r5', 'r6']);
+    FakeEventSource.open.forEach((s) => s.emitOpen());
+    await settle();
+    for (const id of ['r1', 'r6', 'r2', 'r4', 'r5', 'r7', 'r8', 'r9', 'r10', 'r11', 'r12']) {
+      streamOf(id).emit({ status: id === 'r6' ? 'failed' : 'completed' });
+      FakeEventSource.open.forEach((s) => s.emitOpen());
+      await settle();
+    }
+    expect(FakeEventSource.instances).toHaveLength(12);
+    expect(FakeEventSource.open).toHaveLength(0);
+    expect(FakeEventSource.peakOpen).toBe(5);
     expect(selectAutoAnalyzeStatus(store.getState(), 'r3')).toEqual({
       status: 'analyzed',
       progress: 100,

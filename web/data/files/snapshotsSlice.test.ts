@@ -1,6 +1,6 @@
 import { configureStore } from '@reduxjs/toolkit';
 import { describe, expect, it } from 'vitest';
-import { useFakeApi } from '../test/fakeApi';
+import { installFakeApi } from '../test/fakeApi';
 import { fileThunks } from './fileThunks';
 import {
   addPendingSnapshot,
@@ -14,7 +14,7 @@ import {
   snapshotsReducer,
 } from './snapshotsSlice';
 
-const api = useFakeApi();
+const api = installFakeApi();
 
 function snapshotsStore() {
   return configureStore({ reducer: { snapshots: snapshotsReducer } });

@@ -1,7 +1,7 @@
 import { configureStore } from '@reduxjs/toolkit';
 import { describe, expect, it } from 'vitest';
 import type { MemorySection } from '../records';
-import { useFakeApi, type FakeAnswer } from '../test/fakeApi';
+import { installFakeApi, type FakeAnswer } from '../test/fakeApi';
 import {
   clearMemory,
   initialMemoryState,
@@ -13,7 +13,7 @@ import {
 } from './memorySlice';
 import { memoryThunks } from './memoryThunks';
 
-const api = useFakeApi();
+const api = installFakeApi();
 
 const post = { id: 'p1', type: 'lesson', title: 'T', content: 'C', branchId: 'branch_2' };
 const section = (extra: Partial<MemorySection> = {}): MemorySection => ({

@@ -2,7 +2,7 @@ import { configureStore } from '@reduxjs/toolkit';
 import { describe, expect, it } from 'vitest';
 import type { InsightAnalysis, Resource } from '../records';
 import { updateResourceLearningCount } from '../spaces/spacesSlice';
-import { useFakeApi } from '../test/fakeApi';
+import { installFakeApi } from '../test/fakeApi';
 import {
   clearAllAnalyses,
   clearShuffledResources,
@@ -19,7 +19,7 @@ import {
 } from './resourceSlice';
 import { resourceThunks } from './resourceThunks';
 
-const api = useFakeApi();
+const api = installFakeApi();
 
 const resource = (id: string, extra: Partial<Resource> = {}): Resource => ({
   id,

@@ -3,7 +3,7 @@ import toast from 'react-hot-toast';
 import { describe, expect, it, vi } from 'vitest';
 import type { Resource, Space } from '../records';
 import { resourceThunks } from '../resources/resourceThunks';
-import { useFakeApi, type FakeAnswer } from '../test/fakeApi';
+import { installFakeApi, type FakeAnswer } from '../test/fakeApi';
 import {
   clearCurrentSpace,
   clearSharedSpaces,
@@ -24,7 +24,7 @@ import {
 } from './spacesSlice';
 import { spaceThunks } from './spaceThunks';
 
-const api = useFakeApi();
+const api = installFakeApi();
 
 const resource = (id: string, extra: Partial<Resource> = {}): Resource => ({
   id,
@@ -419,15 +419,18 @@ describe('sharing answers', () => {
       sharingSetting: { isPublic: true, sharedUsers: [], sharedTeams: [] },
     });
   const remove = () => spaceThunks.removeSharedUser({ spaceId: 's1', email: 'a@b.c' });
+  type Store = ReturnType<typeof storeWith>;
+  const sharing = (store: Store) => store.dispatch(share());
+  const removing = (store: Store) => store.dispatch(remove());
 
   it.each([
-    ['sharing', share, 'Invitation sent successfully'],
-    ['removing a user', remove, 'User removed successfully'],
-  ])('after %s takes the new setting into the open space and says so', async (_, thunk, text) => {
+    ['sharing', sharing, 'Invitation sent successfully'],
+    ['removing a user', removing, 'User removed successfully'],
+  ])('after %s takes the new setting into the open space and says so', async (_, run, text) => {
     const success = vi.spyOn(toast, 'success');
     answerWith({ status: 200, body: { success: true, data: { sharingSetting: setting } } });
     const store = storeWith({ currentSpace: space('s1'), isLoading: true });
-    await store.dispatch(thunk());
+    await run(store);
     expect(selectCurrentSpace(store.getState())?.sharingSetting).toEqual(setting);
     expect(store.getState().spaces.isLoading).toBe(false);
     expect(success).toHaveBeenCalledWith(text);
@@ -446,13 +449,13 @@ describe('sharing answers', () => {
   });
 
   it.each([
-    ['sharing', share, 'Request failed with status code 403'],
-    ['removing a user', remove, 'Request failed with status code 403'],
-  ])('reports a failed %s with the failure text', async (_, thunk, text) => {
+    ['sharing', sharing, 'Request failed with status code 403'],
+    ['removing a user', removing, 'Request failed with status code 403'],
+  ])('reports a failed %s with the failure text', async (_, run, text) => {
     const failure = vi.spyOn(toast, 'error');
     answerWith({ status: 403 });
     const store = storeWith({ isLoading: true });
-    await store.dispatch(thunk());
+    await run(store);
     expect(failure).toHaveBeenCalledWith(text);
     expect(store.getState().spaces.isLoading).toBe(false);
   });

@@ -39,7 +39,7 @@ function bodyOf(config: InternalAxiosRequestConfig): unknown {
  * Answers come from `answer` (200 with an empty object when it gives none);
  * an answer may be a promise; a thrown error stands for a network failure.
  */
-export function useFakeApi() {
+export function installFakeApi() {
   const state = {
     requests: [] as RecordedRequest[],
     answer: (_request: RecordedRequest): FakeAnswer | Promise<FakeAnswer> | undefined => undefined,

@@ -7,6 +7,8 @@ import type { ProgressStream } from '../analysis/analysisProgressClient';
  */
 export class FakeEventSource implements ProgressStream {
   static instances: FakeEventSource[] = [];
+  /** The most sources that were open at once, counted as each one is created. */
+  static peakOpen = 0;
 
   onopen: ((event: Event) => unknown) | null = null;
   onmessage: ((event: MessageEvent) => unknown) | null = null;
@@ -16,10 +18,12 @@ export class FakeEventSource implements ProgressStream {
 
   constructor(readonly url: string) {
     FakeEventSource.instances.push(this);
+    FakeEventSource.peakOpen = Math.max(FakeEventSource.peakOpen, FakeEventSource.open.length);
   }
 
   static reset() {
     FakeEventSource.instances = [];
+    FakeEventSource.peakOpen = 0;
   }
 
   static get open(): FakeEventSource[] {
