@@ -40,10 +40,11 @@ std::string default_db_path(const EnvLookup& env)
     if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty())
         base = *xdg;
     else if (auto home = env("HOME"); home && !home->empty())
-        base = *home + "/.local/share";
+        base = *home + std::string("/.local/share");
     else
         base = ".";
-    return base + "/quorvandelle-standin/standin.db";
+    base.append("/quorvandelle-standin/standin.db");
+    return base;
 }
 
 SettingsResult parse_settings(const std::vector<std::string>& args, const EnvLookup& env)

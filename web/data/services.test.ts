@@ -631,3 +631,43 @@ describe('answers and failures', () => {
     }
   });
 });
+
+describe('type strings', () => {
+  it.each([
+    ['spaces/', spaceThunks.createSpace],
+    ['spaces/share', spaceThunks.shareSpace],
+    ['spaces/getUserSpaces', spaceThunks.getUserSpaces],
+    ['spaces/getAllSearchableSpaces', spaceThunks.getAllSearchableSpaces],
+    ['spaces/getSpaceById', spaceThunks.getSpaceById],
+    ['spaces/deleteSpace', spaceThunks.deleteSpace],
+    ['spaces/updateSpace', spaceThunks.updateSpace],
+    ['spaces/addLinks', spaceThunks.addLinks],
+    ['spaces/analyzeSpace', spaceThunks.analyzeSpace],
+    ['spaces/removeSharedUser', spaceThunks.removeSharedUser],
+    ['spaces/getPublicUrl', spaceThunks.getPublicUrl],
+    ['spaces/getSharedSpaces', spaceThunks.getSharedSpaces],
+    ['spaces/getUserResourceSummaries', spaceThunks.getUserResourceSummaries],
+    ['spaces/generateLearningPath', spaceThunks.generateLearningPath],
+    ['spaces/cloneSpace', spaceThunks.cloneSpace],
+    ['spaces/searchSpaces', spaceThunks.searchSpaces],
+    ['resources/updateResource', resourceThunks.updateResource],
+    ['resources/deleteResource', resourceThunks.deleteResource],
+    ['resources/getRecent', resourceThunks.getRecentResources],
+    ['resources/updateUserMap', resourceThunks.updateUserMap],
+    ['memory/getPostsBySpaceIdResourceId', memoryThunks.getPostsBySpaceIdResourceId],
+    ['memory/updateLearningMemory', memoryThunks.updateLearningMemory],
+    ['files/uploadFile', fileThunks.uploadFile],
+    ['resources/getByExtractionId', fileThunks.getResourceByExtractionId],
+    ['files/getByResourceId', fileThunks.getFilesByResourceId],
+    ['/files/getPreviewUrl', fileThunks.getPreviewFileUrl],
+    ['file/deleteFile', fileThunks.deleteFile],
+  ] as const)(
+    'names the three actions of the thunk "%s" after its type string',
+    (prefix, thunk) => {
+      expect(thunk.typePrefix).toBe(prefix);
+      expect([thunk.pending.type, thunk.fulfilled.type, thunk.rejected.type]).toEqual(
+        ['pending', 'fulfilled', 'rejected'].map((phase) => `${prefix}/${phase}`),
+      );
+    },
+  );
+});

@@ -5,7 +5,12 @@ import {
   type UnknownAction,
 } from '@reduxjs/toolkit';
 import toast from 'react-hot-toast';
-import type { AddLinksResult, AutoAnalyzeState, AutoAnalyzeStatus } from '../records';
+import type {
+  AddLinksResult,
+  AnalysisProgressEvent,
+  AutoAnalyzeState,
+  AutoAnalyzeStatus,
+} from '../records';
 import { analysisProgressClient, type SubscribeToProgress } from './analysisProgressClient';
 
 export interface AutoAnalyzeSliceState {
@@ -115,24 +120,25 @@ export function runAutoAnalysis(
           else fill();
         };
 
+        const onEvent = (event: AnalysisProgressEvent) => {
+          if (released) return;
+          if (event.status === 'failed') {
+            end('failed', 0);
+          } else if (event.status === 'completed' && event.hasFollowUp !== true) {
+            end('analyzed', 100);
+          } else {
+            dispatch(
+              updateStatus({ resourceId, status: 'analyzing', progress: event.percent ?? 0 }),
+            );
+          }
+        };
+        // A stream that drops after it opened brings no final message: the
+        // resource has failed, and its place goes to the next one.
+        const onDrop = () => end('failed', 0);
+
         let opening: Promise<unknown>;
         try {
-          opening = subscribe(
-            resourceId,
-            (event) => {
-              if (released) return;
-              if (event.status === 'failed') end('failed', 0);
-              else if (event.status === 'completed' && event.hasFollowUp !== true)
-                end('analyzed', 100);
-              else
-                dispatch(
-                  updateStatus({ resourceId, status: 'analyzing', progress: event.percent ?? 0 }),
-                );
-            },
-            // A stream that drops after it opened brings no final message: the
-            // resource has failed, and its place goes to the next one.
-            { onDrop: () => end('failed', 0) },
-          );
+          opening = subscribe(resourceId, onEvent, { onDrop });
         } catch {
           end('failed', 0);
           return;
