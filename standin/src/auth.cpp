@@ -181,17 +181,22 @@ AuthOutcome AuthService::sign_up_or_in(
 AuthOutcome AuthService::refresh(const std::string& refresh_token)
 {
     auto outcome = m_db.write([&](Tx& tx) -> AuthOutcome {
-        auto q = tx.query("SELECT t.user_id, t.expires_at, t.revoked, u.email, u.name, u.created_at "
+        auto q = tx.query("SELECT t.user_id, t.expires_at, t.revoked, u.email, u.name, u.created_at, t.spent_at "
                           "FROM refresh_tokens t JOIN users u ON u.id = t.user_id WHERE t.token_hash = ?1");
         q.bind_blob(1, sha256(refresh_token));
         if (!q.step() || q.integer(2) != 0 || q.integer(1) <= unix_now())
             return ApiError { 401, "Session expired" };
+        // Refresh tokens rotate: once exchanged, a token works only for a
+        // short grace period, long enough for a reload that raced the
+        // exchange to pick the session up again.
+        if (!q.is_null(6) && unix_now() - q.integer(6) >= m_settings.refresh_reuse_grace_seconds)
+            return ApiError { 401, "Session expired" };
         SignInResult result;
         result.user = AuthUser { q.text(0), q.text(3), q.text(4) };
         result.created_at = q.text(5);
-        // Refresh tokens rotate: the old one stops working once used.
-        tx.query("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?1")
+        tx.query("UPDATE refresh_tokens SET spent_at = COALESCE(spent_at, ?2) WHERE token_hash = ?1")
             .bind_blob(1, sha256(refresh_token))
+            .bind(2, unix_now())
             .run();
         result.refresh_jwt = issue_refresh(tx, result.user.id);
         return result;
@@ -204,7 +209,10 @@ AuthOutcome AuthService::refresh(const std::string& refresh_token)
 void AuthService::logout(const std::string& refresh_token)
 {
     m_db.write([&](Tx& tx) {
-        tx.query("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?1")
+        // The tokens this one replaced may still be inside their grace
+        // period; logging out ends them too.
+        tx.query("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?1 OR (spent_at IS NOT NULL AND "
+                 "user_id = (SELECT user_id FROM refresh_tokens WHERE token_hash = ?1))")
             .bind_blob(1, sha256(refresh_token))
             .run();
     });

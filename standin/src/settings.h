@@ -20,6 +20,10 @@ struct Settings {
     int analysis_daily_limit { 50 };
     int64_t session_ttl_seconds { 900 };
     int64_t refresh_ttl_seconds { 30 * 24 * 3600 };
+    // How long a refresh token that was just exchanged still works. A page
+    // that reloads while its refresh is in flight never sees the new token,
+    // so without this window it would lose the session.
+    int64_t refresh_reuse_grace_seconds { 30 };
     size_t bug_report_max_bytes { 10 * 1024 * 1024 };
     size_t upload_max_bytes { 20 * 1024 * 1024 };
     size_t json_max_bytes { 2 * 1024 * 1024 };

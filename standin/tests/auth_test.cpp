@@ -61,14 +61,29 @@ TEST(Sessions, refresh_tokens_rotate_and_stop_working_after_logout)
     auto refreshed = server.call("POST", "/auth/refresh", {}, Json { { "refreshJwt", account.refresh } });
     ASSERT_EQ(refreshed.status, 200);
     EXPECT_EQ(refreshed.body["user"]["userId"], account.id);
+    EXPECT_NE(refreshed.body["refreshJwt"], account.refresh);
     EXPECT_EQ(server.call("GET", "/auth/me", refreshed.body["sessionJwt"]).body["user"]["email"], "rot@example.test");
 
-    EXPECT_EQ(server.call("POST", "/auth/refresh", {}, Json { { "refreshJwt", account.refresh } }).status, 401)
-        << "a used refresh token is spent";
+    // A page that reloaded while its refresh was in flight still holds the
+    // old token; inside the grace period it gets a session again.
+    EXPECT_EQ(server.call("POST", "/auth/refresh", {}, Json { { "refreshJwt", account.refresh } }).status, 200)
+        << "a just-exchanged token still works during the grace period";
 
     std::string current = refreshed.body["refreshJwt"];
     EXPECT_EQ(server.call("POST", "/auth/logout", {}, Json { { "refreshJwt", current } }).body["ok"], true);
     EXPECT_EQ(server.call("POST", "/auth/refresh", {}, Json { { "refreshJwt", current } }).status, 401);
+    EXPECT_EQ(server.call("POST", "/auth/refresh", {}, Json { { "refreshJwt", account.refresh } }).status, 401)
+        << "logging out also ends the tokens it replaced";
+}
+
+TEST(Sessions, an_exchanged_refresh_token_is_spent_once_its_grace_period_is_over)
+{
+    auto settings = TestServer::fast_settings();
+    settings.refresh_reuse_grace_seconds = 0;
+    TestServer server(settings);
+    auto account = server.sign_up("spent@example.test");
+    ASSERT_EQ(server.call("POST", "/auth/refresh", {}, Json { { "refreshJwt", account.refresh } }).status, 200);
+    EXPECT_EQ(server.call("POST", "/auth/refresh", {}, Json { { "refreshJwt", account.refresh } }).status, 401);
 }
 
 TEST(Sessions, forged_altered_and_expired_tokens_are_refused)

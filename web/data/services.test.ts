@@ -1,5 +1,6 @@
 import { configureStore } from '@reduxjs/toolkit';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { apiClient } from '../app/api/apiClient';
 import { fileThunks } from './files/fileThunks';
 import { memoryThunks } from './memory/memoryThunks';
 import { resourceThunks } from './resources/resourceThunks';
@@ -621,14 +622,8 @@ describe('answers and failures', () => {
     await expect(acceptSpaceInvitation('s1', 'u1')).rejects.toMatchObject({
       message: 'Request failed with status code 410',
     });
-    const original = (await import('../app/api/apiClient')).apiClient.post;
-    const { apiClient } = await import('../app/api/apiClient');
-    apiClient.post = (() => Promise.reject('nope')) as typeof apiClient.post;
-    try {
-      await expect(acceptSpaceInvitation('s1', 'u1')).rejects.toThrow(invitationFailureText);
-    } finally {
-      apiClient.post = original;
-    }
+    vi.spyOn(apiClient, 'post').mockRejectedValue('nope');
+    await expect(acceptSpaceInvitation('s1', 'u1')).rejects.toThrow(invitationFailureText);
   });
 });
 

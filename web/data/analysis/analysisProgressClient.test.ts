@@ -162,6 +162,18 @@ describe('subscribeToProgress', () => {
     expect(second.onDrop).not.toHaveBeenCalled();
   });
 
+  it('rejects with the connection failure when the page cannot create a stream', async () => {
+    const broken = createAnalysisProgressClient({
+      openStream: () => {
+        throw new TypeError('EventSource is not defined');
+      },
+    });
+    await expect(broken.subscribeToProgress('r1', () => undefined)).rejects.toThrow(
+      connectFailureText,
+    );
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
   it('rejects a resource id that is not a path segment, opening nothing', async () => {
     await expect(client.subscribeToProgress('..', () => undefined)).rejects.toThrow();
     expect(FakeEventSource.instances).toHaveLength(0);

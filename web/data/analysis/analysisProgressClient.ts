@@ -67,9 +67,15 @@ export function createAnalysisProgressClient(
 
   const subscribeToProgress: SubscribeToProgress = (resourceId, onEvent, options = {}) =>
     new Promise((resolve, reject) => {
-      const source = openStream(
-        `${baseUrl}/resources/${pathSegment(resourceId)}/analysis-progress`,
-      );
+      const url = `${baseUrl}/resources/${pathSegment(resourceId)}/analysis-progress`;
+      let source: ProgressStream;
+      try {
+        source = openStream(url);
+      } catch {
+        // A page without a usable event-stream reader cannot connect at all.
+        reject(new Error(connectFailureText));
+        return;
+      }
       let settled = false;
       let closed = false;
 
