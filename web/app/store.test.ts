@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { setActiveFilter, setActiveFocusId } from './placeholder-slices/spacesSlice';
+import { setActiveFilter, setActiveFocusId } from '../data/spaces/spacesSlice';
 import { createAppStore } from './store';
 
 describe('appStore', () => {

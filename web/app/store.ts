@@ -1,13 +1,13 @@
 import { configureStore } from '@reduxjs/toolkit';
-import { autoAnalyzeReducer } from './placeholder-slices/autoAnalyzeSlice';
+import { autoAnalyzeReducer } from '../data/analysis/autoAnalyzeSlice';
 import { billingReducer } from '../features/account/billingSlice';
 import { exerciseReducer } from '../features/analysis/exerciseSlice';
-import { memoryReducer } from './placeholder-slices/memorySlice';
+import { memoryReducer } from '../data/memory/memorySlice';
 import { userMetricsReducer } from '../features/home/userMetricsSlice';
 import { organizationReducer } from '../features/collaboration/organizationSlice';
-import { resourceReducer } from './placeholder-slices/resourceSlice';
-import { snapshotsReducer } from './placeholder-slices/snapshotsSlice';
-import { spacesReducer } from './placeholder-slices/spacesSlice';
+import { resourceReducer } from '../data/resources/resourceSlice';
+import { snapshotsReducer } from '../data/files/snapshotsSlice';
+import { spacesReducer } from '../data/spaces/spacesSlice';
 import { threadsReducer } from '../features/collaboration/threadsSlice';
 import { userReducer } from './user/userSlice';
 

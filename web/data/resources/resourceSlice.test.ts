@@ -1,5 +1,6 @@
 import { configureStore } from '@reduxjs/toolkit';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { apiClient } from '../../app/api/apiClient';
 import type { InsightAnalysis, Resource } from '../records';
 import { updateResourceLearningCount } from '../spaces/spacesSlice';
 import { installFakeApi } from '../test/fakeApi';
@@ -210,5 +211,14 @@ describe('learning counts of the open resource', () => {
     expect(state.resources[0]?.learningCounts).toEqual({ Learned: 1, New: 0 });
     expect(state.resources[1]).toBe(other);
     expect(state.currentResource?.learningCounts).toBeUndefined();
+  });
+});
+
+describe('fixed failure text', () => {
+  it('keeps "Failed to fetch recent resources" for a failure that carries no message', async () => {
+    vi.spyOn(apiClient, 'get').mockRejectedValue({});
+    const store = storeWith();
+    await store.dispatch(resourceThunks.getRecentResources());
+    expect(store.getState().resources.error).toBe('Failed to fetch recent resources');
   });
 });

@@ -1,6 +1,7 @@
 import { configureStore, type UnknownAction } from '@reduxjs/toolkit';
 import toast from 'react-hot-toast';
 import { describe, expect, it, vi } from 'vitest';
+import { apiClient } from '../../app/api/apiClient';
 import type { Resource, Space } from '../records';
 import { resourceThunks } from '../resources/resourceThunks';
 import { installFakeApi, type FakeAnswer } from '../test/fakeApi';
@@ -462,10 +463,59 @@ describe('sharing answers', () => {
 
   it('falls back to "Failed to send invitation" for a failure without a message', async () => {
     const failure = vi.spyOn(toast, 'error');
-    const { apiClient } = await import('../../app/api/apiClient');
     const post = vi.spyOn(apiClient, 'post').mockRejectedValue({});
     await storeWith().dispatch(share());
     expect(post).toHaveBeenCalled();
     expect(failure).toHaveBeenCalledWith('Failed to send invitation');
+  });
+});
+
+describe('fixed failure texts', () => {
+  type Method = 'get' | 'put' | 'delete';
+  it.each<[string, Method, (store: ReturnType<typeof storeWith>) => Promise<unknown>]>([
+    [
+      'Failed to fetch user spaces',
+      'get',
+      (s) => s.dispatch(spaceThunks.getUserSpaces({ userId: 'u' })),
+    ],
+    [
+      'Failed to fetch searchable spaces',
+      'get',
+      (s) => s.dispatch(spaceThunks.getAllSearchableSpaces({ userId: 'u' })),
+    ],
+    [
+      'Failed to add links to space',
+      'put',
+      (s) =>
+        s.dispatch(
+          spaceThunks.addLinks({ spaceId: 's', data: { resources: [], addMode: 'individual' } }),
+        ),
+    ],
+    [
+      'Failed to update space',
+      'put',
+      (s) => s.dispatch(spaceThunks.updateSpace({ spaceId: 's', data: {} })),
+    ],
+    [
+      'Failed to delete space',
+      'delete',
+      (s) => s.dispatch(spaceThunks.deleteSpace({ spaceId: 's' })),
+    ],
+    ['Failed to fetch space', 'get', (s) => s.dispatch(spaceThunks.getSpaceById({ spaceId: 's' }))],
+    [
+      'Failed to fetch resource summaries',
+      'get',
+      (s) => s.dispatch(spaceThunks.getUserResourceSummaries({ userId: 'u' })),
+    ],
+    [
+      'Failed to fetch shared spaces',
+      'get',
+      (s) => s.dispatch(spaceThunks.getSharedSpaces({ userId: 'u' })),
+    ],
+  ])('keeps "%s" for a failure that carries no message', async (text, method, run) => {
+    vi.spyOn(apiClient, method).mockRejectedValue({});
+    const store = storeWith();
+    await run(store);
+    expect(store.getState().spaces).toMatchObject({ isLoading: false, error: text });
   });
 });
