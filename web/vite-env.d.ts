@@ -9,7 +9,12 @@ interface ImportMetaEnv {
   readonly VITE_ANALYTICS_KEY?: string;
   readonly VITE_ANALYTICS_HOST?: string;
   readonly VITE_CHAT_WIDGET_ID?: string;
+  /** Address of the support-chat widget service; the local widget is used without it. */
+  readonly VITE_CHAT_WIDGET_URL?: string;
+  /** Host names of the widget service's frames, comma-separated. */
+  readonly VITE_CHAT_WIDGET_HOSTS?: string;
   readonly VITE_SITE_URL?: string;
+  /** Address of the guide-recording service whose session pages the help centre frames. */
   readonly VITE_GUIDE_URL?: string;
   /** Address of the payment provider's browser script; no script tag without it. */
   readonly VITE_STRIPE_SCRIPT_URL?: string;

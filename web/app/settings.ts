@@ -28,7 +28,21 @@ export const analyticsHost = withoutTrailingSlash(setting(env.VITE_ANALYTICS_HOS
 
 export const chatWidgetId = setting(env.VITE_CHAT_WIDGET_ID, 'k4rwe7-qz3np');
 
+/**
+ * The support-chat widget service: its address (the loader is its
+ * "/auto-load.js") and the host names of its frames, comma-separated. Without
+ * an address the page loads the local widget bundled with the client.
+ */
+export const chatWidgetServiceUrl = withoutTrailingSlash(setting(env.VITE_CHAT_WIDGET_URL, ''));
+export const chatWidgetHosts = setting(env.VITE_CHAT_WIDGET_HOSTS, '')
+  .split(',')
+  .map((host) => host.trim())
+  .filter((host) => host !== '');
+
 export const siteUrl = setting(env.VITE_SITE_URL, 'https://quorvandelle.ai');
-export const guideUrl = setting(env.VITE_GUIDE_URL, 'https://quorvandelle.ai/guides');
+/** The guide-recording service whose public session pages the help centre frames. */
+export const guideServiceUrl = withoutTrailingSlash(
+  setting(env.VITE_GUIDE_URL, `${localServices}/guides`),
+);
 
 export const bugReportUrl = setting(env.VITE_BUG_REPORT_URL, `${localServices}/api/bug-reports`);

@@ -1,4 +1,6 @@
 import { createSlice } from '@reduxjs/toolkit';
+import { failureText } from '../../app/api/failures';
+import { billingThunks } from './billingThunks';
 
 export interface BillingState {
   subscription: unknown | null;
@@ -28,6 +30,27 @@ const initialState: BillingState = {
   usage: null,
 };
 
-const billingSlice = createSlice({ name: 'billing', initialState, reducers: {} });
+const billingSlice = createSlice({
+  name: 'billing',
+  initialState,
+  reducers: {},
+  extraReducers: (builder) => {
+    builder
+      .addCase(billingThunks.getSubscriptionStatus.pending, (state) => {
+        state.isLoading = true;
+        state.error = null;
+      })
+      .addCase(billingThunks.getSubscriptionStatus.fulfilled, (state, action) => {
+        state.isLoading = false;
+        state.subscription = action.payload?.subscription ?? null;
+        state.usage = action.payload?.usage ?? null;
+        state.lastUpdated = new Date().toISOString();
+      })
+      .addCase(billingThunks.getSubscriptionStatus.rejected, (state, action) => {
+        state.isLoading = false;
+        state.error = failureText(action, 'Failed to fetch subscription status');
+      });
+  },
+});
 
 export const billingReducer = billingSlice.reducer;

@@ -1,0 +1,50 @@
+import Dialog from '@mui/material/Dialog';
+import DialogContent from '@mui/material/DialogContent';
+import { useEffect, useRef } from 'react';
+import { useLocation } from 'react-router';
+
+interface AddLinksModalProps {
+  open: boolean;
+  isAddPlaylistMode: boolean;
+  onClose: () => void;
+}
+
+/**
+ * The dialog that holds the link-organizer assistant. It closes itself when
+ * the route's path changes while it is open.
+ */
+export function AddLinksModal({ open, isAddPlaylistMode, onClose }: AddLinksModalProps) {
+  const { pathname } = useLocation();
+  const shownPath = useRef(pathname);
+
+  useEffect(() => {
+    if (open && shownPath.current !== pathname) onClose();
+    shownPath.current = pathname;
+  }, [open, pathname, onClose]);
+
+  return (
+    <Dialog
+      open={open}
+      onClose={onClose}
+      fullWidth
+      maxWidth={false}
+      slotProps={{
+        paper: {
+          sx: {
+            background: '#1E1A29',
+            borderRadius: '16px',
+            maxWidth: '900px',
+            width: '100%',
+            maxHeight: '85vh',
+            height: '800px',
+            overflow: 'hidden',
+          },
+        },
+      }}
+    >
+      <DialogContent className="add-links-modal" data-playlist-mode={isAddPlaylistMode}>
+        {isAddPlaylistMode ? 'Add Playlist' : 'Add Links'}
+      </DialogContent>
+    </Dialog>
+  );
+}
