@@ -39,7 +39,12 @@ import { AddLinksMenu, type AddLinksChoice, type HeaderWidth } from './AddLinksM
 import { NavItem } from './NavItem';
 import { isNavigationItemActive, navigationItems } from './navigationItems';
 import { isPromotionShown } from './promotionRule';
-import { localMatches, searchBoxOptions, spaceToOption, type SpaceSearchOption } from './searchOptions';
+import {
+  localMatches,
+  searchBoxOptions,
+  spaceToOption,
+  type SpaceSearchOption,
+} from './searchOptions';
 import { SpaceSearchBox } from './SpaceSearchBox';
 import { spaceIcon } from './spaceIcon';
 import { useProfileCheck } from './useProfileCheck';
@@ -288,7 +293,9 @@ export default function AppHeader() {
         </Toolbar>
 
         {!isDesktop && (
-          <div className={width === 'mobile' ? 'header-second-row mobile' : 'header-second-row tablet'}>
+          <div
+            className={width === 'mobile' ? 'header-second-row mobile' : 'header-second-row tablet'}
+          >
             {compactNavigation}
             <AddLinksMenu width={width} onChoose={onAddLinks} />
           </div>
@@ -352,7 +359,12 @@ export default function AppHeader() {
           paper: { sx: { width: 280, background: '#2a2438', color: '#fff', padding: '16px' } },
         }}
       >
-        <img className="logo" src={logoImage} alt="Quorvandelle.ai Logo" style={{ height: 30, width: 'fit-content' }} />
+        <img
+          className="logo"
+          src={logoImage}
+          alt="Quorvandelle.ai Logo"
+          style={{ height: 30, width: 'fit-content' }}
+        />
         <List>
           {navigationItems.map(({ label, icon: Icon, path }) => {
             const active = isNavigationItemActive(path, pathname);
@@ -377,7 +389,10 @@ export default function AppHeader() {
               </ListItemButton>
             );
           })}
-          <Box component="li" sx={{ borderTop: '1px solid rgba(255,255,255,0.1)', pt: 1, listStyle: 'none' }}>
+          <Box
+            component="li"
+            sx={{ borderTop: '1px solid rgba(255,255,255,0.1)', pt: 1, listStyle: 'none' }}
+          >
             <Typography variant="caption" sx={{ color: 'rgba(255,255,255,0.7)' }}>
               Help &amp; resources
             </Typography>
@@ -415,7 +430,11 @@ export default function AppHeader() {
 
       <DiscountDialog open={discountOpen} onClose={() => setDiscountOpen(false)} />
       <ProductDemoDialog open={demoOpen} onClose={() => setDemoOpen(false)} />
-      <AddLinksModal open={assistantOpen} isAddPlaylistMode={playlistMode} onClose={closeAssistant} />
+      <AddLinksModal
+        open={assistantOpen}
+        isAddPlaylistMode={playlistMode}
+        onClose={closeAssistant}
+      />
     </>
   );
 }

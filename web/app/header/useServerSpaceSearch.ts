@@ -28,9 +28,7 @@ export function useServerSpaceSearch(
   const [isLoading, setLoading] = useState(false);
   // A fresh key on every change, so results of an earlier run vanish at once.
   const runKey = useMemo(() => ({ text, userId, local }), [text, userId, local]);
-  const [stored, setStored] = useState<{ key: object; options: SpaceSearchOption[] } | null>(
-    null,
-  );
+  const [stored, setStored] = useState<{ key: object; options: SpaceSearchOption[] } | null>(null);
 
   useEffect(() => {
     const timer = setTimeout(() => {

@@ -105,7 +105,12 @@ export function getGuidesByCategory(
 ): Pick<Guide, 'name' | 'url' | 'description' | 'publishedDate'>[] {
   return catalog
     .filter((guide) => (guide.sections as string[]).includes(sectionId))
-    .map(({ name, url, description, publishedDate }) => ({ name, url, description, publishedDate }));
+    .map(({ name, url, description, publishedDate }) => ({
+      name,
+      url,
+      description,
+      publishedDate,
+    }));
 }
 
 /** Lower-case letters and digits, every other run turned into one hyphen; "guide" when empty. */

@@ -1,4 +1,4 @@
-import { lazy, type ReactNode } from 'react';
+import { lazy, Suspense, type ReactNode } from 'react';
 
 const AppHeader = lazy(() => import('../header/AppHeader'));
 
@@ -6,7 +6,9 @@ const AppHeader = lazy(() => import('../header/AppHeader'));
 export function MainLayout({ children }: { children?: ReactNode }) {
   return (
     <div className="main-layout">
-      <AppHeader />
+      <Suspense fallback={<div className="app-header app-header-placeholder" style={{ height: 64 }} />}>
+        <AppHeader />
+      </Suspense>
       <main className="main-content">{children}</main>
     </div>
   );

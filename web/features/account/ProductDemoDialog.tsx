@@ -3,11 +3,7 @@ import Dialog from '@mui/material/Dialog';
 import DialogActions from '@mui/material/DialogActions';
 import DialogTitle from '@mui/material/DialogTitle';
 import { chatWidgetId } from '../../app/settings';
-import {
-  chatWidgetReady,
-  loadChatWidget,
-  openChatWithMessage,
-} from '../../app/support/chatWidget';
+import { chatWidgetReady, loadChatWidget, openChatWithMessage } from '../../app/support/chatWidget';
 
 interface ProductDemoDialogProps {
   open: boolean;
