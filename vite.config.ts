@@ -7,7 +7,8 @@ import { loadEnv, type Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const repoRoot = fileURLToPath(new URL('.', import.meta.url));
-const distDir = resolve(repoRoot, 'dist');
+/** The output folders whose builds the native build compiles in, each with its stamp beside it. */
+const stampedDirs = ['dist', 'dist-e2e'].map((name) => resolve(repoRoot, name));
 
 /** The desktop host and the page share the bridge's property name through this file. */
 const appConfig = JSON.parse(readFileSync(resolve(repoRoot, 'config/app.json'), 'utf8')) as {
@@ -24,13 +25,14 @@ function listFiles(dir: string): string[] {
 }
 
 /**
- * Writes `dist.stamp` beside `dist/` once a build into `dist/` has finished:
- * one line with a digest over every output file's path and bytes. The native
- * build keys its asset catalogue on this file, so it changes exactly when the
- * output does. Builds into other folders (benchmarks) leave it alone.
+ * Writes `dist.stamp` beside `dist/` once a build into `dist/` has finished
+ * (and `dist-e2e.stamp` for the test build in `dist-e2e/`): one line with a
+ * digest over every output file's path and bytes. The native build keys its
+ * asset catalogue on this file, so it changes exactly when the output does.
+ * Builds into other folders (benchmarks) leave it alone.
  */
 function distStamp(): Plugin {
-  let outDir = distDir;
+  let outDir = '';
   return {
     name: 'quorvandelle-dist-stamp',
     apply: 'build',
@@ -38,7 +40,7 @@ function distStamp(): Plugin {
       outDir = resolve(config.root, config.build.outDir);
     },
     closeBundle() {
-      if (outDir !== distDir) return;
+      if (!stampedDirs.includes(outDir)) return;
       const hash = createHash('sha256');
       for (const file of listFiles(outDir)) {
         hash.update(relative(outDir, file));
@@ -46,7 +48,7 @@ function distStamp(): Plugin {
         hash.update(readFileSync(file));
         hash.update('\0');
       }
-      writeFileSync(resolve(repoRoot, 'dist.stamp'), `${hash.digest('hex')}\n`);
+      writeFileSync(`${outDir}.stamp`, `${hash.digest('hex')}\n`);
     },
   };
 }
@@ -73,7 +75,9 @@ export default defineConfig(({ mode }) => {
       __HOST_BRIDGE_PROPERTY__: JSON.stringify(appConfig.bridgeProperty),
     },
     build: {
-      outDir: '../dist',
+      // The end-to-end test build (with the page's test hooks) goes to a
+      // folder of its own, so building it never touches dist/.
+      outDir: mode === 'e2e' ? '../dist-e2e' : '../dist',
       emptyOutDir: true,
       assetsDir: 'assets',
       chunkSizeWarningLimit: 600,

@@ -11,6 +11,7 @@ target_link_libraries(qv_host PUBLIC qv_generated_context qv_web_catalogue PkgCo
 
 add_executable(qv-serve "${CMAKE_CURRENT_SOURCE_DIR}/tools/qv_serve.cpp")
 target_link_libraries(qv-serve PRIVATE qv_host qv_web_catalogue qv_warnings)
+include("${CMAKE_CURRENT_LIST_DIR}/e2e.cmake")
 
 # The headless platform: the test double that lets everything but the
 # window run without a display.

@@ -19,6 +19,8 @@ interface ImportMetaEnv {
   /** Address of the payment provider's browser script; no script tag without it. */
   readonly VITE_STRIPE_SCRIPT_URL?: string;
   readonly VITE_BUG_REPORT_URL?: string;
+  /** "true" only in the end-to-end test build: the page then installs its test hooks. */
+  readonly VITE_TEST_HOOKS?: string;
 }
 
 /** Name of the window property under which the desktop host injects its bridge. */

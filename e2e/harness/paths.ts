@@ -7,6 +7,9 @@ export const repoRoot = resolve(fileURLToPath(new URL('.', import.meta.url)), '.
 /** The programs the harness drives; each can be pointed elsewhere for a run. */
 export const standinBinary = process.env.QV_STANDIN_BINARY ?? resolve(repoRoot, 'build/standin/qv-standin');
 export const serveBinary = process.env.QV_SERVE_BINARY ?? resolve(repoRoot, 'build/src/qv-serve');
+/** The same host serving the client's test build, whose page carries the test hooks. */
+export const serveTestBuildBinary =
+  process.env.QV_SERVE_E2E_BINARY ?? resolve(repoRoot, 'build/src/qv-serve-e2e');
 export const chromiumBinary = process.env.QV_CHROMIUM ?? '/usr/bin/chromium';
 
 /** The address the web client is built to call for every local service. */
@@ -23,4 +26,19 @@ export function missingPieces(): string | null {
   if (!existsSync(resolve(repoRoot, 'dist/index.html'))) missing.push('the web client build (dist/; npm run build)');
   if (!existsSync(chromiumBinary)) missing.push(`Chromium (${chromiumBinary})`);
   return missing.length === 0 ? null : `end-to-end tests skipped, missing: ${missing.join('; ')}`;
+}
+
+/**
+ * Why the specs that drive the page's test hooks cannot run, or null when
+ * they can: everything the other specs need, plus the host built with the
+ * client's test build.
+ */
+export function missingTestBuild(): string | null {
+  const missing = missingPieces();
+  if (missing) return missing;
+  if (existsSync(serveTestBuildBinary)) return null;
+  return (
+    `end-to-end tests of the test build skipped, missing: the host with the test build (${serveTestBuildBinary}; ` +
+    'run `npm run build:e2e`, then configure and build target qv-serve-e2e, as scripts/build.sh does)'
+  );
 }

@@ -9,11 +9,12 @@ import { isAnswering, startChild, waitForHttp, type Child } from './processes';
 export class Serve {
   private constructor(private readonly child: Child) {}
 
-  static async start(): Promise<Serve> {
+  /** Starts `binary`: the ordinary host, or the one with the client's test build. */
+  static async start(binary: string = serveBinary): Promise<Serve> {
     if (await isAnswering(`${pageOrigin}/`)) {
       throw new Error(`something already answers on ${pageOrigin}; stop it before running the end-to-end tests`);
     }
-    const child = startChild(serveBinary, []);
+    const child = startChild(binary, []);
     try {
       await waitForHttp(`${pageOrigin}/`, 10000);
     } catch (error) {

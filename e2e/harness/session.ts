@@ -1,5 +1,5 @@
 import { launchBrowser, type Browser, type BrowserOptions } from './browser';
-import { missingPieces } from './paths';
+import { missingPieces, missingTestBuild, serveBinary, serveTestBuildBinary } from './paths';
 import { Serve } from './serve';
 import { Standin, type StandinOptions } from './standin';
 
@@ -15,13 +15,25 @@ export interface Session {
 /** Null when everything needed is built; else the text that explains the skip. */
 export const skipReason: string | null = missingPieces();
 
-export async function startSession(options: StandinOptions & BrowserOptions = {}): Promise<Session> {
-  if (skipReason) throw new Error(skipReason);
+/** The same for specs that start their session with `testBuild`. */
+export const testBuildSkipReason: string | null = missingTestBuild();
+
+export interface SessionOptions extends StandinOptions, BrowserOptions {
+  /**
+   * Serve the client's test build, whose page offers the data layer to the
+   * spec on `window.qvTestHooks`, instead of the production build.
+   */
+  testBuild?: boolean;
+}
+
+export async function startSession(options: SessionOptions = {}): Promise<Session> {
+  const reason = options.testBuild ? testBuildSkipReason : skipReason;
+  if (reason) throw new Error(reason);
   const standin = await Standin.start(options);
   let serve: Serve | undefined;
   let browser: Browser | undefined;
   try {
-    serve = await Serve.start();
+    serve = await Serve.start(options.testBuild ? serveTestBuildBinary : serveBinary);
     browser = await launchBrowser(standin.origin, options);
   } catch (error) {
     await serve?.stop();

@@ -22,6 +22,13 @@ export interface FaultRule {
   count?: number;
 }
 
+/** Progress streams the stand-in accepted: open now, most at once and opened, since the last reset. */
+export interface StreamCounts {
+  open: number;
+  peak: number;
+  opened: number;
+}
+
 export interface StandinOptions {
   /** Pause between progress messages of a scripted analysis. */
   analysisStepMs?: number;
@@ -112,6 +119,10 @@ export class Standin {
   /** Holds the next progress stream without answering, so the client times out. */
   async stallNextStream(holdMs = 15000): Promise<void> {
     await this.control('POST', 'progress/stall', { holdMs });
+  }
+
+  async streams(): Promise<StreamCounts> {
+    return this.control<StreamCounts>('GET', 'streams');
   }
 
   async failNextAnalysis(error = 'Analysis failed'): Promise<void> {

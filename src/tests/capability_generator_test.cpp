@@ -1,6 +1,8 @@
 // The generator's refusals: broken or inconsistent capability files stop the
 // build with a message naming the file and the fault.
 
+#include "scratch_files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -19,29 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "qv-capabilities-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-void write(fs::path const& path, std::string const& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
-std::string read(fs::path const& path)
-{
-    std::ifstream in(path);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using TempDir = qv::test::ScratchDir;
+using qv::test::read_file;
+using qv::test::write_file;
 
 struct Run {
     int status { -1 };
@@ -79,12 +61,12 @@ std::map<std::string, std::string> base_files()
 void write_all(fs::path const& root, std::map<std::string, std::string> const& files)
 {
     for (auto const& [name, text] : files)
-        write(root / name, text);
+        write_file(root / name, text);
 }
 
 TEST(CapabilityGenerator, writes_the_keys_of_the_granted_commands)
 {
-    TempDir scratch;
+    TempDir scratch("qv-capabilities-test");
     auto files = base_files();
     files["capabilities/2.json"]
         = R"({ "identifier": "two", "windows": ["main"], "local": false,
@@ -93,7 +75,7 @@ TEST(CapabilityGenerator, writes_the_keys_of_the_granted_commands)
 
     auto run = run_generator(scratch.path);
     ASSERT_EQ(run.status, 0) << run.output;
-    auto source = read(scratch.path / "out" / "capabilities.cpp");
+    auto source = read_file(scratch.path / "out" / "capabilities.cpp");
     EXPECT_NE(source.find("\"plugin:demo|run\""), std::string::npos);
     EXPECT_EQ(source.find("\"plugin:demo|stop\""), std::string::npos);
     EXPECT_NE(source.find("{ \"run_app\", "), std::string::npos);
@@ -174,7 +156,7 @@ TEST(CapabilityGenerator, refuses_broken_or_inconsistent_inputs_with_a_clear_mes
 
     for (auto const& c : cases) {
         SCOPED_TRACE(c.fault);
-        TempDir scratch;
+        TempDir scratch("qv-capabilities-test");
         auto files = base_files();
         for (auto const& [name, text] : c.changes)
             files[name] = text;

@@ -1,9 +1,14 @@
 // Serves the compiled-in web client through the desktop host's own asset
 // server, without a window, for browser-driven tests and benchmarks. It
-// runs until it is killed.
+// runs until it is killed. Built as qv-serve-e2e, it serves the client's
+// test build instead.
 
 #include "generated/app_constants.h"
+#ifdef QV_SERVE_TEST_BUILD
+#include "qv_web_e2e_catalogue.h"
+#else
 #include "qv_web_catalogue.h"
+#endif
 #include "host/asset_server.h"
 #include "host/local_address.h"
 
@@ -12,7 +17,11 @@
 
 int main()
 {
+#ifdef QV_SERVE_TEST_BUILD
+    qv::AssetCatalogue catalogue(qv::generated::e2e::web_catalogue());
+#else
     qv::AssetCatalogue catalogue(qv::generated::web_catalogue());
+#endif
 
     auto fail = [] {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(qv::kUnableToSpawnServer.size()),

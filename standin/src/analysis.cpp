@@ -41,6 +41,7 @@ struct SubscriberState {
     uint64_t generation_seen { 0 };
     size_t next { 0 };
     int sent { 0 };
+    bool counted_off { false };
 };
 
 } // namespace
@@ -84,11 +85,37 @@ void ProgressHub::shutdown()
     m_changed.notify_all();
 }
 
+ProgressHub::StreamCounts ProgressHub::stream_counts()
+{
+    std::lock_guard lock(m_mutex);
+    return m_counts;
+}
+
+void ProgressHub::reset_stream_counts()
+{
+    std::lock_guard lock(m_mutex);
+    m_counts.peak = m_counts.open;
+    m_counts.opened = 0;
+}
+
 void ProgressHub::attach(httplib::Response& res, const std::string& resource_id, std::optional<StreamFault> fault)
 {
     auto state = std::make_shared<SubscriberState>();
     state->resource_id = resource_id;
     state->fault = fault;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_counts.open;
+        ++m_counts.opened;
+        m_counts.peak = std::max(m_counts.peak, m_counts.open);
+    }
+    // Called with m_mutex held; once per stream.
+    auto count_off = [this, state] {
+        if (state->counted_off)
+            return;
+        state->counted_off = true;
+        --m_counts.open;
+    };
     res.status = 200;
     res.set_header("Cache-Control", "no-cache");
     res.set_header("X-Accel-Buffering", "no");
@@ -96,7 +123,7 @@ void ProgressHub::attach(httplib::Response& res, const std::string& resource_id,
     // (that is when the browser reports the stream open). Each call sends one
     // message or a keep-alive comment; the comment also reveals a client that
     // went away, which frees the worker.
-    res.set_chunked_content_provider("text/event-stream", [this, state](size_t, httplib::DataSink& sink) {
+    auto provide = [this, state, count_off](size_t, httplib::DataSink& sink) {
         auto dropping = [&] {
             return state->fault && state->fault->kind == StreamFault::Kind::DropAfter
                 && state->sent >= state->fault->after_events;
@@ -140,6 +167,10 @@ void ProgressHub::attach(httplib::Response& res, const std::string& resource_id,
                 std::string message = "data: " + run->events[state->next] + "\n\n";
                 bool last = run->finished && state->next + 1 == run->events.size();
                 ++state->next;
+                // The client may open its next stream as soon as it reads
+                // this message, so this one stops counting before it goes.
+                if (last)
+                    count_off();
                 lock.unlock();
                 if (!sink.write(message.data(), message.size()))
                     return false;
@@ -163,6 +194,11 @@ void ProgressHub::attach(httplib::Response& res, const std::string& resource_id,
                 return sink.write(k_keep_alive, sizeof k_keep_alive - 1);
             }
         }
+    };
+    // The releaser runs when the response is over, however it ended.
+    res.set_chunked_content_provider("text/event-stream", std::move(provide), [this, count_off](bool) {
+        std::lock_guard lock(m_mutex);
+        count_off();
     });
 }
 

@@ -57,6 +57,19 @@ public:
     // shuts down.
     void hold(int ms);
 
+    // How many streams are open now, the most that were open at once and how
+    // many were opened since the last reset. A stream counts as open from
+    // when it is accepted until its final message is on its way or its
+    // connection ends, whichever comes first.
+    struct StreamCounts {
+        int open { 0 };
+        int peak { 0 };
+        int64_t opened { 0 };
+    };
+    StreamCounts stream_counts();
+    // Starts a new count: streams still open stay counted.
+    void reset_stream_counts();
+
     void shutdown();
 
 private:
@@ -68,6 +81,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::map<std::string, Channel> m_channels;
+    StreamCounts m_counts;
     bool m_shutdown { false };
 };
 

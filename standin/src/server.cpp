@@ -23,7 +23,7 @@ struct Server::Impl {
         , router([this](std::string_view token) { return auth.verify_session(token); }, settings.json_max_bytes)
     {
         if (settings.test_control == TestSurface::Enabled) {
-            test_control = std::make_unique<TestControl>(*db);
+            test_control = std::make_unique<TestControl>(*db, analysis.hub());
             router.set_observer(test_control.get());
             analysis.set_faults(test_control.get());
             test_control->register_routes(router);

@@ -200,6 +200,11 @@ void TestControl::register_routes(Router& router)
                         { "hadBearer", r.had_bearer }, { "origin", r.origin }, { "time", r.time } });
                 return Reply::json({ { "requests", out } });
             } },
+        { "GET", "/__test/streams", Access::Public,
+            [this](RequestContext&) {
+                auto counts = m_hub.stream_counts();
+                return Reply::json({ { "open", counts.open }, { "peak", counts.peak }, { "opened", counts.opened } });
+            } },
         { "GET", "/__test/analytics", Access::Public,
             [this](RequestContext&) {
                 return m_db.read([](Tx& tx) {
@@ -237,6 +242,7 @@ void TestControl::register_routes(Router& router)
                     m_analysis_failures.clear();
                     m_stream_faults.clear();
                 }
+                m_hub.reset_stream_counts();
                 m_db.write([](Tx& tx) {
                     tx.query("DELETE FROM analytics_events").run();
                     tx.query("DELETE FROM bug_reports").run();

@@ -11,12 +11,13 @@ namespace qv::standin {
 
 // The /__test/ surface for end-to-end tests: injected failures and delays
 // per route, stalled or cut progress streams, failing analyses, and read-outs
-// of what reached the server. It exists only when the program was started
+// of what reached the server and of the progress streams. It exists only when the program was started
 // with --test-control.
 class TestControl final : public RequestObserver, public AnalysisFaults {
 public:
-    explicit TestControl(Database& db)
+    TestControl(Database& db, ProgressHub& hub)
         : m_db(db)
+        , m_hub(hub)
     {
     }
 
@@ -46,6 +47,7 @@ private:
     };
 
     Database& m_db;
+    ProgressHub& m_hub;
     std::mutex m_mutex;
     std::vector<Rule> m_faults;
     std::vector<Rule> m_delays;

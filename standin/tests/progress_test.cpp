@@ -249,6 +249,49 @@ TEST(TestControl, injected_failures_and_delays_apply_to_matching_calls_and_the_l
     EXPECT_TRUE(server.call("GET", "/__test/requests").body["requests"].empty());
 }
 
+TEST(TestControl, counts_the_progress_streams_open_now_and_at_most_since_the_reset)
+{
+    TestServer server;
+    auto owner = server.sign_up("streams@example.test");
+    auto space = server.create_space(
+        owner, "Counted", { "https://example.com/a", "https://example.com/b", "https://example.com/c" });
+    auto listed = server.call("GET", "/api/v1/spaces/" + space, owner.token);
+    std::vector<std::string> ids;
+    for (const auto& r : listed.body["resources"])
+        ids.push_back(r["id"]);
+    ASSERT_EQ(ids.size(), 3u);
+    auto counts = [&] { return server.call("GET", "/__test/streams").body; };
+    EXPECT_EQ(counts(), (Json { { "open", 0 }, { "peak", 0 }, { "opened", 0 } }));
+
+    // Three streams wait for analyses that have not started yet; a stalled
+    // one is never accepted, so it is not counted.
+    std::atomic<int> open { 0 };
+    std::vector<std::future<std::vector<Json>>> readers;
+    for (const auto& id : ids)
+        readers.push_back(std::async(std::launch::async, [&, id] { return server.read_stream(id, [&] { ++open; }); }));
+    for (int i = 0; i < 500 && open < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(open.load(), 3);
+    ASSERT_EQ(server.call("POST", "/__test/progress/stall", {}, Json { { "holdMs", 100 } }).status, 200);
+    server.read_stream(ids[0]);
+    EXPECT_EQ(counts(), (Json { { "open", 3 }, { "peak", 3 }, { "opened", 3 } }));
+
+    for (const auto& id : ids)
+        server.call(
+            "POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + id + "&forceUpdate=false", owner.token);
+    for (auto& r : readers)
+        EXPECT_EQ(r.get().back()["status"], "completed");
+    Json after = counts();
+    for (int i = 0; i < 500 && after["open"] != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        after = counts();
+    }
+    EXPECT_EQ(after, (Json { { "open", 0 }, { "peak", 3 }, { "opened", 3 } })) << "streams stop counting once ended";
+
+    server.call("POST", "/__test/reset");
+    EXPECT_EQ(counts(), (Json { { "open", 0 }, { "peak", 0 }, { "opened", 0 } }));
+}
+
 TEST(TestControl, does_not_exist_without_its_flag)
 {
     auto settings = TestServer::fast_settings();

@@ -11,6 +11,10 @@ import { ErrorFallback } from './ErrorFallback';
 import { RootErrorBoundary } from './RootErrorBoundary';
 import { analyticsHost, analyticsKey } from './settings';
 import { AnalyticsProvider } from './analytics/AnalyticsProvider';
+import { installTestHooks } from './testHooks';
+
+// A static condition: every build but the end-to-end one drops the hooks.
+if (import.meta.env.VITE_TEST_HOOKS === 'true') installTestHooks();
 
 const analyticsOptions = {
   api_host: analyticsHost,

@@ -135,20 +135,20 @@ export function toGuideCards(
   }));
 }
 
-const dateFormat = new Intl.DateTimeFormat('en-US', {
-  month: 'short',
-  day: 'numeric',
-  year: 'numeric',
-});
+const dateOptions: Intl.DateTimeFormatOptions = { month: 'short', day: 'numeric', year: 'numeric' };
 
-/** A catalogue date read as that day's local midnight, e.g. "Feb 14, 2026"; as written when unreadable. */
+/**
+ * A catalogue date as that calendar day, e.g. "Feb 14, 2026", the same in
+ * every time zone; a text that is not a date shows as written.
+ */
 export function formatGuideDate(date: string): string {
   try {
     const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date);
-    const day = match
-      ? new Date(Number(match[1]), Number(match[2]) - 1, Number(match[3]))
-      : new Date(date);
-    return dateFormat.format(day);
+    if (match) {
+      const day = new Date(Date.UTC(Number(match[1]), Number(match[2]) - 1, Number(match[3])));
+      return new Intl.DateTimeFormat('en-US', { ...dateOptions, timeZone: 'UTC' }).format(day);
+    }
+    return new Intl.DateTimeFormat('en-US', dateOptions).format(new Date(date));
   } catch {
     return date;
   }

@@ -6,7 +6,9 @@ const AppHeader = lazy(() => import('../header/AppHeader'));
 export function MainLayout({ children }: { children?: ReactNode }) {
   return (
     <div className="main-layout">
-      <Suspense fallback={<div className="app-header app-header-placeholder" style={{ height: 64 }} />}>
+      <Suspense
+        fallback={<div className="app-header app-header-placeholder" style={{ height: 64 }} />}
+      >
         <AppHeader />
       </Suspense>
       <main className="main-content">{children}</main>

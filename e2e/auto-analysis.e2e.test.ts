@@ -1,0 +1,194 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import type { AddLinksData } from '../web/data/spaces/spaceThunks';
+import type { AutoAnalyzeSliceState } from '../web/data/analysis/autoAnalyzeSlice';
+import type { QvTestHooks } from '../web/app/testHooks';
+import { pageOrigin } from './harness/paths';
+import {
+  skipReason,
+  startSession,
+  testBuildSkipReason,
+  type Session,
+  type SessionOptions,
+} from './harness/session';
+
+if (testBuildSkipReason) console.warn(testBuildSkipReason);
+
+type Statuses = AutoAnalyzeSliceState['statusMap'];
+
+interface Batch {
+  accepted: string[];
+  skipped: string[];
+  /** The store's statuses right after the runner was started, before any message arrived. */
+  atStart: Statuses;
+}
+
+const password = 'long enough secret';
+
+describe.skipIf(testBuildSkipReason !== null)('automatic analysis of added links', () => {
+  let session: Session | undefined;
+
+  afterEach(async () => {
+    await session?.close();
+    session = undefined;
+  });
+
+  /**
+   * A session on the client's test build, signed in through the sign-in
+   * screen, with an empty space of that account created on the back end.
+   */
+  async function signedInWithSpace(options: SessionOptions = {}) {
+    session = await startSession({ testBuild: true, analysisStepMs: 250, ...options });
+    const { standin } = session;
+    const { page } = session.browser;
+    const email = 'reader@example.test';
+    const account = await standin.signUp(email, 'Reader', password);
+
+    await page.goto(`${pageOrigin}/login`);
+    await page.getByLabel('Email').fill(email);
+    await page.getByLabel('Name').fill('Reader');
+    await page.getByLabel('Password').fill(password);
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await page.getByText('Login successful!').waitFor();
+    await page.waitForFunction(() => 'qvTestHooks' in window, null, { timeout: 10000 });
+
+    const created = await fetch(`${standin.origin}/api/v1/spaces`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${account.sessionJwt}` },
+      body: JSON.stringify({ userId: account.user.userId, title: 'Reading list', description: '' }),
+    });
+    expect(created.status).toBe(201);
+    const space = (await created.json()) as { id: string };
+    await standin.reset();
+    return { session, spaceId: space.id };
+  }
+
+  /** Adds links through the data layer and starts the automatic analysis, as the assistant does. */
+  async function addLinks(current: Session, spaceId: string, count: number): Promise<Batch> {
+    const data: AddLinksData = {
+      resources: Array.from({ length: count }, (_, i) => ({
+        title: `Article ${i + 1}`,
+        url: `https://articles.example.test/${i + 1}`,
+      })),
+      addMode: 'individual',
+    };
+    return current.browser.page.evaluate(
+      async ({ spaceId, data }) => {
+        const hooks = (window as unknown as { qvTestHooks: QvTestHooks }).qvTestHooks;
+        const answer = await hooks.addLinks(spaceId, data);
+        hooks.startAutoAnalysis(answer);
+        return {
+          accepted: answer.autoAnalyzeIds ?? [],
+          skipped: answer.autoAnalyzeSkippedResourceIds ?? [],
+          atStart: hooks.autoAnalyze().statusMap,
+        };
+      },
+      { spaceId, data },
+    );
+  }
+
+  async function statuses(current: Session): Promise<Statuses> {
+    return current.browser.page.evaluate(
+      () => (window as unknown as { qvTestHooks: QvTestHooks }).qvTestHooks.autoAnalyze().statusMap,
+    );
+  }
+
+  /** Waits until no accepted resource is queued or being analysed any more. */
+  async function waitUntilSettled(current: Session, ids: string[], timeout: number): Promise<Statuses> {
+    await current.browser.page.waitForFunction(
+      (ids) => {
+        const map = (window as unknown as { qvTestHooks: QvTestHooks }).qvTestHooks.autoAnalyze().statusMap;
+        return ids.every((id) => map[id]?.status === 'analyzed' || map[id]?.status === 'failed');
+      },
+      ids,
+      { timeout, polling: 100 },
+    );
+    return statuses(current);
+  }
+
+  it('seven added links are analysed with at most five progress streams open at once', async () => {
+    const { session, spaceId } = await signedInWithSpace();
+    const batch = await addLinks(session, spaceId, 7);
+    expect(batch.accepted).toHaveLength(7);
+    expect(batch.skipped).toEqual([]);
+    for (const id of batch.accepted) expect(batch.atStart[id]).toEqual({ status: 'pending', progress: 0 });
+
+    const settled = await waitUntilSettled(session, batch.accepted, 30000);
+    for (const id of batch.accepted) expect(settled[id], id).toEqual({ status: 'analyzed', progress: 100 });
+
+    const streams = await session.standin.streams();
+    expect(streams.opened).toBe(7);
+    expect(streams.peak).toBeLessThanOrEqual(5);
+    // The analyses take seconds while the first streams open together, so
+    // the batch does use all five places.
+    expect(streams.peak).toBe(5);
+    expect(streams.open).toBe(0);
+    session.assertNoOutsideTraffic();
+  });
+
+  it('links beyond the daily limit are marked skipped and the user is told how many', async () => {
+    const { session, spaceId } = await signedInWithSpace({ analysisDailyLimit: 2 });
+    const { page } = session.browser;
+    const batch = await addLinks(session, spaceId, 5);
+    expect(batch.accepted).toHaveLength(2);
+    expect(batch.skipped).toHaveLength(3);
+
+    await page
+      .getByText(
+        "Daily auto-analyze limit reached for 3 links. Open each with Deep Dive when you're ready to analyze.",
+        { exact: true },
+      )
+      .waitFor({ timeout: 5000 });
+    for (const id of batch.skipped) expect(batch.atStart[id]).toEqual({ status: 'quota_skipped', progress: 0 });
+
+    const settled = await waitUntilSettled(session, batch.accepted, 30000);
+    for (const id of batch.accepted) expect(settled[id], id).toEqual({ status: 'analyzed', progress: 100 });
+    for (const id of batch.skipped) expect(settled[id], id).toEqual({ status: 'quota_skipped', progress: 0 });
+    expect((await session.standin.streams()).opened).toBe(2);
+    session.assertNoOutsideTraffic();
+  });
+
+  it('a progress stream that never opens fails its resource after the connect limit while the others complete', async () => {
+    const { session, spaceId } = await signedInWithSpace();
+    // Held far longer than the client's ten seconds, so only the client's
+    // own limit can end the wait within the bounds below.
+    await session.standin.stallNextStream(60000);
+    const batch = await addLinks(session, spaceId, 4);
+    expect(batch.accepted).toHaveLength(4);
+
+    // The three streams that open complete in a few seconds; the stalled
+    // resource is still waiting then.
+    await session.browser.page.waitForFunction(
+      (ids) => {
+        const map = (window as unknown as { qvTestHooks: QvTestHooks }).qvTestHooks.autoAnalyze().statusMap;
+        return ids.filter((id) => map[id]?.status === 'analyzed').length === 3;
+      },
+      batch.accepted,
+      { timeout: 8000, polling: 100 },
+    );
+    const waiting = Object.entries(await statuses(session)).filter(([, s]) => s.status !== 'analyzed');
+    expect(waiting).toEqual([[expect.any(String), { status: 'pending', progress: 0 }]]);
+    const stalled = waiting[0]![0];
+
+    const settled = await waitUntilSettled(session, batch.accepted, 20000);
+    expect(settled[stalled]).toEqual({ status: 'failed', progress: 0 });
+    for (const id of batch.accepted.filter((id) => id !== stalled))
+      expect(settled[id], id).toEqual({ status: 'analyzed', progress: 100 });
+    expect((await session.standin.streams()).opened).toBe(3);
+    session.assertNoOutsideTraffic();
+  }, 60000);
+});
+
+describe.skipIf(skipReason !== null)('the production build', () => {
+  it('offers no test hooks on the page', async () => {
+    const session = await startSession();
+    try {
+      const { page } = session.browser;
+      await page.goto(`${pageOrigin}/login`);
+      await page.getByLabel('Email').waitFor();
+      expect(await page.evaluate(() => 'qvTestHooks' in window)).toBe(false);
+      session.assertNoOutsideTraffic();
+    } finally {
+      await session.close();
+    }
+  });
+});

@@ -1,0 +1,147 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { pageOrigin } from './harness/paths';
+import { skipReason, startSession, type Session } from './harness/session';
+
+if (skipReason) console.warn(skipReason);
+
+describe.skipIf(skipReason !== null)('the header, help centre, bug report and support widget', () => {
+  let session: Session;
+
+  beforeAll(async () => {
+    session = await startSession();
+  }, 60000);
+
+  afterAll(async () => {
+    await session?.close();
+  });
+
+  beforeEach(async () => {
+    const { page } = session.browser;
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.goto(`${pageOrigin}/login`);
+    await page.evaluate(() => {
+      localStorage.clear();
+      sessionStorage.clear();
+    });
+    await session.standin.reset();
+  });
+
+  async function signIn(email: string, name = 'Reader', password = 'long enough secret') {
+    const { page } = session.browser;
+    await page.goto(`${pageOrigin}/login`);
+    await page.getByLabel('Email').fill(email);
+    await page.getByLabel('Name').fill(name);
+    await page.getByLabel('Password').fill(password);
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await page.getByText('Login successful!').waitFor();
+    await page.waitForLoadState('networkidle');
+    await page.goto(`${pageOrigin}/`);
+    await page.getByPlaceholder('Search or create space...').waitFor();
+  }
+
+  it('lays the header out for 1200, 1100, 700 and 500 px', async () => {
+    const { page } = session.browser;
+    await signIn('widths@example.test');
+    const main = page.getByRole('navigation', { name: 'Main' });
+
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await expect.poll(() => main.getByText('Learning').isVisible()).toBe(true);
+    expect(await page.getByRole('button', { name: 'menu' }).count()).toBe(0);
+
+    await page.setViewportSize({ width: 1100, height: 800 });
+    await expect.poll(() => main.getByText('Learning').isVisible()).toBe(false);
+    expect(await main.getByRole('button', { name: 'Learning' }).isVisible()).toBe(true);
+
+    for (const width of [700, 500]) {
+      await page.setViewportSize({ width, height: 800 });
+      await page.getByRole('button', { name: 'menu' }).waitFor();
+      expect(await main.count()).toBe(0);
+      const group = page.locator(width === 700 ? '.tablet-icon-group' : '.mobile-nav-group');
+      expect(await group.getByRole('button', { name: 'Spaces' }).isVisible()).toBe(true);
+      expect(await page.getByText('Add Links').first().isVisible()).toBe(true);
+      const search = await page.getByPlaceholder('Search or create space...').boundingBox();
+      expect(search?.width ?? 0).toBeGreaterThan(100);
+    }
+    session.assertNoOutsideTraffic();
+  });
+
+  it('creates a space from the search box and opens it on the create-space page', async () => {
+    const { page } = session.browser;
+    await signIn('creator@example.test');
+    await page.getByPlaceholder('Search or create space...').fill('Jazz Theory');
+    await page.getByText('Create New Space: "Jazz Theory "').click();
+
+    await page.waitForURL(/\/create-space\?spaceId=.+/);
+    await page.getByText('Created space "Jazz Theory"').waitFor();
+    expect(await page.getByPlaceholder('Search or create space...').inputValue()).toBe('');
+    const requests = await session.standin.requests();
+    expect(requests.some((r) => r.method === 'POST' && r.path === '/api/v1/spaces')).toBe(true);
+    session.assertNoOutsideTraffic();
+  });
+
+  it('logs out to the login screen, telling the widget first and resetting it after', async () => {
+    const { page } = session.browser;
+    await signIn('leaver@example.test');
+    await page.getByRole('button', { name: 'Account settings' }).click();
+    // The logout ends in a fresh page load of the login screen.
+    const reloaded = page.waitForEvent('load');
+    await page.getByRole('menuitem', { name: 'Logout' }).click();
+    await reloaded;
+    expect(page.url()).toBe(`${pageOrigin}/login`);
+
+    const calls = await page.evaluate(() =>
+      (JSON.parse(sessionStorage.getItem('qv.chatWidget.log') ?? '[]') as { call: string; args: unknown[] }[]).map(
+        (entry) => `${entry.call} ${JSON.stringify(entry.args)}`,
+      ),
+    );
+    const logoutAt = calls.indexOf('logActivity [{"eventName":"logout"}]');
+    expect(logoutAt).toBeGreaterThan(0);
+    expect(calls[logoutAt + 1]).toBe('resetSession []');
+    const identifiedBefore = calls
+      .slice(0, logoutAt)
+      .some((c) => c.startsWith('identify') && c.includes('"primaryEmail":"leaver@example.test"'));
+    expect(identifiedBefore).toBe(true);
+    session.assertNoOutsideTraffic();
+  });
+
+  it('sends a bug report with a screenshot on Ctrl+B, and reports a refused one', async () => {
+    const { page } = session.browser;
+    await page.goto(`${pageOrigin}/login`);
+    await page.keyboard.press('Control+b');
+    await page.getByRole('heading', { name: 'Report a Bug' }).waitFor();
+    await page.getByPlaceholder('Describe the bug...').fill('The map is blank');
+    await page.getByRole('button', { name: 'Capture Screenshot' }).click();
+    await page.getByAltText('Screenshot preview').waitFor();
+    await page.getByRole('button', { name: 'Submit' }).click();
+    await page.getByText('Bug report submitted successfully!').waitFor();
+
+    const reports = await session.standin.bugReports();
+    expect(reports).toHaveLength(1);
+    expect(reports[0]).toMatchObject({ description: 'The map is blank', userEmail: 'Anonymous' });
+    expect(String(reports[0]?.screenshot ?? JSON.stringify(reports[0]))).toContain('data:image/png;base64,');
+
+    await session.standin.failRoute({ method: 'POST', path: '/api/bug-reports', status: 500 });
+    await page.keyboard.press('Control+b');
+    await page.getByRole('button', { name: 'Submit' }).click();
+    await page.getByText('Failed to submit bug report').waitFor();
+    expect(await page.getByRole('heading', { name: 'Report a Bug' }).isVisible()).toBe(true);
+    expect(await session.standin.bugReports()).toHaveLength(1);
+    session.assertNoOutsideTraffic();
+  });
+
+  it('opens the release notes of the help centre from the address', async () => {
+    const { page } = session.browser;
+    await signIn('helped@example.test');
+    await page.goto(`${pageOrigin}/help?section=release`);
+    const cards = page.getByRole('button', { name: /^Open guide: / });
+    await cards.first().waitFor();
+    expect(await cards.count()).toBe(2);
+    expect(await cards.first().getAttribute('aria-label')).toBe('Open guide: 2.27.2026 Release Update');
+    await cards.first().click();
+    const frame = page.locator('iframe[title="2.27.2026 Release Update"]');
+    await frame.waitFor();
+    expect(await frame.getAttribute('sandbox')).not.toContain('allow-top-navigation');
+    expect(new URL((await frame.getAttribute('src')) ?? '').hostname).toBe('127.0.0.1');
+    session.assertNoOutsideTraffic();
+  });
+});

@@ -1,0 +1,36 @@
+/**
+ * Hooks for the end-to-end specs, installed on `window` only by the test
+ * build of the client (`npm run build:e2e`). They let a spec drive the data
+ * layer as a screen would and read the store, without going through the
+ * screens that are not built yet. The production bundle leaves this module
+ * out entirely.
+ */
+import type { AddLinksResult } from '../data/records';
+import type { AutoAnalyzeSliceState } from '../data/analysis/autoAnalyzeSlice';
+import { startAutoAnalysis } from '../data/analysis/autoAnalyzeSlice';
+import { spaceThunks, type AddLinksData } from '../data/spaces/spaceThunks';
+import { appStore } from './store';
+
+export interface QvTestHooks {
+  /** Adds links to a space through the data layer; resolves with the back end's answer. */
+  addLinks: (spaceId: string, data: AddLinksData) => Promise<AddLinksResult>;
+  /** Acts on an add-links answer as the assistant does after adding links. */
+  startAutoAnalysis: (result: Partial<AddLinksResult>) => void;
+  /** The store's automatic-analysis state, as a plain copy. */
+  autoAnalyze: () => AutoAnalyzeSliceState;
+}
+
+declare global {
+  interface Window {
+    qvTestHooks?: QvTestHooks;
+  }
+}
+
+export function installTestHooks(target: Window = window): void {
+  target.qvTestHooks = {
+    addLinks: (spaceId, data) =>
+      appStore.dispatch(spaceThunks.addLinks({ spaceId, data })).unwrap(),
+    startAutoAnalysis: (result) => appStore.dispatch(startAutoAnalysis(result)),
+    autoAnalyze: () => structuredClone(appStore.getState().autoAnalyze),
+  };
+}
