@@ -107,6 +107,7 @@ describe.skipIf(skipReason !== null)('the header, help centre, bug report and su
   it('sends a bug report with a screenshot on Ctrl+B, and reports a refused one', async () => {
     const { page } = session.browser;
     await page.goto(`${pageOrigin}/login`);
+    await page.getByLabel('Email').click();
     await page.keyboard.press('Control+b');
     await page.getByRole('heading', { name: 'Report a Bug' }).waitFor();
     await page.getByPlaceholder('Describe the bug...').fill('The map is blank');
@@ -142,6 +143,38 @@ describe.skipIf(skipReason !== null)('the header, help centre, bug report and su
     await frame.waitFor();
     expect(await frame.getAttribute('sandbox')).not.toContain('allow-top-navigation');
     expect(new URL((await frame.getAttribute('src')) ?? '').hostname).toBe('127.0.0.1');
+    await page.frameLocator('iframe[title="2.27.2026 Release Update"]').getByText('Recorded guide').waitFor();
+    session.assertNoOutsideTraffic();
+  });
+});
+
+describe.skipIf(skipReason !== null)('a bug report over the receiver cap', () => {
+  let session: Session;
+
+  beforeAll(async () => {
+    session = await startSession({ extraArgs: ['--bug-report-max-bytes', '4096'] });
+  }, 60000);
+
+  afterAll(async () => {
+    await session?.close();
+  });
+
+  it('is refused with 413 and reported as not sent, the picture unscaled', async () => {
+    const { page } = session.browser;
+    await page.goto(`${pageOrigin}/login`);
+    await page.getByLabel('Email').click();
+    await page.keyboard.press('Control+b');
+    await page.getByPlaceholder('Describe the bug...').fill('Too big to send');
+    await page.getByRole('button', { name: 'Capture Screenshot' }).click();
+    await page.getByAltText('Screenshot preview').waitFor();
+    const pictureLength = await page.getByAltText('Screenshot preview').evaluate((img) => (img as HTMLImageElement).src.length);
+    expect(pictureLength).toBeGreaterThan(4096);
+
+    const answered = page.waitForResponse((response) => response.url().endsWith('/api/bug-reports'));
+    await page.getByRole('button', { name: 'Submit' }).click();
+    expect((await answered).status()).toBe(413);
+    await page.getByText('Failed to submit bug report').waitFor();
+    expect(await session.standin.bugReports()).toHaveLength(0);
     session.assertNoOutsideTraffic();
   });
 });

@@ -27,6 +27,22 @@ std::optional<ApiError> read_event(const Json& item, Event& out)
     return std::nullopt;
 }
 
+std::string html_escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 void register_intake_routes(Router& router, App& app)
@@ -73,6 +89,17 @@ void register_intake_routes(Router& router, App& app)
                 return Reply::json({ { "status", 1 } });
             },
             5 * 1024 * 1024 },
+        // The help centre frames recorded guides from a guide-recording
+        // service; this stands in with one plain page per session.
+        { "GET", "/guides/public/sessions/:sessionId", Access::Public,
+            [](RequestContext& ctx) {
+                std::string id = html_escaped(ctx.param("sessionId"));
+                return Reply::bytes("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+                                    "<title>Guide</title></head><body style=\"font-family:sans-serif\">"
+                                    "<h1>Recorded guide</h1><p>Session <code>"
+                                        + id + "</code></p></body></html>",
+                    "text/html; charset=utf-8");
+            } },
         { "POST", "/api/bug-reports", Access::Public,
             [&db](RequestContext& ctx) {
                 Json body;

@@ -1,10 +1,5 @@
-import AddToDriveIcon from '@mui/icons-material/AddToDrive';
-import ArticleIcon from '@mui/icons-material/Article';
-import GitHubIcon from '@mui/icons-material/GitHub';
-import LanguageIcon from '@mui/icons-material/Language';
-import LinkedInIcon from '@mui/icons-material/LinkedIn';
-import XIcon from '@mui/icons-material/X';
-import YouTubeIcon from '@mui/icons-material/YouTube';
+import { FaGlobe, FaLinkedin } from 'react-icons/fa';
+import { SiGithub, SiGoogledrive, SiNotion, SiX, SiYoutube } from 'react-icons/si';
 import type { ReactElement } from 'react';
 import { getResourceTypeFromUrl } from './linkKinds';
 
@@ -37,13 +32,13 @@ export function resourceTypeIconName(
 }
 
 const icons = {
-  youtube: YouTubeIcon,
-  linkedin: LinkedInIcon,
-  x: XIcon,
-  googleDrive: AddToDriveIcon,
-  notion: ArticleIcon,
-  github: GitHubIcon,
-  globe: LanguageIcon,
+  youtube: SiYoutube,
+  linkedin: FaLinkedin,
+  x: SiX,
+  googleDrive: SiGoogledrive,
+  notion: SiNotion,
+  github: SiGithub,
+  globe: FaGlobe,
 } as const;
 
 /** The icon element of a link kind, with the class "resource-type-icon". */
@@ -53,5 +48,5 @@ export function getResourceTypeIcon(
 ): ReactElement {
   const name = resourceTypeIconName(type, link);
   const Icon = icons[name];
-  return <Icon className="resource-type-icon" data-icon={name} fontSize="inherit" />;
+  return <Icon className="resource-type-icon" data-icon={name} aria-hidden="true" />;
 }
