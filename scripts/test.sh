@@ -33,4 +33,9 @@ for suite in "${asan_suites[@]}"; do
 done
 
 echo "== end-to-end"
+# The suites skip themselves when a piece is missing, which suits a partial
+# local build; here everything was just built, so a missing piece is a fault.
+for piece in dist/index.html build/standin/qv-standin build/src/qv-serve build/src/qv-serve-e2e; do
+  [ -e "$piece" ] || { echo "missing $piece: the end-to-end suite cannot run"; exit 1; }
+done
 npm run e2e
