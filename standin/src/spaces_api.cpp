@@ -3,6 +3,7 @@
 #include "library.h"
 
 #include <set>
+#include <variant>
 
 namespace qv::standin {
 
@@ -117,6 +118,21 @@ std::optional<std::string> read_playlist_name(Fields& f, bool create_playlist)
         return std::nullopt;
     }
     return name ? std::optional<std::string>(trimmed(*name)) : std::nullopt;
+}
+
+// The trimmed, non-empty name that creating or renaming a playlist carries.
+std::variant<std::string, ApiError> playlist_name(RequestContext& ctx)
+{
+    Json body;
+    if (auto e = ctx.parse_object(body))
+        return *e;
+    Fields f(body);
+    auto name = f.string("name", Required::Yes, 200);
+    if (f.error())
+        return *f.error();
+    if (trimmed(*name).empty())
+        return ApiError { 400, "name must not be empty" };
+    return trimmed(*name);
 }
 
 Json playlist_json(Tx& tx, const std::string& playlist_id, const std::string& viewer_id, IncludeResources include)
@@ -778,19 +794,13 @@ void register_space_routes(Router& router, App& app)
             } },
         { "POST", "/api/v1/spaces/:spaceId/playlists", Access::SignedIn,
             [&db](RequestContext& ctx) {
-                Json body;
-                if (auto e = ctx.parse_object(body))
+                auto name = playlist_name(ctx);
+                if (auto* e = std::get_if<ApiError>(&name))
                     return Reply::error(*e);
-                Fields f(body);
-                auto name = f.string("name", Required::Yes, 200);
-                if (f.error())
-                    return Reply::error(*f.error());
-                if (trimmed(*name).empty())
-                    return Reply::error(400, "name must not be empty");
                 return db.write([&](Tx& tx) {
                     if (auto e = check_space(tx, ctx.param("spaceId"), ctx.user(), Permission::Write))
                         return Reply::error(*e);
-                    std::string id = insert_playlist(tx, ctx.param("spaceId"), trimmed(*name), {});
+                    std::string id = insert_playlist(tx, ctx.param("spaceId"), std::get<std::string>(name), {});
                     return Reply::json(playlist_json(tx, id, ctx.user().id, IncludeResources::Yes), 201);
                 });
             } },
@@ -807,22 +817,16 @@ void register_space_routes(Router& router, App& app)
             } },
         { "PATCH", "/api/v1/spaces/:spaceId/playlists/:playlistId", Access::SignedIn,
             [&db](RequestContext& ctx) {
-                Json body;
-                if (auto e = ctx.parse_object(body))
+                auto name = playlist_name(ctx);
+                if (auto* e = std::get_if<ApiError>(&name))
                     return Reply::error(*e);
-                Fields f(body);
-                auto name = f.string("name", Required::Yes, 200);
-                if (f.error())
-                    return Reply::error(*f.error());
-                if (trimmed(*name).empty())
-                    return Reply::error(400, "name must not be empty");
                 return db.write([&](Tx& tx) {
                     if (auto e = check_space(tx, ctx.param("spaceId"), ctx.user(), Permission::Write))
                         return Reply::error(*e);
                     if (auto e = check_playlist(tx, ctx.param("spaceId"), ctx.param("playlistId")))
                         return Reply::error(*e);
                     tx.query("UPDATE playlists SET name = ?1 WHERE id = ?2")
-                        .bind(1, trimmed(*name))
+                        .bind(1, std::get<std::string>(name))
                         .bind(2, ctx.param("playlistId"))
                         .run();
                     return Reply::json(
