@@ -88,7 +88,7 @@ void register_file_routes(Router& router, App& app)
                         return Reply::error(400, "file must not be empty");
                 }
                 return db.write([&](Tx& tx) {
-                    if (auto access = check_resource(tx, *resource_id, ctx.user(), Permission::Read); access.error)
+                    if (auto access = check_resource(tx, *resource_id, ctx.user(), Permission::Write); access.error)
                         return Reply::error(*access.error);
                     Json stored = Json::array();
                     for (auto it = range.first; it != range.second; ++it) {
@@ -98,8 +98,7 @@ void register_file_routes(Router& router, App& app)
                         std::string name = part.filename.empty() || part.filename == "blob"
                             ? *file_type + "-" + iso_now() + ".jpg"
                             : part.filename;
-                        if (name.size() > 255)
-                            name.resize(255);
+                        name = utf8_prefix(name, 255);
                         tx.query("INSERT INTO files (id, resource_id, user_id, file_name, content_type, file_type, "
                                  "entity_name, data, created_at) "
                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")

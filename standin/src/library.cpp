@@ -65,6 +65,18 @@ std::string trimmed(const std::string& text)
     return text.substr(start, end - start + 1);
 }
 
+std::string utf8_prefix(const std::string& text, size_t max_bytes)
+{
+    if (text.size() <= max_bytes)
+        return text;
+    size_t end = max_bytes;
+    // Back off over continuation bytes (10xxxxxx) to the start of the
+    // character that the cut would split.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 std::string owner_of(Tx& tx, const std::string& space_id)
 {
     auto row = load_space(tx, space_id);
@@ -114,6 +126,14 @@ ResourceAccess check_public_resource(Tx& tx, const std::string& resource_id, con
         return { {}, ApiError { 404, "Resource not found" } };
     std::string space_id = q.text(0);
     return { space_id, check_public_space(tx, space_id, token) };
+}
+
+SpaceView space_view(Tx& tx, const std::string& space_id, const AuthUser& user)
+{
+    auto row = load_space(tx, space_id);
+    if (row && row->owner_id == user.id)
+        return SpaceView::Owner;
+    return is_shared_with(tx, space_id, user.email) ? SpaceView::Member : SpaceView::Visitor;
 }
 
 Json resource_json(Tx& tx, const std::string& resource_id, const std::string& viewer_id)
@@ -171,7 +191,7 @@ Json sharing_setting_json(Tx& tx, const std::string& space_id)
 }
 
 Json space_json(Tx& tx, const std::string& space_id, const std::optional<std::string>& viewer_id,
-    IncludeResources include, bool show_public_token)
+    IncludeResources include, SpaceView view)
 {
     auto q = tx.query("SELECT s.title, s.description, s.owner_id, u.name, u.email, s.public_token, s.learning_path, "
                       "s.created_at, s.updated_at, (SELECT COUNT(*) FROM resources r WHERE r.space_id = s.id) "
@@ -180,14 +200,18 @@ Json space_json(Tx& tx, const std::string& space_id, const std::optional<std::st
     if (!q.step())
         return nullptr;
     std::string owner_id = q.text(2);
+    Json owner = { { "id", owner_id }, { "name", q.text(3) } };
+    if (view != SpaceView::Visitor)
+        owner["email"] = q.text(4);
     Json out = { { "id", space_id }, { "title", q.text(0) }, { "description", q.text(1) }, { "spaceType", "space" },
-        { "user", { { "id", owner_id }, { "name", q.text(3) }, { "email", q.text(4) } } },
-        { "resourceCount", q.integer(9) }, { "sharedResourcesCount", q.integer(9) }, { "createdAt", q.text(7) },
-        { "updatedAt", q.text(8) } };
+        { "user", owner }, { "resourceCount", q.integer(9) }, { "sharedResourcesCount", q.integer(9) },
+        { "createdAt", q.text(7) }, { "updatedAt", q.text(8) } };
     out["learningPath"] = q.is_null(6) ? Json(nullptr) : Json::parse(q.text(6), nullptr, false);
-    if (show_public_token && !q.is_null(5))
+    if (view == SpaceView::Owner && !q.is_null(5))
         out["publicToken"] = q.text(5);
     out["sharingSetting"] = sharing_setting_json(tx, space_id);
+    if (view == SpaceView::Visitor)
+        out["sharingSetting"]["sharedUsers"] = Json::array();
     if (include == IncludeResources::Yes) {
         Json resources = Json::array();
         auto r = tx.query("SELECT id FROM resources WHERE space_id = ?1 ORDER BY position, created_at");

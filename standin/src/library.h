@@ -11,6 +11,12 @@ namespace qv::standin {
 enum class Permission { Read, Write };
 enum class IncludeResources { Yes, No };
 
+// How much of a space a reader is shown. The owner sees everything; an
+// invitee also sees who else it is shared with; anybody else (a share-link
+// holder, a signed-in user who opens a public space) sees the owner's id and
+// name but no e-mail address and no invitee.
+enum class SpaceView { Owner, Member, Visitor };
+
 // The answer every handler gives when a request names a user other than the
 // one whose token it carries.
 inline ApiError not_yourself()
@@ -35,10 +41,13 @@ struct ResourceAccess {
 ResourceAccess check_resource(Tx& tx, const std::string& resource_id, const AuthUser& user, Permission permission);
 ResourceAccess check_public_resource(Tx& tx, const std::string& resource_id, const std::optional<std::string>& token);
 
+// The view a user who may read the space gets of it.
+SpaceView space_view(Tx& tx, const std::string& space_id, const AuthUser& user);
+
 // Answers whose shape the client reads. `viewer_id` selects whose learning
 // progress the counts show (the owner's on public pages).
 Json space_json(Tx& tx, const std::string& space_id, const std::optional<std::string>& viewer_id,
-    IncludeResources include, bool show_public_token);
+    IncludeResources include, SpaceView view);
 Json resource_json(Tx& tx, const std::string& resource_id, const std::string& viewer_id);
 Json sharing_setting_json(Tx& tx, const std::string& space_id);
 std::string owner_of(Tx& tx, const std::string& space_id);
@@ -56,5 +65,9 @@ Json pagination_json(const Paging& paging, int64_t total);
 std::string like_pattern(const std::string& text);
 
 std::string trimmed(const std::string& text);
+
+// The longest start of the text of at most `max_bytes` bytes that does not
+// end inside a UTF-8 character.
+std::string utf8_prefix(const std::string& text, size_t max_bytes);
 
 } // namespace qv::standin

@@ -188,7 +188,8 @@ Json list_spaces(Tx& tx, const std::string& sql_ids, const std::vector<std::stri
     Json out = Json::array();
     size_t start = static_cast<size_t>((paging.page - 1) * paging.limit);
     for (size_t i = start; i < ids.size() && i < start + static_cast<size_t>(paging.limit); ++i)
-        out.push_back(space_json(tx, ids[i], viewer_id, IncludeResources::Yes, owner_of(tx, ids[i]) == viewer_id));
+        out.push_back(space_json(tx, ids[i], viewer_id, IncludeResources::Yes,
+            owner_of(tx, ids[i]) == viewer_id ? SpaceView::Owner : SpaceView::Member));
     return out;
 }
 
@@ -378,7 +379,7 @@ void register_space_routes(Router& router, App& app)
                         ids.push_back(insert_resource(tx, id, position++, link, now));
                     if (create_playlist.value_or(false))
                         insert_playlist(tx, id, *playlist_name, ids);
-                    return space_json(tx, id, ctx.user().id, IncludeResources::Yes, true);
+                    return space_json(tx, id, ctx.user().id, IncludeResources::Yes, SpaceView::Owner);
                 });
                 return Reply::json(space, 201);
             } },
@@ -387,7 +388,12 @@ void register_space_routes(Router& router, App& app)
                 return db.read([&](Tx& tx) {
                     if (auto e = check_public_space(tx, ctx.param("spaceId"), ctx.query("token")))
                         return Reply::error(*e);
-                    return Reply::json(space_json(tx, ctx.param("spaceId"), std::nullopt, IncludeResources::Yes, true));
+                    // The link holder knows the token already; the share dialog
+                    // builds the link from it.
+                    Json space
+                        = space_json(tx, ctx.param("spaceId"), std::nullopt, IncludeResources::Yes, SpaceView::Visitor);
+                    space["publicToken"] = *ctx.query("token");
+                    return Reply::json(space);
                 });
             } },
         { "GET", "/api/v1/spaces/:spaceId", Access::SignedIn,
@@ -395,9 +401,9 @@ void register_space_routes(Router& router, App& app)
                 return db.read([&](Tx& tx) {
                     if (auto e = check_space(tx, ctx.param("spaceId"), ctx.user(), Permission::Read))
                         return Reply::error(*e);
-                    bool owner = owner_of(tx, ctx.param("spaceId")) == ctx.user().id;
+                    SpaceView view = space_view(tx, ctx.param("spaceId"), ctx.user());
                     return Reply::json(
-                        space_json(tx, ctx.param("spaceId"), ctx.user().id, IncludeResources::Yes, owner));
+                        space_json(tx, ctx.param("spaceId"), ctx.user().id, IncludeResources::Yes, view));
                 });
             } },
         // A rename sends {title}; the editor sends the whole ordered list of
@@ -472,7 +478,8 @@ void register_space_routes(Router& router, App& app)
                         }
                     }
                     touch_space(tx, space_id);
-                    return Reply::json(space_json(tx, space_id, ctx.user().id, IncludeResources::Yes, true));
+                    return Reply::json(
+                        space_json(tx, space_id, ctx.user().id, IncludeResources::Yes, SpaceView::Owner));
                 });
             } },
         { "DELETE", "/api/v1/spaces/:spaceId", Access::SignedIn,
@@ -550,7 +557,7 @@ void register_space_routes(Router& router, App& app)
                         .bind(3, static_cast<int64_t>(accepted.size()))
                         .run();
                     touch_space(tx, space_id);
-                    Json space = space_json(tx, space_id, ctx.user().id, IncludeResources::Yes, true);
+                    Json space = space_json(tx, space_id, ctx.user().id, IncludeResources::Yes, SpaceView::Owner);
                     space["addedCount"] = added.size();
                     space["autoAnalyzeIds"] = accepted;
                     space["autoAnalyzeSkippedResourceIds"] = skipped;
@@ -563,7 +570,7 @@ void register_space_routes(Router& router, App& app)
             } },
         // Starts the analysis of one resource; its messages go to the
         // resource's progress stream. Readers of a space (public ones too)
-        // may analyse, since studying is reading.
+        // may analyse, since studying is reading, but never by force.
         { "POST", "/api/v1/spaces/:spaceId/analyze", Access::SignedIn,
             [&db, &app](RequestContext& ctx) {
                 auto resource_id = ctx.query("resourceId");
@@ -573,9 +580,11 @@ void register_space_routes(Router& router, App& app)
                 if (force != "true" && force != "false")
                     return Reply::error(400, "forceUpdate must be true or false");
                 Json metadata;
+                SpaceView view = SpaceView::Visitor;
                 std::optional<ApiError> error = db.write([&](Tx& tx) -> std::optional<ApiError> {
                     if (auto e = check_space(tx, ctx.param("spaceId"), ctx.user(), Permission::Read))
                         return e;
+                    view = space_view(tx, ctx.param("spaceId"), ctx.user());
                     auto q = tx.query(
                         "SELECT link, title, resource_type, metadata FROM resources WHERE id = ?1 AND space_id = ?2");
                     q.bind(1, *resource_id).bind(2, ctx.param("spaceId"));
@@ -597,7 +606,10 @@ void register_space_routes(Router& router, App& app)
                 });
                 if (error)
                     return Reply::error(*error);
-                bool fresh = force == "true" || !app.analysis.is_analyzed(*resource_id);
+                // A forced analysis replaces the stored map and its edits, so
+                // only the owner may force one; a reader gets what is stored.
+                bool forced = force == "true" && view == SpaceView::Owner;
+                bool fresh = forced || !app.analysis.is_analyzed(*resource_id);
                 app.analysis.start(*resource_id, fresh ? AnalysisMode::Fresh : AnalysisMode::Replay);
                 return Reply::json({ { "success", true },
                     { "resources", { { "resourceId", *resource_id }, { "resourceMetadata", metadata } } } });
@@ -697,7 +709,7 @@ void register_space_routes(Router& router, App& app)
                 return db.write([&](Tx& tx) {
                     if (auto e = check_space(tx, space_id, ctx.user(), Permission::Write))
                         return Reply::error(*e);
-                    Json space = space_json(tx, space_id, ctx.user().id, IncludeResources::Yes, true);
+                    Json space = space_json(tx, space_id, ctx.user().id, IncludeResources::Yes, SpaceView::Owner);
                     Json path = generate_learning_path(space["title"], trimmed(topic.value_or("")), space["resources"]);
                     tx.query("UPDATE spaces SET learning_path = ?1, updated_at = ?2 WHERE id = ?3")
                         .bind(1, path.dump())
@@ -747,7 +759,7 @@ void register_space_routes(Router& router, App& app)
                             .bind(4, old_id)
                             .run();
                     }
-                    return Reply::json(space_json(tx, id, ctx.user().id, IncludeResources::Yes, true), 201);
+                    return Reply::json(space_json(tx, id, ctx.user().id, IncludeResources::Yes, SpaceView::Owner), 201);
                 });
             } },
         { "POST", "/api/v1/spaces/:spaceId/accept-invitation", Access::SignedIn,
