@@ -117,7 +117,7 @@ void register_file_routes(Router& router, App& app)
                     return Reply::envelope(stored, 201);
                 });
             },
-            app.settings.upload_max_bytes },
+            app.settings.upload_max_bytes, BodyKind::Multipart },
         { "GET", "/api/v1/getFiles/public/:resourceId", Access::Public,
             [&db](RequestContext& ctx) {
                 return db.read([&](Tx& tx) {

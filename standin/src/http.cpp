@@ -3,8 +3,10 @@
 #include "db.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <strings.h>
 
 namespace qv::standin {
 
@@ -40,6 +42,113 @@ std::vector<std::string> split_pattern(std::string_view pattern)
         start = end + 1;
     }
     return out;
+}
+
+// Counts nesting while the parser reads, so a body nested too deep is refused
+// before any tree exists.
+class DepthCheck : public nlohmann::json_sax<Json> {
+public:
+    explicit DepthCheck(size_t max_depth)
+        : m_max_depth(max_depth)
+    {
+    }
+    bool too_deep() const { return m_too_deep; }
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, string_t const&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, std::string const&, nlohmann::detail::exception const&) override { return false; }
+
+private:
+    bool enter()
+    {
+        if (++m_depth <= m_max_depth)
+            return true;
+        m_too_deep = true;
+        return false;
+    }
+    bool leave()
+    {
+        --m_depth;
+        return true;
+    }
+
+    size_t m_max_depth;
+    size_t m_depth { 0 };
+    bool m_too_deep { false };
+};
+
+bool is_json_type(std::string const& content_type)
+{
+    std::string_view type(content_type);
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t'))
+        type.remove_suffix(1);
+    return type.size() == 16 && strncasecmp(type.data(), "application/json", 16) == 0;
+}
+
+// The body size the headers announce; chunked bodies announce none.
+std::optional<uint64_t> announced_length(httplib::Request const& req)
+{
+    if (!req.has_header("Content-Length"))
+        return std::nullopt;
+    std::string const& text = req.get_header_value("Content-Length");
+    uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return UINT64_MAX;
+    return value;
+}
+
+bool has_body(httplib::Request const& req)
+{
+    auto length = announced_length(req);
+    return length ? *length > 0 : req.has_header("Transfer-Encoding");
+}
+
+// Reads the body through `reader` into `into`, stopping as soon as more than
+// `limit` bytes have arrived. Multipart parts go to `into.files`.
+bool read_limited(
+    httplib::ContentReader const& reader, size_t limit, BodyKind kind, httplib::Request& into, bool& too_large)
+{
+    size_t total = 0;
+    auto count = [&](size_t length) {
+        total += length;
+        too_large = total > limit;
+        return !too_large;
+    };
+    if (kind == BodyKind::Multipart && into.is_multipart_form_data()) {
+        std::string current;
+        return reader(
+            [&](httplib::MultipartFormData const& part) {
+                current = part.name;
+                into.files.emplace(part.name, part);
+                return count(part.name.size() + part.filename.size() + part.content_type.size());
+            },
+            [&](char const* data, size_t length) {
+                if (!count(length))
+                    return false;
+                auto it = into.files.equal_range(current);
+                if (it.first != it.second)
+                    std::prev(it.second)->second.content.append(data, length);
+                return true;
+            });
+    }
+    return reader([&](char const* data, size_t length) {
+        if (!count(length))
+            return false;
+        into.body.append(data, length);
+        return true;
+    });
 }
 
 void write_reply(httplib::Response& res, Reply reply)
@@ -133,22 +242,46 @@ std::optional<std::string> RequestContext::query(const std::string& name) const
 
 std::optional<ApiError> RequestContext::parse_object(Json& out) const
 {
-    if (m_req.body.find_first_not_of(" \t\r\n") == std::string::npos) {
-        out = Json::object();
-        return std::nullopt;
-    }
-    out = Json::parse(m_req.body, nullptr, false);
+    auto body = read_body(*this);
+    if (!body)
+        return body.error();
+    out = std::move(body).value();
+    return std::nullopt;
+}
+
+Result<Json> parse_json(std::string_view text, size_t max_depth)
+{
+    DepthCheck check(max_depth);
+    bool valid = Json::sax_parse(text, &check, nlohmann::detail::input_format_t::json, false);
+    if (check.too_deep())
+        return ApiError { 400, "Request body is nested too deeply" };
+    if (!valid)
+        return ApiError { 400, "Request body is not valid JSON" };
+    Json out = Json::parse(text, nullptr, false);
     if (out.is_discarded())
         return ApiError { 400, "Request body is not valid JSON" };
-    if (!out.is_object())
+    return out;
+}
+
+Result<Json> read_body(RequestContext const& ctx)
+{
+    auto const& req = ctx.request();
+    if (req.body.find_first_not_of(" \t\r\n") == std::string::npos)
+        return Json::object();
+    if (!is_json_type(req.get_header_value("Content-Type")))
+        return ApiError { 415, "Request body must be sent as application/json" };
+    auto parsed = parse_json(req.body);
+    if (!parsed)
+        return parsed;
+    if (!parsed->is_object())
         return ApiError { 400, "Request body must be a JSON object" };
-    return std::nullopt;
+    return parsed;
 }
 
 void Router::add(RouteSpec spec)
 {
-    m_routes.push_back(
-        Route { spec.method, split_pattern(spec.pattern), spec.access, std::move(spec.handler), spec.max_body });
+    m_routes.push_back(Route { spec.method, split_pattern(spec.pattern), spec.access, std::move(spec.handler),
+        spec.max_body, spec.body_kind });
 }
 
 void Router::add_all(std::vector<RouteSpec> specs)
@@ -159,18 +292,23 @@ void Router::add_all(std::vector<RouteSpec> specs)
 
 void Router::install(httplib::Server& server)
 {
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
+    auto handler = [this](httplib::Request const& req, httplib::Response& res) { dispatch(req, res, nullptr); };
+    // Methods that carry a body take a content reader, so the route decides
+    // from the headers whether the body is read at all.
+    auto with_body = [this](httplib::Request const& req, httplib::Response& res, httplib::ContentReader const& reader) {
+        dispatch(req, res, &reader);
+    };
     server.Get(".*", handler);
-    server.Post(".*", handler);
-    server.Put(".*", handler);
-    server.Patch(".*", handler);
-    server.Delete(".*", handler);
+    server.Post(".*", with_body);
+    server.Put(".*", with_body);
+    server.Patch(".*", with_body);
+    server.Delete(".*", with_body);
     server.Options(".*", handler);
     server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) { apply_cors(req, res); });
     // Failures found by the HTTP layer itself (a body over the size limit, a
     // malformed request line) get the same JSON error body as our own.
     server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty())
+        if (!res.body.empty() || res.has_header("Content-Type"))
             return httplib::Server::HandlerResponse::Unhandled;
         std::string message = res.status == 413 ? "Request body is too large" : "Request failed";
         res.set_content(
@@ -183,32 +321,62 @@ void Router::install(httplib::Server& server)
     });
 }
 
-void Router::dispatch(const httplib::Request& req, httplib::Response& res)
+void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, httplib::ContentReader const* reader)
 {
-    if (req.method == "OPTIONS") {
+    // A body over the route's limit is never kept: the answer goes out at
+    // once, then whatever the client still sends is read and dropped (a
+    // client that is still sending would otherwise lose the answer to a
+    // reset connection), and the connection ends.
+    auto refuse_unread = [&](Reply reply) {
+        write_reply(res, std::move(reply));
+        res.set_header("Connection", "close");
+        if (!reader || !has_body(incoming))
+            return;
+        auto drain = *reader;
+        auto text = std::make_shared<std::string>(std::move(res.body));
+        res.body.clear();
+        std::string type = res.get_header_value("Content-Type");
+        res.set_content_provider(text->size(), type, [drain, text](size_t offset, size_t, httplib::DataSink& sink) {
+            if (!sink.write(text->data() + offset, text->size() - offset))
+                return false;
+            drain([](char const*, size_t) { return true; });
+            return true;
+        });
+    };
+    // Early answers within the limit read the body past, so the connection
+    // can carry the next request.
+    auto refuse = [&](Reply reply) {
+        if (reader)
+            (*reader)([](char const*, size_t) { return true; });
+        write_reply(res, std::move(reply));
+    };
+    if (incoming.method == "OPTIONS") {
         res.status = 204;
         return;
     }
-    auto segments = split_path(req.target);
-    std::string path = req.target.substr(0, req.target.find('?'));
+    auto segments = split_path(incoming.target);
+    std::string path = incoming.target.substr(0, incoming.target.find('?'));
 
     if (m_observer) {
-        if (auto injected = m_observer->intercept(req, path)) {
-            write_reply(res, std::move(*injected));
+        if (auto injected = m_observer->intercept(incoming, path)) {
+            if (auto length = announced_length(incoming); length && *length > m_json_max_bytes)
+                refuse_unread(std::move(*injected));
+            else
+                refuse(std::move(*injected));
             return;
         }
     }
 
-    const Route* found = nullptr;
+    Route const* found = nullptr;
     bool path_known = false;
-    RequestContext ctx(req, res);
-    for (const auto& route : m_routes) {
+    std::map<std::string, std::string> found_params;
+    for (auto const& route : m_routes) {
         if (route.segments.size() != segments.size())
             continue;
         std::map<std::string, std::string> params;
         bool match = true;
         for (size_t i = 0; i < segments.size() && match; ++i) {
-            const auto& want = route.segments[i];
+            auto const& want = route.segments[i];
             if (!want.empty() && want.front() == ':') {
                 if (segments[i].empty())
                     match = false;
@@ -221,40 +389,59 @@ void Router::dispatch(const httplib::Request& req, httplib::Response& res)
         if (!match)
             continue;
         path_known = true;
-        if (route.method != req.method)
+        if (route.method != incoming.method)
             continue;
         found = &route;
-        ctx.m_params = std::move(params);
+        found_params = std::move(params);
         break;
     }
+    size_t limit = found && found->max_body ? found->max_body : m_json_max_bytes;
+    if (auto length = announced_length(incoming); length && *length > limit) {
+        refuse_unread(Reply::error(413, "Request body is too large"));
+        return;
+    }
     if (!found) {
-        write_reply(res, path_known ? Reply::error(405, "Method not allowed") : Reply::error(404, "Not found"));
+        refuse(path_known ? Reply::error(405, "Method not allowed") : Reply::error(404, "Not found"));
         return;
     }
-    size_t limit = found->max_body ? found->max_body : m_json_max_bytes;
-    if (req.body.size() > limit) {
-        write_reply(res, Reply::error(413, "Request body is too large"));
+    if (found->body_kind == BodyKind::JsonObject && has_body(incoming)
+        && !is_json_type(incoming.get_header_value("Content-Type"))) {
+        refuse(Reply::error(415, "Request body must be sent as application/json"));
         return;
     }
+    std::optional<AuthUser> user;
     if (found->access == Access::SignedIn) {
-        std::string header = req.get_header_value("Authorization");
-        std::optional<AuthUser> user;
+        std::string header = incoming.get_header_value("Authorization");
         if (header.size() > 7 && strncasecmp(header.c_str(), "Bearer ", 7) == 0)
             user = m_authenticator(std::string_view(header).substr(7));
         if (!user) {
-            write_reply(res, Reply::error(401, "Authentication required"));
+            refuse(Reply::error(401, "Authentication required"));
             return;
         }
-        ctx.m_user = std::move(user);
     }
+    // The handler sees a copy that carries the body read within the limit.
+    httplib::Request req = incoming;
+    if (reader) {
+        bool too_large = false;
+        if (!read_limited(*reader, limit, found->body_kind, req, too_large)) {
+            res.set_header("Connection", "close");
+            write_reply(res,
+                too_large ? Reply::error(413, "Request body is too large")
+                          : Reply::error(400, "Request body is malformed"));
+            return;
+        }
+    }
+    RequestContext ctx(req, res);
+    ctx.m_params = std::move(found_params);
+    ctx.m_user = std::move(user);
     try {
         write_reply(res, found->handler(ctx));
-    } catch (const DatabaseError& e) {
+    } catch (DatabaseError const& e) {
         std::fprintf(stderr, "qv-standin: database error on %s %s: %s\n", req.method.c_str(), path.c_str(), e.what());
         write_reply(res, Reply::error(500, "Internal error"));
-    } catch (const Json::exception&) {
+    } catch (Json::exception const&) {
         write_reply(res, Reply::error(400, "Request has fields of the wrong type"));
-    } catch (const std::exception& e) {
+    } catch (std::exception const& e) {
         std::fprintf(stderr, "qv-standin: failure on %s %s: %s\n", req.method.c_str(), path.c_str(), e.what());
         write_reply(res, Reply::error(500, "Internal error"));
     }

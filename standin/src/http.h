@@ -1,5 +1,7 @@
 #pragma once
 
+#include "result.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -15,10 +17,9 @@ namespace qv::standin {
 
 using Json = nlohmann::json;
 
-struct ApiError {
-    int status;
-    std::string message;
-};
+// JSON bodies nest at most this deep; deeper ones are refused before a tree
+// is built, since copying and printing a tree recurse.
+constexpr size_t k_json_max_depth = 64;
 
 // What a handler answers. Most answers are JSON; file contents are raw bytes,
 // and the progress stream writes to the response itself.
@@ -55,7 +56,7 @@ struct AuthUser {
 
 class RequestContext {
 public:
-    RequestContext(const httplib::Request& req, httplib::Response& res)
+    RequestContext(httplib::Request const& req, httplib::Response& res)
         : m_req(req)
         , m_res(res)
     {
@@ -70,8 +71,7 @@ public:
     const AuthUser& user() const { return *m_user; }
     const std::optional<AuthUser>& maybe_user() const { return m_user; }
 
-    // Parses the body as a JSON object. An empty body counts as an empty
-    // object, because several calls are sent without one.
+    // Older form of read_body(): fills `out` and answers the error.
     std::optional<ApiError> parse_object(Json& out) const;
 
     std::string origin() const { return m_req.get_header_value("Origin"); }
@@ -84,7 +84,21 @@ private:
     std::optional<AuthUser> m_user;
 };
 
+// The request body as a JSON object. An empty body counts as an empty
+// object, because several calls are sent without one. A body must say it is
+// JSON (a browser then asks before sending it from another site), may nest at
+// most k_json_max_depth deep and must be an object; otherwise the answer is a
+// 415 or 400 error.
+Result<Json> read_body(RequestContext const& ctx);
+
+// Parses JSON text of at most `max_depth` levels (outside input anywhere).
+Result<Json> parse_json(std::string_view text, size_t max_depth = k_json_max_depth);
+
 enum class Access { Public, SignedIn };
+
+// What a route takes as its body. JSON routes refuse other content types
+// from the headers; a multipart route receives its parts in request().files.
+enum class BodyKind { JsonObject, Multipart };
 
 using Handler = std::function<Reply(RequestContext&)>;
 
@@ -94,6 +108,7 @@ struct RouteSpec {
     Access access;
     Handler handler;
     size_t max_body { 0 }; // 0 means the general JSON limit
+    BodyKind body_kind { BodyKind::JsonObject };
 };
 
 // Hooks of the test-control surface; absent in normal runs.
@@ -122,7 +137,10 @@ public:
     // Installs the catch-all handlers, CORS and error bodies on the server.
     void install(httplib::Server& server);
 
-    void dispatch(const httplib::Request& req, httplib::Response& res);
+    // Answers one request. `reader` reads the body (absent for methods that
+    // carry none): the route's size limit applies from the headers, before
+    // any of the body is read, and again while a chunked body arrives.
+    void dispatch(httplib::Request const& req, httplib::Response& res, httplib::ContentReader const* reader);
 
 private:
     struct Route {
@@ -131,6 +149,7 @@ private:
         Access access;
         Handler handler;
         size_t max_body;
+        BodyKind body_kind;
     };
 
     Authenticator m_authenticator;

@@ -1,3 +1,4 @@
+#include "http.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,76 @@ TEST_F(BadInput, naming_another_user_or_touching_their_space_is_forbidden)
         EXPECT_TRUE(a.body.is_object() && a.body["error"].is_string()) << c.method << " " << c.path;
     }
     EXPECT_EQ(snapshot(), before);
+}
+
+// An analytics event whose whole body nests `depth` objects deep.
+std::string nested(size_t depth)
+{
+    std::string inner;
+    for (size_t i = 2; i < depth; ++i)
+        inner += "{\"a\":";
+    inner += "{}" + std::string(depth > 2 ? depth - 2 : 0, '}');
+    return "{\"event\":\"deep\",\"properties\":" + inner + "}";
+}
+
+TEST_F(BadInput, bodies_nested_too_deeply_are_refused_and_the_server_lives_on)
+{
+    const std::pair<const char*, std::string> routes[] = {
+        { "/analytics/capture", "" },
+        { "/auth/sign-up-or-in", "" },
+        { "/api/v1/spaces", ann.token },
+    };
+    for (const auto& [path, token] : routes) {
+        auto a = server.call_raw("POST", path, token, nested(60000));
+        EXPECT_EQ(a.status, 400) << path;
+        EXPECT_EQ(a.body["error"], "Request body is nested too deeply") << path;
+    }
+    EXPECT_EQ(server.call_raw("POST", "/analytics/capture", "", nested(k_json_max_depth)).status, 200);
+    EXPECT_EQ(server.call_raw("POST", "/analytics/capture", "", nested(k_json_max_depth + 1)).status, 400);
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + space, ann.token).status, 200);
+}
+
+TEST_F(BadInput, json_routes_refuse_bodies_that_are_not_sent_as_json)
+{
+    const std::pair<const char*, std::string> posts[] = {
+        { "/auth/sign-up-or-in", R"({"email":"eve@example.test","name":"Eve","password":"password123"})" },
+        { "/analytics/capture", R"({"event":"page"})" },
+        { "/api/bug-reports",
+            R"({"description":"d","userEmail":"e@example.test","userAgent":"u","timestamp":"t","url":"u"})" },
+    };
+    for (const auto& [path, body] : posts) {
+        for (const char* type : { "text/plain", "application/x-www-form-urlencoded", "multipart/form-data" }) {
+            auto a = server.call_raw("POST", path, "", body, type);
+            EXPECT_EQ(a.status, 415) << path << " " << type;
+        }
+        EXPECT_LT(server.call_raw("POST", path, "", body, "application/json; charset=utf-8").status, 300) << path;
+    }
+    // The refused sign-up created nothing: the address is new to the JSON one.
+    auto again = server.call("POST", "/auth/sign-up-or-in", {},
+        Json { { "email", "eve@example.test" }, { "name", "Eve" }, { "password", "password123" } });
+    EXPECT_EQ(again.body["firstSeen"], false) << "created by the JSON call above, not by a refused one";
+}
+
+TEST_F(BadInput, a_body_over_the_route_limit_is_refused_from_its_headers)
+{
+    // The body is announced but never sent: only an answer from the headers
+    // arrives in time.
+    std::string head = "POST /api/v1/spaces HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + ann.token
+        + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(19 * 1024 * 1024) + "\r\n\r\n";
+    auto started = std::chrono::steady_clock::now();
+    std::string answer = server.exchange(head + "{\"title\":\"", std::chrono::milliseconds(3000));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+
+    // A chunked body is counted as it arrives and refused once past the limit.
+    std::string chunk(1024 * 1024, ' ');
+    std::string chunked = "POST /analytics/capture HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                          "Transfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 6; ++i)
+        chunked += "100000\r\n" + chunk + "\r\n";
+    answer = server.exchange(chunked, std::chrono::milliseconds(3000));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 200);
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + space, ann.token).status, 200);
 }
 
 } // namespace

@@ -1,5 +1,13 @@
 #include "test_server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "crypto.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +95,52 @@ Answer TestServer::call_raw(const std::string& method, const std::string& path, 
     if (a.body.is_discarded())
         a.body = r->body;
     return a;
+}
+
+namespace {
+
+// True once `text` holds a whole answer with a Content-Length.
+bool answer_complete(std::string const& text)
+{
+    size_t end = text.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return false;
+    std::string head = text.substr(0, end);
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    size_t at = head.find("content-length: ");
+    return at != std::string::npos && text.size() >= end + 4 + std::stoul(head.substr(at + 16));
+}
+
+} // namespace
+
+std::string TestServer::exchange(std::string const& request, std::chrono::milliseconds wait) const
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(m_port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string out;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        auto deadline = std::chrono::steady_clock::now() + wait;
+        char buffer[4096];
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p { fd, POLLIN, 0 };
+            auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 1))) <= 0)
+                break;
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            out.append(buffer, static_cast<size_t>(n));
+            if (answer_complete(out))
+                break;
+        }
+    }
+    ::close(fd);
+    return out;
 }
 
 Answer TestServer::call(

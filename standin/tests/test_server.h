@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,6 +64,10 @@ public:
     // Creates a space owned by the account with the given links; answers its id.
     std::string create_space(
         const Account& account, const std::string& title, const std::vector<std::string>& links = {}) const;
+
+    // Sends `request` as raw bytes on a fresh connection and answers what
+    // came back before the server closed it or `wait` passed.
+    std::string exchange(std::string const& request, std::chrono::milliseconds wait) const;
 
     // Reads a whole progress stream (until the server ends it); `on_open`
     // runs once the headers have arrived.
