@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { ConfirmationDialog } from './ConfirmationDialog';
@@ -60,6 +60,22 @@ describe('ConfirmationDialog', () => {
       'confirmation-button',
       'danger',
     );
+  });
+
+  it('closes even when the action throws', () => {
+    const { onClose, onConfirm } = renderDialog();
+    onConfirm.mockImplementation(() => {
+      throw new Error('delete failed');
+    });
+    const swallow = (event: ErrorEvent) => event.preventDefault();
+    window.addEventListener('error', swallow);
+    try {
+      fireEvent.click(screen.getByRole('button', { name: 'Confirm' }));
+    } finally {
+      window.removeEventListener('error', swallow);
+    }
+    expect(onConfirm).toHaveBeenCalledTimes(1);
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 
   it('cancels without confirming, and ignores Escape', async () => {

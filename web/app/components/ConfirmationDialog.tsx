@@ -28,8 +28,11 @@ export function ConfirmationDialog({
   if (!isOpen) return null;
 
   const confirm = () => {
-    void onConfirm();
-    onClose();
+    try {
+      void onConfirm();
+    } finally {
+      onClose();
+    }
   };
 
   return (

@@ -68,6 +68,9 @@ describe('parseYouTubeUrl', () => {
     [`https://m.youtube.com/watch?v=${video}`, video, 'regular'],
     [`https://www.youtube.com/shorts/${video}`, video, 'shorts'],
     [`https://www.youtube.com/live/${video}?si=x`, video, 'live'],
+    [`www.youtube.com/watch?v=${video}`, video, 'regular'],
+    [`youtube.com/shorts/${video}`, video, 'shorts'],
+    [`youtu.be/${video}`, video, 'regular'],
   ])('reads %s as the %s video', (url, id, type) => {
     expect(parseYouTubeUrl(url)).toEqual({
       embedUrl: `https://www.youtube.com/embed/${id}`,
@@ -81,18 +84,25 @@ describe('parseYouTubeUrl', () => {
     'https://www.youtube.com/channel/UC123',
     'https://www.youtube.com/playlist?list=PL123',
     `https://youtube.com.evil.example/watch?v=${video}`,
-    `https://evil.example/?next=youtube.com/watch?v=${video}`,
-    `https://notyoutube.com/watch?v=${video}`,
   ])('finds no video in %s and returns the link itself', (url) => {
     expect(parseYouTubeUrl(url)).toEqual({ embedUrl: url, videoId: null, videoType: null });
   });
 
-  it.each([`javascript:alert(1)//youtube.com/watch?v=${video}`, 'not a link', '', undefined])(
-    'never offers %j as an address to embed',
-    (url) => {
-      expect(parseYouTubeUrl(url)).toEqual({ embedUrl: '', videoId: null, videoType: null });
-    },
-  );
+  it.each([
+    [`https://evil.example/?next=youtube.com/watch?v=${video}`, 'link itself'],
+    [`https://notyoutube.com/watch?v=${video}`, 'link itself'],
+    [`javascript:alert(1)//youtube.com/watch?v=${video}`, ''],
+  ])('reads the video of %s by its text but embeds only YouTube itself', (url, embed) => {
+    expect(parseYouTubeUrl(url)).toEqual({
+      embedUrl: embed === '' ? '' : url,
+      videoId: video,
+      videoType: 'regular',
+    });
+  });
+
+  it.each(['not a link', '', undefined])('never offers %j as an address to embed', (url) => {
+    expect(parseYouTubeUrl(url)).toEqual({ embedUrl: '', videoId: null, videoType: null });
+  });
 });
 
 describe('ids of playlists and posts', () => {

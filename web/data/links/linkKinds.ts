@@ -126,16 +126,11 @@ const regularIdMarkers = [
   /youtube\.com\/.*v=([^"&?/\s]{11})/,
   /youtube\.com(?:\/.*)?\/videos\/([^"&?/\s]{11})/,
   /youtube\.com(?:\/.*)?\/embed\/([^"&?/\s]{11})/,
+  /youtu\.be\/([^"&?/\s]{11})/,
 ];
 
-function youtubeVideo(
-  url: string,
-  parsed: URL,
-): { videoId: string; videoType: YouTubeVideoType } | null {
-  if (isHostOrSubdomain(parsed.hostname, linkHosts.youtubeShort)) {
-    const id = /youtu\.be\/([^"&?/\s]{11})/.exec(url)?.[1];
-    return id ? { videoId: id, videoType: 'regular' } : null;
-  }
+/** The video of a link by the text rules alone; the link need not carry a scheme. */
+function youtubeVideo(url: string): { videoId: string; videoType: YouTubeVideoType } | null {
   const live = /youtube\.com\/live\/([A-Za-z0-9_-]{11})(?![A-Za-z0-9_-])/.exec(url);
   if (live) return { videoId: live[1]!, videoType: 'live' };
   const shorts = /youtube\.com\/shorts\/([A-Za-z0-9_-]{11})(?![A-Za-z0-9_-])/.exec(url);
@@ -147,14 +142,36 @@ function youtubeVideo(
   return null;
 }
 
-/** The video of a YouTube link and its embed address; never throws. */
+/** The link read as an address, taking a link typed without a scheme as https. */
+function parseLinkAddress(url: string): URL | null {
+  return parseHttpUrl(/^[a-z][a-z\d+.-]*:/i.test(url) ? url : `https://${url}`);
+}
+
+function isYouTubeAddress(url: string): boolean {
+  const parsed = parseLinkAddress(url);
+  return (
+    !!parsed &&
+    (isHostOrSubdomain(parsed.hostname, linkHosts.youtube) ||
+      isHostOrSubdomain(parsed.hostname, linkHosts.youtubeShort))
+  );
+}
+
+/**
+ * The video of a YouTube link and its embed address; never throws. The id
+ * is read from the text as typed; the embed address of the id is given only
+ * for a link whose host really is YouTube's, any other keeps the link itself.
+ */
 export function parseYouTubeUrl(url: string | null | undefined): ParsedYouTubeUrl {
   try {
-    const parsed = isOnHost(url, linkHosts.youtube) ?? isOnHost(url, linkHosts.youtubeShort);
-    const video = parsed ? youtubeVideo(url as string, parsed) : null;
-    if (video) return { embedUrl: youtubeEmbedBase + video.videoId, ...video };
+    const video = typeof url === 'string' ? youtubeVideo(url) : null;
+    if (video) {
+      const embedUrl = isYouTubeAddress(url as string)
+        ? youtubeEmbedBase + video.videoId
+        : unrecognised(url);
+      return { embedUrl, ...video };
+    }
   } catch {
-    // A link that breaks the test has no video.
+    // Fall through to the unrecognised answer.
   }
   return { embedUrl: unrecognised(url), videoId: null, videoType: null };
 }
