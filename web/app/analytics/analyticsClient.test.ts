@@ -50,6 +50,20 @@ describe('AnalyticsClient', () => {
     expect(events()[0]).toMatchObject({ apiKey: 'phc_key', distinctId: client.distinctId });
   });
 
+  it('leaves the share token out of the captured address', () => {
+    window.history.replaceState(null, '', '/public/spaces/s1?token=secret&focus=r2');
+    const client = startClient();
+    window.history.pushState(null, '', '/public/spaces/s1/r3?token=other');
+    client.flush();
+    expect(
+      events().map((event) => (event.properties as { $current_url: string }).$current_url),
+    ).toEqual([
+      'http://localhost:3000/public/spaces/s1?focus=r2',
+      'http://localhost:3000/public/spaces/s1/r3',
+    ]);
+    expect(JSON.stringify(sent)).not.toContain('secret');
+  });
+
   it('captures page views only under the defaults that ask for them', () => {
     const client = startClient({ defaults: undefined });
     window.history.pushState(null, '', '/focus');

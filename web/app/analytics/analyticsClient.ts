@@ -39,6 +39,22 @@ function readDistinctId(): string {
   }
 }
 
+/**
+ * The address as analytics may keep it: without the `token` query parameter,
+ * which opens a shared space to whoever holds it.
+ */
+export function withoutShareToken(href: string): string {
+  let url: URL;
+  try {
+    url = new URL(href);
+  } catch {
+    return href;
+  }
+  if (!url.searchParams.has('token')) return href;
+  url.searchParams.delete('token');
+  return url.toString();
+}
+
 /** Whether a defaults date asks for page views on every history change. */
 export function capturesHistoryPageViews(defaults: string | undefined): boolean {
   return !!defaults && defaults >= '2025-05-24';
@@ -103,7 +119,7 @@ export class AnalyticsClient {
 
   /** A page view of the current address, skipped when it repeats the last one. */
   capturePageView(): void {
-    const url = window.location.href;
+    const url = withoutShareToken(window.location.href);
     if (url === this.lastPageUrl) return;
     this.lastPageUrl = url;
     this.capture('$pageview', { $current_url: url, $pathname: window.location.pathname });

@@ -99,6 +99,24 @@ describe('SignInClient', () => {
     expect(client.getSessionToken()).toBe(second.sessionJwt);
   });
 
+  it.each([30, 20, 2, -5])(
+    'refreshes a session of %i s at half its lifetime left, at most once a second',
+    async (lifetime) => {
+      vi.useFakeTimers({ now: Date.now() });
+      const { client, calls } = makeClient(() => ({ status: 200, body: session(lifetime) }));
+      await client.signUpOrIn({ email: 'a@b.co', name: 'A', password: '12345678' });
+      const refreshes = () => calls.filter((call) => call.path === '/auth/refresh').length;
+      const first = Math.max(1_000, (lifetime * 1000) / 2);
+
+      await vi.advanceTimersByTimeAsync(first - 500);
+      expect(refreshes()).toBe(0);
+      await vi.advanceTimersByTimeAsync(1_000);
+      expect(refreshes()).toBe(1);
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(refreshes()).toBeLessThanOrEqual(1 + Math.ceil(10_000 / first));
+    },
+  );
+
   it('ends the session when the service refuses the refresh token', async () => {
     const { client } = makeClient((_, path) =>
       path === '/auth/sign-up-or-in'

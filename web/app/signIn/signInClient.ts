@@ -42,8 +42,8 @@ export interface SignInClientOptions {
   now?: () => number;
 }
 
-/** Refresh this long before the session token expires. */
-const refreshLeadMs = 30_000;
+/** Never schedule a refresh sooner than this, whatever the lifetime left. */
+const minRefreshDelayMs = 1_000;
 /** After a refresh that got no answer, try again this much later. */
 const retryDelayMs = 15_000;
 
@@ -60,6 +60,16 @@ function isSessionAnswer(body: unknown): body is SessionAnswer {
     typeof (body as SessionAnswer).sessionJwt === 'string' &&
     typeof (body as SessionAnswer).refreshJwt === 'string'
   );
+}
+
+/**
+ * How long to wait before refreshing a session with `lifetimeLeftMs` to go:
+ * half the time left, so a short session is refreshed as early as a long one
+ * in proportion, and never less than a second, so that a service handing out
+ * very short sessions cannot make the page refresh in a tight loop.
+ */
+export function refreshDelay(lifetimeLeftMs: number): number {
+  return Math.max(minRefreshDelayMs, lifetimeLeftMs / 2);
 }
 
 function sameUser(a: SignInUser | null, b: SignInUser | null): boolean {
@@ -275,11 +285,12 @@ export class SignInClient {
     if (!refreshToken) return;
     const exp = sessionToken ? tokenExpiry(sessionToken) : null;
     if (exp === null) return;
-    const lifetimeLeft = exp * 1000 - this.now();
-    const delay = Math.max(0, Math.min(lifetimeLeft - refreshLeadMs, lifetimeLeft / 2));
-    this.refreshTimer = setTimeout(() => {
-      this.refresh().catch(() => undefined);
-    }, delay);
+    this.refreshTimer = setTimeout(
+      () => {
+        this.refresh().catch(() => undefined);
+      },
+      refreshDelay(exp * 1000 - this.now()),
+    );
   }
 
   private scheduleRetry(): void {
