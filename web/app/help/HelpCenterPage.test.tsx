@@ -1,4 +1,5 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { readFileSync } from 'node:fs';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { describe, expect, it } from 'vitest';
 import HelpCenterPage from './HelpCenterPage';
@@ -70,6 +71,32 @@ describe('the help centre', () => {
     expect(cards()).toHaveLength(6);
     expect(router.state.location.search).toBe('?section=learning-guides');
     expect(router.state.historyAction).toBe('PUSH');
+  });
+
+  it.each([
+    ['a navigation to another category', '/help?section=learning-guides', 6],
+    ['the back button', -1, 3],
+  ] as const)('closes the playing guide on %s', async (_, to, count) => {
+    const router = renderHelp('/help');
+    await act(() => router.navigate('/help?section=get-started'));
+    fireEvent.click(screen.getByRole('button', { name: 'Open guide: Learning Studio' }));
+    expect(screen.getByTitle('Learning Studio')).toBeInTheDocument();
+
+    await act(() => (typeof to === 'number' ? router.navigate(to) : router.navigate(to)));
+
+    expect(screen.queryByTitle('Learning Studio')).toBeNull();
+    expect(cards()).toHaveLength(count);
+  });
+
+  it('offers the panel toggle below 900 px', () => {
+    // The test runner leaves style sheets out, so the rule is read from the sheet itself.
+    const helpCenterCss = readFileSync('web/app/help/helpCenter.css', 'utf8');
+    const shownUnder = [
+      ...helpCenterCss.matchAll(/@media \(max-width: (\d+)px\) \{((?:[^{}]*\{[^{}]*\})*)\s*\}/g),
+    ]
+      .filter(([, , body]) => /\.filter-toggle-button \{\s*display: flex/.test(body!))
+      .map(([, width]) => width);
+    expect(shownUnder).toEqual(['899']);
   });
 
   it('closes the category panel from its overlay and opens it with the toggle', () => {

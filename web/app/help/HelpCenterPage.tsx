@@ -18,6 +18,14 @@ export default function HelpCenterPage() {
   const category = chooseGuideCategory(searchParams.get('section'));
   const [panelOpen, setPanelOpen] = useState(true);
   const [openGuide, setOpenGuide] = useState<GuideCard | null>(null);
+  // Any change of the address's section closes the open guide, however it
+  // came about: a category button, the header's help menu, the back button.
+  const section = searchParams.get('section');
+  const [guideSection, setGuideSection] = useState(section);
+  if (guideSection !== section) {
+    setGuideSection(section);
+    setOpenGuide(null);
+  }
   // A guide stays open only while its category has guides to show.
   const shownGuide = category.guides.length > 0 ? openGuide : null;
 
