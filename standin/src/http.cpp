@@ -2,6 +2,8 @@
 
 #include "db.h"
 
+#include "text/percent.h"
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -18,17 +20,6 @@ constexpr std::array k_allowed_origins {
     "http://localhost:5173",
     "http://127.0.0.1:5173",
 };
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::vector<std::string> split_pattern(std::string_view pattern)
 {
@@ -169,25 +160,6 @@ void write_reply(httplib::Response& res, Reply reply)
 }
 
 } // namespace
-
-std::string percent_decode(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int hi = hex_value(text[i + 1]);
-            int lo = hex_value(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
 
 std::vector<std::string> split_path(const std::string& target)
 {

@@ -162,7 +162,6 @@ private:
 // encoded "/" inside an e-mail address stays inside its segment. A trailing
 // slash is ignored.
 std::vector<std::string> split_path(const std::string& target);
-std::string percent_decode(std::string_view text);
 
 bool is_allowed_origin(const std::string& origin);
 void apply_cors(const httplib::Request& req, httplib::Response& res);

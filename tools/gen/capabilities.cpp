@@ -10,6 +10,7 @@
 // views and pages; the declarations contribute in the byte order of their
 // file names.
 
+#include "capabilities.h"
 #include "commands.h"
 #include "common.h"
 
@@ -127,11 +128,11 @@ std::vector<std::string> text_list(Json const& object, char const* key, fs::path
     return out;
 }
 
-Json parse_json_file(fs::path const& file)
+Json parse_json(CapabilityFile const& file)
 {
-    auto parsed = Json::parse(read_file(file), nullptr, false);
+    auto parsed = Json::parse(file.text, nullptr, false);
     if (parsed.is_discarded())
-        fail(file, "is not valid JSON");
+        fail(file.path, "is not valid JSON");
     return parsed;
 }
 
@@ -166,9 +167,10 @@ void add_permission(Manifest& manifest, Permission permission)
         fail(manifest.file, "the permission \"" + identifier + "\" is defined twice");
 }
 
-Manifest read_manifest(fs::path const& file)
+Manifest read_manifest(CapabilityFile const& source)
 {
-    auto json = parse_json_file(file);
+    auto const& file = source.path;
+    auto json = parse_json(source);
     check_keys(json, file, "a manifest", { "key", "description", "commands", "permissions", "default" });
 
     Manifest manifest;
@@ -240,9 +242,10 @@ Manifest read_manifest(fs::path const& file)
     return manifest;
 }
 
-Declaration read_declaration(fs::path const& file)
+Declaration read_declaration(CapabilityFile const& source)
 {
-    auto json = parse_json_file(file);
+    auto const& file = source.path;
+    auto json = parse_json(source);
     check_keys(json, file, "a capability declaration",
                { "identifier", "description", "windows", "webviews", "local", "remoteUrls", "permissions" });
 
@@ -537,32 +540,46 @@ std::string emit(std::map<std::string, Manifest> const& manifests, Table const& 
 
 }
 
+std::string capability_source(std::vector<CapabilityFile> const& manifest_files,
+                              std::vector<CapabilityFile> const& declaration_files, std::string const& ns)
+{
+    std::map<std::string, Manifest> manifests;
+    for (auto const& file : manifest_files) {
+        auto manifest = read_manifest(file);
+        auto key = manifest.key;
+        if (auto [at, inserted] = manifests.emplace(key, std::move(manifest)); !inserted)
+            fail(file.path, "the manifest key \"" + key + "\" is already used by " + at->second.file.string());
+    }
+
+    std::vector<Declaration> declarations;
+    std::set<std::string> identifiers;
+    for (auto const& file : declaration_files) {
+        auto declaration = read_declaration(file);
+        if (!identifiers.insert(declaration.identifier).second)
+            fail(file.path, "the declaration identifier \"" + declaration.identifier + "\" is used twice");
+        declarations.push_back(std::move(declaration));
+    }
+
+    auto table = build_table(manifests, declarations);
+    return emit(manifests, table, ns);
+}
+
 int run_capabilities_command(std::vector<std::string> const& args)
 {
     auto options = parse_options(args, { "capabilities", "manifests", "out" });
     std::string ns = options.contains("namespace") ? options["namespace"] : "qv::generated";
 
-    std::map<std::string, Manifest> manifests;
-    for (auto const& file : json_files_in(options["manifests"])) {
-        auto manifest = read_manifest(file);
-        auto key = manifest.key;
-        if (auto [at, inserted] = manifests.emplace(key, std::move(manifest)); !inserted)
-            fail(file, "the manifest key \"" + key + "\" is already used by " + at->second.file.string());
-    }
-
-    std::vector<Declaration> declarations;
-    std::set<std::string> identifiers;
-    for (auto const& file : json_files_in(options["capabilities"])) {
-        auto declaration = read_declaration(file);
-        if (!identifiers.insert(declaration.identifier).second)
-            fail(file, "the declaration identifier \"" + declaration.identifier + "\" is used twice");
-        declarations.push_back(std::move(declaration));
-    }
+    auto read_all = [](fs::path const& folder) {
+        std::vector<CapabilityFile> files;
+        for (auto const& path : json_files_in(folder))
+            files.push_back(CapabilityFile { path, read_file(path) });
+        return files;
+    };
+    auto manifests = read_all(options["manifests"]);
+    auto declarations = read_all(options["capabilities"]);
     if (declarations.empty())
         throw GenError("no capability declaration in " + options["capabilities"]);
-
-    auto table = build_table(manifests, declarations);
-    write_file(options["out"], emit(manifests, table, ns));
+    write_file(options["out"], capability_source(manifests, declarations, ns));
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "asset_catalogue.h"
 
+#include "text/percent.h"
+
 #include <brotli/decode.h>
 
 #include <algorithm>
@@ -86,17 +88,6 @@ std::optional<std::vector<uint8_t>> brotli_decompress(std::span<uint8_t const> c
 }
 
 namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Copies valid UTF-8 through and replaces each maximal invalid subpart with
 // U+FFFD, the way lossy decoders usually do.
@@ -279,21 +270,7 @@ std::string type_for_suffix(std::string_view path)
 
 std::string percent_decode_path(std::string_view text)
 {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int high = hex_value(text[i + 1]);
-            int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                bytes.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        bytes.push_back(text[i]);
-    }
-    return utf8_lossy(bytes);
+    return utf8_lossy(percent_decode(text));
 }
 
 std::string catalogue_key_for(std::string_view path)
