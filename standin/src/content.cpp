@@ -181,11 +181,11 @@ std::string resource_type_for(const std::string& url)
         return "google_doc";
     if (contains(url, "drive.google.com"))
         return "google_drive";
-    if (contains(url, "notion.so") || contains(url, "notion.site"))
+    if (contains(url, "notion.so"))
         return "notion";
     if (contains(url, "fennwick.app"))
         return "fenn_wick";
-    if (contains(url, "chatgpt.com/share/") || contains(url, "chat.openai.com/share/"))
+    if (contains(url, "chatgpt.com/share/"))
         return "chatgpt";
     if (contains(url, "github.com"))
         return "github";

@@ -38,32 +38,6 @@ TEST(RoutePatterns, match_one_segment_per_star_and_the_rest_for_a_final_double_s
         EXPECT_EQ(TestControl::pattern_matches(c.pattern, c.path), c.expected) << c.pattern << " vs " << c.path;
 }
 
-TEST(LinkKinds, follow_the_ordered_classification_rules)
-{
-    struct Case {
-        const char* url;
-        const char* kind;
-    };
-    const Case cases[] = {
-        { "", "webpage" },
-        { "https://www.youtube.com/watch?v=abc.pdf", "youtube" },
-        { "https://youtu.be/abcdefghijk", "youtube" },
-        { "https://example.com/paper.PDF", "pdf" },
-        { "https://arxiv.org/pdf/1234.5678", "pdf" },
-        { "https://x.com/someone/status/123", "twitter" },
-        { "https://mobile.twitter.com/someone/status/123", "webpage" },
-        { "https://www.linkedin.com/posts/abc", "linkedin" },
-        { "https://docs.google.com/document/d/1/edit", "google_doc" },
-        { "https://drive.google.com/file/d/1/view", "google_drive" },
-        { "https://www.notion.so/page", "notion" },
-        { "https://chatgpt.com/share/abc", "chatgpt" },
-        { "https://github.com/a/b/blob/main/x.md", "github" },
-        { "https://raw.githubusercontent.com/a/b/main/x.md", "webpage" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(resource_type_for(c.url), c.kind) << c.url;
-}
-
 TEST(GeneratedContent, is_the_same_for_the_same_resource_and_differs_between_resources)
 {
     auto a = generate_analysis("https://example.com/a", "A", "webpage");

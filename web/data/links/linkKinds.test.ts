@@ -13,47 +13,21 @@ import {
   toGithubPdfViewerUrl,
   toGoogleEmbedUrl,
 } from './linkKinds';
+import linkKindCases from './linkKindCases.json';
 
 const video = 'dQw4w9WgXcQ';
 
 describe('getResourceTypeFromUrl', () => {
-  it.each([
-    ['', 'webpage'],
-    [undefined, 'webpage'],
-    [null, 'webpage'],
-    [`https://www.youtube.com/watch?v=${video}`, 'youtube'],
-    [`https://youtu.be/${video}`, 'youtube'],
-    [`https://m.youtube.com/shorts/${video}`, 'youtube'],
-    ['https://www.youtube.com/playlist?list=PL123', 'youtube'],
-    ['https://www.youtube.com/files/talk.pdf', 'youtube'],
-    ['https://youtu.be', 'webpage'],
-    ['https://arxiv.org/pdf/2401.00001', 'pdf'],
-    ['http://arxiv.org/pdf/2401.00001', 'webpage'],
-    ['https://example.com/paper.PDF', 'pdf'],
-    ['https://x.com/files/paper.pdf', 'pdf'],
-    ['https://github.com/u/r/blob/main/paper.pdf', 'pdf'],
-    ['https://x.com/ada/status/123', 'twitter'],
-    ['https://www.twitter.com/ada/status/123', 'twitter'],
-    ['x.com/ada', 'twitter'],
-    ['https://x.com', 'twitter'],
-    ['https://mobile.twitter.com/ada/status/123', 'webpage'],
-    ['https://x.community.example/post', 'webpage'],
-    ['https://www.linkedin.com/posts/ada_activity-7100000000000000000-abcd', 'linkedin'],
-    ['https://docs.google.com/document/d/abc/edit', 'google_doc'],
-    ['https://docs.google.com/spreadsheets/d/abc/edit', 'webpage'],
-    ['https://drive.google.com/file/d/abc/view', 'google_drive'],
-    ['https://www.notion.so/team/Page-123', 'notion'],
-    ['https://fennwick.app/course/7', 'fenn_wick'],
-    ['https://chatgpt.com/share/abc-123', 'chatgpt'],
-    ['https://chatgpt.com/c/abc-123', 'webpage'],
-    ['https://github.com/u/r', 'github'],
-    ['https://raw.githubusercontent.com/u/r/main/README.md', 'webpage'],
-    ['https://raw.githubusercontent.com/u/r/main/paper.pdf', 'pdf'],
-    ['https://example.com/article', 'webpage'],
-    // The kind is a plain text test: a look-alike host is labelled by the text it contains.
-    [`https://youtube.com.evil.example/watch?v=${video}`, 'youtube'],
-  ])('classifies %j as %s', (url, kind) => {
-    expect(getResourceTypeFromUrl(url)).toBe(kind);
+  // One table of cases for the web client and the stand-in back end.
+  it.each(linkKindCases.cases.map(({ url, kind }) => [url, kind]))(
+    'classifies %j as %s',
+    (url, kind) => {
+      expect(getResourceTypeFromUrl(url)).toBe(kind);
+    },
+  );
+
+  it.each([undefined, null])('classifies %j as webpage', (url) => {
+    expect(getResourceTypeFromUrl(url)).toBe('webpage');
   });
 });
 
