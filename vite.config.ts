@@ -87,7 +87,7 @@ export default defineConfig(({ mode }) => {
       root: '.',
       include: ['web/**/*.test.{ts,tsx}'],
       environment: 'jsdom',
-      setupFiles: ['web/app/test/setup.ts'],
+      setupFiles: ['web/test/setup.ts'],
       css: false,
       restoreMocks: true,
     },

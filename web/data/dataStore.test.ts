@@ -22,7 +22,7 @@ import {
   updateResourceLearningCount,
 } from './spaces/spacesSlice';
 import { spaceThunks } from './spaces/spaceThunks';
-import { installFakeApi } from './test/fakeApi';
+import { installFakeApi } from '../test/fakeApi';
 
 vi.mock('react-hot-toast', () => ({
   default: Object.assign(vi.fn(), { success: vi.fn(), error: vi.fn() }),

@@ -5,7 +5,7 @@ import { fileThunks } from './files/fileThunks';
 import { memoryThunks } from './memory/memoryThunks';
 import { resourceThunks } from './resources/resourceThunks';
 import { acceptSpaceInvitation, invitationFailureText, spaceThunks } from './spaces/spaceThunks';
-import { installFakeApi } from './test/fakeApi';
+import { installFakeApi } from '../test/fakeApi';
 
 const api = installFakeApi();
 

@@ -1,13 +1,12 @@
 import { describe, expect, it, vi } from 'vitest';
-import { fakeAdapter } from '../test/fakes';
+import { fakeApiOn } from '../../test/fakeApi';
 import { createApiClient, pathSegment } from './apiClient';
 
 const base = 'https://api.example.test/api/v1';
 
 function clientWith(getToken: () => string | null | Promise<string | null>) {
-  const fake = fakeAdapter(() => ({ status: 200, body: { ok: true } }));
   const client = createApiClient(base, getToken);
-  client.defaults.adapter = fake.adapter;
+  const fake = fakeApiOn(client, () => ({ status: 200, body: { ok: true } }));
   return { client, requests: fake.requests };
 }
 
@@ -64,12 +63,8 @@ describe('apiClient', () => {
   });
 
   it('rejects a non-2xx answer with the status in the message and the body in the response', async () => {
-    const fake = fakeAdapter(() => ({
-      status: 401,
-      body: { success: false, error: 'Unauthorized' },
-    }));
     const client = createApiClient(base, () => 'token');
-    client.defaults.adapter = fake.adapter;
+    fakeApiOn(client, () => ({ status: 401, body: { success: false, error: 'Unauthorized' } }));
     await expect(client.get('/spaces')).rejects.toMatchObject({
       message: 'Request failed with status code 401',
       response: { status: 401, data: { error: 'Unauthorized' } },

@@ -1,22 +1,18 @@
 import { configureStore, createAsyncThunk, createSlice } from '@reduxjs/toolkit';
 import { AxiosError } from 'axios';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fakeAdapter, type FakeAnswer } from '../test/fakes';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';
 import { apiClient } from './apiClient';
 import { failureText, rejectionText } from './failures';
 
 let answer: FakeAnswer | 'network-down';
-const originalAdapter = apiClient.defaults.adapter;
+const api = installFakeApi();
 
 beforeEach(() => {
-  apiClient.defaults.adapter = fakeAdapter(() => {
+  api.answer = () => {
     if (answer === 'network-down') throw new Error('offline');
     return answer;
-  }).adapter;
-});
-
-afterEach(() => {
-  apiClient.defaults.adapter = originalAdapter;
+  };
 });
 
 // One thunk of each failure style, tracked by one slice that follows the rule.

@@ -1,8 +1,7 @@
 import toast from 'react-hot-toast';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { apiClient } from '../api/apiClient';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../store';
-import { fakeAdapter, type FakeAnswer } from '../test/fakes';
+import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';
 import { identifyChatUser, logChatActivity } from '../support/chatWidget';
 import { completeSignIn } from './completeSignIn';
 
@@ -10,20 +9,13 @@ vi.mock('react-hot-toast', () => ({ default: { success: vi.fn(), error: vi.fn() 
 vi.mock('../support/chatWidget', () => ({ identifyChatUser: vi.fn(), logChatActivity: vi.fn() }));
 
 let answer: FakeAnswer | 'network-down';
-let requests: ReturnType<typeof fakeAdapter>['requests'];
-const originalAdapter = apiClient.defaults.adapter;
+const api = installFakeApi();
 
 beforeEach(() => {
-  const fake = fakeAdapter(() => {
+  api.answer = () => {
     if (answer === 'network-down') throw new Error('offline');
     return answer;
-  });
-  requests = fake.requests;
-  apiClient.defaults.adapter = fake.adapter;
-});
-
-afterEach(() => {
-  apiClient.defaults.adapter = originalAdapter;
+  };
 });
 
 const user = { email: 'ada@example.com', name: 'Ada' };
@@ -49,7 +41,7 @@ describe('completing a sign-in', () => {
   ])('with %s shows the missing-information error and sends nothing', async (_, detail) => {
     const { navigate } = await signIn(detail);
     expect(toast.error).toHaveBeenCalledWith('Authentication failed: Missing user information');
-    expect(requests).toHaveLength(0);
+    expect(api.requests).toHaveLength(0);
     expect(navigate).not.toHaveBeenCalled();
   });
 
@@ -59,7 +51,7 @@ describe('completing a sign-in', () => {
   ])('with firstSeen %s lands on %s after logging %j', async (firstSeen, path, activities) => {
     answer = { status: 200, body: profile };
     const { store, navigate } = await signIn({ user, firstSeen });
-    expect(requests[0]?.data).toBe(JSON.stringify({ email: 'ada@example.com', name: 'Ada' }));
+    expect(api.requests[0]?.body).toEqual({ email: 'ada@example.com', name: 'Ada' });
     expect(identifyChatUser).toHaveBeenCalledWith({
       id: 'u-1',
       firstName: 'Ada',

@@ -1,10 +1,11 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { fireEvent, screen, waitFor } from '@testing-library/react';
 import html2canvas from 'html2canvas';
 import toast from 'react-hot-toast';
-import { Provider } from 'react-redux';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../store';
-import { fakeFetch, type FakeAnswer } from '../test/fakes';
+import type { FakeAnswer } from '../../test/fakeApi';
+import { fakeFetch } from '../../test/fakeFetch';
+import { renderWithProviders } from '../../test/renderWithProviders';
 import { userThunks } from '../user/userSlice';
 import { BugReportModal } from './BugReportModal';
 
@@ -31,17 +32,9 @@ afterEach(() => {
 
 function renderModal(store = createAppStore()) {
   const onClose = vi.fn();
-  const view = render(
-    <Provider store={store}>
-      <BugReportModal isOpen onClose={onClose} />
-    </Provider>,
-  );
+  const view = renderWithProviders(<BugReportModal isOpen onClose={onClose} />, { store });
   const reopen = (isOpen: boolean) =>
-    view.rerender(
-      <Provider store={store}>
-        <BugReportModal isOpen={isOpen} onClose={onClose} />
-      </Provider>,
-    );
+    view.rerender(<BugReportModal isOpen={isOpen} onClose={onClose} />);
   return { onClose, reopen };
 }
 

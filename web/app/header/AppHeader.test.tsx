@@ -1,18 +1,13 @@
-import { ThemeProvider } from '@mui/material/styles';
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import toast from 'react-hot-toast';
-import { Provider } from 'react-redux';
-import { createMemoryRouter, RouterProvider } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeApi, type FakeAnswer, type RecordedRequest } from '../../data/test/fakeApi';
-import { appTheme } from '../../styles/appTheme';
+import { installFakeApi, type FakeAnswer, type RecordedRequest } from '../../test/fakeApi';
+import { matchMediaAtWidth } from '../../test/matchMedia';
+import { renderWithProviders } from '../../test/renderWithProviders';
+import { fakeSignInClient, storeSession } from '../../test/signIn';
 import { logout } from '../auth/logout';
-import { SignInClient } from '../signIn/signInClient';
-import { SignInProvider } from '../signIn/SignInProvider';
-import { createAppStore } from '../store';
-import { makeJwt } from '../test/fakes';
+import type { AppStore } from '../store';
 import AppHeader from './AppHeader';
-import { matchMediaAtWidth } from './widthMatchMedia';
 
 vi.mock('react-hot-toast', () => ({ default: { success: vi.fn(), error: vi.fn() } }));
 vi.mock('../auth/logout', () => ({ logout: vi.fn(async () => undefined) }));
@@ -28,12 +23,9 @@ const profile = {
 const originalMatchMedia = window.matchMedia;
 
 let answers: (request: RecordedRequest) => FakeAnswer | Promise<FakeAnswer> | undefined;
-let client: SignInClient;
 
 beforeEach(() => {
   localStorage.clear();
-  localStorage.setItem('qv.signin.P1.session', makeJwt(600));
-  localStorage.setItem('qv.signin.P1.refresh', makeJwt(86400));
   answers = () => undefined;
   api.answer = (request) => {
     const own = answers(request);
@@ -60,7 +52,6 @@ afterEach(async () => {
   vi.useRealTimers();
   cleanup();
   await new Promise((resolve) => setTimeout(resolve, 0));
-  client?.dispose();
   window.matchMedia = originalMatchMedia;
 });
 
@@ -68,31 +59,14 @@ function renderHeader({
   path = '/',
   user = signedIn as Record<string, unknown>,
 }: { path?: string; user?: Record<string, unknown> } = {}) {
-  localStorage.setItem('qv.signin.P1.user', JSON.stringify(user));
-  client = new SignInClient({
-    projectId: 'P1',
-    baseUrl: 'http://signin.test',
-    fetch: async () => new Response('{}', { status: 500 }),
-  });
-  const store = createAppStore();
-  const router = createMemoryRouter([{ path: '*', element: <AppHeader /> }], {
-    initialEntries: [path],
-  });
-  render(
-    <Provider store={store}>
-      <SignInProvider projectId="P1" client={client}>
-        <ThemeProvider theme={appTheme}>
-          <RouterProvider router={router} />
-        </ThemeProvider>
-      </SignInProvider>
-    </Provider>,
-  );
-  return { store, router };
+  storeSession({ user });
+  const { client } = fakeSignInClient();
+  return { ...renderWithProviders(<AppHeader />, { path, signIn: client }), client };
 }
 
 const searchField = () => screen.getByPlaceholderText('Search or create space...');
 const typeSearch = (text: string) => fireEvent.change(searchField(), { target: { value: text } });
-const loaded = (store: ReturnType<typeof createAppStore>) =>
+const loaded = (store: AppStore) =>
   waitFor(() => expect(store.getState().spaces.searchableSpaces).toHaveLength(2));
 
 describe('the header search', () => {
@@ -260,7 +234,7 @@ describe('the header menus', () => {
   });
 
   it('account menu Logout runs the logout with the sign-in client', async () => {
-    renderHeader();
+    const { client } = renderHeader();
     fireEvent.click(screen.getByRole('button', { name: 'Account settings' }));
     fireEvent.click(screen.getByRole('menuitem', { name: 'Logout' }));
     expect(logout).toHaveBeenCalledWith(client);

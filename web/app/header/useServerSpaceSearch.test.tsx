@@ -1,10 +1,8 @@
 import { act, renderHook } from '@testing-library/react';
-import type { ReactNode } from 'react';
-import { Provider } from 'react-redux';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setSearchQuery } from '../../data/spaces/spacesSlice';
-import { installFakeApi, type FakeAnswer } from '../../data/test/fakeApi';
-import { createAppStore } from '../store';
+import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';
+import { withProviders } from '../../test/renderWithProviders';
 import type { SpaceSearchOption } from './searchOptions';
 import { useServerSpaceSearch } from './useServerSpaceSearch';
 
@@ -48,10 +46,7 @@ const hits = (...titles: string[]) => ({
 
 function renderSearch(user: string | null = 'u1', local: SpaceSearchOption[] = []) {
   const userId = user ?? undefined;
-  const store = createAppStore();
-  const wrapper = ({ children }: { children: ReactNode }) => (
-    <Provider store={store}>{children}</Provider>
-  );
+  const { store, wrapper } = withProviders();
   const view = renderHook(
     ({ text, id }: { text: string; id: string | undefined }) =>
       useServerSpaceSearch(text, id, local),

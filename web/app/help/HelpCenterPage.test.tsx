@@ -1,15 +1,11 @@
 import { readFileSync } from 'node:fs';
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { createMemoryRouter, RouterProvider } from 'react-router';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
+import { renderWithProviders } from '../../test/renderWithProviders';
 import HelpCenterPage from './HelpCenterPage';
 
 function renderHelp(path: string) {
-  const router = createMemoryRouter([{ path: '/help', element: <HelpCenterPage /> }], {
-    initialEntries: [path],
-  });
-  render(<RouterProvider router={router} />);
-  return router;
+  return renderWithProviders([{ path: '/help', element: <HelpCenterPage /> }], { path }).router;
 }
 
 const cards = () => screen.queryAllByRole('button', { name: /^Open guide: / });

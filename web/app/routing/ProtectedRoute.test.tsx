@@ -1,18 +1,14 @@
-import { act, render, screen, waitFor } from '@testing-library/react';
-import { Provider } from 'react-redux';
-import { createMemoryRouter, RouterProvider } from 'react-router';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { apiClient } from '../api/apiClient';
+import { act, screen, waitFor } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';
+import { renderWithProviders } from '../../test/renderWithProviders';
+import { fakeSignInClient, sessionAnswer, storeSession, testUser as user } from '../../test/signIn';
+import type { SignInClient } from '../signIn/signInClient';
 import { setChatUser } from '../support/chatWidget';
-import { SignInClient } from '../signIn/signInClient';
-import { SignInProvider } from '../signIn/SignInProvider';
-import { fakeAdapter, makeJwt, type FakeAnswer } from '../test/fakes';
-import { createAppStore } from '../store';
 import { ProtectedRoute } from './ProtectedRoute';
 
 vi.mock('../support/chatWidget', () => ({ setChatUser: vi.fn() }));
 
-const user = { userId: 'u1', email: 'ada@example.com', name: 'Ada' };
 const profile = {
   id: 'p1',
   email: 'ada@example.com',
@@ -23,29 +19,16 @@ const profile = {
 type Answer = FakeAnswer | 'no-answer' | Promise<FakeAnswer>;
 let signInAnswers: Record<string, () => Answer>;
 let profileAnswer: FakeAnswer;
-let profileRequests: ReturnType<typeof fakeAdapter>['requests'];
 let client: SignInClient;
-const originalAdapter = apiClient.defaults.adapter;
-
-function storeSession({ sessionSeconds }: { sessionSeconds: number | null }) {
-  if (sessionSeconds !== null)
-    localStorage.setItem('qv.signin.P1.session', makeJwt(sessionSeconds));
-  localStorage.setItem('qv.signin.P1.refresh', makeJwt(86400));
-  localStorage.setItem('qv.signin.P1.user', JSON.stringify(user));
-}
+const api = installFakeApi();
 
 function renderGuarded() {
-  client = new SignInClient({
-    projectId: 'P1',
-    baseUrl: 'http://signin.test',
-    fetch: async (input) => {
-      const answer = await signInAnswers[new URL(String(input)).pathname]?.();
-      if (answer === 'no-answer') throw new TypeError('Failed to fetch');
-      return new Response(JSON.stringify(answer?.body ?? {}), { status: answer?.status ?? 500 });
-    },
-  });
-  const store = createAppStore();
-  const router = createMemoryRouter(
+  ({ client } = fakeSignInClient(async (_, path) => {
+    const answer = await signInAnswers[path]?.();
+    if (answer === 'no-answer') throw new TypeError('Failed to fetch');
+    return answer ?? { status: 500, body: {} };
+  }));
+  return renderWithProviders(
     [
       { path: '/login', element: <p>login screen</p> },
       {
@@ -57,22 +40,11 @@ function renderGuarded() {
         ),
       },
     ],
-    { initialEntries: ['/'] },
+    { path: '/', signIn: client },
   );
-  const view = render(
-    <Provider store={store}>
-      <SignInProvider projectId="P1" client={client}>
-        <RouterProvider router={router} />
-      </SignInProvider>
-    </Provider>,
-  );
-  return { store, router, view };
 }
 
-const refreshed = () => ({
-  status: 200,
-  body: { sessionJwt: makeJwt(600), refreshJwt: makeJwt(86400), user },
-});
+const refreshed = () => sessionAnswer(user);
 
 beforeEach(() => {
   localStorage.clear();
@@ -81,14 +53,7 @@ beforeEach(() => {
     '/auth/me': () => ({ status: 200, body: { user } }),
   };
   profileAnswer = { status: 200, body: profile };
-  const fake = fakeAdapter(() => profileAnswer);
-  profileRequests = fake.requests;
-  apiClient.defaults.adapter = fake.adapter;
-});
-
-afterEach(() => {
-  client.dispose();
-  apiClient.defaults.adapter = originalAdapter;
+  api.answer = () => profileAnswer;
 });
 
 describe('ProtectedRoute', () => {
@@ -102,9 +67,9 @@ describe('ProtectedRoute', () => {
     storeSession({ sessionSeconds: -10 });
     let release: (answer: FakeAnswer) => void = () => undefined;
     signInAnswers['/auth/refresh'] = () => new Promise((resolve) => (release = resolve));
-    const { router, view } = renderGuarded();
+    const { router, container } = renderGuarded();
 
-    expect(view.container.innerHTML).toBe('<div></div>');
+    expect(container.innerHTML).toBe('<div></div>');
     await act(async () => release(refreshed()));
 
     expect(await screen.findByText('home screen')).toBeInTheDocument();
@@ -117,7 +82,7 @@ describe('ProtectedRoute', () => {
     const { store } = renderGuarded();
     await screen.findByText('home screen');
     await waitFor(() => expect(store.getState().user.currentUser).toEqual(profile));
-    expect(profileRequests[0]?.url).toBe('/users/email/ada%40example.com');
+    expect(api.requests[0]?.url).toBe('/users/email/ada%40example.com');
     expect(setChatUser).toHaveBeenCalledWith(profile);
   });
 

@@ -1,54 +1,19 @@
-import { render, screen, waitFor } from '@testing-library/react';
-import { Suspense } from 'react';
-import { Provider } from 'react-redux';
-import { createMemoryRouter, RouterProvider } from 'react-router';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { apiClient } from '../api/apiClient';
-import { SignInClient } from '../signIn/signInClient';
-import { SignInProvider } from '../signIn/SignInProvider';
-import { fakeAdapter, makeJwt } from '../test/fakes';
-import { createAppStore } from '../store';
+import { screen, waitFor } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { installFakeApi } from '../../test/fakeApi';
+import { renderWithProviders } from '../../test/renderWithProviders';
+import { fakeSignInClient, sessionAnswer, storeSession, testUser } from '../../test/signIn';
 import { appRoutes } from './routes';
 
-let client: SignInClient;
-const originalAdapter = apiClient.defaults.adapter;
+const api = installFakeApi();
 
 function openAt(path: string, { signedIn }: { signedIn: boolean }) {
-  if (signedIn) {
-    localStorage.setItem('qv.signin.P1.session', makeJwt(600));
-    localStorage.setItem('qv.signin.P1.refresh', makeJwt(86400));
-    localStorage.setItem(
-      'qv.signin.P1.user',
-      JSON.stringify({ userId: 'u1', email: 'a@b.co', name: 'A' }),
-    );
-  }
-  const session = {
-    sessionJwt: makeJwt(600),
-    refreshJwt: makeJwt(86400),
-    user: { userId: 'u1', email: 'a@b.co', name: 'A' },
-  };
-  client = new SignInClient({
-    projectId: 'P1',
-    baseUrl: 'http://signin.test',
-    fetch: async (input) =>
-      new Response(
-        JSON.stringify(String(input).endsWith('/auth/me') ? { user: session.user } : session),
-        {
-          status: 200,
-        },
-      ),
-  });
-  const router = createMemoryRouter(appRoutes, { initialEntries: [path] });
-  const view = render(
-    <Provider store={createAppStore()}>
-      <SignInProvider projectId="P1" client={client}>
-        <Suspense fallback={null}>
-          <RouterProvider router={router} />
-        </Suspense>
-      </SignInProvider>
-    </Provider>,
+  if (signedIn) storeSession();
+  const { client } = fakeSignInClient((_, servicePath) =>
+    servicePath === '/auth/me' ? { status: 200, body: { user: testUser } } : sessionAnswer(),
   );
-  return { router, view };
+  const view = renderWithProviders(appRoutes, { path, signIn: client });
+  return { router: view.router, view };
 }
 
 const shownScreen = () =>
@@ -60,12 +25,7 @@ const shownScreen = () =>
 
 beforeEach(() => {
   localStorage.clear();
-  apiClient.defaults.adapter = fakeAdapter(() => ({ status: 404 })).adapter;
-});
-
-afterEach(() => {
-  client.dispose();
-  apiClient.defaults.adapter = originalAdapter;
+  api.answer = () => ({ status: 404 });
 });
 
 describe('routes', () => {

@@ -1,26 +1,23 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeFetch, makeJwt } from '../test/fakes';
-import { SignInClient } from './signInClient';
-import { SignInProvider } from './SignInProvider';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { FetchCall } from '../../test/fakeFetch';
+import { renderWithProviders } from '../../test/renderWithProviders';
+import { fakeSignInClient, makeJwt } from '../../test/signIn';
 import { SignUpOrInFlow } from './SignUpOrInFlow';
 
-let client: SignInClient;
-let calls: ReturnType<typeof fakeFetch>['calls'];
+let calls: FetchCall[];
 
-function renderFlow(answer: Parameters<typeof fakeFetch>[0]) {
-  const fake = fakeFetch(answer);
+function renderFlow(answer: Parameters<typeof fakeSignInClient>[0]) {
+  const fake = fakeSignInClient(answer);
   calls = fake.calls;
-  client = new SignInClient({ projectId: 'P1', baseUrl: 'http://signin.test', fetch: fake.fetch });
   const onSuccess = vi.fn();
   const onError = vi.fn();
-  render(
-    <SignInProvider projectId="P1" client={client}>
-      <SignUpOrInFlow flowId="sign-up-or-in" theme="dark" onSuccess={onSuccess} onError={onError} />
-    </SignInProvider>,
+  renderWithProviders(
+    <SignUpOrInFlow flowId="sign-up-or-in" theme="dark" onSuccess={onSuccess} onError={onError} />,
+    { signIn: fake.client },
   );
-  return { onSuccess, onError };
+  return { onSuccess, onError, client: fake.client };
 }
 
 async function fillIn(email: string, name: string, password: string) {
@@ -32,7 +29,6 @@ async function fillIn(email: string, name: string, password: string) {
 }
 
 beforeEach(() => localStorage.clear());
-afterEach(() => client.dispose());
 
 describe('SignUpOrInFlow', () => {
   it.each([
@@ -53,7 +49,7 @@ describe('SignUpOrInFlow', () => {
       user: { userId: 'u1', email: 'ada@example.com', name: 'Ada' },
       firstSeen: true,
     };
-    const { onSuccess, onError } = renderFlow(() => ({ status: 200, body: answer }));
+    const { onSuccess, onError, client } = renderFlow(() => ({ status: 200, body: answer }));
     await fillIn(' ada@example.com ', 'Ada', 'longenough');
     await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
     expect(calls[0]?.body).toEqual({

@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeFetch, makeJwt } from '../test/fakes';
-import { SignInClient } from './signInClient';
+import { fakeSignInClient as makeClient, makeJwt } from '../../test/signIn';
 
 const user = { userId: 'u1', email: 'ada@example.com', name: 'Ada', createdTime: 1 };
 
@@ -14,22 +13,8 @@ function session(lifetimeSeconds = 600) {
   };
 }
 
-let clients: SignInClient[] = [];
-function makeClient(handler: Parameters<typeof fakeFetch>[0]) {
-  const fake = fakeFetch(handler);
-  const client = new SignInClient({
-    projectId: 'P1',
-    baseUrl: 'http://signin.test',
-    fetch: fake.fetch,
-  });
-  clients.push(client);
-  return { client, calls: fake.calls };
-}
-
 beforeEach(() => localStorage.clear());
 afterEach(() => {
-  for (const client of clients) client.dispose();
-  clients = [];
   vi.useRealTimers();
 });
 

@@ -1,7 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { apiClient } from '../api/apiClient';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { createAppStore } from '../store';
-import { fakeAdapter, type FakeAnswer } from '../test/fakes';
+import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';
 import { selectCurrentUser, userThunks } from './userSlice';
 
 const profile = {
@@ -11,17 +10,10 @@ const profile = {
   createdAt: '2025-01-02T03:04:05Z',
 };
 let answers: FakeAnswer[] = [];
-let requests: ReturnType<typeof fakeAdapter>['requests'];
-const originalAdapter = apiClient.defaults.adapter;
+const api = installFakeApi();
 
 beforeEach(() => {
-  const fake = fakeAdapter(() => answers.shift() ?? { status: 500 });
-  requests = fake.requests;
-  apiClient.defaults.adapter = fake.adapter;
-});
-
-afterEach(() => {
-  apiClient.defaults.adapter = originalAdapter;
+  api.answer = () => answers.shift() ?? { status: 500 };
 });
 
 describe('user slice', () => {
@@ -29,7 +21,7 @@ describe('user slice', () => {
     answers = [{ status: 200, body: profile }];
     const store = createAppStore();
     await store.dispatch(userThunks.getUserProfile('ada+notes/x?y#z@example.com'));
-    expect(requests[0]?.url).toBe('/users/email/ada%2Bnotes%2Fx%3Fy%23z%40example.com');
+    expect(api.requests[0]?.url).toBe('/users/email/ada%2Bnotes%2Fx%3Fy%23z%40example.com');
     expect(selectCurrentUser(store.getState())).toEqual(profile);
   });
 
@@ -57,9 +49,9 @@ describe('user slice', () => {
     await store.dispatch(userThunks.ensureUserProfile({ email: profile.email, name: 'Ada' }));
     await store.dispatch(userThunks.getUserProfile(profile.email));
     expect(selectCurrentUser(store.getState())?.name).toBe('Second');
-    expect(requests.map((request) => [request.method, request.url])).toEqual([
-      ['post', '/users'],
-      ['get', `/users/email/${encodeURIComponent(profile.email)}`],
+    expect(api.requests.map((request) => [request.method, request.url])).toEqual([
+      ['POST', '/users'],
+      ['GET', `/users/email/${encodeURIComponent(profile.email)}`],
     ]);
   });
 

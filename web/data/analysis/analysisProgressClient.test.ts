@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiBaseUrl } from '../../app/settings';
-import { FakeEventSource, settle } from '../test/fakeEventSource';
+import { FakeEventSource, settle } from '../../test/fakeEventSource';
 import {
   analysisProgressClient,
   connectFailureText,

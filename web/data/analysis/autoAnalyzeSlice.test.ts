@@ -1,6 +1,6 @@
 import { configureStore } from '@reduxjs/toolkit';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeEventSource, settle } from '../test/fakeEventSource';
+import { FakeEventSource, settle } from '../../test/fakeEventSource';
 import {
   analysisProgressClient,
   createAnalysisProgressClient,

@@ -1,6 +1,6 @@
 import { configureStore } from '@reduxjs/toolkit';
 import { describe, expect, it } from 'vitest';
-import { installFakeApi } from '../test/fakeApi';
+import { installFakeApi } from '../../test/fakeApi';
 import { fileThunks } from './fileThunks';
 import {
   addPendingSnapshot,

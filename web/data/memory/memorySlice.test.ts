@@ -1,7 +1,7 @@
 import { configureStore } from '@reduxjs/toolkit';
 import { describe, expect, it } from 'vitest';
 import type { MemorySection } from '../records';
-import { installFakeApi, type FakeAnswer } from '../test/fakeApi';
+import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';
 import {
   clearMemory,
   initialMemoryState,

@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../../app/api/apiClient';
 import type { InsightAnalysis, Resource } from '../records';
 import { updateResourceLearningCount } from '../spaces/spacesSlice';
-import { installFakeApi } from '../test/fakeApi';
+import { installFakeApi } from '../../test/fakeApi';
 import {
   clearAllAnalyses,
   clearShuffledResources,

@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../../app/api/apiClient';
 import type { Resource, Space } from '../records';
 import { resourceThunks } from '../resources/resourceThunks';
-import { installFakeApi, type FakeAnswer } from '../test/fakeApi';
+import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';
 import {
   clearCurrentSpace,
   clearSharedSpaces,

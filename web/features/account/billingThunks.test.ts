@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { logChatActivity } from '../../app/support/chatWidget';
 import { createAppStore } from '../../app/store';
-import { installFakeApi } from '../../data/test/fakeApi';
+import { installFakeApi } from '../../test/fakeApi';
 import { billingThunks } from './billingThunks';
 
 vi.mock('../../app/support/chatWidget', () => ({ logChatActivity: vi.fn() }));

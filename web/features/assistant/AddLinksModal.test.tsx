@@ -1,19 +1,18 @@
-import { act, render } from '@testing-library/react';
-import { createMemoryRouter, RouterProvider } from 'react-router';
+import { act } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
+import { renderWithProviders } from '../../test/renderWithProviders';
 import { AddLinksModal } from './AddLinksModal';
 
 function renderModal(open: boolean) {
   const onClose = vi.fn();
   const element = <AddLinksModal open={open} isAddPlaylistMode={false} onClose={onClose} />;
-  const router = createMemoryRouter(
+  const { router } = renderWithProviders(
     [
       { path: '/', element },
       { path: '/spaces', element },
     ],
-    { initialEntries: ['/'] },
+    { path: '/' },
   );
-  render(<RouterProvider router={router} />);
   return { onClose, router };
 }
 

@@ -1,4 +1,4 @@
-import type { ProgressStream } from '../analysis/analysisProgressClient';
+import type { ProgressStream } from '../data/analysis/analysisProgressClient';
 
 /**
  * An EventSource stand-in that the test drives by hand. Like the browser's,
