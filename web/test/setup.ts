@@ -7,7 +7,7 @@ import { matchNoMedia } from './matchMedia';
 configure({ asyncUtilTimeout: 5000 });
 
 // jsdom has no media queries; the toast host asks for the reduced-motion preference.
-if (!window.matchMedia) window.matchMedia = matchNoMedia;
+if (typeof window !== 'undefined' && !window.matchMedia) window.matchMedia = matchNoMedia;
 
 afterEach(() => {
   cleanup();
