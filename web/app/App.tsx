@@ -3,6 +3,7 @@ import { Suspense, useCallback, useEffect, useState } from 'react';
 import { Toaster } from 'react-hot-toast';
 import { Provider } from 'react-redux';
 import { RouterProvider } from 'react-router';
+import { reloadOnSessionReplacedElsewhere } from './auth/logout';
 import { BugReportModal } from './bugReport/BugReportModal';
 import { loadChatWidget } from './support/chatWidget';
 import { SignInProvider } from './signIn/SignInProvider';
@@ -25,6 +26,7 @@ export function App() {
   useEffect(() => {
     loadChatWidget(chatWidgetId);
   }, []);
+  useEffect(() => reloadOnSessionReplacedElsewhere(), []);
   useBugReportShortcut(openBugReport);
 
   return (

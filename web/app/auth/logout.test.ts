@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
+import { fakeSignInClient, storeSession } from '../../test/signIn';
 import type { SignInClient } from '../signIn/signInClient';
 import { logChatActivity, resetChatSession } from '../support/chatWidget';
-import { logout } from './logout';
+import { logout, reloadOnSessionReplacedElsewhere } from './logout';
 
 vi.mock('../support/chatWidget', () => ({ logChatActivity: vi.fn(), resetChatSession: vi.fn() }));
 
@@ -28,5 +29,27 @@ describe('logout', () => {
       'sign-in logout, token key gone',
       'reload /login',
     ]);
+  });
+});
+
+describe('a session replaced in another tab', () => {
+  const otherUser = { userId: 'u2', email: 'grace@example.com', name: 'Grace' };
+
+  it.each([
+    ['a sign-out', () => localStorage.clear(), ['/login']],
+    ['another user signing in', () => storeSession({ user: otherUser }), ['/']],
+    ['a refresh of the same session', () => storeSession(), []],
+  ])('after %s reloads this tab to %j', (_, change, reloads) => {
+    localStorage.clear();
+    storeSession();
+    const { client } = fakeSignInClient();
+    const reload = vi.fn();
+    const stop = reloadOnSessionReplacedElsewhere(client, reload);
+
+    change();
+    window.dispatchEvent(new StorageEvent('storage', { key: 'qv.signin.P1.refresh' }));
+
+    expect(reload.mock.calls.map(([path]) => path)).toEqual(reloads);
+    stop();
   });
 });

@@ -20,3 +20,17 @@ export async function logout(
   await client.logout();
   reload('/login');
 }
+
+/**
+ * Follows a sign-out (or another user's sign-in) in another tab of this
+ * origin: this tab starts afresh too, so nothing of the previous user's
+ * state stays in its memory. Returns the function that stops following.
+ */
+export function reloadOnSessionReplacedElsewhere(
+  client: SignInClient = getSignInClient(),
+  reload: (path: string) => void = (path) => window.location.assign(path),
+): () => void {
+  return client.onSessionReplacedElsewhere((change) =>
+    reload(change === 'signed-out' ? '/login' : '/'),
+  );
+}

@@ -8,6 +8,8 @@ import { setChatUser } from '../support/chatWidget';
 import { ProtectedRoute } from './ProtectedRoute';
 
 vi.mock('../support/chatWidget', () => ({ setChatUser: vi.fn() }));
+// The REST client asks the guard's own sign-in client for its token.
+vi.mock('../signIn/signInSession', () => ({ getSessionToken: () => client.liveSessionToken() }));
 
 const profile = {
   id: 'p1',
@@ -70,11 +72,18 @@ describe('ProtectedRoute', () => {
     const { router, container } = renderGuarded();
 
     expect(container.innerHTML).toBe('<div></div>');
-    await act(async () => release(refreshed()));
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(api.requests).toHaveLength(0);
+    const answer = refreshed();
+    await act(async () => release(answer));
 
     expect(await screen.findByText('home screen')).toBeInTheDocument();
     expect(router.state.location.pathname).toBe('/');
     expect(router.state.historyAction).toBe('POP');
+    await waitFor(() => expect(api.requests).toHaveLength(1));
+    expect(api.requests[0]?.headers.get('Authorization')).toBe(
+      `Bearer ${(answer.body as { sessionJwt: string }).sessionJwt}`,
+    );
   });
 
   it('loads the profile by the session user e-mail and hands it to the support widget', async () => {

@@ -38,9 +38,12 @@ export function ProtectedRoute({ children }: { children?: ReactNode }) {
     };
   }, [signIn]);
 
+  // The profile is loaded only once the restore has ended, so its request
+  // carries the restored session's token.
   useEffect(() => {
-    if (user?.email) void dispatch(userThunks.getUserProfile(user.email));
-  }, [user, dispatch]);
+    if (!checking && isAuthenticated && user?.email)
+      void dispatch(userThunks.getUserProfile(user.email));
+  }, [checking, isAuthenticated, user, dispatch]);
 
   useEffect(() => {
     if (currentUser) setChatUser(currentUser);

@@ -87,6 +87,7 @@ export class SignInClient {
   private readonly now: () => number;
   private readonly keys: { session: string; refresh: string; user: string };
   private readonly listeners = new Set<() => void>();
+  private readonly elsewhereListeners = new Set<(change: 'signed-out' | 'other-user') => void>();
   private snapshot: SignInSnapshot;
   private refreshTimer: ReturnType<typeof setTimeout> | undefined;
   private refreshInFlight: Promise<boolean> | undefined;
@@ -121,6 +122,34 @@ export class SignInClient {
   };
 
   getRefreshToken = (): string => this.snapshot.refreshToken ?? '';
+
+  /**
+   * The session token for a request to the back end. A session whose token
+   * has expired while its refresh token still stands (a restart after a
+   * while, a refresh under way) is renewed first, so no request of a session
+   * goes out without its token; an empty text when there is no session.
+   */
+  liveSessionToken = async (): Promise<string> => {
+    const token = this.getSessionToken();
+    if (token || !this.snapshot.refreshToken) return token;
+    try {
+      await this.refresh();
+    } catch {
+      // No answer from the service: decided by whatever session is held.
+    }
+    return this.getSessionToken();
+  };
+
+  /**
+   * Calls `listener` when another page of this origin ended this page's
+   * session or put another user's session in its place.
+   */
+  onSessionReplacedElsewhere = (
+    listener: (change: 'signed-out' | 'other-user') => void,
+  ): (() => void) => {
+    this.elsewhereListeners.add(listener);
+    return () => this.elsewhereListeners.delete(listener);
+  };
 
   async signUpOrIn(credentials: {
     email: string;
@@ -179,13 +208,22 @@ export class SignInClient {
   dispose(): void {
     clearTimeout(this.refreshTimer);
     this.listeners.clear();
+    this.elsewhereListeners.clear();
     if (typeof window !== 'undefined') window.removeEventListener('storage', this.onStorage);
   }
 
   /** Another page of this origin signed in, refreshed or signed out: take its tokens over. */
   private onStorage = (event: StorageEvent) => {
     if (event.key !== null && !Object.values(this.keys).includes(event.key)) return;
+    const before = this.snapshot;
     this.adoptStored();
+    const after = this.snapshot;
+    if (!before.refreshToken) return;
+    let change: 'signed-out' | 'other-user' | null = null;
+    if (!after.refreshToken) change = 'signed-out';
+    else if (after.user && before.user && after.user.userId !== before.user.userId)
+      change = 'other-user';
+    if (change) for (const listener of this.elsewhereListeners) listener(change);
   };
 
   private adoptStored(): void {

@@ -13,9 +13,12 @@ export function getSignInClient(projectId: string = signInProjectId): SignInClie
   return client;
 }
 
-/** The current session token, or an empty text when nobody is signed in. */
-export function getSessionToken(): string {
-  return getSignInClient().getSessionToken();
+/**
+ * The session token for a request, renewing an expired session first; an
+ * empty text when nobody is signed in.
+ */
+export function getSessionToken(): Promise<string> {
+  return getSignInClient().liveSessionToken();
 }
 
 /** The stored refresh token, or an empty text. */
