@@ -1,11 +1,18 @@
+import { readFileSync } from 'node:fs';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SignInClient } from '../signIn/signInClient';
 import type * as ChatWidgetModule from './chatWidget';
 
+const settings = vi.hoisted(() => ({ serviceUrl: '' }));
 vi.mock('../settings', () => ({
-  chatWidgetServiceUrl: '',
+  get chatWidgetServiceUrl() {
+    return settings.serviceUrl;
+  },
   chatWidgetHosts: ['widget.test'],
 }));
+
+// The test runner leaves style sheets out, so layers are read from the sheets themselves.
+const here = 'web/app/support';
 
 type ChatModule = typeof ChatWidgetModule;
 type Widget = Record<string, unknown>;
@@ -36,6 +43,8 @@ function recordingWidget(calls: unknown[][]): Widget {
 }
 
 beforeEach(async () => {
+  settings.serviceUrl = '';
+  vi.stubEnv('VITE_TEST_HOOKS', 'true');
   sessionStorage.clear();
   document.body.innerHTML = '';
   setWidget(undefined);
@@ -45,6 +54,7 @@ beforeEach(async () => {
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.unstubAllEnvs();
 });
 
 describe('the support widget calls', () => {
@@ -87,6 +97,48 @@ describe('the support widget calls', () => {
     await Promise.resolve();
     expect(document.querySelectorAll('.cc-widget-container')).toHaveLength(1);
     expect(window.__qvChatWidgetLog?.filter((entry) => entry.call === 'load')).toHaveLength(1);
+  });
+
+  it('keep the local chat out of sight and below the dialogs until the page opens it', async () => {
+    chat.loadChatWidget('k4rwe7-qz3np');
+    await vi.waitFor(() => expect(document.querySelector('.cc-chat-panel')).not.toBeNull());
+    const panel = document.querySelector<HTMLElement>('.cc-chat-panel')!;
+    expect(panel).not.toBeVisible();
+
+    vi.useFakeTimers();
+    chat.openChatWithMessage('book call');
+    expect(panel).toBeVisible();
+
+    const zIndex = (css: string, selector: string) =>
+      Number(new RegExp(`${selector.replace('.', '\\.')} \\{[^}]*z-index: (\\d+)`).exec(css)?.[1]);
+    const widgetLayer = zIndex(
+      readFileSync(`${here}/localChatWidget.css`, 'utf8'),
+      '.cc-widget-container',
+    );
+    const dialogLayer = zIndex(
+      readFileSync('web/styles/shell.css', 'utf8'),
+      '.confirmation-overlay',
+    );
+    expect(widgetLayer).toBeLessThan(dialogLayer);
+    expect(panel.closest<HTMLElement>('.cc-widget-container')!.style.zIndex).toBe('');
+  });
+
+  it('keep no log of what they are told outside the test build', async () => {
+    vi.stubEnv('VITE_TEST_HOOKS', '');
+    chat.loadChatWidget('k4rwe7-qz3np');
+    await vi.waitFor(() => expect(document.querySelector('.cc-widget-container')).not.toBeNull());
+    chat.setChatUser(profile);
+    expect(window.__qvChatWidgetLog).toBeUndefined();
+    expect(sessionStorage.length).toBe(0);
+  });
+
+  it('stay unready when the load cannot even be requested', () => {
+    settings.serviceUrl = 'https://widget.test';
+    vi.spyOn(document.head, 'appendChild').mockImplementation(() => {
+      throw new Error('blocked');
+    });
+    chat.loadChatWidget('k4rwe7-qz3np');
+    expect(chat.chatWidgetReady()).toBe(false);
   });
 
   it.each([

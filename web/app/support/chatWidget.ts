@@ -1,15 +1,6 @@
 import { chatWidgetHosts, chatWidgetServiceUrl } from '../settings';
 import type { UserProfile } from '../user/userTypes';
-
-/** The window property under which the widget service puts its widget object. */
-export const chatWidgetGlobal = 'qvChatWidget';
-
-type WidgetObject = Record<string, unknown>;
-
-function widgetObject(): WidgetObject | undefined {
-  const value = (window as unknown as Record<string, unknown>)[chatWidgetGlobal];
-  return value && typeof value === 'object' ? (value as WidgetObject) : undefined;
-}
+import { widgetObject, type WidgetObject } from './widgetObject';
 
 /** Calls the widget's operation when the widget is there; quietly nothing before. */
 function quietly(name: string, ...args: unknown[]): void {
@@ -69,20 +60,25 @@ function whenWidgetExists(timeoutMs = 30000): Promise<void> {
  * the other operations do nothing.
  */
 export const ChatWidget = {
-  async load(widgetId: string): Promise<void> {
+  /**
+   * Requests the load; throws when the request itself fails (the script
+   * cannot be added), else resolves once the widget has arrived.
+   */
+  load(widgetId: string): Promise<void> {
     if (!chatWidgetServiceUrl) {
-      const { installLocalChatWidget } = await import('./localChatWidget');
-      installLocalChatWidget(widgetId);
-      return;
+      return import('./localChatWidget').then(({ installLocalChatWidget }) =>
+        installLocalChatWidget(widgetId),
+      );
     }
     if (!loaderScript) {
-      loaderScript = document.createElement('script');
-      loaderScript.async = true;
-      loaderScript.defer = true;
-      loaderScript.src = `${chatWidgetServiceUrl}/auto-load.js?widgetId=${encodeURIComponent(widgetId)}`;
-      document.head.appendChild(loaderScript);
+      const script = document.createElement('script');
+      script.async = true;
+      script.defer = true;
+      script.src = `${chatWidgetServiceUrl}/auto-load.js?widgetId=${encodeURIComponent(widgetId)}`;
+      document.head.appendChild(script);
+      loaderScript = script;
     }
-    await whenWidgetExists();
+    return whenWidgetExists();
   },
   identify: (user: { id: string; firstName: string; primaryEmail: string }) =>
     quietly('identify', user),
@@ -105,7 +101,7 @@ export function chatWidgetReady(): boolean {
   return ready;
 }
 
-/** Requests the widget's load once per page; a throwing loader leaves the widget unused. */
+/** Requests the widget's load once per page; a failed request leaves the flag unset. */
 export function loadChatWidget(widgetId: string): void {
   if (ready) return;
   try {

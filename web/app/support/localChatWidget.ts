@@ -1,52 +1,21 @@
-import { chatWidgetGlobal } from './chatWidget';
-
-/** One call the local widget was given, in order. */
-export interface ChatWidgetLogEntry {
-  call: string;
-  args: unknown[];
-}
-
-declare global {
-  interface Window {
-    __qvChatWidgetLog?: ChatWidgetLogEntry[];
-  }
-}
-
-const storageKey = 'qv.chatWidget.log';
-
-function restoredLog(): ChatWidgetLogEntry[] {
-  try {
-    const stored = JSON.parse(sessionStorage.getItem(storageKey) ?? '[]');
-    return Array.isArray(stored) ? stored : [];
-  } catch {
-    return [];
-  }
-}
+import { startChatWidgetLog } from './chatWidgetTestLog';
+import { installWidgetObject, widgetObject } from './widgetObject';
+import './localChatWidget.css';
 
 /**
  * The support-chat widget this build uses when no widget service is
- * configured: a small chat panel of our own that keeps a log of everything
- * it is told (in `window.__qvChatWidgetLog`, and across reloads of the same
- * tab in session storage), so that what the page told the widget can be
- * checked after a logout's reload too.
+ * configured: a small chat panel of our own. Like the service's widget it
+ * stays out of sight until the page opens the chat; the test build also
+ * keeps a log of every call it is given.
  */
 export function installLocalChatWidget(widgetId: string): void {
-  if ((window as unknown as Record<string, unknown>)[chatWidgetGlobal]) return;
-  const log = restoredLog();
-  window.__qvChatWidgetLog = log;
-  const record = (call: string, args: unknown[]) => {
-    log.push({ call, args });
-    try {
-      sessionStorage.setItem(storageKey, JSON.stringify(log));
-    } catch {
-      // The in-page log is enough then.
-    }
-  };
+  if (widgetObject()) return;
+  const record =
+    import.meta.env.VITE_TEST_HOOKS === 'true' ? startChatWidgetLog() : () => undefined;
 
   const container = document.createElement('div');
   container.className = 'cc-widget-container';
   container.dataset.widgetId = widgetId;
-  container.style.cssText = 'position:fixed;right:16px;bottom:16px;z-index:2000;';
 
   const bubble = document.createElement('button');
   bubble.type = 'button';
@@ -58,18 +27,27 @@ export function installLocalChatWidget(widgetId: string): void {
   panel.className = 'cc-chat-panel';
   panel.setAttribute('aria-label', 'Support chat');
   panel.hidden = true;
-  panel.style.cssText =
-    'width:280px;padding:12px;background:#2a2438;color:#fff;border-radius:12px;display:flex;flex-direction:column;gap:8px;';
+  const header = document.createElement('div');
+  header.className = 'cc-chat-header';
+  const heading = document.createElement('span');
+  heading.textContent = 'Support chat';
+  const close = document.createElement('button');
+  close.type = 'button';
+  close.className = 'cc-chat-close';
+  close.setAttribute('aria-label', 'Close chat');
+  close.textContent = '×';
+  header.append(heading, close);
   const transcript = document.createElement('ol');
   transcript.className = 'cc-chat-transcript';
   const field = document.createElement('textarea');
   field.className = 'cc-input';
   field.placeholder = 'Type your message';
+  field.setAttribute('aria-label', 'Message');
   const send = document.createElement('button');
   send.type = 'submit';
   send.className = 'cc-send-button';
   send.textContent = 'Send';
-  panel.append(transcript, field, send);
+  panel.append(header, transcript, field, send);
   container.append(panel, bubble);
   document.body.appendChild(container);
 
@@ -85,6 +63,9 @@ export function installLocalChatWidget(widgetId: string): void {
     record('bubbleClicked', []);
     show();
   });
+  close.addEventListener('click', () => {
+    panel.hidden = true;
+  });
   panel.addEventListener('submit', (event) => {
     event.preventDefault();
     if (field.value === '') return;
@@ -94,13 +75,14 @@ export function installLocalChatWidget(widgetId: string): void {
   });
 
   record('load', [widgetId]);
-  (window as unknown as Record<string, unknown>)[chatWidgetGlobal] = {
+  installWidgetObject({
     identify: (user: unknown) => record('identify', [user]),
     setUser: (user: unknown) => record('setUser', [user]),
     logActivity: (activity: unknown) => record('logActivity', [activity]),
     resetSession: () => {
       record('resetSession', []);
       transcript.replaceChildren();
+      panel.hidden = true;
     },
     open: () => {
       record('open', []);
@@ -111,5 +93,5 @@ export function installLocalChatWidget(widgetId: string): void {
       show();
       say(String(text));
     },
-  };
+  });
 }
