@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     if (mode != "serve" || argc < 4)
         return 2;
     auto port = static_cast<uint16_t>(std::atoi(argv[3]));
-    qv::AssetServer server(catalogue, { { { AF_INET, "127.0.0.1" } }, port, 8 });
+    qv::AssetServer server(catalogue, { { { AF_INET, "127.0.0.1" } }, port });
     if (!server.bind().ok()) {
         std::fprintf(stderr, "Unable to spawn server\n");
         return 1;

@@ -2,10 +2,15 @@
 # the headless platform used by tests (qv_platform_headless), the program
 # itself, the qv-serve tool and the host's tests.
 
+# The socket layer under the asset server.
+add_library(qv_platform_posix STATIC "${CMAKE_CURRENT_SOURCE_DIR}/platform/posix/stream_socket.cpp")
+target_include_directories(qv_platform_posix PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/lib")
+target_link_libraries(qv_platform_posix PUBLIC qv_context PRIVATE qv_warnings)
+
 file(GLOB qv_host_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/lib/host/*.cpp")
 add_library(qv_host STATIC ${qv_host_sources})
 target_include_directories(qv_host PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/lib")
-target_link_libraries(qv_host PUBLIC qv_generated_context qv_web_catalogue PkgConfig::HTTPLIB OpenSSL::Crypto nlohmann_json::nlohmann_json
+target_link_libraries(qv_host PUBLIC qv_generated_context qv_web_catalogue qv_platform_posix PkgConfig::HTTPLIB OpenSSL::Crypto nlohmann_json::nlohmann_json
                               Threads::Threads
                               PRIVATE qv_warnings)
 
@@ -51,6 +56,7 @@ if(QV_BUILD_TESTS)
 
   add_executable(host_tests
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/asset_server_test.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/local_server_plugin_test.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/read_file_test.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/capture_service_test.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/opener_service_test.cpp"

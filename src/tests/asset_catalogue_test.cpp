@@ -212,6 +212,9 @@ TEST(ContentType, sniffs_signatures_and_html_openings_before_the_suffix)
         { "<bogus>", "x.css", "text/css" },
         { "<svg></svg>", "x.svg", "image/svg+xml" },
         { "<html></html>", "x.svg", "image/svg+xml" }, // SVG goes by its name only
+        { "<html></html>", "LOGO.SVG", "image/svg+xml" }, // suffixes in any letter case
+        { "<svg></svg>", "x.Svg", "image/svg+xml" },
+        { "....", "APP.JS", "text/javascript" },
         { "{}", "x.jsonld", "application/ld+json" },
         { "a,b", "x.csv", "text/csv" },
         { "....", "favicon.ico", "image/vnd.microsoft.icon" },

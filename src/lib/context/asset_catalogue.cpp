@@ -141,14 +141,16 @@ std::string utf8_lossy(std::string_view bytes)
     return out;
 }
 
+bool equals_ci(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 bool ends_with_ci(std::string_view text, std::string_view suffix)
 {
-    if (text.size() < suffix.size())
-        return false;
-    auto tail = text.substr(text.size() - suffix.size());
-    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
+    return text.size() >= suffix.size() && equals_ci(text.substr(text.size() - suffix.size()), suffix);
 }
 
 bool starts_with_bytes(std::span<uint8_t const> bytes, std::string_view signature, size_t offset = 0)
@@ -260,7 +262,7 @@ std::string type_for_suffix(std::string_view path)
         { "htm", "text/html" },
     } };
     for (auto const& mapping : table) {
-        if (mapping.suffix == suffix)
+        if (equals_ci(mapping.suffix, suffix))
             return std::string(mapping.type);
     }
     return "text/html";
@@ -303,39 +305,47 @@ std::string content_type_for(std::span<uint8_t const> bytes, std::string_view pa
     return type_for_suffix(path);
 }
 
-Result<ServedAsset> lookup_asset(AssetCatalogue const& catalogue, std::string_view raw_path,
-                                 std::optional<std::string_view> content_security_policy)
+AssetCandidates asset_candidates(std::string_view raw_path)
 {
     std::string_view trimmed = raw_path;
     if (trimmed.ends_with('/'))
         trimmed.remove_suffix(1);
 
-    std::string path = percent_decode_path(trimmed);
-    if (path.empty())
-        path = "index.html";
-    else if (path.front() == '/')
-        path.erase(0, 1);
+    AssetCandidates found;
+    found.path = percent_decode_path(trimmed);
+    if (found.path.empty())
+        found.path = "index.html";
+    else if (found.path.front() == '/')
+        found.path.erase(0, 1);
 
-    std::array<std::string, 4> candidates {
-        path,
-        path + ".html",
-        path + "/index.html",
-        "index.html",
+    auto const& path = found.path;
+    found.keys = {
+        catalogue_key_for(path),
+        catalogue_key_for(path + ".html"),
+        catalogue_key_for(path + "/index.html"),
+        catalogue_key_for("index.html"),
     };
-    for (auto const& candidate : candidates) {
-        auto bytes = catalogue.get(catalogue_key_for(candidate));
+    return found;
+}
+
+Result<ServedAsset> lookup_asset(AssetCatalogue const& catalogue, std::string_view raw_path,
+                                 std::optional<std::string_view> content_security_policy)
+{
+    auto candidates = asset_candidates(raw_path);
+    for (auto const& key : candidates.keys) {
+        auto bytes = catalogue.get(key);
         if (!bytes)
             continue;
         ServedAsset asset;
-        asset.content_type = content_type_for(*bytes, path);
+        asset.content_type = content_type_for(*bytes, candidates.path);
         asset.bytes = std::move(*bytes);
         // Pages would be rewritten with the script hashes under a policy; this
         // application configures none, so HTML is served as it was built.
-        if (content_security_policy && candidate.ends_with(".html"))
+        if (content_security_policy && key.ends_with(".html"))
             asset.policy = std::string(*content_security_policy);
         return asset;
     }
-    return make_error("asset not found: " + path);
+    return make_error("asset not found: " + candidates.path);
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "result.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -65,6 +66,15 @@ struct ServedAsset {
     std::string content_type;
     std::optional<std::string> policy;
 };
+
+// Where lookup_asset looks for a request path: the decoded path that the
+// content type goes by, and the catalogue keys to try in order, the page
+// shell last.
+struct AssetCandidates {
+    std::string path;
+    std::array<std::string, 4> keys;
+};
+AssetCandidates asset_candidates(std::string_view raw_path);
 
 // Turns a request path into the asset to serve, falling back to the page
 // shell for client-side routes. Fails with "asset not found" and the path.

@@ -2,42 +2,23 @@
 
 #include "context/url.h"
 
-#include <httplib.h>
+#include "http_request_head.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <brotli/decode.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace qv {
 
 namespace {
-
-bool is_loopback(sockaddr const* address)
-{
-    if (address->sa_family == AF_INET) {
-        auto const* v4 = reinterpret_cast<sockaddr_in const*>(address);
-        return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
-    }
-    if (address->sa_family == AF_INET6) {
-        auto const* v6 = reinterpret_cast<sockaddr_in6 const*>(address);
-        return IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr);
-    }
-    return false;
-}
-
-std::string numeric_host(sockaddr const* address, socklen_t length)
-{
-    char buffer[NI_MAXHOST] = {};
-    if (getnameinfo(address, length, buffer, sizeof buffer, nullptr, 0, NI_NUMERICHOST) != 0)
-        return {};
-    return buffer;
-}
 
 bool is_uri_char(char c)
 {
@@ -66,49 +47,6 @@ bool parses_as_uri_reference(std::string_view target)
     return true;
 }
 
-// The listening sockets must not be shared with anyone: SO_REUSEPORT (the
-// embedded server's default) would let a second process bind the same port
-// and take a share of our connections. SO_REUSEADDR alone only lets us bind
-// again while old connections linger in TIME_WAIT. Close-on-exec keeps the
-// socket out of the programs that the opener starts.
-void set_listening_socket_options(int socket)
-{
-    int yes = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (int flags = fcntl(socket, F_GETFD); flags >= 0)
-        fcntl(socket, F_SETFD, flags | FD_CLOEXEC);
-}
-
-}
-
-Result<std::vector<ListenAddress>> resolve_loopback_addresses(std::string_view host_name)
-{
-    addrinfo hints {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    std::string name(host_name);
-    if (int error = getaddrinfo(name.c_str(), nullptr, &hints, &found); error != 0)
-        return make_error(std::string("cannot resolve ") + name + ": " + gai_strerror(error));
-
-    std::vector<ListenAddress> addresses;
-    for (addrinfo* entry = found; entry; entry = entry->ai_next) {
-        if (!is_loopback(entry->ai_addr))
-            continue;
-        ListenAddress address { entry->ai_family, numeric_host(entry->ai_addr, entry->ai_addrlen) };
-        if (address.numeric.empty())
-            continue;
-        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
-            addresses.push_back(std::move(address));
-    }
-    freeaddrinfo(found);
-
-    std::stable_sort(addresses.begin(), addresses.end(), [](ListenAddress const& a, ListenAddress const& b) {
-        return a.family == AF_INET6 && b.family != AF_INET6;
-    });
-    if (addresses.empty())
-        return make_error(name + " resolves to no loopback address");
-    return addresses;
 }
 
 std::string request_path_for_target(std::string_view target)
@@ -127,152 +65,500 @@ std::string request_path_for_target(std::string_view target)
     return url->path.empty() ? std::string("/") : url->path;
 }
 
-class AssetServer::Listener {
+namespace {
+
+using platform::Clock;
+using platform::IoStatus;
+using platform::StreamSocket;
+
+// Each write carries one piece of the decompressed file this large (the
+// last may be smaller), with its chunk framing around it.
+constexpr size_t kAnswerChunk = 128 * 1024;
+constexpr size_t kReadPiece = 16 * 1024;
+// How long a connection that we close may still send before it is cut.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+
+std::string_view const kBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+// Decompresses one brotli stream piece by piece into buffers its caller
+// owns.
+class StreamDecoder {
 public:
-    Listener(AssetServer& owner, ListenAddress address, size_t workers)
-        : m_address(std::move(address))
-    {
-        m_server.set_address_family(m_address.family);
-        m_server.set_socket_options([this](int socket) {
-            set_listening_socket_options(socket);
-            m_socket = socket;
-        });
-        m_server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-        m_server.set_keep_alive_max_count(100);
-        // The headers and the body go out in separate writes; without this
-        // the body of every answer on a kept-alive connection would wait
-        // for the client's delayed acknowledgement of the headers.
-        m_server.set_tcp_nodelay(true);
+    enum class Status {
+        More,
+        Finished,
+        Damaged,
+    };
 
-        auto answer = [&owner](httplib::Request const& request, httplib::Response& response) {
-            owner_answer(owner, request, response);
-        };
-        // Handlers that take a content reader let the body be read and
-        // thrown away in pieces: the body is never looked at, and it must
-        // leave the connection before the next request is parsed.
-        auto answer_after_body = [&owner](httplib::Request const& request, httplib::Response& response,
-                                          httplib::ContentReader const& reader) {
-            reader([](char const*, size_t) { return true; });
-            owner_answer(owner, request, response);
-        };
-        m_server.Get(".*", answer);
-        m_server.Post(".*", answer_after_body);
-        m_server.Put(".*", answer_after_body);
-        m_server.Patch(".*", answer_after_body);
-        m_server.Delete(".*", answer_after_body);
-        m_server.Options(".*", answer);
-        // Methods without a route of their own (CONNECT, TRACE) carry no body
-        // and get the same answer as every other method.
-        m_server.set_pre_routing_handler([&owner](httplib::Request const& request, httplib::Response& response) {
-            if (request.method != "CONNECT" && request.method != "TRACE")
-                return httplib::Server::HandlerResponse::Unhandled;
-            owner_answer(owner, request, response);
-            return httplib::Server::HandlerResponse::Handled;
-        });
+    explicit StreamDecoder(std::span<uint8_t const> compressed)
+        : m_state(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance)
+        , m_next_in(compressed.data())
+        , m_available_in(compressed.size())
+    {
     }
 
-    ~Listener()
+    // Fills the buffer as far as the stream goes; answers the bytes written.
+    Status fill(std::span<char> out, size_t& written)
     {
-        // The embedded server closes its socket only when its accept loop
-        // ends; a socket that was bound but never served is closed here, so
-        // that a failed all-or-nothing bind leaves no address taken.
-        if (m_bound && !m_started.load() && m_socket >= 0)
-            ::close(m_socket);
-    }
-
-    bool bind(uint16_t port)
-    {
-        m_bound = m_server.bind_to_port(m_address.numeric, port);
-        return m_bound;
-    }
-
-    int bind_any()
-    {
-        int port = m_server.bind_to_any_port(m_address.numeric);
-        m_bound = port > 0;
-        return port;
-    }
-
-    // Called before the accept loop's thread starts, so that a stop that
-    // follows at once knows there is a loop to wait for.
-    void mark_started() { m_started = true; }
-
-    void listen()
-    {
-        m_server.listen_after_bind();
-        m_finished = true;
-    }
-
-    void stop()
-    {
-        if (!m_started.load())
-            return;
-        // The accept loop marks itself running only once it has begun; a
-        // stop before that would be lost and the loop would never end.
-        while (!m_server.is_running() && !m_finished.load())
-            std::this_thread::yield();
-        m_server.stop();
+        written = 0;
+        if (!m_state)
+            return Status::Damaged;
+        auto* next_out = reinterpret_cast<uint8_t*>(out.data());
+        size_t available_out = out.size();
+        for (;;) {
+            auto result = BrotliDecoderDecompressStream(
+                m_state.get(), &m_available_in, &m_next_in, &available_out, &next_out, nullptr);
+            written = out.size() - available_out;
+            switch (result) {
+            case BROTLI_DECODER_RESULT_SUCCESS:
+                // Bytes after the end of the stream mean the entry is damaged.
+                return m_available_in == 0 ? Status::Finished : Status::Damaged;
+            case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
+                if (available_out == 0)
+                    return Status::More;
+                break;
+            default:
+                // The whole stream was given at once: needing more input
+                // means it ends too early.
+                return Status::Damaged;
+            }
+        }
     }
 
 private:
-    static void owner_answer(AssetServer& owner, httplib::Request const& request, httplib::Response& response);
-
-    ListenAddress m_address;
-    httplib::Server m_server;
-    int m_socket { -1 };
-    bool m_bound { false };
-    std::atomic<bool> m_started { false };
-    std::atomic<bool> m_finished { false };
+    std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> m_state;
+    uint8_t const* m_next_in;
+    size_t m_available_in;
 };
 
-void AssetServer::Listener::owner_answer(AssetServer& owner, httplib::Request const& request,
-                                         httplib::Response& response)
+bool representable_header_value(std::string_view value)
 {
-    // The server answers whole files only. The embedded server has already
-    // parsed any Range header into the request, and it would cut the body
-    // to those ranges after this handler returns; forgetting them here is
-    // the one way to keep it from doing so. The request object is the
-    // server's own non-const local, so the cast is sound.
-    const_cast<httplib::Request&>(request).ranges.clear();
-
-    // Held from the look-up until the body has been written; the content
-    // provider's releaser lets go of it once the answer is finished.
-    auto lock = std::make_shared<std::unique_lock<std::mutex>>(owner.m_answer_lock);
-
-    auto asset = lookup_asset(owner.m_catalogue, request_path_for_target(request.target));
-    if (!asset.ok()) {
-        response.status = 500;
-        return;
-    }
-
-    response.status = 200;
-    response.set_header("Cache-Control", "no-cache");
-    if (asset->policy)
-        response.set_header("Content-Security-Policy", *asset->policy);
-
-    // An empty file goes out as an empty body: a content provider of size
-    // zero would be taken for one of unknown length and never finish. The
-    // lock is let go as this function returns.
-    if (asset->bytes.empty()) {
-        response.set_content(std::string(), asset->content_type);
-        return;
-    }
-
-    // A sized content provider goes out exactly as given: the embedded
-    // server compresses only bodies that it holds itself or chunked ones,
-    // and the catalogue's files must reach the web view byte for byte.
-    auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(asset->bytes));
-    response.set_content_provider(
-        bytes->size(), asset->content_type,
-        [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
-            auto const* data = reinterpret_cast<char const*>(bytes->data()) + offset;
-            return sink.write(data, std::min(length, bytes->size() - offset));
-        },
-        [lock](bool) {
-            if (lock->owns_lock())
-                lock->unlock();
-        });
+    return std::none_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
+
+std::string hex_size_line(size_t size)
+{
+    char line[24];
+    int length = std::snprintf(line, sizeof line, "%zx\r\n", size);
+    return std::string(line, static_cast<size_t>(length));
+}
+
+enum class Phase {
+    Head,
+    Body,
+    Queued,
+    Closing,
+};
+
+struct Connection {
+    StreamSocket socket;
+    // Received and not yet taken: the rest of a head, or the start of a
+    // request sent behind the one being answered.
+    std::string buffer;
+    Phase phase { Phase::Head };
+    Clock::time_point deadline;
+    RequestHead head;
+    uint64_t body_left { 0 };
+    ChunkedBodySkipper chunked;
+    // The client has shut its sending half: the requests it sent are
+    // answered, then the connection is closed.
+    bool peer_done { false };
+    bool close_after_answer { false };
+};
+
+}
+
+class AssetServer::Engine {
+public:
+    Engine(
+        AssetCatalogue const& catalogue, AssetServerOptions const& options, std::vector<StreamSocket> const& listeners)
+        : m_catalogue(catalogue)
+        , m_options(options)
+        , m_listeners(listeners)
+        , m_chunk(kAnswerChunk)
+    {
+        m_io_thread = std::thread([this] { watch(); });
+        m_answer_thread = std::thread([this] { answer_in_turn(); });
+    }
+
+    ~Engine() { stop(); }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            if (m_stopping)
+                return;
+            m_stopping = true;
+        }
+        m_wakeup.signal();
+        m_queue_changed.notify_all();
+        m_io_thread.join();
+        m_answer_thread.join();
+        std::lock_guard lock(m_lock);
+        m_stopped = true;
+        m_queue_changed.notify_all();
+    }
+
+    void wait()
+    {
+        std::unique_lock lock(m_lock);
+        m_queue_changed.wait(lock, [this] { return m_stopped; });
+    }
+
+private:
+    using ConnectionPtr = std::unique_ptr<Connection>;
+
+    // The reading side: accepts, reads request heads and throws bodies
+    // away on every connection at once, so that a slow client only ever
+    // holds its own connection.
+    void watch()
+    {
+        std::vector<ConnectionPtr> open;
+        std::vector<int> handles;
+        for (;;) {
+            {
+                std::lock_guard lock(m_lock);
+                if (m_stopping)
+                    return;
+            }
+            take_back_answered(open);
+
+            handles.clear();
+            handles.push_back(m_wakeup.handle());
+            for (auto const& listener : m_listeners)
+                handles.push_back(listener.handle());
+            auto next_deadline = Clock::now() + std::chrono::seconds(1);
+            for (auto const& connection : open) {
+                handles.push_back(connection->socket.handle());
+                next_deadline = std::min(next_deadline, connection->deadline);
+            }
+            auto timeout = std::chrono::ceil<std::chrono::milliseconds>(next_deadline - Clock::now());
+            auto ready = platform::wait_readable(handles, std::max(timeout, std::chrono::milliseconds(0)));
+
+            if (ready[0])
+                m_wakeup.drain();
+            // Connections first: a new connection must not push out one
+            // whose request is already here.
+            size_t const first_connection = 1 + m_listeners.size();
+            for (size_t i = 0; i < open.size(); ++i) {
+                if (ready[first_connection + i])
+                    read_from(*open[i]);
+            }
+            hand_over_and_prune(open);
+            for (size_t i = 0; i < m_listeners.size(); ++i) {
+                if (ready[1 + i])
+                    accept_from(m_listeners[i], open);
+            }
+        }
+    }
+
+    void take_back_answered(std::vector<ConnectionPtr>& open)
+    {
+        std::vector<ConnectionPtr> back;
+        {
+            std::lock_guard lock(m_lock);
+            back.swap(m_answered);
+        }
+        for (auto& connection : back) {
+            if (connection->close_after_answer) {
+                linger(*connection);
+            } else {
+                connection->phase = Phase::Head;
+                connection->deadline = Clock::now() + m_options.request_deadline;
+                // A request sent behind the last one may be complete already.
+                advance(*connection);
+                if (connection->peer_done && connection->phase != Phase::Queued)
+                    linger(*connection);
+            }
+            open.push_back(std::move(connection));
+        }
+        hand_over_and_prune(open);
+    }
+
+    void accept_from(StreamSocket const& listener, std::vector<ConnectionPtr>& open)
+    {
+        for (int i = 0; i < 64; ++i) {
+            auto socket = platform::accept_connection(listener);
+            if (!socket.valid())
+                return;
+            if (open.size() >= m_options.max_connections) {
+                auto oldest = std::min_element(
+                    open.begin(), open.end(), [](auto const& a, auto const& b) { return a->deadline < b->deadline; });
+                open.erase(oldest);
+            }
+            auto connection = std::make_unique<Connection>();
+            connection->socket = std::move(socket);
+            connection->deadline = Clock::now() + m_options.request_deadline;
+            open.push_back(std::move(connection));
+        }
+    }
+
+    void read_from(Connection& connection)
+    {
+        char piece[kReadPiece];
+        auto got = platform::read_available(connection.socket, piece);
+        switch (got.status) {
+        case IoStatus::Done:
+            if (connection.phase == Phase::Closing)
+                return;
+            connection.buffer.append(piece, got.count);
+            advance(connection);
+            return;
+        case IoStatus::WouldBlock:
+            return;
+        case IoStatus::PeerClosed:
+            connection.peer_done = true;
+            if (connection.phase == Phase::Closing) {
+                connection.socket.close();
+                return;
+            }
+            advance(connection);
+            // Nothing complete came before the end: nothing to answer.
+            if (connection.phase != Phase::Queued)
+                connection.socket.close();
+            return;
+        default:
+            connection.socket.close();
+            return;
+        }
+    }
+
+    // Takes what the buffer holds as far as it goes: the head, then the body.
+    void advance(Connection& connection)
+    {
+        if (connection.phase == Phase::Head) {
+            auto parsed = parse_request_head(connection.buffer);
+            if (parsed.state == HeadState::Incomplete)
+                return;
+            if (parsed.state == HeadState::Malformed) {
+                refuse(connection);
+                return;
+            }
+            connection.head = std::move(parsed.head);
+            connection.buffer.erase(0, connection.head.size);
+            connection.body_left = connection.head.content_length;
+            connection.chunked = ChunkedBodySkipper();
+            connection.phase = Phase::Body;
+        }
+        if (connection.phase != Phase::Body)
+            return;
+
+        bool done = false;
+        switch (connection.head.framing) {
+        case BodyFraming::None:
+            done = true;
+            break;
+        case BodyFraming::Length: {
+            auto skip = static_cast<size_t>(std::min<uint64_t>(connection.body_left, connection.buffer.size()));
+            connection.buffer.erase(0, skip);
+            connection.body_left -= skip;
+            done = connection.body_left == 0;
+            break;
+        }
+        case BodyFraming::Chunked: {
+            auto taken = connection.chunked.feed(connection.buffer);
+            connection.buffer.erase(0, taken);
+            if (connection.chunked.state() == ChunkedBodySkipper::State::Malformed) {
+                refuse(connection);
+                return;
+            }
+            done = connection.chunked.state() == ChunkedBodySkipper::State::Finished;
+            break;
+        }
+        }
+        if (done)
+            connection.phase = Phase::Queued;
+    }
+
+    void refuse(Connection& connection)
+    {
+        platform::write_all(connection.socket, std::array { kBadRequest }, Clock::now());
+        linger(connection);
+    }
+
+    // Closes our side and reads what the client still sends for a moment,
+    // so that our last answer is not lost to a reset.
+    void linger(Connection& connection)
+    {
+        connection.phase = Phase::Closing;
+        connection.buffer.clear();
+        platform::shutdown_write(connection.socket);
+        connection.deadline = Clock::now() + kLingerTime;
+    }
+
+    void hand_over_and_prune(std::vector<ConnectionPtr>& open)
+    {
+        auto now = Clock::now();
+        std::vector<ConnectionPtr> complete;
+        std::erase_if(open, [&](ConnectionPtr& connection) {
+            if (!connection->socket.valid())
+                return true;
+            if (connection->phase == Phase::Queued) {
+                complete.push_back(std::move(connection));
+                return true;
+            }
+            return connection->deadline <= now;
+        });
+        if (complete.empty())
+            return;
+        {
+            std::lock_guard lock(m_lock);
+            for (auto& connection : complete)
+                m_queue.push_back(std::move(connection));
+        }
+        m_queue_changed.notify_all();
+    }
+
+    // The answering side: one request at a time, in the order they came.
+    void answer_in_turn()
+    {
+        for (;;) {
+            ConnectionPtr connection;
+            {
+                std::unique_lock lock(m_lock);
+                m_queue_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+                if (m_stopping)
+                    return;
+                connection = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            auto sent = answer(*connection);
+            if (sent == IoStatus::Failed) {
+                std::fprintf(
+                    stderr, "%.*s\n", static_cast<int>(kUnableToSetupResponse.size()), kUnableToSetupResponse.data());
+                return;
+            }
+            // A client that went away, or did not take its answer in time,
+            // gets nothing more.
+            if (sent != IoStatus::Done)
+                continue;
+            {
+                std::lock_guard lock(m_lock);
+                m_answered.push_back(std::move(connection));
+            }
+            m_wakeup.signal();
+        }
+    }
+
+    static std::string_view connection_line(Connection const& connection)
+    {
+        if (connection.close_after_answer)
+            return "Connection: close\r\n";
+        return connection.head.minor_version == 0 ? "Connection: keep-alive\r\n" : "";
+    }
+
+    IoStatus answer(Connection& connection)
+    {
+        auto const& head = connection.head;
+        connection.close_after_answer = head.keep_alive == KeepAlive::No;
+        auto const deadline = Clock::now() + m_options.answer_deadline;
+
+        auto candidates = asset_candidates(request_path_for_target(head.target));
+        for (auto const& key : candidates.keys) {
+            auto const* entry = m_catalogue.find(key);
+            if (!entry)
+                continue;
+
+            StreamDecoder decoder(entry->bytes());
+            size_t filled = 0;
+            auto status = decoder.fill(m_chunk, filled);
+            // A damaged entry found before anything went out is passed over
+            // as if it were missing.
+            if (status == StreamDecoder::Status::Damaged)
+                continue;
+
+            std::string headers = "HTTP/1.1 200 OK\r\nContent-Type: ";
+            headers += content_type_for({ reinterpret_cast<uint8_t const*>(m_chunk.data()), filled }, candidates.path);
+            headers += "\r\nCache-Control: no-cache\r\n";
+            if (m_options.content_security_policy && key.ends_with(".html")
+                && representable_header_value(*m_options.content_security_policy))
+                headers += "Content-Security-Policy: " + *m_options.content_security_policy + "\r\n";
+
+            if (head.method == "HEAD")
+                return answer_head(connection, decoder, status, filled, std::move(headers), deadline);
+
+            if (status == StreamDecoder::Status::Finished) {
+                headers += connection_line(connection);
+                headers += "Content-Length: " + std::to_string(filled) + "\r\n\r\n";
+                std::array<std::string_view, 2> parts { headers, { m_chunk.data(), filled } };
+                return platform::write_all(connection.socket, parts, deadline);
+            }
+            return answer_in_chunks(connection, decoder, filled, std::move(headers), deadline);
+        }
+
+        std::string empty = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n";
+        empty += connection_line(connection);
+        empty += "\r\n";
+        return platform::write_all(connection.socket, std::array<std::string_view, 1> { empty }, deadline);
+    }
+
+    // A file larger than one chunk: HTTP/1.1 clients get it chunked, one
+    // write per chunk; HTTP/1.0 clients get it up to the connection's end.
+    IoStatus answer_in_chunks(
+        Connection& connection, StreamDecoder& decoder, size_t filled, std::string headers, Clock::time_point deadline)
+    {
+        bool const chunked = connection.head.minor_version >= 1;
+        if (!chunked)
+            connection.close_after_answer = true;
+        headers += connection_line(connection);
+        headers += chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n";
+
+        auto status = StreamDecoder::Status::More;
+        bool first = true;
+        for (;;) {
+            std::string size_line = chunked ? hex_size_line(filled) : std::string();
+            std::string_view tail;
+            if (chunked)
+                tail = status == StreamDecoder::Status::Finished ? (filled ? "\r\n0\r\n\r\n" : "0\r\n\r\n") : "\r\n";
+            if (filled == 0 && chunked)
+                size_line.clear();
+            std::array<std::string_view, 4> parts { first ? std::string_view(headers) : std::string_view(), size_line,
+                { m_chunk.data(), filled }, tail };
+            if (auto sent = platform::write_all(connection.socket, parts, deadline); sent != IoStatus::Done)
+                return sent;
+            first = false;
+            if (status == StreamDecoder::Status::Finished)
+                return IoStatus::Done;
+            status = decoder.fill(m_chunk, filled);
+            // Cut short: the client sees the answer end without its last
+            // chunk, never a shorter file taken for whole.
+            if (status == StreamDecoder::Status::Damaged)
+                return IoStatus::PeerGone;
+        }
+    }
+
+    IoStatus answer_head(Connection& connection, StreamDecoder& decoder, StreamDecoder::Status status, size_t filled,
+        std::string headers, Clock::time_point deadline)
+    {
+        size_t total = filled;
+        while (status == StreamDecoder::Status::More) {
+            status = decoder.fill(m_chunk, filled);
+            total += filled;
+        }
+        if (status == StreamDecoder::Status::Damaged)
+            return IoStatus::PeerGone;
+        headers += connection_line(connection);
+        headers += "Content-Length: " + std::to_string(total) + "\r\n\r\n";
+        return platform::write_all(connection.socket, std::array<std::string_view, 1> { headers }, deadline);
+    }
+
+    AssetCatalogue const& m_catalogue;
+    AssetServerOptions const& m_options;
+    std::vector<StreamSocket> const& m_listeners;
+    std::vector<char> m_chunk;
+    platform::Wakeup m_wakeup;
+
+    std::mutex m_lock;
+    std::condition_variable m_queue_changed;
+    std::deque<ConnectionPtr> m_queue;
+    std::vector<ConnectionPtr> m_answered;
+    bool m_stopping { false };
+    bool m_stopped { false };
+
+    std::thread m_io_thread;
+    std::thread m_answer_thread;
+};
 
 AssetServer::AssetServer(AssetCatalogue const& catalogue, AssetServerOptions options)
     : m_catalogue(catalogue)
@@ -291,19 +577,15 @@ Result<Done> AssetServer::bind()
     if (m_options.addresses.empty())
         return make_error("no address to listen on");
 
-    std::vector<std::unique_ptr<Listener>> listeners;
+    std::vector<StreamSocket> listeners;
     uint16_t port = m_options.port;
     for (auto const& address : m_options.addresses) {
-        auto listener = std::make_unique<Listener>(*this, address, m_options.workers_per_address);
-        if (port == 0) {
-            int chosen = listener->bind_any();
-            if (chosen <= 0)
-                return make_error("cannot bind " + address.numeric);
-            port = static_cast<uint16_t>(chosen);
-        } else if (!listener->bind(port)) {
-            return make_error("cannot bind " + address.numeric + " port " + std::to_string(port));
-        }
-        listeners.push_back(std::move(listener));
+        auto listener = platform::listen_on(address, port);
+        if (!listener.ok())
+            return make_error(listener.error());
+        if (port == 0)
+            port = platform::local_port(*listener);
+        listeners.push_back(std::move(listener.value()));
     }
     m_port = port;
     m_listeners = std::move(listeners);
@@ -312,27 +594,20 @@ Result<Done> AssetServer::bind()
 
 void AssetServer::start()
 {
-    for (auto& listener : m_listeners) {
-        auto* raw = listener.get();
-        raw->mark_started();
-        m_threads.emplace_back([raw] { raw->listen(); });
-    }
+    if (!m_engine && !m_listeners.empty())
+        m_engine = std::make_unique<Engine>(m_catalogue, m_options, m_listeners);
 }
 
 void AssetServer::wait()
 {
-    for (auto& thread : m_threads) {
-        if (thread.joinable())
-            thread.join();
-    }
+    if (m_engine)
+        m_engine->wait();
 }
 
 void AssetServer::stop()
 {
-    for (auto& listener : m_listeners)
-        listener->stop();
-    wait();
-    m_threads.clear();
+    if (m_engine)
+        m_engine->stop();
 }
 
 }

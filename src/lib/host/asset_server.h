@@ -2,14 +2,16 @@
 
 #include "context/asset_catalogue.h"
 #include "context/result.h"
+#include "platform/posix/stream_socket.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -17,18 +19,9 @@ namespace qv {
 
 using Done = std::monostate;
 
-// One numeric address to listen on, as the resolver produced it.
-struct ListenAddress {
-    int family { 0 };
-    std::string numeric;
-
-    bool operator==(ListenAddress const&) const = default;
-};
-
-// Resolves a host name to every distinct loopback address it names, IPv6
-// first. Addresses outside the loopback range are left out, so a name that
-// resolves only to such addresses yields an error, not a public socket.
-Result<std::vector<ListenAddress>> resolve_loopback_addresses(std::string_view host_name);
+using platform::ListenAddress;
+using platform::machine_loopback_addresses;
+using platform::resolve_loopback_addresses;
 
 // The path to look up for a request target: the path of the target when it
 // parses as a URI (origin form or absolute form), else the raw text.
@@ -53,21 +46,34 @@ private:
 };
 
 struct AssetServerOptions {
+    AssetServerOptions(std::vector<ListenAddress> listen_addresses, uint16_t listen_port = 0)
+        : addresses(std::move(listen_addresses))
+        , port(listen_port)
+    {
+    }
+
     std::vector<ListenAddress> addresses;
     // 0 lets the system choose a free port for the first address; the
     // others then bind the same port.
     uint16_t port { 0 };
-    // Each open connection holds a worker for as long as it is kept alive,
-    // and a web view opens several per host; the pool is sized so that a
-    // page's idle connections never leave a new one waiting.
-    size_t workers_per_address { 16 };
+    // Sent with every page when set.
+    std::optional<std::string> content_security_policy;
+    // A request, head and body, must have arrived within this time from
+    // the moment its connection was ready for it; a connection that sends
+    // nothing for as long is closed.
+    std::chrono::milliseconds request_deadline { std::chrono::seconds(10) };
+    // One answer must have been taken by the client within this time.
+    std::chrono::milliseconds answer_deadline { std::chrono::seconds(10) };
+    // Connections held open at once; beyond it the one that has waited
+    // longest for its request is closed.
+    size_t max_connections { 256 };
 };
 
 // The local asset server: answers every request, whatever its method, from
-// the catalogue. Each listening address gets its own embedded HTTP server
-// with its own accept loop and worker pool; one lock shared by all of them
-// makes sure that exactly one answer is looked up, decompressed and written
-// at a time.
+// the catalogue. One thread watches every listening address and every open
+// connection and reads requests as they come in; one other thread answers
+// the complete requests, strictly one at a time and in arrival order,
+// decompressing each file straight into the buffer that is written out.
 class AssetServer {
 public:
     AssetServer(AssetCatalogue const& catalogue, AssetServerOptions options);
@@ -80,29 +86,29 @@ public:
     // the ones already bound are released again.
     Result<Done> bind();
 
-    // Starts the accept loops on threads of their own; returns at once.
+    // Starts serving on threads of their own; returns at once.
     void start();
 
-    // Blocks until every accept loop has ended.
+    // Blocks until the server has been stopped.
     void wait();
 
-    // Ends the accept loops and waits for them; safe to call twice.
+    // Ends serving and waits for the threads; safe to call twice.
     void stop();
 
     uint16_t port() const { return m_port; }
     std::vector<ListenAddress> const& addresses() const { return m_options.addresses; }
 
 private:
-    class Listener;
+    class Engine;
 
     AssetCatalogue const& m_catalogue;
     AssetServerOptions m_options;
     uint16_t m_port { 0 };
-    std::mutex m_answer_lock;
-    std::vector<std::unique_ptr<Listener>> m_listeners;
-    std::vector<std::thread> m_threads;
+    std::vector<platform::StreamSocket> m_listeners;
+    std::unique_ptr<Engine> m_engine;
 };
 
+inline constexpr std::string_view kUnableToSetupResponse = "unable to setup response";
 inline constexpr std::string_view kUnableToSpawnServer = "Unable to spawn server";
 
 }

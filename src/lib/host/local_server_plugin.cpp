@@ -1,5 +1,6 @@
 #include "local_server_plugin.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qv {
@@ -30,11 +31,14 @@ LocalServerPlugin::~LocalServerPlugin()
 
 Result<Done> LocalServerPlugin::setup(App& app)
 {
-    m_thread = std::thread([this, &app] { serve(app.context().assets, app.asset_server_status()); });
+    m_thread = std::thread([this, &app] {
+        serve(app.context().assets, app.context().config.content_security_policy, app.asset_server_status());
+    });
     return Done {};
 }
 
-void LocalServerPlugin::serve(AssetCatalogue const& catalogue, ServerStatus& status)
+void LocalServerPlugin::serve(
+    AssetCatalogue const& catalogue, std::optional<std::string> const& policy, ServerStatus& status)
 {
     auto addresses = m_settings.addresses;
     if (addresses.empty()) {
@@ -46,8 +50,18 @@ void LocalServerPlugin::serve(AssetCatalogue const& catalogue, ServerStatus& sta
         }
         addresses = std::move(resolved.value());
     }
+    // The web view takes "localhost" for both loopback addresses whatever
+    // the resolver says, so both are ours wherever the machine has them:
+    // otherwise any local program could listen on the other one and serve
+    // the window its page.
+    for (auto const& loopback : machine_loopback_addresses()) {
+        if (std::find(addresses.begin(), addresses.end(), loopback) == addresses.end())
+            addresses.push_back(loopback);
+    }
 
-    auto server = std::make_unique<AssetServer>(catalogue, AssetServerOptions { std::move(addresses), m_settings.port });
+    AssetServerOptions options { std::move(addresses), m_settings.port };
+    options.content_security_policy = policy;
+    auto server = std::make_unique<AssetServer>(catalogue, std::move(options));
     if (!server->bind().ok()) {
         report_unable_to_spawn();
         status.set(ServerState::Failed);

@@ -4,7 +4,7 @@
 #include "framework.h"
 
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,12 +16,14 @@ struct LocalServerSettings {
     uint16_t port { 0 };
     // Resolved when the server starts; "localhost" when none is given.
     std::string host_name { "localhost" };
-    // Tests name their addresses directly instead of resolving a name.
+    // Tests name their addresses directly instead of resolving a name; the
+    // machine's loopback addresses are bound beside them all the same.
     std::vector<ListenAddress> addresses;
 };
 
 // The "localhost" plugin: its set-up hook starts the server thread, which
-// resolves the host name, binds every loopback address it names and then
+// resolves the host name, binds every loopback address it names together
+// with the loopback address of every family the machine has, and then
 // serves the context's catalogue. A failure to resolve or bind is reported
 // as "Unable to spawn server" and leaves the rest of the program running;
 // the status tells the command bridge to admit nothing.
@@ -35,7 +37,7 @@ public:
     PluginCommand const* command(std::string_view) const override { return nullptr; }
 
 private:
-    void serve(AssetCatalogue const& catalogue, ServerStatus& status);
+    void serve(AssetCatalogue const& catalogue, std::optional<std::string> const& policy, ServerStatus& status);
 
     LocalServerSettings m_settings;
     std::thread m_thread;

@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include "host/asset_server.h"
+#include "host/http_request_head.h"
 #include "qv_bench_catalogue.h"
 #include "qv_host_no_shell_catalogue.h"
 #include "qv_host_site_catalogue.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <future>
+#include <set>
 
 namespace qv {
 namespace {
@@ -44,8 +46,8 @@ std::string catalogue_file(std::string_view key)
 
 class RunningServer {
 public:
-    explicit RunningServer(CatalogueDescription description, std::vector<ListenAddress> addresses = { ipv4_loopback },
-                           uint16_t port = 0)
+    explicit RunningServer(
+        CatalogueDescription description, std::vector<ListenAddress> addresses = { ipv4_loopback }, uint16_t port = 0)
         : m_catalogue(description)
         , m_server(m_catalogue, { std::move(addresses), port })
     {
@@ -92,6 +94,8 @@ TEST_F(AssetServerTest, AnswersEveryMethodAndPathFromTheCatalogueWithItsTypeAndN
         { "GET", "/%61bout", "", "text/html", "/about.html" },
         { "GET", "/<not-a-uri>", "", "text/html", "/index.html" },
         { "GET", "/%zz", "", "text/html", "/index.html" },
+        { "GET", "/%0D%0ASet-Cookie:%20x=1", "", "text/html", "/index.html" },
+        { "GET", "/assets/app.js%0A", "", "text/html", "/index.html" },
         { "POST", "/api/bug-reports", "{\"description\":\"broken\"}", "text/html", "/index.html" },
         { "PUT", "/assets/app.js", "replaced?", "text/javascript", "/assets/app.js" },
         { "PATCH", "/spaces", "x", "text/html", "/index.html" },
@@ -153,6 +157,9 @@ TEST_F(AssetServerTest, SendsFilesUncompressedAndWholeWhateverTheClientAsksFor)
         "Range: bytes=0-3\r\n",
         "Range: bytes=0-1,4-5\r\n",
         "If-None-Match: \"x\"\r\nIf-Modified-Since: Tue, 15 Dec 2026 00:00:00 GMT\r\n",
+        "Range: bytes=abc\r\n",
+        "Range: bytes=9999999-\r\n",
+        "Range: lines=1-2\r\n",
     };
     for (auto const* ask : asks) {
         SCOPED_TRACE(ask);
@@ -160,7 +167,57 @@ TEST_F(AssetServerTest, SendsFilesUncompressedAndWholeWhateverTheClientAsksFor)
         EXPECT_EQ(response.status, 200);
         EXPECT_EQ(response.headers.count("Content-Encoding"), 0u);
         EXPECT_EQ(response.headers.count("Content-Range"), 0u);
+        EXPECT_EQ(response.headers.count("Accept-Ranges"), 0u);
         EXPECT_EQ(response.body, catalogue_file("/index.html"));
+    }
+}
+
+TEST_F(AssetServerTest, AnswersPostedBodiesOfAnyKindWithThePageShellAndNoOtherHeaders)
+{
+    std::string const multipart = "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n"
+                                  "Content-Type: text/plain\r\n\r\nhello\r\n--b--\r\n";
+    std::string const requests[] = {
+        simple_request("POST", "/api/bug-reports", "Content-Type: multipart/form-data; boundary=b\r\n", multipart),
+        simple_request("POST", "/api/bug-reports", "Content-Type: multipart/form-data\r\n", "not multipart"),
+        simple_request("POST", "/x", "Content-Type: application/x-www-form-urlencoded\r\n", "a=%zz&&=="),
+        "POST /x HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n"
+        "5;ext=1\r\nhello\r\n0\r\nTrailer: x\r\n\r\n",
+    };
+    for (auto const& request : requests) {
+        SCOPED_TRACE(request.substr(0, 60));
+        auto response = exchange(m_site.port(), request);
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.body, catalogue_file("/index.html"));
+        std::set<std::string> names;
+        for (auto const& header : response.headers)
+            names.insert(header.first);
+        EXPECT_EQ(names, (std::set<std::string> { "Cache-Control", "Connection", "Content-Length", "Content-Type" }));
+    }
+}
+
+TEST_F(AssetServerTest, AnswersEveryRequestOfAPipelinedOrHalfClosedConnection)
+{
+    // The client shuts its sending half after its requests; each is
+    // answered, in order, before the server closes.
+    for (int round = 0; round < 20; ++round) {
+        int fd = test::connect_loopback(m_site.port());
+        ASSERT_GE(fd, 0);
+        test::send_all(fd,
+            "GET /about HTTP/1.1\r\nHost: localhost\r\n\r\n"
+            "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 3\r\n\r\nabc"
+            "GET /assets/app.js HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        ::shutdown(fd, SHUT_WR);
+        auto received = test::receive_all(fd);
+        ::close(fd);
+        auto const about = catalogue_file("/about.html");
+        auto const shell = catalogue_file("/index.html");
+        auto const script = catalogue_file("/assets/app.js");
+        auto first = received.find(about);
+        auto second = received.find(shell, first);
+        auto third = received.find(script, second);
+        ASSERT_NE(first, std::string::npos) << round;
+        ASSERT_NE(second, std::string::npos) << round;
+        ASSERT_NE(third, std::string::npos) << round;
     }
 }
 
@@ -246,11 +303,65 @@ TEST_F(AssetServerTest, IdleKeepAliveConnectionsDoNotHoldUpOtherClients)
 
     // A new client must be answered long before the idle connections'
     // keep-alive time runs out.
-    auto other = std::async(std::launch::async, [&] { return exchange(m_site.port(), simple_request("GET", "/about")); });
+    auto other
+        = std::async(std::launch::async, [&] { return exchange(m_site.port(), simple_request("GET", "/about")); });
     ASSERT_EQ(other.wait_for(std::chrono::seconds(3)), std::future_status::ready);
     EXPECT_EQ(other.get().status, 200);
     for (int fd : idle)
         ::close(fd);
+}
+
+TEST_F(AssetServerTest, ClientsTricklingTheirRequestsDoNotDelayAnyoneElse)
+{
+    std::vector<int> tricklers;
+    for (int i = 0; i < 40; ++i) {
+        int fd = test::connect_loopback(m_site.port());
+        ASSERT_GE(fd, 0);
+        test::send_all(fd, "GET / HTTP/1.1\r\nHost: localhost\r\n");
+        tricklers.push_back(fd);
+    }
+    auto const started = std::chrono::steady_clock::now();
+    auto page = std::async(std::launch::async, [&] { return exchange(m_site.port(), simple_request("GET", "/")); });
+    // One more header line from each, as a slow client would.
+    for (int fd : tricklers)
+        test::send_all(fd, "X-Slow: 1\r\n");
+    ASSERT_EQ(page.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    EXPECT_EQ(page.get().status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    for (int fd : tricklers)
+        ::close(fd);
+}
+
+TEST(AssetServerDeadlines, ARequestHeadThatDoesNotArriveInTimeLosesItsConnection)
+{
+    AssetCatalogue catalogue(host_fixture::site::catalogue_description());
+    AssetServerOptions options({ ipv4_loopback });
+    options.request_deadline = std::chrono::milliseconds(300);
+    AssetServer server(catalogue, std::move(options));
+    ASSERT_TRUE(server.bind().ok());
+    server.start();
+
+    int fd = test::connect_loopback(server.port());
+    ASSERT_GE(fd, 0);
+    auto const started = std::chrono::steady_clock::now();
+    // A header line well inside each read timeout, but never the end.
+    std::string received;
+    for (int i = 0; i < 20; ++i) {
+        test::send_all(fd, i == 0 ? "GET / HTTP/1.1\r\n" : "X-Slow: 1\r\n");
+        char buffer[256];
+        timeval short_wait { 0, 100 * 1000 };
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &short_wait, sizeof short_wait);
+        auto got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got == 0)
+            break;
+        if (got > 0)
+            received.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    auto const took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(received, "");
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_EQ(exchange(server.port(), simple_request("GET", "/")).status, 200);
 }
 
 TEST(AssetServerBinding, ASecondBindOfTheSamePortFailsOnEachAddressFamily)
@@ -348,6 +459,97 @@ TEST(RequestTargets, TheLookedUpPathIsTheTargetsPathOrItsRawText)
     };
     for (auto const& c : cases)
         EXPECT_EQ(request_path_for_target(c.target), c.path) << c.target;
+}
+
+TEST(RequestHeads, ParsesTheRequestLineFramingAndKeepAliveOrRefusesTheHead)
+{
+    struct Case {
+        std::string text;
+        HeadState state;
+        BodyFraming framing;
+        uint64_t length;
+        KeepAlive keep_alive;
+    } const cases[] = {
+        { "GET / HTTP/1.1\r\nHost: x\r\n\r\n", HeadState::Complete, BodyFraming::None, 0, KeepAlive::Yes },
+        { "\r\nGET / HTTP/1.1\n\n", HeadState::Complete, BodyFraming::None, 0, KeepAlive::Yes },
+        { "GET / HTTP/1.0\r\n\r\n", HeadState::Complete, BodyFraming::None, 0, KeepAlive::No },
+        { "GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", HeadState::Complete, BodyFraming::None, 0,
+            KeepAlive::Yes },
+        { "GET / HTTP/1.1\r\nConnection: upgrade, close\r\n\r\n", HeadState::Complete, BodyFraming::None, 0,
+            KeepAlive::No },
+        { "POST / HTTP/1.1\r\ncontent-length: 12\r\n\r\n", HeadState::Complete, BodyFraming::Length, 12,
+            KeepAlive::Yes },
+        { "POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\n", HeadState::Complete, BodyFraming::Length,
+            3, KeepAlive::Yes },
+        { "POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", HeadState::Complete, BodyFraming::Chunked, 0,
+            KeepAlive::Yes },
+        { "GET / HTTP/1.1\r\nHost: x\r\n", HeadState::Incomplete, BodyFraming::None, 0, KeepAlive::Yes },
+        { "GET / HTTP/1.1\r\nX: " + std::string(kMaxRequestHead, 'a'), HeadState::Malformed, BodyFraming::None, 0,
+            KeepAlive::Yes },
+        { "GET /a b HTTP/1.1\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
+        { "GET / HTTP/2\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
+        { "G(T / HTTP/1.1\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
+        { "GET / HTTP/1.1\r\nX : y\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
+        { "GET / HTTP/1.1\r\nX: y\r\n folded\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
+        { "GET / HTTP/1.1\r\nX: a\rb\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
+        { "POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
+        { "POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", HeadState::Malformed, BodyFraming::None,
+            0, KeepAlive::Yes },
+        { "POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", HeadState::Malformed,
+            BodyFraming::None, 0, KeepAlive::Yes },
+        { "POST / HTTP/1.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0,
+            KeepAlive::Yes },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        auto parsed = parse_request_head(c.text);
+        ASSERT_EQ(parsed.state, c.state);
+        if (c.state != HeadState::Complete)
+            continue;
+        EXPECT_EQ(parsed.head.framing, c.framing);
+        EXPECT_EQ(parsed.head.content_length, c.length);
+        EXPECT_EQ(parsed.head.keep_alive, c.keep_alive);
+        EXPECT_EQ(parsed.head.size, c.text.size());
+        EXPECT_EQ(parsed.head.target, "/");
+    }
+}
+
+TEST(RequestHeads, FindsTheEndOfAChunkedBodyHoweverItArrives)
+{
+    struct Case {
+        std::string body;
+        ChunkedBodySkipper::State state;
+    } const cases[] = {
+        { "5\r\nhello\r\n0\r\n\r\n", ChunkedBodySkipper::State::Finished },
+        { "A;name=value\r\n0123456789\r\n1\nx\n0\r\nTrailer: t\r\n\r\n", ChunkedBodySkipper::State::Finished },
+        { "0\n\n", ChunkedBodySkipper::State::Finished },
+        { "5\r\nhel", ChunkedBodySkipper::State::Reading },
+        { "zz\r\n", ChunkedBodySkipper::State::Malformed },
+        { "5\r\nhelloXX", ChunkedBodySkipper::State::Malformed },
+        { "ffffffffffffffffff\r\n", ChunkedBodySkipper::State::Malformed },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.body);
+        // What follows a finished body belongs to the next request.
+        bool const finished = c.state == ChunkedBodySkipper::State::Finished;
+        std::string const input = c.body + (finished ? "GET / HTTP/1.1\r\n" : "");
+        // Whole, and one byte at a time.
+        ChunkedBodySkipper whole;
+        auto taken = whole.feed(input);
+        EXPECT_EQ(whole.state(), c.state);
+        ChunkedBodySkipper bytewise;
+        size_t bytes = 0;
+        for (char ch : input) {
+            if (bytewise.state() != ChunkedBodySkipper::State::Reading)
+                break;
+            bytes += bytewise.feed(std::string_view(&ch, 1));
+        }
+        EXPECT_EQ(bytewise.state(), c.state);
+        if (finished) {
+            EXPECT_EQ(taken, c.body.size());
+            EXPECT_EQ(bytes, c.body.size());
+        }
+    }
 }
 
 }

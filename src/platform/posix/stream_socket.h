@@ -1,0 +1,135 @@
+#pragma once
+
+// The few socket operations the local asset server needs, over the system's
+// stream sockets: loopback listeners, non-blocking reads, writes with a
+// deadline, and waiting on many sockets at once. Nothing above this layer
+// sees a system header.
+
+#include "context/result.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace qv::platform {
+
+using Clock = std::chrono::steady_clock;
+
+// The system's address family numbers.
+extern int const kFamilyIPv4;
+extern int const kFamilyIPv6;
+
+// One numeric address to listen on.
+struct ListenAddress {
+    int family { 0 };
+    std::string numeric;
+
+    bool operator==(ListenAddress const&) const = default;
+};
+
+// Resolves a host name to every distinct loopback address it names, IPv6
+// first. Addresses outside the loopback range are left out, so a name that
+// resolves only to such addresses yields an error, not a public socket.
+Result<std::vector<ListenAddress>> resolve_loopback_addresses(std::string_view host_name);
+
+// The loopback address of each family this machine can listen on, IPv6
+// first: "::1" only where IPv6 is present, "127.0.0.1" always.
+std::vector<ListenAddress> machine_loopback_addresses();
+
+// A socket owned by one object and closed when it goes.
+class StreamSocket {
+public:
+    StreamSocket() = default;
+    explicit StreamSocket(int handle)
+        : m_handle(handle)
+    {
+    }
+    ~StreamSocket() { close(); }
+    StreamSocket(StreamSocket&& other) noexcept
+        : m_handle(std::exchange(other.m_handle, -1))
+    {
+    }
+    StreamSocket& operator=(StreamSocket&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            m_handle = std::exchange(other.m_handle, -1);
+        }
+        return *this;
+    }
+    StreamSocket(StreamSocket const&) = delete;
+    StreamSocket& operator=(StreamSocket const&) = delete;
+
+    bool valid() const { return m_handle >= 0; }
+    int handle() const { return m_handle; }
+    void close();
+
+private:
+    int m_handle { -1 };
+};
+
+// A non-blocking listening socket on the address and port (0: the system
+// chooses). It is never shared with another socket (no SO_REUSEPORT), an
+// IPv6 socket takes IPv6 only, and it stays out of started programs.
+Result<StreamSocket> listen_on(ListenAddress const& address, uint16_t port);
+uint16_t local_port(StreamSocket const& socket);
+
+// A connection waiting on a listener, non-blocking and with Nagle's delay
+// turned off; an invalid socket when none is waiting.
+StreamSocket accept_connection(StreamSocket const& listener);
+
+enum class IoStatus {
+    Done,
+    // Nothing to read now (reads only).
+    WouldBlock,
+    // The peer ended its side: shut its writing half (reads only) or went
+    // away (reset, aborted, broken pipe).
+    PeerClosed,
+    PeerGone,
+    TimedOut,
+    Failed,
+};
+
+struct ReadOutcome {
+    IoStatus status { IoStatus::Done };
+    size_t count { 0 };
+};
+
+// Reads what is there without waiting.
+ReadOutcome read_available(StreamSocket const& socket, std::span<char> buffer);
+
+// Writes every byte of every part, in as few system calls as the socket
+// allows, waiting for room at most until the deadline.
+IoStatus write_all(StreamSocket const& socket, std::span<std::string_view const> parts, Clock::time_point deadline);
+
+// Ends our sending half; the peer reads the end of the stream.
+void shutdown_write(StreamSocket const& socket);
+
+// Wakes a thread that waits in wait_readable from any other thread.
+class Wakeup {
+public:
+    Wakeup();
+    ~Wakeup();
+    Wakeup(Wakeup const&) = delete;
+    Wakeup& operator=(Wakeup const&) = delete;
+
+    bool valid() const { return m_handle >= 0; }
+    int handle() const { return m_handle; }
+    void signal();
+    void drain();
+
+private:
+    int m_handle { -1 };
+};
+
+// Waits until one of the handles can be read (or has ended or failed), or
+// the timeout passes; answers, for each handle, whether it is ready.
+std::vector<bool> wait_readable(std::span<int const> handles, std::chrono::milliseconds timeout);
+
+}
