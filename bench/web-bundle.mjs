@@ -1,6 +1,6 @@
 // Builds the web client into a scratch folder and prints the brotli-compressed
 // size of the scripts and style sheets that two entry points load: the login
-// screen, and the signed-in home route (its screen and the header on top).
+// screen, and the signed-in home route (its screen and the layout with the header on top).
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -56,7 +56,7 @@ try {
   report('signed-in home', [
     entry,
     moduleOf('features/home/HomePage.tsx'),
-    moduleOf('features/header/AppHeader.tsx'),
+    moduleOf('app/layouts/MainLayout.tsx'),
   ]);
 } finally {
   rmSync(outDir, { recursive: true, force: true });

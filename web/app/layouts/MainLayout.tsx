@@ -1,17 +1,19 @@
-import { lazy, Suspense, type ReactNode } from 'react';
+import { Suspense, type ReactNode } from 'react';
+import AppHeader from '../header/AppHeader';
 
-const AppHeader = lazy(() => import('../header/AppHeader'));
-
-/** The signed-in frame: the header above a screen that scrolls inside itself. */
-export function MainLayout({ children }: { children?: ReactNode }) {
+/**
+ * The signed-in frame: the header above a screen that scrolls inside itself.
+ * The header belongs to the layout's own module, so the two arrive together
+ * and the frame never shows without its header; a screen still loading
+ * leaves the area below the header empty.
+ */
+export default function MainLayout({ children }: { children?: ReactNode }) {
   return (
     <div className="main-layout">
-      <Suspense
-        fallback={<div className="app-header app-header-placeholder" style={{ height: 64 }} />}
-      >
-        <AppHeader />
-      </Suspense>
-      <main className="main-content">{children}</main>
+      <AppHeader />
+      <main className="main-content">
+        <Suspense fallback={null}>{children}</Suspense>
+      </main>
     </div>
   );
 }

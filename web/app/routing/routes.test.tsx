@@ -29,6 +29,22 @@ beforeEach(() => {
 });
 
 describe('routes', () => {
+  // First, while the header's module has not been loaded by any other case.
+  it('shows the signed-in frame only together with its header', async () => {
+    const framesWithoutHeader: string[] = [];
+    const watch = new MutationObserver(() => {
+      const frame = document.querySelector('.main-layout');
+      if (frame && !frame.querySelector(':scope > header.app-header'))
+        framesWithoutHeader.push(frame.innerHTML);
+    });
+    watch.observe(document.body, { childList: true, subtree: true });
+    openAt('/', { signedIn: true });
+    expect((await shownScreen())?.getAttribute('data-screen')).toBe('HomePage');
+    watch.disconnect();
+    expect(document.querySelector('.main-layout > header.app-header')).not.toBeNull();
+    expect(framesWithoutHeader).toEqual([]);
+  });
+
   it('ends "/settings" at "/settings/general", replacing the entry', async () => {
     const { router, view } = openAt('/settings', { signedIn: true });
     await screen.findByRole('heading', { name: 'Settings' });

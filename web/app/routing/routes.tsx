@@ -2,13 +2,15 @@ import { lazy } from 'react';
 import type { ReactNode } from 'react';
 import { Navigate, type RouteObject } from 'react-router';
 import { LoginPage } from '../auth/LoginPage';
-import { MainLayout } from '../layouts/MainLayout';
 import { PublicLayout } from '../layouts/PublicLayout';
 import { ProtectedRoute } from './ProtectedRoute';
 import { PublicRoute } from './PublicRoute';
 
 // Every screen behind the sign-in lives in a module of its own, requested the
 // first time its route renders, so the login screen loads none of them.
+// The signed-in frame and its header come as one module, on the first
+// signed-in route.
+const MainLayout = lazy(() => import('../layouts/MainLayout'));
 const HomePage = lazy(() => import('../../features/home/HomePage'));
 const FocusPage = lazy(() => import('../../features/home/FocusPage'));
 const SpacesPage = lazy(() => import('../../features/spaces/SpacesPage'));
