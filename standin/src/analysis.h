@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content.h"
+#include "api/content.h"
 #include "db.h"
 #include "http.h"
 #include "settings.h"

@@ -6,6 +6,8 @@
 #include "http.h"
 #include "settings.h"
 
+#include <vector>
+
 namespace qv::standin {
 
 // What the route tables of every area share.
@@ -18,11 +20,26 @@ struct App {
     int port { 0 };
 };
 
-// One table of routes per area, so later work adds its calls beside them.
-void register_space_routes(Router& router, App& app);
-void register_resource_routes(Router& router, App& app);
-void register_file_routes(Router& router, App& app);
-void register_account_routes(Router& router, App& app);
+// The API areas, one file each under api/: named handlers with the area's
+// route table at the foot of the file.
+using AreaHandler = Reply (*)(App& app, RequestContext& ctx);
+
+inline Handler to_handler(App& app, AreaHandler handler)
+{
+    return [&app, handler](RequestContext& ctx) { return handler(app, ctx); };
+}
+
+std::vector<RouteSpec> account_routes(App& app);
+std::vector<RouteSpec> spaces_routes(App& app);
+std::vector<RouteSpec> sharing_routes(App& app);
+std::vector<RouteSpec> playlists_routes(App& app);
+std::vector<RouteSpec> resources_routes(App& app);
+std::vector<RouteSpec> memory_routes(App& app);
+std::vector<RouteSpec> files_routes(App& app);
+
+// Every area's routes together.
+std::vector<RouteSpec> api_routes(App& app);
+
 void register_intake_routes(Router& router, App& app);
 
 } // namespace qv::standin

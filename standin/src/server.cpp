@@ -6,7 +6,6 @@
 #include "crypto.h"
 #include "db.h"
 #include "http.h"
-#include "library.h"
 #include "test_control.h"
 
 #include <algorithm>
@@ -29,10 +28,7 @@ struct Server::Impl {
             test_control->register_routes(router);
         }
         auth.register_routes(router);
-        register_account_routes(router, app);
-        register_space_routes(router, app);
-        register_resource_routes(router, app);
-        register_file_routes(router, app);
+        router.add_all(api_routes(app));
         register_intake_routes(router, app);
         analysis.register_routes(router);
 

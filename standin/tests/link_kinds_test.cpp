@@ -1,4 +1,4 @@
-#include "content.h"
+#include "api/content.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "content.h"
+#include "api/content.h"
 #include "crypto.h"
 #include "http.h"
-#include "library.h"
+#include "api/records.h"
 #include "settings.h"
 #include "test_control.h"
 

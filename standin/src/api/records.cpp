@@ -1,35 +1,10 @@
-#include "library.h"
-
-#include "crypto.h"
+#include "api/records.h"
 
 #include <charconv>
 
 namespace qv::standin {
 
 namespace {
-
-struct SpaceRow {
-    std::string owner_id;
-    bool is_public;
-    std::optional<std::string> public_token;
-};
-
-std::optional<SpaceRow> load_space(Tx& tx, const std::string& space_id)
-{
-    auto q = tx.query("SELECT owner_id, is_public, public_token FROM spaces WHERE id = ?1");
-    q.bind(1, space_id);
-    if (!q.step())
-        return std::nullopt;
-    return SpaceRow { q.text(0), q.integer(1) != 0, q.optional_text(2) };
-}
-
-bool is_shared_with(Tx& tx, const std::string& space_id, const std::string& email)
-{
-    auto q = tx.query(
-        "SELECT 1 FROM space_shares WHERE space_id = ?1 AND email = ?2 AND status IN ('pending', 'accepted')");
-    q.bind(1, space_id).bind(2, email);
-    return q.step();
-}
 
 Json tag_highlights(Tx& tx, const std::string& resource_id)
 {
@@ -75,65 +50,6 @@ std::string utf8_prefix(const std::string& text, size_t max_bytes)
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
     return text.substr(0, end);
-}
-
-std::string owner_of(Tx& tx, const std::string& space_id)
-{
-    auto row = load_space(tx, space_id);
-    return row ? row->owner_id : std::string();
-}
-
-std::optional<ApiError> check_space(Tx& tx, const std::string& space_id, const AuthUser& user, Permission permission)
-{
-    auto row = load_space(tx, space_id);
-    if (!row)
-        return ApiError { 404, "Space not found" };
-    if (row->owner_id == user.id)
-        return std::nullopt;
-    if (permission == Permission::Write)
-        return ApiError { 403, "Only the owner of this space can change it" };
-    if (row->is_public || is_shared_with(tx, space_id, user.email))
-        return std::nullopt;
-    return ApiError { 403, "You do not have access to this space" };
-}
-
-std::optional<ApiError> check_public_space(Tx& tx, const std::string& space_id, const std::optional<std::string>& token)
-{
-    auto row = load_space(tx, space_id);
-    // One answer for every way of failing, so a caller cannot tell a private
-    // space from a missing one or a wrong token.
-    if (!row || !row->is_public || !row->public_token || !token || token->empty()
-        || !constant_time_equals(*row->public_token, *token))
-        return ApiError { 404, "Space not found" };
-    return std::nullopt;
-}
-
-ResourceAccess check_resource(Tx& tx, const std::string& resource_id, const AuthUser& user, Permission permission)
-{
-    auto q = tx.query("SELECT space_id FROM resources WHERE id = ?1");
-    q.bind(1, resource_id);
-    if (!q.step())
-        return { {}, ApiError { 404, "Resource not found" } };
-    std::string space_id = q.text(0);
-    return { space_id, check_space(tx, space_id, user, permission) };
-}
-
-ResourceAccess check_public_resource(Tx& tx, const std::string& resource_id, const std::optional<std::string>& token)
-{
-    auto q = tx.query("SELECT space_id FROM resources WHERE id = ?1");
-    q.bind(1, resource_id);
-    if (!q.step())
-        return { {}, ApiError { 404, "Resource not found" } };
-    std::string space_id = q.text(0);
-    return { space_id, check_public_space(tx, space_id, token) };
-}
-
-SpaceView space_view(Tx& tx, const std::string& space_id, const AuthUser& user)
-{
-    auto row = load_space(tx, space_id);
-    if (row && row->owner_id == user.id)
-        return SpaceView::Owner;
-    return is_shared_with(tx, space_id, user.email) ? SpaceView::Member : SpaceView::Visitor;
 }
 
 Json resource_json(Tx& tx, const std::string& resource_id, const std::string& viewer_id)
@@ -226,9 +142,9 @@ Json space_json(Tx& tx, const std::string& space_id, const std::optional<std::st
     return out;
 }
 
-std::optional<ApiError> read_paging(const RequestContext& ctx, Paging& paging, int64_t default_limit)
+Result<Paging> read_paging(RequestContext const& ctx, int64_t default_limit)
 {
-    paging = { 1, default_limit };
+    Paging paging { 1, default_limit };
     auto parse = [](const std::string& text, int64_t& out, int64_t min, int64_t max) {
         int64_t value = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -241,7 +157,7 @@ std::optional<ApiError> read_paging(const RequestContext& ctx, Paging& paging, i
         return ApiError { 400, "page must be a whole number of at least 1" };
     if (auto limit = ctx.query("limit"); limit && !parse(*limit, paging.limit, 1, 500))
         return ApiError { 400, "limit must be a whole number from 1 to 500" };
-    return std::nullopt;
+    return paging;
 }
 
 Json pagination_json(const Paging& paging, int64_t total)
@@ -260,6 +176,11 @@ std::string like_pattern(const std::string& text)
     }
     out.push_back('%');
     return out;
+}
+
+void touch_space(Tx& tx, const std::string& space_id)
+{
+    tx.query("UPDATE spaces SET updated_at = ?1 WHERE id = ?2").bind(1, iso_now()).bind(2, space_id).run();
 }
 
 } // namespace qv::standin

@@ -1,0 +1,92 @@
+// Account: the signed-in user's profile and subscription.
+
+#include "api/records.h"
+#include "app.h"
+
+namespace qv::standin {
+
+namespace {
+
+Json profile_json(Tx& tx, const std::string& user_id)
+{
+    auto q = tx.query("SELECT email, name, created_at FROM users WHERE id = ?1");
+    q.bind(1, user_id);
+    if (!q.step())
+        return nullptr;
+    return { { "id", user_id }, { "email", q.text(0) }, { "name", q.text(1) }, { "createdAt", q.text(2) } };
+}
+
+// The profile is the signed-in account itself; an address other than
+// the token's is refused rather than looked up, so the call cannot be
+// used to probe for other people's accounts.
+Reply ensure_profile(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto body = read_body(ctx);
+    if (!body)
+        return Reply::error(body.error());
+    Fields f(*body);
+    auto email = f.string("email", Required::Yes, 320);
+    auto name = f.string("name", Required::No, 200);
+    if (f.error())
+        return Reply::error(*f.error());
+    auto normalized = AuthService::normalize_email(*email);
+    if (!normalized)
+        return Reply::error(400, "email must be an e-mail address");
+    if (*normalized != ctx.user().email)
+        return Reply::error(not_yourself());
+    return db.write([&](Tx& tx) {
+        if (name && !trimmed(*name).empty())
+            tx.query("UPDATE users SET name = ?1 WHERE id = ?2").bind(1, trimmed(*name)).bind(2, ctx.user().id).run();
+        return Reply::json(profile_json(tx, ctx.user().id));
+    });
+}
+
+Reply get_profile(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto normalized = AuthService::normalize_email(ctx.param("email"));
+    if (!normalized)
+        return Reply::error(400, "The address is not an e-mail address");
+    if (*normalized != ctx.user().email)
+        return Reply::error(not_yourself());
+    return db.read([&](Tx& tx) {
+        Json profile = profile_json(tx, ctx.user().id);
+        if (profile.is_null())
+            return Reply::error(404, "User not found");
+        return Reply::json(profile);
+    });
+}
+
+// No payment provider stands behind the stand-in: nobody has a
+// subscription, and the usage shows the daily analysis allowance.
+Reply get_subscription(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.read([&](Tx& tx) {
+        auto q = tx.query("SELECT used FROM analysis_quota WHERE user_id = ?1 AND day = ?2");
+        q.bind(1, ctx.user().id).bind(2, iso_now().substr(0, 10));
+        int64_t used = q.step() ? q.integer(0) : 0;
+        auto c
+            = tx.query("SELECT (SELECT COUNT(*) FROM spaces WHERE owner_id = ?1), "
+                       "(SELECT COUNT(*) FROM resources r JOIN spaces s ON s.id = r.space_id WHERE s.owner_id = ?1)");
+        c.bind(1, ctx.user().id);
+        c.step();
+        Json usage = { { "analysesToday", used }, { "dailyAnalysisLimit", app.settings.analysis_daily_limit },
+            { "spaces", c.integer(0) }, { "resources", c.integer(1) } };
+        return Reply::envelope({ { "subscription", nullptr }, { "usage", usage } });
+    });
+}
+
+} // namespace
+
+std::vector<RouteSpec> account_routes(App& app)
+{
+    return {
+        { "POST", "/api/v1/users", Access::SignedIn, to_handler(app, ensure_profile) },
+        { "GET", "/api/v1/users/email/:email", Access::SignedIn, to_handler(app, get_profile) },
+        { "GET", "/api/v1/billing/subscription", Access::SignedIn, to_handler(app, get_subscription) },
+    };
+}
+
+} // namespace qv::standin

@@ -1,0 +1,221 @@
+// Files: screenshots stored with a resource, listed, previewed through signed addresses and deleted.
+
+#include "api/records.h"
+#include "app.h"
+#include "crypto.h"
+
+#include <charconv>
+
+namespace qv::standin {
+
+namespace {
+
+constexpr int64_t k_preview_lifetime_seconds = 3600;
+
+std::string signature(const App& app, const std::string& file_id, int64_t expires)
+{
+    return base64url_encode(hmac_sha256(app.file_url_key, file_id + "." + std::to_string(expires)));
+}
+
+// Image elements cannot send a bearer token, so a preview is a signed address
+// that stops working after an hour.
+std::string preview_url(const App& app, const std::string& file_id)
+{
+    int64_t expires = unix_now() + k_preview_lifetime_seconds;
+    return "http://127.0.0.1:" + std::to_string(app.port) + "/api/v1/file/content/" + file_id
+        + "?expires=" + std::to_string(expires) + "&sig=" + signature(app, file_id, expires);
+}
+
+Json files_of(Tx& tx, const std::string& resource_id)
+{
+    Json out = Json::array();
+    auto q = tx.query("SELECT id, file_name, file_type, content_type, created_at, LENGTH(data) FROM files WHERE "
+                      "resource_id = ?1 ORDER BY created_at, id");
+    q.bind(1, resource_id);
+    while (q.step())
+        out.push_back({ { "id", q.text(0) }, { "fileName", q.text(1) }, { "fileType", q.text(2) },
+            { "contentType", q.text(3) }, { "createdAt", q.text(4) }, { "size", q.integer(5) } });
+    return out;
+}
+
+std::optional<std::string> resource_of_file(Tx& tx, const std::string& file_id)
+{
+    auto q = tx.query("SELECT resource_id FROM files WHERE id = ?1");
+    q.bind(1, file_id);
+    if (!q.step())
+        return std::nullopt;
+    return q.text(0);
+}
+
+bool is_image_type(const std::string& type)
+{
+    for (const char* allowed : { "image/jpeg", "image/png", "image/webp", "image/gif" }) {
+        if (type == allowed)
+            return true;
+    }
+    return false;
+}
+
+Reply upload_files(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    const auto& req = ctx.request();
+    if (!req.is_multipart_form_data())
+        return Reply::error(400, "Send the file as multipart form data");
+    auto field = [&](const char* name) -> std::optional<std::string> {
+        if (!req.has_file(name))
+            return std::nullopt;
+        return req.get_file_value(name).content;
+    };
+    auto file_type = field("fileType");
+    auto entity_id = field("entityId");
+    auto entity_name = field("entityName");
+    auto resource_id = field("userResourceId");
+    if (!file_type || file_type->empty() || file_type->size() > 50)
+        return Reply::error(400, "fileType is required");
+    if (!resource_id || resource_id->empty())
+        return Reply::error(400, "userResourceId is required");
+    if (entity_id && !entity_id->empty() && *entity_id != ctx.user().id)
+        return Reply::error(not_yourself());
+    auto range = req.files.equal_range("file");
+    if (range.first == range.second)
+        return Reply::error(400, "file is required");
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.content.empty())
+            return Reply::error(400, "file must not be empty");
+    }
+    return db.write([&](Tx& tx) {
+        if (auto space = require_resource(tx, *resource_id, ctx.user(), Permission::Write); !space)
+            return Reply::error(space.error());
+        Json stored = Json::array();
+        for (auto it = range.first; it != range.second; ++it) {
+            const auto& part = it->second;
+            std::string id = new_id();
+            std::string type = part.content_type.empty() ? "application/octet-stream" : part.content_type;
+            std::string name = part.filename.empty() || part.filename == "blob" ? *file_type + "-" + iso_now() + ".jpg"
+                                                                                : part.filename;
+            name = utf8_prefix(name, 255);
+            tx.query("INSERT INTO files (id, resource_id, user_id, file_name, content_type, file_type, "
+                     "entity_name, data, created_at) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+                .bind(1, id)
+                .bind(2, *resource_id)
+                .bind(3, ctx.user().id)
+                .bind(4, name)
+                .bind(5, type)
+                .bind(6, *file_type)
+                .bind(7, entity_name.value_or(""))
+                .bind_blob(8, part.content)
+                .bind(9, iso_now())
+                .run();
+            stored.push_back({ { "id", id }, { "fileName", name } });
+        }
+        return Reply::envelope(stored, 201);
+    });
+}
+
+Reply list_public_files(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.read([&](Tx& tx) {
+        if (auto space = require_public_resource(tx, ctx.param("resourceId"), ctx.query("token")); !space)
+            return Reply::error(space.error());
+        return Reply::envelope(files_of(tx, ctx.param("resourceId")));
+    });
+}
+
+Reply list_files(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.read([&](Tx& tx) {
+        if (auto space = require_resource(tx, ctx.param("resourceId"), ctx.user(), Permission::Read); !space)
+            return Reply::error(space.error());
+        return Reply::envelope(files_of(tx, ctx.param("resourceId")));
+    });
+}
+
+Reply get_public_preview_url(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.read([&](Tx& tx) {
+        auto resource_id = resource_of_file(tx, ctx.param("fileId"));
+        if (!resource_id)
+            return Reply::error(404, "File not found");
+        if (auto space = require_public_resource(tx, *resource_id, ctx.query("token")); !space)
+            return Reply::error(space.error());
+        return Reply::envelope({ { "url", preview_url(app, ctx.param("fileId")) } });
+    });
+}
+
+Reply get_preview_url(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.read([&](Tx& tx) {
+        auto resource_id = resource_of_file(tx, ctx.param("fileId"));
+        if (!resource_id)
+            return Reply::error(404, "File not found");
+        if (auto space = require_resource(tx, *resource_id, ctx.user(), Permission::Read); !space)
+            return Reply::error(space.error());
+        return Reply::envelope({ { "url", preview_url(app, ctx.param("fileId")) } });
+    });
+}
+
+Reply get_file_content(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    const auto& id = ctx.param("fileId");
+    auto expires_text = ctx.query("expires").value_or("");
+    auto sig = ctx.query("sig").value_or("");
+    int64_t expires = 0;
+    auto [end, ec] = std::from_chars(expires_text.data(), expires_text.data() + expires_text.size(), expires);
+    if (ec != std::errc() || end != expires_text.data() + expires_text.size() || expires < unix_now()
+        || !constant_time_equals(sig, signature(app, id, expires)))
+        return Reply::error(403, "This file address has expired or is not valid");
+    return db.read([&](Tx& tx) {
+        auto q = tx.query("SELECT content_type, data FROM files WHERE id = ?1");
+        q.bind(1, id);
+        if (!q.step())
+            return Reply::error(404, "File not found");
+        std::string type = q.text(0);
+        // Only images are served as what they claim to be; anything
+        // else downloads as plain bytes and cannot run as a page.
+        return Reply::bytes(q.text(1), is_image_type(type) ? type : "application/octet-stream");
+    });
+}
+
+Reply delete_file(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto id = ctx.query("id");
+    if (!id || id->empty())
+        return Reply::error(400, "id is required");
+    return db.write([&](Tx& tx) {
+        auto q = tx.query("SELECT f.user_id, s.owner_id FROM files f JOIN resources r ON r.id = "
+                          "f.resource_id JOIN spaces s ON s.id = r.space_id WHERE f.id = ?1");
+        q.bind(1, *id);
+        if (!q.step())
+            return Reply::error(404, "File not found");
+        if (q.text(0) != ctx.user().id && q.text(1) != ctx.user().id)
+            return Reply::error(403, "You can only delete your own files");
+        tx.query("DELETE FROM files WHERE id = ?1").bind(1, *id).run();
+        return Reply::envelope({ { "id", *id } });
+    });
+}
+
+} // namespace
+
+std::vector<RouteSpec> files_routes(App& app)
+{
+    return {
+        { "POST", "/api/v1/uploadFile", Access::SignedIn, to_handler(app, upload_files), app.settings.upload_max_bytes,
+            BodyKind::Multipart },
+        { "GET", "/api/v1/getFiles/public/:resourceId", Access::Public, to_handler(app, list_public_files) },
+        { "GET", "/api/v1/getFiles/:resourceId", Access::SignedIn, to_handler(app, list_files) },
+        { "GET", "/api/v1/file/previewUrl/public/:fileId", Access::Public, to_handler(app, get_public_preview_url) },
+        { "GET", "/api/v1/file/previewUrl/:fileId", Access::SignedIn, to_handler(app, get_preview_url) },
+        { "GET", "/api/v1/file/content/:fileId", Access::Public, to_handler(app, get_file_content) },
+        { "DELETE", "/api/v1/deleteFile", Access::SignedIn, to_handler(app, delete_file) },
+    };
+}
+
+} // namespace qv::standin

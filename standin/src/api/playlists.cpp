@@ -1,0 +1,260 @@
+// Playlists: ordered lists of a space's resources, and the expansion of a video playlist link.
+
+#include "api/playlists.h"
+#include "api/content.h"
+#include "api/records.h"
+#include "app.h"
+#include "crypto.h"
+
+namespace qv::standin {
+
+namespace {
+
+// The trimmed, non-empty name that creating or renaming a playlist carries.
+Result<std::string> playlist_name(RequestContext const& ctx)
+{
+    auto body = read_body(ctx);
+    if (!body)
+        return body.error();
+    Fields f(*body);
+    auto name = f.string("name", Required::Yes, 200);
+    if (f.error())
+        return *f.error();
+    if (trimmed(*name).empty())
+        return ApiError { 400, "name must not be empty" };
+    return trimmed(*name);
+}
+
+Json playlist_json(Tx& tx, const std::string& playlist_id, const std::string& viewer_id, IncludeResources include)
+{
+    auto q = tx.query(
+        "SELECT name, space_id, created_at, (SELECT COUNT(*) FROM playlist_items i WHERE i.playlist_id = p.id) "
+        "FROM playlists p WHERE id = ?1");
+    q.bind(1, playlist_id);
+    if (!q.step())
+        return nullptr;
+    Json out = { { "id", playlist_id }, { "name", q.text(0) }, { "spaceId", q.text(1) }, { "createdAt", q.text(2) },
+        { "resourceCount", q.integer(3) } };
+    if (include == IncludeResources::Yes) {
+        Json resources = Json::array();
+        auto r = tx.query("SELECT resource_id FROM playlist_items WHERE playlist_id = ?1 ORDER BY position");
+        r.bind(1, playlist_id);
+        std::vector<std::string> ids;
+        while (r.step())
+            ids.push_back(r.text(0));
+        for (const auto& id : ids)
+            resources.push_back(resource_json(tx, id, viewer_id));
+        out["resources"] = resources;
+    }
+    return out;
+}
+
+Status require_playlist(Tx& tx, std::string const& space_id, std::string const& playlist_id)
+{
+    auto q = tx.query("SELECT 1 FROM playlists WHERE id = ?1 AND space_id = ?2");
+    q.bind(1, playlist_id).bind(2, space_id);
+    if (!q.step())
+        return ApiError { 404, "Playlist not found" };
+    return Done {};
+}
+
+// The stand-in cannot reach the video service, so a playlist link
+// expands into a fixed, deterministic set of video links.
+Reply extract_playlist(App&, RequestContext& ctx)
+{
+    auto body = read_body(ctx);
+    if (!body)
+        return Reply::error(body.error());
+    Fields f(*body);
+    auto url = f.string("url", Required::Yes, 4096);
+    if (f.error())
+        return Reply::error(*f.error());
+    auto list = url->find("list=");
+    if (list == std::string::npos || resource_type_for(*url) != "youtube")
+        return Reply::json({ { "success", false }, { "links", Json::array() }, { "error", "Not a playlist link" } });
+    std::string digest = to_hex(sha256(*url));
+    Json links = Json::array();
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    int count = 3 + (digest[0] % 3);
+    for (int i = 0; i < count; ++i) {
+        std::string bytes = sha256(*url + std::to_string(i));
+        std::string id;
+        for (int c = 0; c < 11; ++c)
+            id.push_back(alphabet[static_cast<unsigned char>(bytes[c]) % 64]);
+        links.push_back({ { "url", "https://www.youtube.com/watch?v=" + id } });
+    }
+    return Reply::json({ { "success", true }, { "links", links } });
+}
+
+Reply list_playlists(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.read([&](Tx& tx) {
+        if (auto reader = require_reader(tx, ctx.param("spaceId"), ctx.user()); !reader)
+            return Reply::error(reader.error());
+        Json out = Json::array();
+        auto q = tx.query("SELECT id FROM playlists WHERE space_id = ?1 ORDER BY created_at, id");
+        q.bind(1, ctx.param("spaceId"));
+        std::vector<std::string> ids;
+        while (q.step())
+            ids.push_back(q.text(0));
+        for (const auto& id : ids)
+            out.push_back(playlist_json(tx, id, ctx.user().id, IncludeResources::No));
+        return Reply::json(out);
+    });
+}
+
+Reply create_playlist(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto name = playlist_name(ctx);
+    if (!name)
+        return Reply::error(name.error());
+    return db.write([&](Tx& tx) {
+        if (auto owner = require_owner(tx, ctx.param("spaceId"), ctx.user()); !owner)
+            return Reply::error(owner.error());
+        std::string id = insert_playlist(tx, ctx.param("spaceId"), *name, {});
+        return Reply::json(playlist_json(tx, id, ctx.user().id, IncludeResources::Yes), 201);
+    });
+}
+
+Reply get_playlist(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.read([&](Tx& tx) {
+        if (auto reader = require_reader(tx, ctx.param("spaceId"), ctx.user()); !reader)
+            return Reply::error(reader.error());
+        if (auto playlist = require_playlist(tx, ctx.param("spaceId"), ctx.param("playlistId")); !playlist)
+            return Reply::error(playlist.error());
+        return Reply::json(playlist_json(tx, ctx.param("playlistId"), ctx.user().id, IncludeResources::Yes));
+    });
+}
+
+Reply rename_playlist(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto name = playlist_name(ctx);
+    if (!name)
+        return Reply::error(name.error());
+    return db.write([&](Tx& tx) {
+        if (auto owner = require_owner(tx, ctx.param("spaceId"), ctx.user()); !owner)
+            return Reply::error(owner.error());
+        if (auto playlist = require_playlist(tx, ctx.param("spaceId"), ctx.param("playlistId")); !playlist)
+            return Reply::error(playlist.error());
+        tx.query("UPDATE playlists SET name = ?1 WHERE id = ?2").bind(1, *name).bind(2, ctx.param("playlistId")).run();
+        return Reply::json(playlist_json(tx, ctx.param("playlistId"), ctx.user().id, IncludeResources::Yes));
+    });
+}
+
+Reply delete_playlist(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.write([&](Tx& tx) {
+        if (auto owner = require_owner(tx, ctx.param("spaceId"), ctx.user()); !owner)
+            return Reply::error(owner.error());
+        if (auto playlist = require_playlist(tx, ctx.param("spaceId"), ctx.param("playlistId")); !playlist)
+            return Reply::error(playlist.error());
+        tx.query("DELETE FROM playlists WHERE id = ?1").bind(1, ctx.param("playlistId")).run();
+        return Reply::envelope({ { "id", ctx.param("playlistId") } });
+    });
+}
+
+Reply add_playlist_resources(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto body = read_body(ctx);
+    if (!body)
+        return Reply::error(body.error());
+    Fields f(*body);
+    auto ids = f.strings("resourceIds", Required::Yes, 500, 100);
+    if (f.error())
+        return Reply::error(*f.error());
+    return db.write([&](Tx& tx) {
+        const auto& space_id = ctx.param("spaceId");
+        const auto& playlist_id = ctx.param("playlistId");
+        if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
+            return Reply::error(owner.error());
+        if (auto playlist = require_playlist(tx, space_id, playlist_id); !playlist)
+            return Reply::error(playlist.error());
+        for (const auto& id : *ids) {
+            auto q = tx.query("SELECT 1 FROM resources WHERE id = ?1 AND space_id = ?2");
+            q.bind(1, id).bind(2, space_id);
+            if (!q.step())
+                return Reply::error(404, "Resource not found in this space");
+        }
+        auto m = tx.query("SELECT COALESCE(MAX(position), -1) FROM playlist_items WHERE playlist_id = ?1");
+        m.bind(1, playlist_id);
+        m.step();
+        int64_t position = m.integer(0) + 1;
+        for (const auto& id : *ids) {
+            tx.query("INSERT OR IGNORE INTO playlist_items (playlist_id, resource_id, position) VALUES "
+                     "(?1, ?2, ?3)")
+                .bind(1, playlist_id)
+                .bind(2, id)
+                .bind(3, position++)
+                .run();
+        }
+        return Reply::json(playlist_json(tx, playlist_id, ctx.user().id, IncludeResources::Yes));
+    });
+}
+
+Reply remove_playlist_resource(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.write([&](Tx& tx) {
+        if (auto owner = require_owner(tx, ctx.param("spaceId"), ctx.user()); !owner)
+            return Reply::error(owner.error());
+        if (auto playlist = require_playlist(tx, ctx.param("spaceId"), ctx.param("playlistId")); !playlist)
+            return Reply::error(playlist.error());
+        tx.query("DELETE FROM playlist_items WHERE playlist_id = ?1 AND resource_id = ?2")
+            .bind(1, ctx.param("playlistId"))
+            .bind(2, ctx.param("resourceId"))
+            .run();
+        if (tx.changes() == 0)
+            return Reply::error(404, "Resource not in this playlist");
+        return Reply::envelope({ { "resourceId", ctx.param("resourceId") } });
+    });
+}
+
+} // namespace
+
+std::string insert_playlist(
+    Tx& tx, const std::string& space_id, const std::string& name, const std::vector<std::string>& ids)
+{
+    std::string id = new_id();
+    tx.query("INSERT INTO playlists (id, space_id, name, created_at) VALUES (?1, ?2, ?3, ?4)")
+        .bind(1, id)
+        .bind(2, space_id)
+        .bind(3, name)
+        .bind(4, iso_now())
+        .run();
+    int64_t position = 0;
+    for (const auto& rid : ids) {
+        tx.query("INSERT OR IGNORE INTO playlist_items (playlist_id, resource_id, position) VALUES (?1, ?2, ?3)")
+            .bind(1, id)
+            .bind(2, rid)
+            .bind(3, position++)
+            .run();
+    }
+    return id;
+}
+
+std::vector<RouteSpec> playlists_routes(App& app)
+{
+    return {
+        { "POST", "/api/v1/spaces/extract-playlist", Access::SignedIn, to_handler(app, extract_playlist) },
+        { "GET", "/api/v1/spaces/:spaceId/playlists", Access::SignedIn, to_handler(app, list_playlists) },
+        { "POST", "/api/v1/spaces/:spaceId/playlists", Access::SignedIn, to_handler(app, create_playlist) },
+        { "GET", "/api/v1/spaces/:spaceId/playlists/:playlistId", Access::SignedIn, to_handler(app, get_playlist) },
+        { "PATCH", "/api/v1/spaces/:spaceId/playlists/:playlistId", Access::SignedIn,
+            to_handler(app, rename_playlist) },
+        { "DELETE", "/api/v1/spaces/:spaceId/playlists/:playlistId", Access::SignedIn,
+            to_handler(app, delete_playlist) },
+        { "POST", "/api/v1/spaces/:spaceId/playlists/:playlistId/resources", Access::SignedIn,
+            to_handler(app, add_playlist_resources) },
+        { "DELETE", "/api/v1/spaces/:spaceId/playlists/:playlistId/resources/:resourceId", Access::SignedIn,
+            to_handler(app, remove_playlist_resource) },
+    };
+}
+
+} // namespace qv::standin

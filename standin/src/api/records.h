@@ -1,0 +1,43 @@
+#pragma once
+
+#include "api/access.h"
+#include "db.h"
+#include "http.h"
+#include "result.h"
+
+#include <optional>
+#include <string>
+
+namespace qv::standin {
+
+enum class IncludeResources { Yes, No };
+
+// Answers whose shape the client reads. `viewer_id` selects whose learning
+// progress the counts show (the owner's on public pages).
+Json space_json(Tx& tx, std::string const& space_id, std::optional<std::string> const& viewer_id,
+    IncludeResources include, SpaceView view);
+Json resource_json(Tx& tx, std::string const& resource_id, std::string const& viewer_id);
+Json sharing_setting_json(Tx& tx, std::string const& space_id);
+
+// Marks the space as changed now.
+void touch_space(Tx& tx, std::string const& space_id);
+
+// Parses "page" and "limit" query values; bad values are an error, not a
+// silent default.
+struct Paging {
+    int64_t page { 1 };
+    int64_t limit { 50 };
+};
+Result<Paging> read_paging(RequestContext const& ctx, int64_t default_limit);
+Json pagination_json(Paging const& paging, int64_t total);
+
+// Escapes LIKE wildcards so that a search for "%" finds a literal percent.
+std::string like_pattern(std::string const& text);
+
+std::string trimmed(std::string const& text);
+
+// The longest start of the text of at most `max_bytes` bytes that does not
+// end inside a UTF-8 character.
+std::string utf8_prefix(std::string const& text, size_t max_bytes);
+
+} // namespace qv::standin

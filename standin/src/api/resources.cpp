@@ -1,0 +1,188 @@
+// Resources: renaming and deleting one, the recent list and the summaries of a user's resources.
+
+#include "api/records.h"
+#include "app.h"
+
+#include <algorithm>
+#include <random>
+
+namespace qv::standin {
+
+namespace {
+
+Reply list_recent_resources(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto read = read_paging(ctx, 10);
+    if (!read)
+        return Reply::error(read.error());
+    Paging paging = *read;
+    std::string shuffle = ctx.query("shuffle").value_or("false");
+    if (shuffle != "true" && shuffle != "false")
+        return Reply::error(400, "shuffle must be true or false");
+    std::optional<std::vector<std::string>> space_filter;
+    if (auto ids = ctx.query("spaceIds")) {
+        space_filter.emplace();
+        size_t start = 0;
+        while (start <= ids->size() && !ids->empty()) {
+            size_t end = ids->find(',', start);
+            if (end == std::string::npos)
+                end = ids->size();
+            if (end > start)
+                space_filter->push_back(ids->substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    return db.read([&](Tx& tx) {
+        auto q = tx.query("SELECT r.id, r.space_id, s.title FROM resources r JOIN spaces s ON s.id = r.space_id "
+                          "WHERE s.owner_id = ?1 ORDER BY r.created_at DESC, r.position DESC");
+        q.bind(1, ctx.user().id);
+        std::vector<std::tuple<std::string, std::string, std::string>> rows;
+        while (q.step()) {
+            std::string space_id = q.text(1);
+            if (space_filter && std::find(space_filter->begin(), space_filter->end(), space_id) == space_filter->end())
+                continue;
+            rows.emplace_back(q.text(0), space_id, q.text(2));
+        }
+        if (shuffle == "true") {
+            std::mt19937 rng(std::random_device {}());
+            std::shuffle(rows.begin(), rows.end(), rng);
+        }
+        Json out = Json::array();
+        for (size_t i = 0; i < rows.size() && static_cast<int64_t>(i) < paging.limit; ++i) {
+            const auto& [id, space_id, space_title] = rows[i];
+            Json r = resource_json(tx, id, ctx.user().id);
+            r["spaceTitle"] = space_title;
+            r["duration"] = r["metadata"].value("duration", 0);
+            out.push_back(r);
+        }
+        return Reply::json(out);
+    });
+}
+
+Reply get_extraction(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.read([&](Tx& tx) {
+        auto q = tx.query("SELECT r.id, a.extraction FROM resources r JOIN analyses a ON a.resource_id = "
+                          "r.id WHERE r.extraction_id = ?1");
+        q.bind(1, ctx.param("extractionId"));
+        if (!q.step())
+            return Reply::error(404, "Extraction not found");
+        std::string resource_id = q.text(0), content = q.text(1);
+        if (auto space = require_resource(tx, resource_id, ctx.user(), Permission::Read); !space)
+            return Reply::error(space.error());
+        return Reply::json({ { "success", true }, { "content", content } });
+    });
+}
+
+Reply update_resource(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto body = read_body(ctx);
+    if (!body)
+        return Reply::error(body.error());
+    Fields f(*body);
+    auto title = f.string("title", Required::No, 1000);
+    auto description = f.string("description", Required::No, 10000);
+    if (f.error())
+        return Reply::error(*f.error());
+    if (!title && !description)
+        return Reply::error(400, "Nothing to update: send title or description");
+    if (title && trimmed(*title).empty())
+        return Reply::error(400, "title must not be empty");
+    return db.write([&](Tx& tx) {
+        const auto& id = ctx.param("resourceId");
+        auto space = require_resource(tx, id, ctx.user(), Permission::Write);
+        if (!space)
+            return Reply::error(space.error());
+        std::string now = iso_now();
+        if (title)
+            tx.query("UPDATE resources SET title = ?1, updated_at = ?2 WHERE id = ?3")
+                .bind(1, trimmed(*title))
+                .bind(2, now)
+                .bind(3, id)
+                .run();
+        if (description)
+            tx.query("UPDATE resources SET description = ?1, updated_at = ?2 WHERE id = ?3")
+                .bind(1, *description)
+                .bind(2, now)
+                .bind(3, id)
+                .run();
+        tx.query("UPDATE spaces SET updated_at = ?1 WHERE id = ?2").bind(1, now).bind(2, *space).run();
+        return Reply::json(resource_json(tx, id, ctx.user().id));
+    });
+}
+
+Reply delete_resource(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.write([&](Tx& tx) {
+        const auto& id = ctx.param("resourceId");
+        auto space = require_resource(tx, id, ctx.user(), Permission::Write);
+        if (!space)
+            return Reply::error(space.error());
+        tx.query("DELETE FROM resources WHERE id = ?1").bind(1, id).run();
+        tx.query("UPDATE spaces SET updated_at = ?1 WHERE id = ?2").bind(1, iso_now()).bind(2, *space).run();
+        return Reply::envelope({ { "resourceId", id } });
+    });
+}
+
+Reply list_resource_summaries(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    if (auto self = require_self(ctx, ctx.param("userId")); !self)
+        return Reply::error(self.error());
+    auto read = read_paging(ctx, 50);
+    if (!read)
+        return Reply::error(read.error());
+    Paging paging = *read;
+    return db.read([&](Tx& tx) {
+        auto count
+            = tx.query("SELECT COUNT(*) FROM resources r JOIN spaces s ON s.id = r.space_id WHERE s.owner_id = ?1");
+        count.bind(1, ctx.user().id);
+        count.step();
+        int64_t total = count.integer(0);
+        auto q = tx.query("SELECT r.id, s.title, (SELECT COUNT(*) FROM memory_sections m WHERE "
+                          "m.resource_id = r.id) FROM resources r "
+                          "JOIN spaces s ON s.id = r.space_id WHERE s.owner_id = ?1 ORDER BY r.created_at "
+                          "DESC, r.id LIMIT ?2 OFFSET ?3");
+        q.bind(1, ctx.user().id).bind(2, paging.limit).bind(3, (paging.page - 1) * paging.limit);
+        std::vector<std::tuple<std::string, std::string, int64_t>> rows;
+        while (q.step())
+            rows.emplace_back(q.text(0), q.text(1), q.integer(2));
+        Json data = Json::array();
+        for (const auto& [id, space_title, sections] : rows) {
+            Json r = resource_json(tx, id, ctx.user().id);
+            Json highlights = Json::array();
+            int64_t insights = 0;
+            for (auto& [tag, entry] : r["tagHighlights"].items()) {
+                insights += entry["count"].get<int64_t>();
+                for (const auto& h : entry["highlights"])
+                    highlights.push_back(h);
+            }
+            bool analysed = sections > 0;
+            data.push_back({ { "id", id }, { "title", r["title"] }, { "link", r["link"] }, { "spaceId", r["spaceId"] },
+                { "spaceTitle", space_title }, { "highlights", highlights }, { "mapCount", analysed ? 1 : 0 },
+                { "cardCount", sections }, { "insightCount", insights }, { "contentType", r["resourceType"] },
+                { "metadata", r["metadata"] }, { "status", analysed ? "analyzed" : "pending" },
+                { "createdAt", r["createdAt"] } });
+        }
+        return Reply::json({ { "success", true }, { "data", data }, { "pagination", pagination_json(paging, total) } });
+    });
+}
+
+} // namespace
+
+std::vector<RouteSpec> resources_routes(App& app)
+{
+    return {
+        { "GET", "/api/v1/resources/recent", Access::SignedIn, to_handler(app, list_recent_resources) },
+        { "GET", "/api/v1/resources/by-extraction/:extractionId", Access::SignedIn, to_handler(app, get_extraction) },
+        { "PUT", "/api/v1/resources/:resourceId", Access::SignedIn, to_handler(app, update_resource) },
+        { "DELETE", "/api/v1/resources/:resourceId", Access::SignedIn, to_handler(app, delete_resource) },
+        { "GET", "/api/v1/user/:userId/resources", Access::SignedIn, to_handler(app, list_resource_summaries) },
+    };
+}
+
+} // namespace qv::standin

@@ -1,0 +1,215 @@
+// Sharing: invitations by address, the public link and the page it opens, and the lists of spaces shared with a user.
+
+#include "api/records.h"
+#include "api/spaces.h"
+#include "app.h"
+#include "crypto.h"
+
+namespace qv::standin {
+
+namespace {
+
+std::string ensure_public_token(Tx& tx, const std::string& space_id)
+{
+    auto q = tx.query("SELECT public_token FROM spaces WHERE id = ?1");
+    q.bind(1, space_id);
+    if (q.step() && !q.is_null(0))
+        return q.text(0);
+    std::string token = new_token();
+    tx.query("UPDATE spaces SET public_token = ?1 WHERE id = ?2").bind(1, token).bind(2, space_id).run();
+    return token;
+}
+
+Reply list_shared_spaces(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    if (auto self = require_self(ctx, ctx.param("userId")); !self)
+        return Reply::error(self.error());
+    auto read = read_paging(ctx, 50);
+    if (!read)
+        return Reply::error(read.error());
+    Paging paging = *read;
+    return db.read([&](Tx& tx) {
+        int64_t total = 0;
+        Json data = list_spaces(tx,
+            "SELECT s.id FROM spaces s JOIN space_shares h ON h.space_id = s.id WHERE h.email = ?1 "
+            "AND h.status IN ('pending', 'accepted') AND s.owner_id <> ?2 ORDER BY s.updated_at DESC, s.id",
+            { ctx.user().email, ctx.user().id }, paging, ctx.user().id, total);
+        return Reply::json({ { "success", true }, { "data", data }, { "pagination", pagination_json(paging, total) } });
+    });
+}
+
+// Accepting the invitations waiting for an address grants access, so
+// the address must be the caller's own.
+Reply answer_pending_invitations(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto body = read_body(ctx);
+    if (!body)
+        return Reply::error(body.error());
+    Fields f(*body);
+    auto email = f.string("email", Required::Yes, 320);
+    auto status = f.string("status", Required::Yes, 20);
+    if (f.error())
+        return Reply::error(*f.error());
+    auto normalized = AuthService::normalize_email(*email);
+    if (!normalized)
+        return Reply::error(400, "email must be an e-mail address");
+    if (*status != "accepted" && *status != "declined")
+        return Reply::error(400, "status must be accepted or declined");
+    if (*normalized != ctx.user().email)
+        return Reply::error(not_yourself());
+    int64_t updated = db.write([&](Tx& tx) {
+        tx.query("UPDATE space_shares SET status = ?1 WHERE email = ?2 AND status = 'pending'")
+            .bind(1, *status)
+            .bind(2, *normalized)
+            .run();
+        return tx.changes();
+    });
+    return Reply::envelope({ { "updated", updated } });
+}
+
+Reply get_public_space(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.read([&](Tx& tx) {
+        if (auto shared = require_share_token(tx, ctx.param("spaceId"), ctx.query("token")); !shared)
+            return Reply::error(shared.error());
+        // The link holder knows the token already; the share dialog
+        // builds the link from it.
+        Json space = space_json(tx, ctx.param("spaceId"), std::nullopt, IncludeResources::Yes, SpaceView::Visitor);
+        space["publicToken"] = *ctx.query("token");
+        return Reply::json(space);
+    });
+}
+
+Reply share_space(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto body = read_body(ctx);
+    if (!body)
+        return Reply::error(body.error());
+    Fields f(*body);
+    const Json* setting = f.object("sharingSetting", Required::Yes);
+    if (f.error())
+        return Reply::error(*f.error());
+    Fields s(*setting);
+    auto is_public = s.boolean("isPublic", Required::No);
+    auto invitees = s.strings("sharedUsers", Required::No, 200, 320);
+    s.array("sharedTeams", Required::No);
+    if (s.error())
+        return Reply::error(400, "sharingSetting." + s.error()->message);
+    std::vector<std::string> emails;
+    for (const auto& raw : invitees.value_or(std::vector<std::string> {})) {
+        auto email = AuthService::normalize_email(raw);
+        if (!email)
+            return Reply::error(400, "sharingSetting.sharedUsers must be e-mail addresses");
+        emails.push_back(*email);
+    }
+    const auto& space_id = ctx.param("spaceId");
+    return db.write([&](Tx& tx) {
+        if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
+            return Reply::error(owner.error());
+        if (is_public)
+            tx.query("UPDATE spaces SET is_public = ?1 WHERE id = ?2")
+                .bind(1, *is_public ? 1 : 0)
+                .bind(2, space_id)
+                .run();
+        for (const auto& email : emails) {
+            if (email == ctx.user().email)
+                continue;
+            tx.query("INSERT OR IGNORE INTO space_shares (space_id, email, status, created_at) VALUES (?1, "
+                     "?2, 'pending', ?3)")
+                .bind(1, space_id)
+                .bind(2, email)
+                .bind(3, iso_now())
+                .run();
+        }
+        ensure_public_token(tx, space_id);
+        touch_space(tx, space_id);
+        return Reply::envelope({ { "sharingSetting", sharing_setting_json(tx, space_id) } });
+    });
+}
+
+Reply remove_shared_user(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto body = read_body(ctx);
+    if (!body)
+        return Reply::error(body.error());
+    Fields f(*body);
+    auto raw = f.string("email", Required::Yes, 320);
+    if (f.error())
+        return Reply::error(*f.error());
+    auto email = AuthService::normalize_email(*raw);
+    if (!email)
+        return Reply::error(400, "email must be an e-mail address");
+    const auto& space_id = ctx.param("spaceId");
+    return db.write([&](Tx& tx) {
+        if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
+            return Reply::error(owner.error());
+        tx.query("DELETE FROM space_shares WHERE space_id = ?1 AND email = ?2").bind(1, space_id).bind(2, *email).run();
+        if (tx.changes() == 0)
+            return Reply::error(404, "That address is not shared on this space");
+        return Reply::envelope({ { "sharingSetting", sharing_setting_json(tx, space_id) } });
+    });
+}
+
+Reply get_public_url(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    const auto& space_id = ctx.param("spaceId");
+    return db.write([&](Tx& tx) {
+        if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
+            return Reply::error(owner.error());
+        std::string token = ensure_public_token(tx, space_id);
+        std::string origin = is_allowed_origin(ctx.origin()) ? ctx.origin() : "http://localhost:9527";
+        return Reply::json(origin + "/public/spaces/" + space_id + "?token=" + token);
+    });
+}
+
+Reply accept_invitation(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto body = read_body(ctx);
+    if (!body)
+        return Reply::error(body.error());
+    Fields f(*body);
+    auto user_id = f.string("userId", Required::No, 100);
+    auto user_email = f.string("userEmail", Required::No, 320);
+    if (f.error())
+        return Reply::error(*f.error());
+    if (user_id && *user_id != ctx.user().id)
+        return Reply::error(not_yourself());
+    if (user_email && AuthService::normalize_email(*user_email) != ctx.user().email)
+        return Reply::error(not_yourself());
+    const auto& space_id = ctx.param("spaceId");
+    return db.write([&](Tx& tx) {
+        tx.query("UPDATE space_shares SET status = 'accepted' WHERE space_id = ?1 AND email = ?2 AND "
+                 "status IN ('pending', 'accepted')")
+            .bind(1, space_id)
+            .bind(2, ctx.user().email)
+            .run();
+        if (tx.changes() == 0)
+            return Reply::error(404, "Invitation not found");
+        return Reply::envelope({ { "spaceId", space_id }, { "invitationStatus", "accepted" } });
+    });
+}
+
+} // namespace
+
+std::vector<RouteSpec> sharing_routes(App& app)
+{
+    return {
+        { "GET", "/api/v1/spaces/shared-with/:userId", Access::SignedIn, to_handler(app, list_shared_spaces) },
+        { "PUT", "/api/v1/spaces/update/pendingInviatation", Access::SignedIn,
+            to_handler(app, answer_pending_invitations) },
+        { "GET", "/api/v1/public/spaces/:spaceId", Access::Public, to_handler(app, get_public_space) },
+        { "POST", "/api/v1/spaces/:spaceId/share", Access::SignedIn, to_handler(app, share_space) },
+        { "DELETE", "/api/v1/spaces/:spaceId/shared-users", Access::SignedIn, to_handler(app, remove_shared_user) },
+        { "GET", "/api/v1/spaces/:spaceId/public", Access::SignedIn, to_handler(app, get_public_url) },
+        { "POST", "/api/v1/spaces/:spaceId/accept-invitation", Access::SignedIn, to_handler(app, accept_invitation) },
+    };
+}
+
+} // namespace qv::standin
