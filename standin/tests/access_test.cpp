@@ -1,6 +1,11 @@
 #include "test_server.h"
 
+#include "app.h"
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 namespace qv::standin::testing {
 namespace {
@@ -108,6 +113,176 @@ TEST_F(Readers, the_share_link_and_strangers_see_the_owner_by_id_and_name_and_no
     EXPECT_EQ(invitee["user"]["email"], "ann@example.test");
     EXPECT_EQ(invitee["sharingSetting"]["sharedUsers"][0]["inviteEmail"], "bob@example.test");
     EXPECT_FALSE(invitee.contains("publicToken"));
+}
+
+// Every route of the API areas, as its table declares it.
+std::vector<RouteSpec> declared_routes()
+{
+    TempDir dir;
+    Settings settings = TestServer::fast_settings();
+    settings.db_path = dir.file("routes.db");
+    auto db = Database::open(settings.db_path);
+    AuthService auth(*db, settings);
+    AnalysisEngine analysis(*db, settings);
+    App app { settings, *db, auth, analysis, "key", 0 };
+    auto routes = api_routes(app);
+    analysis.shutdown();
+    return routes;
+}
+
+// Ann keeps a private space with everything a space can hold, shared with
+// Carol; Bob, signed in, tries every route on it.
+class Outsider : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ann = server.sign_up("ann@example.test", "Ann");
+        bob = server.sign_up("bob@example.test", "Bob");
+        space = server.create_space(ann, "Ann's private notes", { "https://example.com/private" });
+        auto c = server.client();
+        Json first = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"][0];
+        resource = first["id"];
+        ASSERT_EQ(
+            server
+                .call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false",
+                    ann.token)
+                .status,
+            200);
+        for (auto const& event : server.read_stream(resource)) {
+            if (event.value("type", "") == "signal" && event.value("status", "") == "completed")
+                analysis = event["analysisResult"]["analysis_id"];
+        }
+        playlist = server.call("POST", "/api/v1/spaces/" + space + "/playlists", ann.token, Json { { "name", "P" } })
+                       .body["id"];
+        server.call("POST", "/api/v1/spaces/" + space + "/playlists/" + playlist + "/resources", ann.token,
+            Json { { "resourceIds", { resource } } });
+        server.call("POST", "/api/v1/spaces/" + space + "/share", ann.token,
+            Json { { "sharingSetting",
+                { { "isPublic", false }, { "sharedUsers", { "carol@example.test" } },
+                    { "sharedTeams", Json::array() } } } });
+        httplib::MultipartFormDataItems form { { "file", "\x89PNG", "shot.png", "image/png" },
+            { "fileType", "screenshot", "", "" }, { "userResourceId", resource, "", "" } };
+        ASSERT_EQ(c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form)
+                      ->status,
+            201);
+        file = server.call("GET", "/api/v1/getFiles/" + resource, ann.token).body["data"][0]["id"];
+        memory = server.call("GET", "/api/v1/posts/space/" + space + "/" + resource, ann.token)
+                     .body["data"]["branch_0"]["memoryId"];
+        extraction = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"][0]["extractionId"];
+    }
+
+    // Everything of Ann's that Bob could see or change.
+    Json snapshot()
+    {
+        Json out;
+        auto space_now = server.call("GET", "/api/v1/spaces/" + space, ann.token).body;
+        space_now.erase("updatedAt");
+        out.push_back(space_now);
+        out.push_back(server.call("GET", "/api/v1/spaces/" + space + "/playlists/" + playlist, ann.token).body);
+        out.push_back(server.call("GET", "/api/v1/getFiles/" + resource, ann.token).body);
+        out.push_back(server.call("GET", "/api/v1/posts/space/" + space + "/" + resource, ann.token).body);
+        out.push_back(server.call("GET", "/api/v1/users/email/ann%40example.test", ann.token).body);
+        out.push_back(
+            server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=all", ann.token).body["data"].size());
+        return out;
+    }
+
+    // The path of a route with Ann's ids in its parameters.
+    std::string path_of(std::string const& pattern)
+    {
+        std::map<std::string, std::string> const values { { "spaceId", space }, { "resourceId", resource },
+            { "playlistId", playlist }, { "userId", ann.id }, { "email", "ann%40example.test" },
+            { "analysisId", analysis }, { "memoryId", memory }, { "fileId", file }, { "extractionId", extraction } };
+        std::string out;
+        size_t at = 0;
+        while (at < pattern.size()) {
+            size_t end = pattern.find('/', at + 1);
+            std::string segment = pattern.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+            if (!segment.empty() && segment[0] == ':') {
+                auto value = values.find(segment.substr(1));
+                if (value == values.end()) {
+                    ADD_FAILURE() << "give the outsider test a value for " << segment << " of " << pattern;
+                    return pattern;
+                }
+                segment = value->second;
+            }
+            out += "/" + segment;
+            at = end == std::string::npos ? pattern.size() : end;
+        }
+        std::map<std::string, std::string> const queries {
+            { "/api/v1/spaces/:spaceId/analyze", "?resourceId=" + resource + "&forceUpdate=true" },
+            { "/api/v1/deleteFile", "?id=" + file },
+            { "/api/v1/resources/recent", "?spaceIds=" + space },
+        };
+        if (auto query = queries.find(pattern); query != queries.end())
+            out += query->second;
+        return out;
+    }
+
+    // A body that names everything of Ann's a route might read, with the
+    // acting user's ids in the fields that name a user.
+    Json body_naming(Account const& as)
+    {
+        return { { "userId", as.id }, { "email", as.email }, { "userEmail", as.email }, { "title", "Taken" },
+            { "name", "Taken" }, { "description", "Taken" }, { "query", "private" }, { "limit", 10 },
+            { "resources", { { { "title", "t" }, { "url", "https://example.com/planted" } } } },
+            { "addMode", "individual" }, { "resourceIds", { resource } }, { "spaceId", space },
+            { "analysis_id", analysis }, { "nodeLocation", { { "type", "root" } } }, { "value", "Taken" },
+            { "mapType", "BreakDown" }, { "learningStatus", "Learned" }, { "status", "accepted" },
+            { "masteryTopic", "Taken" }, { "url", "https://www.youtube.com/playlist?list=PL1" },
+            { "sharingSetting",
+                { { "isPublic", true }, { "sharedUsers", { as.email } }, { "sharedTeams", Json::array() } } } };
+    }
+
+    Answer send(RouteSpec const& route, std::string const& path, Account const& as)
+    {
+        if (route.body_kind == BodyKind::Multipart) {
+            httplib::MultipartFormDataItems form { { "file", "\x89PNG", "planted.png", "image/png" },
+                { "fileType", "screenshot", "", "" }, { "entityId", as.id, "", "" },
+                { "userResourceId", resource, "", "" } };
+            auto r = server.client()->Post(
+                path.c_str(), httplib::Headers { { "Authorization", "Bearer " + bob.token } }, form);
+            return { r ? r->status : -1, r ? Json::parse(r->body, nullptr, false) : Json(), {} };
+        }
+        return server.call(route.method, path, bob.token, body_naming(as));
+    }
+
+    TestServer server;
+    Account ann, bob;
+    std::string space, resource, analysis, playlist, file, memory, extraction;
+};
+
+TEST_F(Outsider, every_route_refuses_another_users_data_and_answers_nothing_of_it)
+{
+    // Calls about the caller alone, which answer even when they name nobody.
+    std::set<std::string> const own_calls { "GET /api/v1/resources/recent", "GET /api/v1/billing/subscription",
+        "POST /api/v1/spaces/extract-playlist" };
+    std::vector<std::string> const secrets { "ann@example.test", "carol@example.test", "Ann's private notes", space,
+        resource, analysis, playlist, file, memory, extraction,
+        server.call("GET", "/api/v1/spaces/" + space, ann.token).body.value("publicToken", space) };
+    auto routes = declared_routes();
+    ASSERT_GT(routes.size(), 40u);
+    Json before = snapshot();
+    for (auto const& route : routes) {
+        std::string const name = std::string(route.method) + " " + route.pattern;
+        std::string const path = path_of(route.pattern);
+        bool const names_a_thing = std::string(route.pattern).find(':') != std::string::npos;
+        for (auto const* as : { &ann, &bob }) {
+            Answer answer = send(route, path, *as);
+            bool const refused = answer.status == 403 || answer.status == 404;
+            if (as == &ann && !own_calls.count(name)) {
+                EXPECT_TRUE(refused) << name << " naming Ann answered " << answer.status << " " << answer.body.dump();
+            }
+            if (as == &bob && names_a_thing) {
+                EXPECT_TRUE(refused) << name << " on Ann's things answered " << answer.status << " "
+                                     << answer.body.dump();
+            }
+            std::string const text = answer.body.dump();
+            for (auto const& secret : secrets)
+                EXPECT_EQ(text.find(secret), std::string::npos) << name << " told " << secret << ": " << text;
+        }
+    }
+    EXPECT_EQ(snapshot(), before);
 }
 
 } // namespace
