@@ -12,7 +12,7 @@ namespace qv::standin {
 
 // What the route tables of every area share.
 struct App {
-    const Settings& settings;
+    Settings const& settings;
     Database& db;
     AuthService& auth;
     AnalysisEngine& analysis;

@@ -29,21 +29,21 @@ protected:
     }
 
     // Sends an analyze request and answers the map the stream ends with.
-    Json analyse(const Account& who, const char* force)
+    Json analyse(Account const& who, char const* force)
     {
         auto started = server.call(
             "POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=" + force, who.token);
         EXPECT_EQ(started.status, 200) << started.body.dump();
         auto events = server.read_stream(resource);
         EXPECT_EQ(events.back()["status"], "completed");
-        for (const auto& event : events) {
+        for (auto const& event : events) {
             if (event.value("type", "") == "signal" && event.value("status", "") == "completed")
                 return event["analysisResult"];
         }
         return nullptr;
     }
 
-    int upload(const Account& who, const std::string& file_name)
+    int upload(Account const& who, std::string const& file_name)
     {
         auto c = server.client();
         httplib::MultipartFormDataItems form { { "file", "\x89PNG", file_name, "image/png" },
@@ -66,7 +66,7 @@ TEST_F(Readers, a_forced_analysis_by_a_reader_answers_the_stored_map_and_keeps_t
             { "value", "Ann's own title" }, { "mapType", "BreakDown" } });
     ASSERT_EQ(edited.status, 200) << edited.body.dump();
 
-    for (const auto* reader : { &bob, &carol })
+    for (auto const* reader : { &bob, &carol })
         EXPECT_EQ(analyse(*reader, "true")["hierarchy"]["name"], "Ann's own title") << reader->email;
     EXPECT_EQ(analyse(ann, "false")["hierarchy"]["name"], "Ann's own title");
 
@@ -96,14 +96,14 @@ TEST_F(Readers, the_share_link_and_strangers_see_the_owner_by_id_and_name_and_no
 {
     auto holder = server.call("GET", "/api/v1/public/spaces/" + space + "/?token=" + share_token);
     auto stranger = server.call("GET", "/api/v1/spaces/" + space, carol.token);
-    for (const auto* answer : { &holder, &stranger }) {
+    for (auto const* answer : { &holder, &stranger }) {
         ASSERT_EQ(answer->status, 200) << answer->body.dump();
         EXPECT_EQ(answer->body["user"], (Json { { "id", ann.id }, { "name", "Ann" } }));
         EXPECT_EQ(answer->body["sharingSetting"]["isPublic"], true);
         EXPECT_EQ(answer->body["sharingSetting"]["sharedUsers"], Json::array());
         EXPECT_EQ(answer->body["resources"].size(), 1u);
         std::string text = answer->body.dump();
-        for (const char* address : { "ann@example.test", "bob@example.test" })
+        for (char const* address : { "ann@example.test", "bob@example.test" })
             EXPECT_EQ(text.find(address), std::string::npos) << address << " in " << text;
     }
     EXPECT_EQ(holder.body["publicToken"], share_token) << "the share dialog builds the link from it";

@@ -1,5 +1,6 @@
 #include "api/access.h"
 
+#include "auth.h"
 #include "crypto.h"
 
 namespace qv::standin {
@@ -48,6 +49,16 @@ ApiError not_yourself()
 Status require_self(RequestContext const& ctx, std::string const& user_id)
 {
     if (user_id != ctx.user().id)
+        return not_yourself();
+    return Done {};
+}
+
+Status require_own_address(RequestContext const& ctx, std::string const& email)
+{
+    auto normalized = AuthService::normalize_email(email);
+    if (!normalized)
+        return ApiError { 400, "email must be an e-mail address" };
+    if (*normalized != ctx.user().email)
         return not_yourself();
     return Done {};
 }

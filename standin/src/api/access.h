@@ -27,6 +27,10 @@ ApiError not_yourself();
 // The user a request names must be the signed-in user.
 Status require_self(RequestContext const& ctx, std::string const& user_id);
 
+// An e-mail address a request names must be the signed-in user's own (in
+// any letter case); anything that is no address at all is a 400.
+Status require_own_address(RequestContext const& ctx, std::string const& email);
+
 // The space must exist and belong to the user.
 Status require_owner(Tx& tx, std::string const& space_id, AuthUser const& user);
 

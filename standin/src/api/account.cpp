@@ -7,7 +7,7 @@ namespace qv::standin {
 
 namespace {
 
-Json profile_json(Tx& tx, const std::string& user_id)
+Json profile_json(Tx& tx, std::string const& user_id)
 {
     auto q = tx.query("SELECT email, name, created_at FROM users WHERE id = ?1");
     q.bind(1, user_id);
@@ -30,11 +30,8 @@ Reply ensure_profile(App& app, RequestContext& ctx)
     auto name = f.string("name", Required::No, 200);
     if (f.error())
         return Reply::error(*f.error());
-    auto normalized = AuthService::normalize_email(*email);
-    if (!normalized)
-        return Reply::error(400, "email must be an e-mail address");
-    if (*normalized != ctx.user().email)
-        return Reply::error(not_yourself());
+    if (auto own = require_own_address(ctx, *email); !own)
+        return Reply::error(own.error());
     return db.write([&](Tx& tx) {
         if (name && !trimmed(*name).empty())
             tx.query("UPDATE users SET name = ?1 WHERE id = ?2").bind(1, trimmed(*name)).bind(2, ctx.user().id).run();
@@ -45,11 +42,8 @@ Reply ensure_profile(App& app, RequestContext& ctx)
 Reply get_profile(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto normalized = AuthService::normalize_email(ctx.param("email"));
-    if (!normalized)
-        return Reply::error(400, "The address is not an e-mail address");
-    if (*normalized != ctx.user().email)
-        return Reply::error(not_yourself());
+    if (auto own = require_own_address(ctx, ctx.param("email")); !own)
+        return Reply::error(own.error());
     return db.read([&](Tx& tx) {
         Json profile = profile_json(tx, ctx.user().id);
         if (profile.is_null())

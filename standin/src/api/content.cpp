@@ -12,7 +12,7 @@ namespace {
 // SplitMix64: small, fast and good enough to pick words deterministically.
 class Prng {
 public:
-    explicit Prng(const std::string& seed_text)
+    explicit Prng(std::string const& seed_text)
     {
         std::string digest = sha256(seed_text);
         for (int i = 0; i < 8; ++i)
@@ -26,13 +26,13 @@ public:
         return z ^ (z >> 31);
     }
     int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1)); }
-    template <typename T, size_t N> const T& pick(const std::array<T, N>& items) { return items[next() % N]; }
+    template <typename T, size_t N> const T& pick(std::array<T, N> const& items) { return items[next() % N]; }
 
 private:
     uint64_t m_state { 0 };
 };
 
-constexpr std::array<const char*, 16> k_topics {
+constexpr std::array<char const*, 16> k_topics {
     "Spaced repetition",
     "Feedback loops",
     "Mental models",
@@ -50,7 +50,7 @@ constexpr std::array<const char*, 16> k_topics {
     "Useful abstractions",
     "Iteration speed",
 };
-constexpr std::array<const char*, 12> k_details {
+constexpr std::array<char const*, 12> k_details {
     "why it matters",
     "a worked example",
     "common pitfalls",
@@ -64,9 +64,9 @@ constexpr std::array<const char*, 12> k_details {
     "evidence behind it",
     "a counter-argument",
 };
-constexpr std::array<const char*, 6> k_interest_types { "Concept", "Insight", "Framework", "Example", "Action",
+constexpr std::array<char const*, 6> k_interest_types { "Concept", "Insight", "Framework", "Example", "Action",
     "Question" };
-constexpr std::array<const char*, 8> k_phrases {
+constexpr std::array<char const*, 8> k_phrases {
     "the speaker summarises the idea",
     "a short definition is given",
     "an example from practice",
@@ -77,12 +77,12 @@ constexpr std::array<const char*, 8> k_phrases {
     "a step-by-step method is outlined",
 };
 
-bool contains(const std::string& s, const char* needle)
+bool contains(std::string const& s, char const* needle)
 {
     return s.find(needle) != std::string::npos;
 }
 
-bool ends_with_pdf(const std::string& url)
+bool ends_with_pdf(std::string const& url)
 {
     if (url.size() < 4)
         return false;
@@ -92,9 +92,9 @@ bool ends_with_pdf(const std::string& url)
     return tail == ".pdf";
 }
 
-bool is_x_link(const std::string& url)
+bool is_x_link(std::string const& url)
 {
-    for (const char* host : { "x.com", "twitter.com", "www.x.com", "www.twitter.com" }) {
+    for (char const* host : { "x.com", "twitter.com", "www.x.com", "www.twitter.com" }) {
         std::string h(host);
         auto at_start = url.rfind(h, 0) == 0 ? std::string::size_type(0) : std::string::npos;
         std::vector<std::string::size_type> starts;
@@ -111,7 +111,7 @@ bool is_x_link(const std::string& url)
     return false;
 }
 
-std::string host_of(const std::string& link)
+std::string host_of(std::string const& link)
 {
     auto start = link.find("://");
     start = start == std::string::npos ? 0 : start + 3;
@@ -122,7 +122,7 @@ std::string host_of(const std::string& link)
     return host;
 }
 
-std::string title_from_link(const std::string& link)
+std::string title_from_link(std::string const& link)
 {
     std::string path = link;
     if (auto q = path.find_first_of("?#"); q != std::string::npos)
@@ -144,7 +144,7 @@ std::string title_from_link(const std::string& link)
     return last;
 }
 
-std::string reference(Prng& rng, const std::string& type)
+std::string reference(Prng& rng, std::string const& type)
 {
     std::string phrase = rng.pick(k_phrases);
     char buf[64];
@@ -165,7 +165,7 @@ std::string reference(Prng& rng, const std::string& type)
 
 } // namespace
 
-std::string resource_type_for(const std::string& url)
+std::string resource_type_for(std::string const& url)
 {
     if (url.empty())
         return "webpage";
@@ -192,7 +192,7 @@ std::string resource_type_for(const std::string& url)
     return "webpage";
 }
 
-GeneratedAnalysis generate_analysis(const std::string& link, const std::string& title, const std::string& type)
+GeneratedAnalysis generate_analysis(std::string const& link, std::string const& title, std::string const& type)
 {
     Prng rng(link + "\n" + title);
     GeneratedAnalysis out;
@@ -219,9 +219,9 @@ GeneratedAnalysis generate_analysis(const std::string& link, const std::string& 
             { "subbranches", subbranches } });
 
         std::string key = "branch_" + std::to_string(b);
-        constexpr std::array<const char*, 3> post_types { "custom", "lesson", "diagram" };
+        constexpr std::array<char const*, 3> post_types { "custom", "lesson", "diagram" };
         for (int p = 0; p < 3; ++p) {
-            const auto& inspired = subbranches[static_cast<size_t>(p) % subbranches.size()]["name"];
+            auto const& inspired = subbranches[static_cast<size_t>(p) % subbranches.size()]["name"];
             posts.push_back(
                 { { "id", key + "_post_" + std::to_string(p) }, { "type", post_types[static_cast<size_t>(p)] },
                     { "title",
@@ -238,7 +238,7 @@ GeneratedAnalysis generate_analysis(const std::string& link, const std::string& 
 
     Json questions = Json::object();
     int qid = 0;
-    for (const char* list :
+    for (char const* list :
         { "bigQuestions", "supportingQuestions", "followUpQuestions", "missingQuestions", "confusions" }) {
         Json items = Json::array();
         for (int i = rng.range(2, 3); i > 0; --i) {
@@ -260,7 +260,7 @@ GeneratedAnalysis generate_analysis(const std::string& link, const std::string& 
     return out;
 }
 
-Json generate_metadata(const std::string& link, const std::string& title, const std::string& type)
+Json generate_metadata(std::string const& link, std::string const& title, std::string const& type)
 {
     Prng rng("meta\n" + link);
     char date[16];
@@ -280,7 +280,7 @@ Json generate_metadata(const std::string& link, const std::string& title, const 
     return meta;
 }
 
-Json generate_learning_path(const std::string& space_title, const std::string& mastery_topic, const Json& resources)
+Json generate_learning_path(std::string const& space_title, std::string const& mastery_topic, Json const& resources)
 {
     std::string topic = mastery_topic.empty() ? space_title : mastery_topic;
     Prng rng("path\n" + topic);

@@ -11,7 +11,7 @@ using Json = nlohmann::json;
 
 // The link kind the back end stores for a URL; the same ordered rules the web
 // client applies, so both sides agree on the kind of a saved link.
-std::string resource_type_for(const std::string& url);
+std::string resource_type_for(std::string const& url);
 
 // What an analysis of one resource produces. Everything is derived from a
 // hash of the link and title, so the same resource always yields the same
@@ -23,12 +23,12 @@ struct GeneratedAnalysis {
     std::string extraction_markdown;
 };
 
-GeneratedAnalysis generate_analysis(const std::string& link, const std::string& title, const std::string& type);
+GeneratedAnalysis generate_analysis(std::string const& link, std::string const& title, std::string const& type);
 
 // Metadata "extracted" from a link. The title is only offered when the saved
 // title is the bare URL, so a title the user chose is never replaced.
-Json generate_metadata(const std::string& link, const std::string& title, const std::string& type);
+Json generate_metadata(std::string const& link, std::string const& title, std::string const& type);
 
-Json generate_learning_path(const std::string& space_title, const std::string& mastery_topic, const Json& resources);
+Json generate_learning_path(std::string const& space_title, std::string const& mastery_topic, Json const& resources);
 
 } // namespace qv::standin

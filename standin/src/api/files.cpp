@@ -12,21 +12,21 @@ namespace {
 
 constexpr int64_t k_preview_lifetime_seconds = 3600;
 
-std::string signature(const App& app, const std::string& file_id, int64_t expires)
+std::string signature(App const& app, std::string const& file_id, int64_t expires)
 {
     return base64url_encode(hmac_sha256(app.file_url_key, file_id + "." + std::to_string(expires)));
 }
 
 // Image elements cannot send a bearer token, so a preview is a signed address
 // that stops working after an hour.
-std::string preview_url(const App& app, const std::string& file_id)
+std::string preview_url(App const& app, std::string const& file_id)
 {
     int64_t expires = unix_now() + k_preview_lifetime_seconds;
     return "http://127.0.0.1:" + std::to_string(app.port) + "/api/v1/file/content/" + file_id
         + "?expires=" + std::to_string(expires) + "&sig=" + signature(app, file_id, expires);
 }
 
-Json files_of(Tx& tx, const std::string& resource_id)
+Json files_of(Tx& tx, std::string const& resource_id)
 {
     Json out = Json::array();
     auto q = tx.query("SELECT id, file_name, file_type, content_type, created_at, LENGTH(data) FROM files WHERE "
@@ -38,7 +38,7 @@ Json files_of(Tx& tx, const std::string& resource_id)
     return out;
 }
 
-std::optional<std::string> resource_of_file(Tx& tx, const std::string& file_id)
+std::optional<std::string> resource_of_file(Tx& tx, std::string const& file_id)
 {
     auto q = tx.query("SELECT resource_id FROM files WHERE id = ?1");
     q.bind(1, file_id);
@@ -47,9 +47,9 @@ std::optional<std::string> resource_of_file(Tx& tx, const std::string& file_id)
     return q.text(0);
 }
 
-bool is_image_type(const std::string& type)
+bool is_image_type(std::string const& type)
 {
-    for (const char* allowed : { "image/jpeg", "image/png", "image/webp", "image/gif" }) {
+    for (char const* allowed : { "image/jpeg", "image/png", "image/webp", "image/gif" }) {
         if (type == allowed)
             return true;
     }
@@ -59,10 +59,10 @@ bool is_image_type(const std::string& type)
 Reply upload_files(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    const auto& req = ctx.request();
+    auto const& req = ctx.request();
     if (!req.is_multipart_form_data())
         return Reply::error(400, "Send the file as multipart form data");
-    auto field = [&](const char* name) -> std::optional<std::string> {
+    auto field = [&](char const* name) -> std::optional<std::string> {
         if (!req.has_file(name))
             return std::nullopt;
         return req.get_file_value(name).content;
@@ -75,8 +75,10 @@ Reply upload_files(App& app, RequestContext& ctx)
         return Reply::error(400, "fileType is required");
     if (!resource_id || resource_id->empty())
         return Reply::error(400, "userResourceId is required");
-    if (entity_id && !entity_id->empty() && *entity_id != ctx.user().id)
-        return Reply::error(not_yourself());
+    if (entity_id && !entity_id->empty()) {
+        if (auto self = require_self(ctx, *entity_id); !self)
+            return Reply::error(self.error());
+    }
     auto range = req.files.equal_range("file");
     if (range.first == range.second)
         return Reply::error(400, "file is required");
@@ -89,7 +91,7 @@ Reply upload_files(App& app, RequestContext& ctx)
             return Reply::error(space.error());
         Json stored = Json::array();
         for (auto it = range.first; it != range.second; ++it) {
-            const auto& part = it->second;
+            auto const& part = it->second;
             std::string id = new_id();
             std::string type = part.content_type.empty() ? "application/octet-stream" : part.content_type;
             std::string name = part.filename.empty() || part.filename == "blob" ? *file_type + "-" + iso_now() + ".jpg"
@@ -163,7 +165,7 @@ Reply get_preview_url(App& app, RequestContext& ctx)
 Reply get_file_content(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    const auto& id = ctx.param("fileId");
+    auto const& id = ctx.param("fileId");
     auto expires_text = ctx.query("expires").value_or("");
     auto sig = ctx.query("sig").value_or("");
     int64_t expires = 0;

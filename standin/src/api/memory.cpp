@@ -8,7 +8,7 @@ namespace qv::standin {
 
 namespace {
 
-Json memory_json(Tx& tx, const std::string& resource_id, const std::string& viewer_id)
+Json memory_json(Tx& tx, std::string const& resource_id, std::string const& viewer_id)
 {
     Json out = Json::object();
     auto q
@@ -36,7 +36,7 @@ Status require_resource_in_space(Tx& tx, std::string const& resource_id, std::st
 
 // Applies one rename to a stored map; answers false when the location does
 // not name a node of this map.
-bool rename_node(Json& hierarchy, const Json& location, const std::string& value)
+bool rename_node(Json& hierarchy, Json const& location, std::string const& value)
 {
     std::string type = location.value("type", "");
     if (type == "root") {
@@ -75,7 +75,7 @@ Reply edit_map(App& app, RequestContext& ctx)
     Fields f(*body);
     auto space_id = f.string("spaceId", Required::Yes, 100);
     auto analysis_id = f.string("analysis_id", Required::No, 100);
-    const Json* location = f.object("nodeLocation", Required::Yes);
+    Json const* location = f.object("nodeLocation", Required::Yes);
     auto value = f.string("value", Required::Yes, 1000);
     auto map_type = f.string("mapType", Required::Yes, 50);
     if (f.error())

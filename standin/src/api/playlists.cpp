@@ -25,7 +25,7 @@ Result<std::string> playlist_name(RequestContext const& ctx)
     return trimmed(*name);
 }
 
-Json playlist_json(Tx& tx, const std::string& playlist_id, const std::string& viewer_id, IncludeResources include)
+Json playlist_json(Tx& tx, std::string const& playlist_id, std::string const& viewer_id, IncludeResources include)
 {
     auto q = tx.query(
         "SELECT name, space_id, created_at, (SELECT COUNT(*) FROM playlist_items i WHERE i.playlist_id = p.id) "
@@ -42,7 +42,7 @@ Json playlist_json(Tx& tx, const std::string& playlist_id, const std::string& vi
         std::vector<std::string> ids;
         while (r.step())
             ids.push_back(r.text(0));
-        for (const auto& id : ids)
+        for (auto const& id : ids)
             resources.push_back(resource_json(tx, id, viewer_id));
         out["resources"] = resources;
     }
@@ -98,7 +98,7 @@ Reply list_playlists(App& app, RequestContext& ctx)
         std::vector<std::string> ids;
         while (q.step())
             ids.push_back(q.text(0));
-        for (const auto& id : ids)
+        for (auto const& id : ids)
             out.push_back(playlist_json(tx, id, ctx.user().id, IncludeResources::No));
         return Reply::json(out);
     });
@@ -170,13 +170,13 @@ Reply add_playlist_resources(App& app, RequestContext& ctx)
     if (f.error())
         return Reply::error(*f.error());
     return db.write([&](Tx& tx) {
-        const auto& space_id = ctx.param("spaceId");
-        const auto& playlist_id = ctx.param("playlistId");
+        auto const& space_id = ctx.param("spaceId");
+        auto const& playlist_id = ctx.param("playlistId");
         if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
             return Reply::error(owner.error());
         if (auto playlist = require_playlist(tx, space_id, playlist_id); !playlist)
             return Reply::error(playlist.error());
-        for (const auto& id : *ids) {
+        for (auto const& id : *ids) {
             auto q = tx.query("SELECT 1 FROM resources WHERE id = ?1 AND space_id = ?2");
             q.bind(1, id).bind(2, space_id);
             if (!q.step())
@@ -186,7 +186,7 @@ Reply add_playlist_resources(App& app, RequestContext& ctx)
         m.bind(1, playlist_id);
         m.step();
         int64_t position = m.integer(0) + 1;
-        for (const auto& id : *ids) {
+        for (auto const& id : *ids) {
             tx.query("INSERT OR IGNORE INTO playlist_items (playlist_id, resource_id, position) VALUES "
                      "(?1, ?2, ?3)")
                 .bind(1, playlist_id)
@@ -219,7 +219,7 @@ Reply remove_playlist_resource(App& app, RequestContext& ctx)
 } // namespace
 
 std::string insert_playlist(
-    Tx& tx, const std::string& space_id, const std::string& name, const std::vector<std::string>& ids)
+    Tx& tx, std::string const& space_id, std::string const& name, std::vector<std::string> const& ids)
 {
     std::string id = new_id();
     tx.query("INSERT INTO playlists (id, space_id, name, created_at) VALUES (?1, ?2, ?3, ?4)")
@@ -229,7 +229,7 @@ std::string insert_playlist(
         .bind(4, iso_now())
         .run();
     int64_t position = 0;
-    for (const auto& rid : ids) {
+    for (auto const& rid : ids) {
         tx.query("INSERT OR IGNORE INTO playlist_items (playlist_id, resource_id, position) VALUES (?1, ?2, ?3)")
             .bind(1, id)
             .bind(2, rid)

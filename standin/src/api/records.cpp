@@ -6,7 +6,7 @@ namespace qv::standin {
 
 namespace {
 
-Json tag_highlights(Tx& tx, const std::string& resource_id)
+Json tag_highlights(Tx& tx, std::string const& resource_id)
 {
     auto q = tx.query("SELECT signal FROM analyses WHERE resource_id = ?1");
     q.bind(1, resource_id);
@@ -16,8 +16,8 @@ Json tag_highlights(Tx& tx, const std::string& resource_id)
     Json signal = Json::parse(q.text(0), nullptr, false);
     if (!signal.is_object() || !signal.contains("hierarchy"))
         return out;
-    for (const auto& branch : signal["hierarchy"].value("branches", Json::array())) {
-        for (const auto& sub : branch.value("subbranches", Json::array())) {
+    for (auto const& branch : signal["hierarchy"].value("branches", Json::array())) {
+        for (auto const& sub : branch.value("subbranches", Json::array())) {
             std::string tag = sub.value("interest_type", "Concept");
             auto& entry = out[tag];
             if (entry.is_null())
@@ -31,7 +31,7 @@ Json tag_highlights(Tx& tx, const std::string& resource_id)
 
 } // namespace
 
-std::string trimmed(const std::string& text)
+std::string trimmed(std::string const& text)
 {
     auto start = text.find_first_not_of(" \t\r\n");
     if (start == std::string::npos)
@@ -40,7 +40,7 @@ std::string trimmed(const std::string& text)
     return text.substr(start, end - start + 1);
 }
 
-std::string utf8_prefix(const std::string& text, size_t max_bytes)
+std::string utf8_prefix(std::string const& text, size_t max_bytes)
 {
     if (text.size() <= max_bytes)
         return text;
@@ -52,7 +52,7 @@ std::string utf8_prefix(const std::string& text, size_t max_bytes)
     return text.substr(0, end);
 }
 
-Json resource_json(Tx& tx, const std::string& resource_id, const std::string& viewer_id)
+Json resource_json(Tx& tx, std::string const& resource_id, std::string const& viewer_id)
 {
     auto q = tx.query("SELECT space_id, title, link, resource_type, description, metadata, extraction_id, created_at, "
                       "updated_at FROM resources WHERE id = ?1");
@@ -89,7 +89,7 @@ Json resource_json(Tx& tx, const std::string& resource_id, const std::string& vi
     return out;
 }
 
-Json sharing_setting_json(Tx& tx, const std::string& space_id)
+Json sharing_setting_json(Tx& tx, std::string const& space_id)
 {
     auto q = tx.query("SELECT is_public FROM spaces WHERE id = ?1");
     q.bind(1, space_id);
@@ -106,7 +106,7 @@ Json sharing_setting_json(Tx& tx, const std::string& space_id)
     return { { "isPublic", is_public }, { "sharedUsers", users }, { "sharedTeams", Json::array() } };
 }
 
-Json space_json(Tx& tx, const std::string& space_id, const std::optional<std::string>& viewer_id,
+Json space_json(Tx& tx, std::string const& space_id, std::optional<std::string> const& viewer_id,
     IncludeResources include, SpaceView view)
 {
     auto q = tx.query("SELECT s.title, s.description, s.owner_id, u.name, u.email, s.public_token, s.learning_path, "
@@ -135,7 +135,7 @@ Json space_json(Tx& tx, const std::string& space_id, const std::optional<std::st
         std::vector<std::string> ids;
         while (r.step())
             ids.push_back(r.text(0));
-        for (const auto& id : ids)
+        for (auto const& id : ids)
             resources.push_back(resource_json(tx, id, viewer_id.value_or(owner_id)));
         out["resources"] = resources;
     }
@@ -145,7 +145,7 @@ Json space_json(Tx& tx, const std::string& space_id, const std::optional<std::st
 Result<Paging> read_paging(RequestContext const& ctx, int64_t default_limit)
 {
     Paging paging { 1, default_limit };
-    auto parse = [](const std::string& text, int64_t& out, int64_t min, int64_t max) {
+    auto parse = [](std::string const& text, int64_t& out, int64_t min, int64_t max) {
         int64_t value = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
@@ -160,13 +160,13 @@ Result<Paging> read_paging(RequestContext const& ctx, int64_t default_limit)
     return paging;
 }
 
-Json pagination_json(const Paging& paging, int64_t total)
+Json pagination_json(Paging const& paging, int64_t total)
 {
     int64_t pages = total == 0 ? 0 : (total + paging.limit - 1) / paging.limit;
     return { { "page", paging.page }, { "limit", paging.limit }, { "total", total }, { "totalPages", pages } };
 }
 
-std::string like_pattern(const std::string& text)
+std::string like_pattern(std::string const& text)
 {
     std::string out = "%";
     for (char c : text) {
@@ -178,7 +178,7 @@ std::string like_pattern(const std::string& text)
     return out;
 }
 
-void touch_space(Tx& tx, const std::string& space_id)
+void touch_space(Tx& tx, std::string const& space_id)
 {
     tx.query("UPDATE spaces SET updated_at = ?1 WHERE id = ?2").bind(1, iso_now()).bind(2, space_id).run();
 }

@@ -50,7 +50,7 @@ Reply list_recent_resources(App& app, RequestContext& ctx)
         }
         Json out = Json::array();
         for (size_t i = 0; i < rows.size() && static_cast<int64_t>(i) < paging.limit; ++i) {
-            const auto& [id, space_id, space_title] = rows[i];
+            auto const& [id, space_id, space_title] = rows[i];
             Json r = resource_json(tx, id, ctx.user().id);
             r["spaceTitle"] = space_title;
             r["duration"] = r["metadata"].value("duration", 0);
@@ -92,7 +92,7 @@ Reply update_resource(App& app, RequestContext& ctx)
     if (title && trimmed(*title).empty())
         return Reply::error(400, "title must not be empty");
     return db.write([&](Tx& tx) {
-        const auto& id = ctx.param("resourceId");
+        auto const& id = ctx.param("resourceId");
         auto space = require_resource(tx, id, ctx.user(), Permission::Write);
         if (!space)
             return Reply::error(space.error());
@@ -118,7 +118,7 @@ Reply delete_resource(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.write([&](Tx& tx) {
-        const auto& id = ctx.param("resourceId");
+        auto const& id = ctx.param("resourceId");
         auto space = require_resource(tx, id, ctx.user(), Permission::Write);
         if (!space)
             return Reply::error(space.error());
@@ -152,13 +152,13 @@ Reply list_resource_summaries(App& app, RequestContext& ctx)
         while (q.step())
             rows.emplace_back(q.text(0), q.text(1), q.integer(2));
         Json data = Json::array();
-        for (const auto& [id, space_title, sections] : rows) {
+        for (auto const& [id, space_title, sections] : rows) {
             Json r = resource_json(tx, id, ctx.user().id);
             Json highlights = Json::array();
             int64_t insights = 0;
             for (auto& [tag, entry] : r["tagHighlights"].items()) {
                 insights += entry["count"].get<int64_t>();
-                for (const auto& h : entry["highlights"])
+                for (auto const& h : entry["highlights"])
                     highlights.push_back(h);
             }
             bool analysed = sections > 0;

@@ -9,7 +9,7 @@ namespace qv::standin {
 
 namespace {
 
-std::string ensure_public_token(Tx& tx, const std::string& space_id)
+std::string ensure_public_token(Tx& tx, std::string const& space_id)
 {
     auto q = tx.query("SELECT public_token FROM spaces WHERE id = ?1");
     q.bind(1, space_id);
@@ -52,17 +52,14 @@ Reply answer_pending_invitations(App& app, RequestContext& ctx)
     auto status = f.string("status", Required::Yes, 20);
     if (f.error())
         return Reply::error(*f.error());
-    auto normalized = AuthService::normalize_email(*email);
-    if (!normalized)
-        return Reply::error(400, "email must be an e-mail address");
     if (*status != "accepted" && *status != "declined")
         return Reply::error(400, "status must be accepted or declined");
-    if (*normalized != ctx.user().email)
-        return Reply::error(not_yourself());
+    if (auto own = require_own_address(ctx, *email); !own)
+        return Reply::error(own.error());
     int64_t updated = db.write([&](Tx& tx) {
         tx.query("UPDATE space_shares SET status = ?1 WHERE email = ?2 AND status = 'pending'")
             .bind(1, *status)
-            .bind(2, *normalized)
+            .bind(2, ctx.user().email)
             .run();
         return tx.changes();
     });
@@ -90,7 +87,7 @@ Reply share_space(App& app, RequestContext& ctx)
     if (!body)
         return Reply::error(body.error());
     Fields f(*body);
-    const Json* setting = f.object("sharingSetting", Required::Yes);
+    Json const* setting = f.object("sharingSetting", Required::Yes);
     if (f.error())
         return Reply::error(*f.error());
     Fields s(*setting);
@@ -100,13 +97,13 @@ Reply share_space(App& app, RequestContext& ctx)
     if (s.error())
         return Reply::error(400, "sharingSetting." + s.error()->message);
     std::vector<std::string> emails;
-    for (const auto& raw : invitees.value_or(std::vector<std::string> {})) {
+    for (auto const& raw : invitees.value_or(std::vector<std::string> {})) {
         auto email = AuthService::normalize_email(raw);
         if (!email)
             return Reply::error(400, "sharingSetting.sharedUsers must be e-mail addresses");
         emails.push_back(*email);
     }
-    const auto& space_id = ctx.param("spaceId");
+    auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
         if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
             return Reply::error(owner.error());
@@ -115,7 +112,7 @@ Reply share_space(App& app, RequestContext& ctx)
                 .bind(1, *is_public ? 1 : 0)
                 .bind(2, space_id)
                 .run();
-        for (const auto& email : emails) {
+        for (auto const& email : emails) {
             if (email == ctx.user().email)
                 continue;
             tx.query("INSERT OR IGNORE INTO space_shares (space_id, email, status, created_at) VALUES (?1, "
@@ -144,7 +141,7 @@ Reply remove_shared_user(App& app, RequestContext& ctx)
     auto email = AuthService::normalize_email(*raw);
     if (!email)
         return Reply::error(400, "email must be an e-mail address");
-    const auto& space_id = ctx.param("spaceId");
+    auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
         if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
             return Reply::error(owner.error());
@@ -158,7 +155,7 @@ Reply remove_shared_user(App& app, RequestContext& ctx)
 Reply get_public_url(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    const auto& space_id = ctx.param("spaceId");
+    auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
         if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
             return Reply::error(owner.error());
@@ -179,11 +176,11 @@ Reply accept_invitation(App& app, RequestContext& ctx)
     auto user_email = f.string("userEmail", Required::No, 320);
     if (f.error())
         return Reply::error(*f.error());
-    if (user_id && *user_id != ctx.user().id)
-        return Reply::error(not_yourself());
-    if (user_email && AuthService::normalize_email(*user_email) != ctx.user().email)
-        return Reply::error(not_yourself());
-    const auto& space_id = ctx.param("spaceId");
+    if (auto self = user_id ? require_self(ctx, *user_id) : Status(Done {}); !self)
+        return Reply::error(self.error());
+    if (auto own = user_email ? require_own_address(ctx, *user_email) : Status(Done {}); !own)
+        return Reply::error(own.error());
+    auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
         tx.query("UPDATE space_shares SET status = 'accepted' WHERE space_id = ?1 AND email = ?2 AND "
                  "status IN ('pending', 'accepted')")

@@ -20,7 +20,7 @@ struct LinkInput {
     Json metadata;
 };
 
-bool is_web_link(const std::string& url)
+bool is_web_link(std::string const& url)
 {
     return (url.rfind("http://", 0) == 0 && url.size() > 7) || (url.rfind("https://", 0) == 0 && url.size() > 8);
 }
@@ -31,7 +31,7 @@ bool is_web_link(const std::string& url)
 Result<std::vector<LinkInput>> read_links(Json const& list)
 {
     std::vector<LinkInput> out;
-    for (const auto& item : list) {
+    for (auto const& item : list) {
         if (!item.is_object())
             return ApiError { 400, "resources must be a list of objects with a url" };
         Fields f(item);
@@ -61,7 +61,7 @@ Result<std::vector<LinkInput>> read_links(Json const& list)
 }
 
 std::string insert_resource(
-    Tx& tx, const std::string& space_id, int64_t position, const LinkInput& link, const std::string& now)
+    Tx& tx, std::string const& space_id, int64_t position, LinkInput const& link, std::string const& now)
 {
     std::string id = new_id();
     tx.query("INSERT INTO resources (id, space_id, position, title, link, resource_type, metadata, created_at, "
@@ -144,7 +144,7 @@ Reply search_spaces(App& app, RequestContext& ctx)
     if (text.empty())
         return Reply::envelope(hits);
     return db.read([&](Tx& tx) {
-        const char* visible = "(s.owner_id = ?1 OR s.id IN (SELECT space_id FROM space_shares WHERE email "
+        char const* visible = "(s.owner_id = ?1 OR s.id IN (SELECT space_id FROM space_shares WHERE email "
                               "= ?2 AND status IN ('pending', 'accepted')))";
         auto q = tx.query(std::string("SELECT s.id, s.title FROM spaces s WHERE ") + visible
             + " AND s.title LIKE ?3 ESCAPE '\\' ORDER BY s.updated_at DESC LIMIT ?4");
@@ -175,7 +175,7 @@ Reply create_space(App& app, RequestContext& ctx)
     auto user_id = f.string("userId", Required::Yes, 100);
     auto title = f.string("title", Required::Yes, 200);
     auto description = f.string("description", Required::No, 5000);
-    const Json* resources = f.array("resources", Required::No, 500);
+    Json const* resources = f.array("resources", Required::No, 500);
     auto create_playlist = f.boolean("createPlaylist", Required::No);
     auto playlist_name = read_playlist_name(f, create_playlist);
     if (f.error())
@@ -204,7 +204,7 @@ Reply create_space(App& app, RequestContext& ctx)
             .run();
         std::vector<std::string> ids;
         int64_t position = 0;
-        for (const auto& link : links)
+        for (auto const& link : links)
             ids.push_back(insert_resource(tx, id, position++, link, now));
         if (create_playlist.value_or(false))
             insert_playlist(tx, id, *playlist_name, ids);
@@ -236,7 +236,7 @@ Reply update_space(App& app, RequestContext& ctx)
     Fields f(*body);
     auto title = f.string("title", Required::No, 200);
     auto description = f.string("description", Required::No, 5000);
-    const Json* resources = f.array("resources", Required::No, 500);
+    Json const* resources = f.array("resources", Required::No, 500);
     if (f.error())
         return Reply::error(*f.error());
     if (!title && !description && !resources)
@@ -250,7 +250,7 @@ Reply update_space(App& app, RequestContext& ctx)
             return Reply::error(read.error());
         links = std::move(*read);
     }
-    const auto& space_id = ctx.param("spaceId");
+    auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
         if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
             return Reply::error(owner.error());
@@ -267,9 +267,9 @@ Reply update_space(App& app, RequestContext& ctx)
                 existing.emplace_back(q.text(0), q.text(1));
             std::set<std::string> kept;
             int64_t position = 0;
-            for (const auto& link : links) {
+            for (auto const& link : links) {
                 std::string match;
-                for (const auto& [id, url] : existing) {
+                for (auto const& [id, url] : existing) {
                     if (url == link.url && !kept.count(id)) {
                         match = id;
                         break;
@@ -287,7 +287,7 @@ Reply update_space(App& app, RequestContext& ctx)
                     .bind(4, match)
                     .run();
             }
-            for (const auto& [id, url] : existing) {
+            for (auto const& [id, url] : existing) {
                 if (!kept.count(id))
                     tx.query("DELETE FROM resources WHERE id = ?1").bind(1, id).run();
             }
@@ -300,7 +300,7 @@ Reply update_space(App& app, RequestContext& ctx)
 Reply delete_space(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    const auto& space_id = ctx.param("spaceId");
+    auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
         if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
             return Reply::error(owner.error());
@@ -319,7 +319,7 @@ Reply add_links(App& app, RequestContext& ctx)
     if (!body)
         return Reply::error(body.error());
     Fields f(*body);
-    const Json* resources = f.array("resources", Required::Yes, 500);
+    Json const* resources = f.array("resources", Required::Yes, 500);
     auto mode = f.string("addMode", Required::Yes, 20);
     auto create_playlist = f.boolean("createPlaylist", Required::No);
     auto playlist_name = read_playlist_name(f, create_playlist);
@@ -333,7 +333,7 @@ Reply add_links(App& app, RequestContext& ctx)
     std::vector<LinkInput> const& links = *read;
     if (links.empty())
         return Reply::error(400, "resources must not be empty");
-    const auto& space_id = ctx.param("spaceId");
+    auto const& space_id = ctx.param("spaceId");
     std::vector<std::string> accepted;
     Reply reply = db.write([&](Tx& tx) {
         if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
@@ -349,7 +349,7 @@ Reply add_links(App& app, RequestContext& ctx)
         int64_t position = m.integer(0) + 1;
         std::string now = iso_now();
         std::vector<std::string> added;
-        for (const auto& link : links) {
+        for (auto const& link : links) {
             if (!present.insert(link.url).second)
                 continue;
             added.push_back(insert_resource(tx, space_id, position++, link, now));
@@ -362,7 +362,7 @@ Reply add_links(App& app, RequestContext& ctx)
         int64_t used = used_q.step() ? used_q.integer(0) : 0;
         int64_t allowance = std::max<int64_t>(0, app.settings.analysis_daily_limit - used);
         Json skipped = Json::array();
-        for (const auto& id : added) {
+        for (auto const& id : added) {
             if (static_cast<int64_t>(accepted.size()) < allowance)
                 accepted.push_back(id);
             else
@@ -382,7 +382,7 @@ Reply add_links(App& app, RequestContext& ctx)
         space["autoAnalyzeSkippedDueToQuota"] = skipped.size();
         return Reply::json(space);
     });
-    for (const auto& id : accepted)
+    for (auto const& id : accepted)
         app.analysis.start(id, AnalysisMode::Fresh);
     return reply;
 }
@@ -443,7 +443,7 @@ Reply generate_path(App& app, RequestContext& ctx)
     auto topic = f.string("masteryTopic", Required::No, 500);
     if (f.error())
         return Reply::error(*f.error());
-    const auto& space_id = ctx.param("spaceId");
+    auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
         if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
             return Reply::error(owner.error());
@@ -470,7 +470,7 @@ Reply clone_space(App& app, RequestContext& ctx)
         return Reply::error(*f.error());
     if (auto self = require_self(ctx, *user_id); !self)
         return Reply::error(self.error());
-    const auto& space_id = ctx.param("spaceId");
+    auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
         if (auto reader = require_reader(tx, space_id, ctx.user()); !reader)
             return Reply::error(reader.error());
@@ -488,7 +488,7 @@ Reply clone_space(App& app, RequestContext& ctx)
         q.bind(1, space_id);
         while (q.step())
             old_ids.push_back(q.text(0));
-        for (const auto& old_id : old_ids) {
+        for (auto const& old_id : old_ids) {
             tx.query("INSERT INTO resources (id, space_id, position, title, link, resource_type, "
                      "description, metadata, created_at, updated_at) "
                      "SELECT ?1, ?2, position, title, link, resource_type, description, metadata, ?3, ?3 "
@@ -505,8 +505,8 @@ Reply clone_space(App& app, RequestContext& ctx)
 
 } // namespace
 
-Json list_spaces(Tx& tx, const std::string& sql_ids, const std::vector<std::string>& binds, const Paging& paging,
-    const std::string& viewer_id, int64_t& total)
+Json list_spaces(Tx& tx, std::string const& sql_ids, std::vector<std::string> const& binds, Paging const& paging,
+    std::string const& viewer_id, int64_t& total)
 {
     std::vector<std::string> ids;
     {
