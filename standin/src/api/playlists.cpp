@@ -49,10 +49,14 @@ Json playlist_json(Tx& tx, std::string const& playlist_id, std::string const& vi
     return out;
 }
 
-Status require_playlist(Tx& tx, std::string const& space_id, std::string const& playlist_id)
+// The playlist the path names must be in the space the path names, which
+// the user may read or change as the permission says.
+Status require_playlist(Tx& tx, RequestContext const& ctx, Permission permission)
 {
+    if (auto space = require_space(tx, ctx.param("spaceId"), ctx.user(), permission); !space)
+        return space;
     auto q = tx.query("SELECT 1 FROM playlists WHERE id = ?1 AND space_id = ?2");
-    q.bind(1, playlist_id).bind(2, space_id);
+    q.bind(1, ctx.param("playlistId")).bind(2, ctx.param("spaceId"));
     if (!q.step())
         return ApiError { 404, "Playlist not found" };
     return Done {};
@@ -122,9 +126,7 @@ Reply get_playlist(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.read([&](Tx& tx) {
-        if (auto reader = require_reader(tx, ctx.param("spaceId"), ctx.user()); !reader)
-            return Reply::error(reader.error());
-        if (auto playlist = require_playlist(tx, ctx.param("spaceId"), ctx.param("playlistId")); !playlist)
+        if (auto playlist = require_playlist(tx, ctx, Permission::Read); !playlist)
             return Reply::error(playlist.error());
         return Reply::json(playlist_json(tx, ctx.param("playlistId"), ctx.user().id, IncludeResources::Yes));
     });
@@ -137,9 +139,7 @@ Reply rename_playlist(App& app, RequestContext& ctx)
     if (!name)
         return Reply::error(name.error());
     return db.write([&](Tx& tx) {
-        if (auto owner = require_owner(tx, ctx.param("spaceId"), ctx.user()); !owner)
-            return Reply::error(owner.error());
-        if (auto playlist = require_playlist(tx, ctx.param("spaceId"), ctx.param("playlistId")); !playlist)
+        if (auto playlist = require_playlist(tx, ctx, Permission::Write); !playlist)
             return Reply::error(playlist.error());
         tx.query("UPDATE playlists SET name = ?1 WHERE id = ?2").bind(1, *name).bind(2, ctx.param("playlistId")).run();
         return Reply::json(playlist_json(tx, ctx.param("playlistId"), ctx.user().id, IncludeResources::Yes));
@@ -150,9 +150,7 @@ Reply delete_playlist(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.write([&](Tx& tx) {
-        if (auto owner = require_owner(tx, ctx.param("spaceId"), ctx.user()); !owner)
-            return Reply::error(owner.error());
-        if (auto playlist = require_playlist(tx, ctx.param("spaceId"), ctx.param("playlistId")); !playlist)
+        if (auto playlist = require_playlist(tx, ctx, Permission::Write); !playlist)
             return Reply::error(playlist.error());
         tx.query("DELETE FROM playlists WHERE id = ?1").bind(1, ctx.param("playlistId")).run();
         return Reply::envelope({ { "id", ctx.param("playlistId") } });
@@ -172,9 +170,7 @@ Reply add_playlist_resources(App& app, RequestContext& ctx)
     return db.write([&](Tx& tx) {
         auto const& space_id = ctx.param("spaceId");
         auto const& playlist_id = ctx.param("playlistId");
-        if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
-            return Reply::error(owner.error());
-        if (auto playlist = require_playlist(tx, space_id, playlist_id); !playlist)
+        if (auto playlist = require_playlist(tx, ctx, Permission::Write); !playlist)
             return Reply::error(playlist.error());
         for (auto const& id : *ids) {
             auto q = tx.query("SELECT 1 FROM resources WHERE id = ?1 AND space_id = ?2");
@@ -202,9 +198,7 @@ Reply remove_playlist_resource(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.write([&](Tx& tx) {
-        if (auto owner = require_owner(tx, ctx.param("spaceId"), ctx.user()); !owner)
-            return Reply::error(owner.error());
-        if (auto playlist = require_playlist(tx, ctx.param("spaceId"), ctx.param("playlistId")); !playlist)
+        if (auto playlist = require_playlist(tx, ctx, Permission::Write); !playlist)
             return Reply::error(playlist.error());
         tx.query("DELETE FROM playlist_items WHERE playlist_id = ?1 AND resource_id = ?2")
             .bind(1, ctx.param("playlistId"))
