@@ -36,6 +36,8 @@ Files split_files(std::string_view input)
         auto space = label.find(' ');
         auto kind = label.substr(0, space);
         std::string name = space == std::string_view::npos ? "unnamed" : std::string(label.substr(space + 1));
+        // A file name never holds a NUL, and a message with one would be cut.
+        std::erase(name, '\0');
         if (kind == "manifest")
             files.manifests.push_back(CapabilityFile { "manifests/" + name + ".json", std::string(text) });
         else if (kind == "declaration")

@@ -1,11 +1,13 @@
-// The stand-in's typed field readers over any JSON object: a value they
-// hand out is exactly the field's value and within the asked limits, a
-// refusal is a 400 with a message, and after a refusal nothing is read.
+// The stand-in's request body reading: the bounded JSON parser agrees with
+// an unbounded one up to its depth, and the typed field readers over any
+// object hand out exactly the field's value within the asked limits, refuse
+// with a 400 and a message, and read nothing after a refusal.
 
 #include "check.h"
 
 #include "http.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -18,6 +20,25 @@ Json const* field(Json const& object, char const* key)
 {
     auto it = object.find(key);
     return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+size_t depth_of(Json const& value)
+{
+    if (!value.is_structured())
+        return 0;
+    size_t deepest = 0;
+    for (auto const& item : value)
+        deepest = std::max(deepest, depth_of(item));
+    return deepest + 1;
+}
+
+// Exactly the same number: comparing JSON values would cast an unsigned
+// value to signed first and call 2^64 - 1 equal to -1.
+bool same_integer(Json const& value, int64_t number)
+{
+    if (value.is_number_unsigned())
+        return number >= 0 && value.get<uint64_t>() == static_cast<uint64_t>(number);
+    return value.is_number_integer() && value.get<int64_t>() == number;
 }
 
 // Whatever a reader answered, a refusal is well formed and later reads
@@ -48,7 +69,7 @@ void check_integer(Json const& object, Required required, int64_t min, int64_t m
     auto value = fields.integer("i", required, min, max);
     if (value) {
         QV_FUZZ_CHECK(*value >= min && *value <= max);
-        QV_FUZZ_CHECK(Json(*value) == *field(object, "i"));
+        QV_FUZZ_CHECK(same_integer(*field(object, "i"), *value));
     }
     check_missing(object, "i", required, fields, value.has_value());
     check_after(fields, value.has_value());
@@ -116,10 +137,16 @@ void read_everything(Json const& object, Required required)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
-    auto object = Json::parse(qv::fuzz::text_of(data, size), nullptr, false);
-    if (object.is_discarded() || !object.is_object())
+    auto text = qv::fuzz::text_of(data, size);
+    auto body = qv::standin::parse_json(text, 8);
+    auto unbounded = Json::parse(text, nullptr, false);
+    if (body.ok())
+        QV_FUZZ_CHECK(!unbounded.is_discarded() && depth_of(unbounded) <= 8 && *body == unbounded);
+    else
+        QV_FUZZ_CHECK(body.error().status == 400 && (unbounded.is_discarded() || depth_of(unbounded) > 8));
+    if (!body.ok() || !body->is_object())
         return 0;
-    read_everything(object, Required::No);
-    read_everything(object, Required::Yes);
+    read_everything(*body, Required::No);
+    read_everything(*body, Required::Yes);
     return 0;
 }

@@ -35,7 +35,7 @@ TEST(Url, splits_hierarchical_urls_and_normalises_them)
 TEST(Url, refuses_what_is_not_an_absolute_url)
 {
     for (auto bad : { "", "not a url", "/relative/path", "1http://x", "http://host:99999/", "http://host:12ab/",
-                      "http://", "http://exa mple.org/", "http://example.org/\n" })
+             "http://", "http://exa mple.org/", "http://example.org/\n", "http://localhost:9527http://other/" })
         EXPECT_FALSE(qv::Url::parse(bad).ok()) << bad;
 }
 

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <strings.h>
 
 namespace qv::standin {
@@ -472,7 +473,10 @@ std::optional<int64_t> Fields::integer(const char* key, Required required, int64
     const Json* v = find(key, required);
     if (!v)
         return std::nullopt;
-    if (!v->is_number_integer() || v->get<int64_t>() < min || v->get<int64_t>() > max) {
+    // An unsigned value past the signed range would wrap to a negative one.
+    constexpr auto largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    bool fits = v->is_number_integer() && (!v->is_number_unsigned() || v->get<uint64_t>() <= largest);
+    if (!fits || v->get<int64_t>() < min || v->get<int64_t>() > max) {
         fail(std::string(key) + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max));
         return std::nullopt;
     }

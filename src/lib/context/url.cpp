@@ -96,7 +96,9 @@ Result<Url> Url::parse(std::string_view text)
                     return make_error("URL has garbage after its IPv6 host");
                 port_text = after.substr(1);
             }
-        } else if (auto port_colon = authority.rfind(':'); port_colon != std::string_view::npos) {
+        } else if (auto port_colon = authority.find(':'); port_colon != std::string_view::npos) {
+            // Only a bracketed IPv6 host holds ":"; anywhere else everything
+            // after the first one is the port.
             host = authority.substr(0, port_colon);
             port_text = authority.substr(port_colon + 1);
         }
