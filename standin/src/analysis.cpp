@@ -42,6 +42,7 @@ struct SubscriberState {
     size_t next { 0 };
     int sent { 0 };
     bool counted_off { false };
+    std::chrono::steady_clock::time_point idle_until;
 };
 
 } // namespace
@@ -59,12 +60,12 @@ std::shared_ptr<ProgressHub::Run> ProgressHub::begin_run(const std::string& reso
     return run;
 }
 
-void ProgressHub::publish(const std::shared_ptr<Run>& run, const Json& event, bool terminal)
+void ProgressHub::publish(std::shared_ptr<Run> const& run, Json const& event, RunEnd end)
 {
     {
         std::lock_guard lock(m_mutex);
         run->events.push_back(event.dump(-1, ' ', false, Json::error_handler_t::replace));
-        if (terminal)
+        if (end == RunEnd::Final)
             run->finished = true;
     }
     m_changed.notify_all();
@@ -98,13 +99,16 @@ void ProgressHub::reset_stream_counts()
     m_counts.opened = 0;
 }
 
-void ProgressHub::attach(httplib::Response& res, const std::string& resource_id, std::optional<StreamFault> fault)
+Reply ProgressHub::attach(httplib::Response& res, std::string const& resource_id, std::optional<StreamFault> fault)
 {
     auto state = std::make_shared<SubscriberState>();
     state->resource_id = resource_id;
     state->fault = fault;
+    state->idle_until = std::chrono::steady_clock::now() + m_limits.idle;
     {
         std::lock_guard lock(m_mutex);
+        if (m_counts.open >= m_limits.max_open)
+            return Reply::error(503, "Too many progress streams are open");
         ++m_counts.open;
         ++m_counts.opened;
         m_counts.peak = std::max(m_counts.peak, m_counts.open);
@@ -151,7 +155,17 @@ void ProgressHub::attach(httplib::Response& res, const std::string& resource_id,
                 state->run = channel.current;
                 break;
             }
-            if (m_changed.wait_for(lock, 5s) == std::cv_status::timeout) {
+            // No run began in time: end the stream, so it holds nothing.
+            auto now = std::chrono::steady_clock::now();
+            if (now >= state->idle_until) {
+                count_off();
+                lock.unlock();
+                sink.done();
+                return true;
+            }
+            auto wait = std::min<std::chrono::steady_clock::duration>(5s, state->idle_until - now);
+            if (m_changed.wait_for(lock, wait) == std::cv_status::timeout
+                && std::chrono::steady_clock::now() < state->idle_until) {
                 lock.unlock();
                 return sink.write(k_keep_alive, sizeof k_keep_alive - 1);
             }
@@ -200,6 +214,7 @@ void ProgressHub::attach(httplib::Response& res, const std::string& resource_id,
         std::lock_guard lock(m_mutex);
         count_off();
     });
+    return Reply::streaming();
 }
 
 Scheduler::Scheduler()
@@ -263,6 +278,7 @@ void Scheduler::loop()
 AnalysisEngine::AnalysisEngine(Database& db, const Settings& settings)
     : m_db(db)
     , m_settings(settings)
+    , m_hub(StreamLimits { settings.max_streams, std::chrono::seconds(settings.stream_idle_seconds) })
 {
 }
 
@@ -388,20 +404,20 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
     int step = m_settings.analysis_step_ms;
 
     auto completed = [](const Stored& s) {
-        std::vector<std::pair<Json, bool>> out;
+        std::vector<std::pair<Json, RunEnd>> out;
         out.push_back(
             { { { "type", "signal" }, { "status", "completed" }, { "percent", 100 }, { "hasFollowUp", true },
                   { "analysisResult", s.signal },
                   { "mapResult",
                       { { "analysis_id", s.signal["analysis_id"] }, { "mapData", s.signal["hierarchy"] } } } },
-                false });
+                RunEnd::Continues });
         out.push_back({ { { "type", "question" }, { "status", "completed" }, { "percent", 100 },
                             { "hasFollowUp", true }, { "analysisResult", s.question } },
-            false });
+            RunEnd::Continues });
         out.push_back(
             { { { "type", "memory" }, { "status", "completed" }, { "percent", 100 }, { "hasFollowUp", false },
                   { "message", "Learning memory ready" }, { "analysisResult", { { "sections", s.sections } } } },
-                true });
+                RunEnd::Final });
         return out;
     };
 
@@ -409,18 +425,18 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
         if (auto stored = load(resource_id)) {
             auto events = completed(*stored);
             m_scheduler.after(0, [this, run, events] {
-                for (const auto& [event, terminal] : events)
-                    m_hub.publish(run, event, terminal);
+                for (auto const& [event, end] : events)
+                    m_hub.publish(run, event, end);
             });
             return;
         }
     }
 
     auto steps = std::make_shared<std::vector<Step>>();
-    auto publish = [this, run](Json event, bool terminal = false) {
-        return [this, run, event, terminal] {
-            m_hub.publish(run, event, terminal);
-            return !terminal;
+    auto publish = [this, run](Json event, RunEnd end = RunEnd::Continues) {
+        return [this, run, event, end] {
+            m_hub.publish(run, event, end);
+            return end == RunEnd::Continues;
         };
     };
     steps->push_back({ 0, publish(progress("signal", "extraction", 5, "Extracting content")) });
@@ -428,7 +444,7 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
     auto failure = m_faults ? m_faults->take_analysis_failure() : std::nullopt;
     if (failure) {
         steps->push_back({ step,
-            publish({ { "type", "signal" }, { "status", "failed" }, { "percent", 0 }, { "error", *failure } }, true) });
+            publish({ { "type", "signal" }, { "status", "failed" }, { "percent", 0 }, { "error", *failure } }, RunEnd::Final) });
     } else {
         steps->push_back({ step, publish(progress("signal", "analysis", 40, "Finding the key ideas")) });
         steps->push_back({ step, publish(progress("signal", "analysis", 60, "Finding the key ideas")) });
@@ -439,13 +455,13 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
                                   m_hub.publish(run,
                                       { { "type", "signal" }, { "status", "failed" }, { "percent", 0 },
                                           { "error", "Resource not found" } },
-                                      true);
+                                      RunEnd::Final);
                                   return false;
                               }
                               auto events = completed(*stored);
-                              m_hub.publish(run, events[0].first, false);
+                              m_hub.publish(run, events[0].first, RunEnd::Continues);
                               // The follow-ups are published by the next steps.
-                              m_hub.publish(run, progress("question", "analysis", 50, "Collecting questions"), false);
+                              m_hub.publish(run, progress("question", "analysis", 50, "Collecting questions"), RunEnd::Continues);
                               return true;
                           } });
         steps->push_back({ step, [this, run, resource_id, completed] {
@@ -454,12 +470,12 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
                                   m_hub.publish(run,
                                       { { "type", "question" }, { "status", "failed" }, { "percent", 0 },
                                           { "error", "Resource not found" } },
-                                      true);
+                                      RunEnd::Final);
                                   return false;
                               }
                               auto events = completed(*stored);
-                              m_hub.publish(run, events[1].first, false);
-                              m_hub.publish(run, progress("memory", "analysis", 50, "Writing learning memory"), false);
+                              m_hub.publish(run, events[1].first, RunEnd::Continues);
+                              m_hub.publish(run, progress("memory", "analysis", 50, "Writing learning memory"), RunEnd::Continues);
                               return true;
                           } });
         steps->push_back({ step, [this, run, resource_id, completed] {
@@ -468,10 +484,10 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
                                   m_hub.publish(run,
                                       { { "type", "memory" }, { "status", "failed" }, { "percent", 0 },
                                           { "error", "Resource not found" } },
-                                      true);
+                                      RunEnd::Final);
                                   return false;
                               }
-                              m_hub.publish(run, completed(*stored)[2].first, true);
+                              m_hub.publish(run, completed(*stored)[2].first, RunEnd::Final);
                               return false;
                           } });
     }
@@ -495,8 +511,7 @@ void AnalysisEngine::register_routes(Router& router)
                         m_hub.hold(fault->hold_ms);
                         return Reply::error(503, "Progress stream unavailable");
                     }
-                    m_hub.attach(ctx.response(), id, fault);
-                    return Reply::streaming();
+                    return m_hub.attach(ctx.response(), id, fault);
                 } });
 }
 

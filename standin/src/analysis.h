@@ -6,6 +6,7 @@
 #include "settings.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -38,8 +39,20 @@ public:
 // The per-resource log of progress messages. A run is one scripted analysis;
 // subscribers replay its messages from the start and then follow it, so one
 // that connects before or after the analysis starts sees the whole script.
+enum class RunEnd { Continues, Final };
+
+struct StreamLimits {
+    int max_open { 256 };
+    std::chrono::milliseconds idle { 30000 };
+};
+
 class ProgressHub {
 public:
+    explicit ProgressHub(StreamLimits limits)
+        : m_limits(limits)
+    {
+    }
+
     struct Run {
         std::vector<std::string> events;
         bool finished { false };
@@ -47,11 +60,12 @@ public:
     };
 
     std::shared_ptr<Run> begin_run(const std::string& resource_id);
-    void publish(const std::shared_ptr<Run>& run, const Json& event, bool terminal);
+    void publish(std::shared_ptr<Run> const& run, Json const& event, RunEnd end);
 
-    // Streams one subscriber on the response; returns when the run has ended,
-    // the client has gone or the hub shuts down.
-    void attach(httplib::Response& res, const std::string& resource_id, std::optional<StreamFault> fault);
+    // Streams one subscriber on the response until the run has ended, the
+    // client has gone, no run began within the idle limit or the hub shuts
+    // down. Answers 503 instead when the most streams are already open.
+    Reply attach(httplib::Response& res, std::string const& resource_id, std::optional<StreamFault> fault);
 
     // Waits (for the stalled-stream fault) until the time passes or the hub
     // shuts down.
@@ -78,6 +92,7 @@ private:
         uint64_t generation { 0 };
     };
 
+    StreamLimits m_limits;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::map<std::string, Channel> m_channels;

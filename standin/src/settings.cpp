@@ -17,7 +17,9 @@ const char* const k_usage = R"(Usage: qv-standin [options]
   --upload-max-bytes N        largest accepted file upload (default 20971520)
   --analysis-step-ms N        pause between analysis progress messages (default 300)
   --password-iterations N     PBKDF2 iterations for new passwords (default 600000)
-  --worker-threads N          HTTP worker threads (default 96)
+  --max-connections N         connections served at once, a thread each (default 1024)
+  --max-streams N             progress streams open at once (default 256)
+  --stream-idle-seconds N     a stream with no analysis run ends after this long (default 30)
 )";
 
 namespace {
@@ -111,13 +113,21 @@ SettingsResult parse_settings(const std::vector<std::string>& args, const EnvLoo
         } else if (arg == "--password-iterations") {
             if (!value(v) || !parse_number(v, s.password_iterations, 1000))
                 return bad("needs a number of at least 1000");
-        } else if (arg == "--worker-threads") {
-            if (!value(v) || !parse_number(v, s.worker_threads, 8))
-                return bad("needs a number of at least 8");
+        } else if (arg == "--max-connections") {
+            if (!value(v) || !parse_number(v, s.max_connections, 16))
+                return bad("needs a number of at least 16");
+        } else if (arg == "--max-streams") {
+            if (!value(v) || !parse_number(v, s.max_streams, 1))
+                return bad("needs a number of at least 1");
+        } else if (arg == "--stream-idle-seconds") {
+            if (!value(v) || !parse_number(v, s.stream_idle_seconds, 1))
+                return bad("needs a number of seconds");
         } else {
             return { std::nullopt, "unknown option " + arg };
         }
     }
+    if (s.max_streams >= s.max_connections)
+        return { std::nullopt, "--max-streams must be below --max-connections" };
     if (s.seed_demo && !s.demo_password)
         return { std::nullopt, "--seed-demo needs --demo-password or QV_DEMO_PASSWORD" };
     if (s.seed_demo && s.demo_password->size() < 8)

@@ -29,7 +29,15 @@ struct Settings {
     size_t json_max_bytes { 2 * 1024 * 1024 };
     int analysis_step_ms { 300 };
     int password_iterations { 600000 };
-    int worker_threads { 96 };
+    // Every connection has a thread of its own, up to this many at once;
+    // later connections wait for one to end.
+    int max_connections { 1024 };
+    // Progress streams open at once; one more is answered 503.
+    int max_streams { 256 };
+    // A stream whose resource has no analysis run ends after this long, so a
+    // page that never sends its analyze call does not hold it for ever. It is
+    // longer than a page takes between opening a stream and starting the run.
+    int stream_idle_seconds { 30 };
 };
 
 struct SettingsResult {

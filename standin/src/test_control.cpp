@@ -53,8 +53,13 @@ bool TestControl::pattern_matches(const std::string& pattern, const std::string&
 
 std::optional<Reply> TestControl::intercept(const httplib::Request& req, const std::string& path)
 {
-    if (path.rfind("/__test/", 0) == 0)
+    // The control surface answers the test runner (no Origin) and the pages
+    // under test, never a page of another site.
+    if (path.rfind("/__test/", 0) == 0) {
+        if (req.has_header("Origin") && !is_allowed_origin(req.get_header_value("Origin")))
+            return Reply::error(403, "The test control answers only the app's own pages");
         return std::nullopt;
+    }
     int delay = 0;
     std::optional<Reply> fault;
     {

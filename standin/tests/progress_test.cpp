@@ -301,5 +301,50 @@ TEST(TestControl, does_not_exist_without_its_flag)
     EXPECT_EQ(server.call("POST", "/__test/faults", {}, Json { { "path", "/auth/me" } }).status, 404);
 }
 
+TEST(ProgressStreamLimits, a_stream_whose_resource_never_gets_a_run_ends_after_the_idle_limit)
+{
+    auto settings = TestServer::fast_settings();
+    settings.stream_idle_seconds = 1;
+    TestServer server(settings);
+    auto owner = server.sign_up("idle@example.test");
+    auto space = server.create_space(owner, "Idle", { "https://example.com/idle" });
+    std::string resource = server.call("GET", "/api/v1/spaces/" + space, owner.token).body["resources"][0]["id"];
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(server.read_stream(resource).empty());
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(server.call("GET", "/__test/streams").body["open"], 0);
+}
+
+TEST(ProgressStreamLimits, two_hundred_idle_streams_leave_other_calls_prompt_and_one_more_is_refused)
+{
+    auto settings = TestServer::fast_settings();
+    settings.max_streams = 200;
+    TestServer server(settings);
+    auto owner = server.sign_up("crowd@example.test");
+    auto space = server.create_space(owner, "Crowd", { "https://example.com/crowd" });
+    std::string resource = server.call("GET", "/api/v1/spaces/" + space, owner.token).body["resources"][0]["id"];
+    std::vector<std::future<std::vector<Json>>> readers;
+    for (int i = 0; i < 200; ++i)
+        readers.push_back(std::async(std::launch::async, [&] { return server.read_stream(resource); }));
+    for (int i = 0; i < 500 && server.call("GET", "/__test/streams").body["open"] != 200; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.call("GET", "/__test/streams").body["open"], 200);
+
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + owner.id + "?viewMode=all", owner.token).status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    auto extra = server.client()->Get("/api/v1/resources/" + resource + "/analysis-progress");
+    ASSERT_TRUE(extra);
+    EXPECT_EQ(extra->status, 503);
+
+    // One analyze call ends them all with the whole script.
+    server.call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false",
+        owner.token);
+    for (auto& r : readers)
+        EXPECT_EQ(r.get().size(), k_full_script.size());
+}
+
 } // namespace
 } // namespace qv::standin::testing

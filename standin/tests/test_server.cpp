@@ -33,7 +33,6 @@ Settings TestServer::fast_settings()
     s.test_control = TestSurface::Enabled;
     s.analysis_step_ms = 2;
     s.password_iterations = 1000;
-    s.worker_threads = 96;
     return s;
 }
 
