@@ -444,7 +444,8 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
     auto failure = m_faults ? m_faults->take_analysis_failure() : std::nullopt;
     if (failure) {
         steps->push_back({ step,
-            publish({ { "type", "signal" }, { "status", "failed" }, { "percent", 0 }, { "error", *failure } }, RunEnd::Final) });
+            publish({ { "type", "signal" }, { "status", "failed" }, { "percent", 0 }, { "error", *failure } },
+                RunEnd::Final) });
     } else {
         steps->push_back({ step, publish(progress("signal", "analysis", 40, "Finding the key ideas")) });
         steps->push_back({ step, publish(progress("signal", "analysis", 60, "Finding the key ideas")) });
@@ -461,23 +462,25 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
                               auto events = completed(*stored);
                               m_hub.publish(run, events[0].first, RunEnd::Continues);
                               // The follow-ups are published by the next steps.
-                              m_hub.publish(run, progress("question", "analysis", 50, "Collecting questions"), RunEnd::Continues);
+                              m_hub.publish(
+                                  run, progress("question", "analysis", 50, "Collecting questions"), RunEnd::Continues);
                               return true;
                           } });
-        steps->push_back({ step, [this, run, resource_id, completed] {
-                              auto stored = load(resource_id);
-                              if (!stored) {
-                                  m_hub.publish(run,
-                                      { { "type", "question" }, { "status", "failed" }, { "percent", 0 },
-                                          { "error", "Resource not found" } },
-                                      RunEnd::Final);
-                                  return false;
-                              }
-                              auto events = completed(*stored);
-                              m_hub.publish(run, events[1].first, RunEnd::Continues);
-                              m_hub.publish(run, progress("memory", "analysis", 50, "Writing learning memory"), RunEnd::Continues);
-                              return true;
-                          } });
+        steps->push_back(
+            { step, [this, run, resource_id, completed] {
+                 auto stored = load(resource_id);
+                 if (!stored) {
+                     m_hub.publish(run,
+                         { { "type", "question" }, { "status", "failed" }, { "percent", 0 },
+                             { "error", "Resource not found" } },
+                         RunEnd::Final);
+                     return false;
+                 }
+                 auto events = completed(*stored);
+                 m_hub.publish(run, events[1].first, RunEnd::Continues);
+                 m_hub.publish(run, progress("memory", "analysis", 50, "Writing learning memory"), RunEnd::Continues);
+                 return true;
+             } });
         steps->push_back({ step, [this, run, resource_id, completed] {
                               auto stored = load(resource_id);
                               if (!stored) {

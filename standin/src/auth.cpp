@@ -45,12 +45,12 @@ std::optional<std::string> AuthService::normalize_email(const std::string& email
     return e;
 }
 
-std::string AuthService::issue_session(const AuthUser& user) const
+std::string AuthService::issue_session(AuthUser const& user, std::string const& session_id) const
 {
     int64_t now = unix_now();
     Json header = { { "alg", "HS256" }, { "typ", "JWT" } };
-    Json payload = { { "sub", user.id }, { "email", user.email }, { "name", user.name }, { "iat", now },
-        { "exp", now + m_settings.session_ttl_seconds } };
+    Json payload = { { "sub", user.id }, { "sid", session_id }, { "email", user.email }, { "name", user.name },
+        { "iat", now }, { "exp", now + m_settings.session_ttl_seconds } };
     std::string signing_input = base64url_encode(header.dump()) + "."
         + base64url_encode(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
     return signing_input + "." + base64url_encode(hmac_sha256(m_secret, signing_input));
@@ -78,28 +78,40 @@ std::optional<AuthUser> AuthService::verify_session(std::string_view token) cons
     // talk the server into a weaker check.
     if (!header.is_object() || header.value("alg", "") != "HS256" || !payload.is_object())
         return std::nullopt;
-    if (!payload.contains("sub") || !payload["sub"].is_string() || !payload.contains("exp")
-        || !payload["exp"].is_number_integer())
+    if (!payload.contains("sub") || !payload["sub"].is_string() || !payload.contains("sid")
+        || !payload["sid"].is_string() || !payload.contains("exp") || !payload["exp"].is_number_integer())
         return std::nullopt;
     if (payload["exp"].get<int64_t>() <= unix_now())
         return std::nullopt;
     std::string id = payload["sub"].get<std::string>();
+    // A logged-out sign-in ends its session tokens too, not only its
+    // refresh chain.
     return m_db.read([&](Tx& tx) -> std::optional<AuthUser> {
-        auto q = tx.query("SELECT email, name FROM users WHERE id = ?1");
+        auto q = tx.query("SELECT u.email, u.name FROM users u JOIN sessions s ON s.user_id = u.id "
+                          "WHERE u.id = ?1 AND s.id = ?2 AND s.revoked = 0");
         q.bind(1, id);
+        q.bind(2, payload["sid"].get<std::string>());
         if (!q.step())
             return std::nullopt;
         return AuthUser { id, q.text(0), q.text(1) };
     });
 }
 
-std::string AuthService::issue_refresh(Tx& tx, const std::string& user_id)
+std::string AuthService::begin_session(Tx& tx, std::string const& user_id)
+{
+    std::string id = new_id();
+    tx.query("INSERT INTO sessions (id, user_id) VALUES (?1, ?2)").bind(1, id).bind(2, user_id).run();
+    return id;
+}
+
+std::string AuthService::issue_refresh(Tx& tx, std::string const& user_id, std::string const& session_id)
 {
     std::string token = new_token();
-    tx.query("INSERT INTO refresh_tokens (token_hash, user_id, expires_at) VALUES (?1, ?2, ?3)")
+    tx.query("INSERT INTO refresh_tokens (token_hash, user_id, expires_at, session_id) VALUES (?1, ?2, ?3, ?4)")
         .bind_blob(1, sha256(token))
         .bind(2, user_id)
         .bind(3, unix_now() + m_settings.refresh_ttl_seconds)
+        .bind(4, session_id)
         .run();
     return token;
 }
@@ -133,8 +145,11 @@ AuthOutcome AuthService::sign_up_or_in(
         SignInResult result;
         result.user = stored->user;
         result.created_at = stored->created_at;
-        result.refresh_jwt = m_db.write([&](Tx& tx) { return issue_refresh(tx, stored->user.id); });
-        result.session_jwt = issue_session(result.user);
+        m_db.write([&](Tx& tx) {
+            result.session_id = begin_session(tx, stored->user.id);
+            result.refresh_jwt = issue_refresh(tx, stored->user.id, result.session_id);
+        });
+        result.session_jwt = issue_session(result.user, result.session_id);
         return result;
     }
 
@@ -167,24 +182,26 @@ AuthOutcome AuthService::sign_up_or_in(
             .run();
         if (tx.changes() == 0)
             return false;
-        result.refresh_jwt = issue_refresh(tx, result.user.id);
+        result.session_id = begin_session(tx, result.user.id);
+        result.refresh_jwt = issue_refresh(tx, result.user.id, result.session_id);
         return true;
     });
     // Two first sign-ins for the same address raced; the other one created
     // the account, so this one is an ordinary sign-in.
     if (!inserted)
         return sign_up_or_in(raw_email, raw_name, password);
-    result.session_jwt = issue_session(result.user);
+    result.session_jwt = issue_session(result.user, result.session_id);
     return result;
 }
 
 AuthOutcome AuthService::refresh(const std::string& refresh_token)
 {
     auto outcome = m_db.write([&](Tx& tx) -> AuthOutcome {
-        auto q = tx.query("SELECT t.user_id, t.expires_at, t.revoked, u.email, u.name, u.created_at, t.spent_at "
-                          "FROM refresh_tokens t JOIN users u ON u.id = t.user_id WHERE t.token_hash = ?1");
+        auto q = tx.query("SELECT t.user_id, t.expires_at, t.revoked, u.email, u.name, u.created_at, t.spent_at, "
+                          "s.id, s.revoked FROM refresh_tokens t JOIN users u ON u.id = t.user_id "
+                          "JOIN sessions s ON s.id = t.session_id WHERE t.token_hash = ?1");
         q.bind_blob(1, sha256(refresh_token));
-        if (!q.step() || q.integer(2) != 0 || q.integer(1) <= unix_now())
+        if (!q.step() || q.integer(2) != 0 || q.integer(8) != 0 || q.integer(1) <= unix_now())
             return ApiError { 401, "Session expired" };
         // Refresh tokens rotate: once exchanged, a token works only for a
         // short grace period, long enough for a reload that raced the
@@ -194,25 +211,31 @@ AuthOutcome AuthService::refresh(const std::string& refresh_token)
         SignInResult result;
         result.user = AuthUser { q.text(0), q.text(3), q.text(4) };
         result.created_at = q.text(5);
+        result.session_id = q.text(7);
         tx.query("UPDATE refresh_tokens SET spent_at = COALESCE(spent_at, ?2) WHERE token_hash = ?1")
             .bind_blob(1, sha256(refresh_token))
             .bind(2, unix_now())
             .run();
-        result.refresh_jwt = issue_refresh(tx, result.user.id);
+        result.refresh_jwt = issue_refresh(tx, result.user.id, result.session_id);
         return result;
     });
     if (auto* ok = std::get_if<SignInResult>(&outcome))
-        ok->session_jwt = issue_session(ok->user);
+        ok->session_jwt = issue_session(ok->user, ok->session_id);
     return outcome;
 }
 
 void AuthService::logout(const std::string& refresh_token)
 {
     m_db.write([&](Tx& tx) {
-        // The tokens this one replaced may still be inside their grace
-        // period; logging out ends them too.
-        tx.query("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?1 OR (spent_at IS NOT NULL AND "
-                 "user_id = (SELECT user_id FROM refresh_tokens WHERE token_hash = ?1))")
+        // Logging out ends the whole chain of this sign-in: the tokens this
+        // one replaced, those issued beside it inside the reuse grace, and
+        // the session tokens (checked against the session on every call).
+        tx.query("UPDATE sessions SET revoked = 1 WHERE id = (SELECT session_id FROM refresh_tokens WHERE "
+                 "token_hash = ?1)")
+            .bind_blob(1, sha256(refresh_token))
+            .run();
+        tx.query("UPDATE refresh_tokens SET revoked = 1 WHERE session_id = (SELECT session_id FROM refresh_tokens "
+                 "WHERE token_hash = ?1)")
             .bind_blob(1, sha256(refresh_token))
             .run();
     });

@@ -15,6 +15,7 @@ struct SignInResult {
     std::string refresh_jwt;
     AuthUser user;
     std::string created_at;
+    std::string session_id;
     bool first_seen { false };
 };
 
@@ -34,14 +35,17 @@ public:
     // The user a session token names, when its signature and lifetime hold.
     std::optional<AuthUser> verify_session(std::string_view token) const;
 
-    std::string issue_session(const AuthUser& user) const;
+    // A session token of the sign-in `session_id`; it works until it expires
+    // or that sign-in is logged out.
+    std::string issue_session(AuthUser const& user, std::string const& session_id) const;
 
     void register_routes(Router& router);
 
     static std::optional<std::string> normalize_email(const std::string& email);
 
 private:
-    std::string issue_refresh(Tx& tx, const std::string& user_id);
+    std::string issue_refresh(Tx& tx, std::string const& user_id, std::string const& session_id);
+    std::string begin_session(Tx& tx, std::string const& user_id);
     Json user_json(const AuthUser& user, const std::string& created_at) const;
     Reply answer(const AuthOutcome& outcome) const;
 

@@ -1,5 +1,9 @@
 #include "db.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -133,10 +137,15 @@ int64_t Tx::changes() const
 std::unique_ptr<Database> Database::open(const std::string& path)
 {
     std::filesystem::path file(path);
-    if (file.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-    }
+    if (file.has_parent_path())
+        make_private_folder(file.parent_path());
+    // The file holds the token secret and the password hashes: only its
+    // owner may read it. SQLite gives the -wal and -shm files the mode of
+    // the database file; files left by an older start are tightened too.
+    if (int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
+        ::close(fd);
+    for (char const* suffix : { "", "-wal", "-shm", "-journal" })
+        ::chmod((path + suffix).c_str(), 0600);
     sqlite3* raw = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &raw, flags, nullptr) != SQLITE_OK) {
@@ -158,6 +167,29 @@ Database::~Database()
     // A connection with statements still prepared would refuse to close.
     m_cache.clear();
     sqlite3_close(m_db);
+}
+
+void make_private_folder(std::filesystem::path const& folder)
+{
+    std::error_code ec;
+    std::filesystem::path missing;
+    for (auto part = folder; !part.empty() && !std::filesystem::exists(part, ec); part = part.parent_path()) {
+        missing = part;
+        if (part == part.parent_path())
+            break;
+    }
+    std::filesystem::create_directories(folder, ec);
+    // Folders made here, and the program's own data folder, are private;
+    // a folder the user named for other things keeps its mode.
+    if (!missing.empty()) {
+        for (auto part = folder;; part = part.parent_path()) {
+            ::chmod(part.c_str(), 0700);
+            if (part == missing || part == part.parent_path())
+                break;
+        }
+    } else if (folder.filename() == k_data_folder_name) {
+        ::chmod(folder.c_str(), 0700);
+    }
 }
 
 void Database::exec(const char* sql)
@@ -197,6 +229,11 @@ CREATE TABLE IF NOT EXISTS refresh_tokens (
   expires_at INTEGER NOT NULL,
   revoked INTEGER NOT NULL DEFAULT 0,
   spent_at INTEGER
+);
+CREATE TABLE IF NOT EXISTS sessions (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  revoked INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS spaces (
   id TEXT PRIMARY KEY,
@@ -308,6 +345,12 @@ CREATE TABLE IF NOT EXISTS bug_reports (
 );
 COMMIT;
 )SQL");
+    // Refresh tokens belong to the sign-in that began their chain.
+    bool has_session = read([](Tx& tx) {
+        return tx.query("SELECT 1 FROM pragma_table_info('refresh_tokens') WHERE name = 'session_id'").step();
+    });
+    if (!has_session)
+        exec("ALTER TABLE refresh_tokens ADD COLUMN session_id TEXT REFERENCES sessions(id) ON DELETE CASCADE");
 }
 
 } // namespace qv::standin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,13 @@ private:
 };
 
 enum class CreateIfMissing { Yes, No };
+
+// The default data folder's own name (under the user's data home).
+constexpr char const* k_data_folder_name = "quorvandelle-standin";
+
+// Creates the folder (and any missing parents) readable by its owner only;
+// the program's own data folder is tightened when it already exists.
+void make_private_folder(std::filesystem::path const& folder);
 
 class Database {
 public:

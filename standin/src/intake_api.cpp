@@ -32,12 +32,23 @@ std::string html_escaped(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -97,7 +108,7 @@ void register_intake_routes(Router& router, App& app)
                 return Reply::bytes("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
                                     "<title>Guide</title></head><body style=\"font-family:sans-serif\">"
                                     "<h1>Recorded guide</h1><p>Session <code>"
-                                        + id + "</code></p></body></html>",
+                        + id + "</code></p></body></html>",
                     "text/html; charset=utf-8");
             } },
         { "POST", "/api/bug-reports", Access::Public,

@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "db.h"
+
 #include <charconv>
 
 namespace qv::standin {
@@ -45,7 +47,7 @@ std::string default_db_path(const EnvLookup& env)
         base = *home + std::string("/.local/share");
     else
         base = ".";
-    base.append("/quorvandelle-standin/standin.db");
+    base.append("/").append(k_data_folder_name).append("/standin.db");
     return base;
 }
 

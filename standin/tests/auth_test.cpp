@@ -1,7 +1,13 @@
 #include "crypto.h"
+#include "db.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv::standin::testing {
 namespace {
@@ -106,6 +112,87 @@ TEST(Sessions, forged_altered_and_expired_tokens_are_refused)
 
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_EQ(server.call("GET", path, account.token).status, 401) << "an expired session is refused";
+}
+
+TEST(Sessions, logout_ends_the_whole_chain_and_its_session_tokens)
+{
+    TestServer server;
+    auto account = server.sign_up("chain@example.test");
+    auto other = server.call(
+        "POST", "/auth/sign-up-or-in", {}, Json { { "email", "chain@example.test" }, { "password", "password123" } });
+    auto refresh = [&](std::string const& token) {
+        return server.call("POST", "/auth/refresh", {}, Json { { "refreshJwt", token } });
+    };
+    auto first = refresh(account.refresh);
+    // Inside the reuse grace the old token is exchanged once more: a second
+    // branch of the same chain.
+    auto branch = refresh(account.refresh);
+    ASSERT_EQ(first.status, 200);
+    ASSERT_EQ(branch.status, 200);
+
+    EXPECT_EQ(server.call("POST", "/auth/logout", {}, Json { { "refreshJwt", first.body["refreshJwt"] } }).status, 200);
+    for (auto const& token :
+        { account.refresh, first.body["refreshJwt"].get<std::string>(), branch.body["refreshJwt"].get<std::string>() })
+        EXPECT_EQ(refresh(token).status, 401) << token;
+    for (auto const& token :
+        { account.token, first.body["sessionJwt"].get<std::string>(), branch.body["sessionJwt"].get<std::string>() })
+        EXPECT_EQ(server.call("GET", "/auth/me", token).status, 401) << "session tokens end with their sign-in";
+
+    // Another sign-in of the same user is a chain of its own and goes on.
+    EXPECT_EQ(server.call("GET", "/auth/me", other.body["sessionJwt"]).status, 200);
+    EXPECT_EQ(refresh(other.body["refreshJwt"]).status, 200);
+}
+
+TEST(TestControl, answers_the_runner_and_the_app_pages_but_no_other_site)
+{
+    TestServer server;
+    auto with_origin = [&](char const* origin) {
+        return server.client()->Get("/__test/streams", httplib::Headers { { "Origin", origin } })->status;
+    };
+    EXPECT_EQ(server.call("GET", "/__test/streams").status, 200);
+    EXPECT_EQ(with_origin("http://localhost:9527"), 200);
+    EXPECT_EQ(with_origin("https://attacker.example"), 403);
+    EXPECT_EQ(with_origin("null"), 403);
+}
+
+TEST(Binding, no_other_socket_can_share_the_port)
+{
+    TestServer server;
+    int sharer = ::socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;
+    ::setsockopt(sharer, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+    ::setsockopt(sharer, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_NE(::bind(sharer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(sharer);
+}
+
+TEST(DataFiles, the_database_and_its_folder_are_private_to_the_owner_also_when_they_existed)
+{
+    TempDir dir;
+    std::string folder = dir.file(k_data_folder_name);
+    std::string path = folder + "/standin.db";
+    auto mode = [](std::string const& p) {
+        struct stat st { };
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    };
+    // The first start creates everything; the second finds what an older
+    // version left readable to everyone.
+    for (int start = 0; start < 2; ++start) {
+        auto settings = TestServer::fast_settings();
+        settings.db_path = path;
+        Server server(settings);
+        EXPECT_EQ(mode(folder), 0700u);
+        for (char const* suffix : { "", "-wal", "-shm" })
+            EXPECT_EQ(mode(path + suffix), 0600u) << suffix;
+        std::filesystem::permissions(folder, std::filesystem::perms(0755));
+        for (char const* suffix : { "", "-wal", "-shm" })
+            std::filesystem::permissions(path + suffix, std::filesystem::perms(0644));
+    }
 }
 
 } // namespace

@@ -340,8 +340,8 @@ TEST(ProgressStreamLimits, two_hundred_idle_streams_leave_other_calls_prompt_and
     EXPECT_EQ(extra->status, 503);
 
     // One analyze call ends them all with the whole script.
-    server.call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false",
-        owner.token);
+    server.call(
+        "POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false", owner.token);
     for (auto& r : readers)
         EXPECT_EQ(r.get().size(), k_full_script.size());
 }
