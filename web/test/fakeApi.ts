@@ -22,6 +22,8 @@ export interface RecordedRequest {
   /** The JSON body parsed back, a FormData, or undefined when none was sent. */
   body: unknown;
   headers: AxiosHeaders;
+  /** The signal the request was sent with, which aborting the request fires. */
+  signal: AbortSignal | undefined;
 }
 
 /**
@@ -56,6 +58,7 @@ function recorded(client: AxiosInstance, config: InternalAxiosRequestConfig): Re
     params: config.params as Record<string, unknown> | undefined,
     body: bodyOf(config),
     headers: AxiosHeaders.from(config.headers),
+    signal: config.signal as AbortSignal | undefined,
   };
 }
 

@@ -35,6 +35,9 @@ export function AddLinksMenu({ width, onChoose }: AddLinksMenuProps) {
       value=""
       displayEmpty
       variant="outlined"
+      // The outlined field's own radius is injected after the style sheet and
+      // would win over the button's; set in the component's styles it wins.
+      sx={{ borderRadius: '20px' }}
       inputProps={{ 'aria-label': 'Add Links' }}
       onChange={(event) => onChoose(event.target.value as AddLinksChoice)}
       renderValue={() => (

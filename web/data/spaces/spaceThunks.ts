@@ -226,14 +226,14 @@ const searchSpaces = createAsyncThunk<
   ApiEnvelope<SpaceSearchHit[]>,
   { userId: string; query: string; limit?: number },
   { rejectValue: string }
->('spaces/searchSpaces', async ({ userId, query, limit = 10 }, { rejectWithValue }) => {
+>('spaces/searchSpaces', async ({ userId, query, limit = 10 }, { rejectWithValue, signal }) => {
   try {
     return (
-      await apiClient.post<ApiEnvelope<SpaceSearchHit[]>>('/spaces/search', {
-        userId,
-        query,
-        limit,
-      })
+      await apiClient.post<ApiEnvelope<SpaceSearchHit[]>>(
+        '/spaces/search',
+        { userId, query, limit },
+        { signal },
+      )
     ).data;
   } catch (error) {
     return rejectWithValue(rejectionText(error, 'Failed to search spaces'));

@@ -1,8 +1,8 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setSearchQuery } from '../../data/spaces/spacesSlice';
-import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';
-import { withProviders } from '../../test/renderWithProviders';
+import { setSearchQuery } from '../../../data/spaces/spacesSlice';
+import { installFakeApi, type FakeAnswer } from '../../../test/fakeApi';
+import { withProviders } from '../../../test/renderWithProviders';
 import type { SpaceSearchOption } from './searchOptions';
 import { useServerSpaceSearch } from './useServerSpaceSearch';
 
@@ -123,6 +123,27 @@ describe('the header server search', () => {
     expect(result.current.results).toEqual([]);
     await pending[1]!.reply(hits('Also stale'));
     expect(result.current.results).toEqual([]);
+  });
+
+  it.each([
+    ['a newer request starts', 'rusty'],
+    ['the text gets short', 'ru'],
+  ])('cancels the request in flight when %s', async (_, next) => {
+    const { type } = renderSearch();
+    type('rust');
+    await wait(500);
+    expect(searches()[0]?.signal?.aborted).toBe(false);
+    type(next);
+    await wait(500);
+    expect(searches()[0]?.signal?.aborted).toBe(true);
+  });
+
+  it('cancels the request in flight when the search goes away', async () => {
+    const { type, unmount } = renderSearch();
+    type('rust');
+    await wait(500);
+    unmount();
+    expect(searches()[0]?.signal?.aborted).toBe(true);
   });
 
   it('keeps loading for the latest request when an older one finishes first', async () => {

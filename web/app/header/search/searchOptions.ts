@@ -1,5 +1,5 @@
 import type { ReactElement } from 'react';
-import type { Space, SpaceSearchHit } from '../../data/records';
+import type { Space, SpaceSearchHit } from '../../../data/records';
 
 export type SpaceSearchOptionType = 'space' | 'resource' | 'create_space';
 
