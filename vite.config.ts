@@ -90,6 +90,9 @@ export default defineConfig(({ mode }) => {
       setupFiles: ['web/test/setup.ts'],
       css: false,
       restoreMocks: true,
+      // Above the waits' own 5 s limit, so a slow first render on a busy machine
+      // fails by what it waited for, not by the clock.
+      testTimeout: 15000,
     },
   };
 });

@@ -43,10 +43,15 @@ describe.skipIf(skipReason !== null)('the header, help centre, bug report and su
     const { page } = session.browser;
     await signIn('widths@example.test');
     const main = page.getByRole('navigation', { name: 'Main' });
+    const addLinksRadius = () =>
+      page
+        .locator('.add-links-button.MuiOutlinedInput-root')
+        .evaluate((field) => getComputedStyle(field).borderTopLeftRadius);
 
     await page.setViewportSize({ width: 1200, height: 800 });
     await expect.poll(() => main.getByText('Learning').isVisible()).toBe(true);
     expect(await page.getByRole('button', { name: 'menu' }).count()).toBe(0);
+    expect(await addLinksRadius()).toBe('20px');
 
     await page.setViewportSize({ width: 1100, height: 800 });
     await expect.poll(() => main.getByText('Learning').isVisible()).toBe(false);
@@ -59,6 +64,7 @@ describe.skipIf(skipReason !== null)('the header, help centre, bug report and su
       const group = page.locator(width === 700 ? '.tablet-icon-group' : '.mobile-nav-group');
       expect(await group.getByRole('button', { name: 'Spaces' }).isVisible()).toBe(true);
       expect(await page.getByText('Add Links').first().isVisible()).toBe(true);
+      expect(await addLinksRadius()).toBe('20px');
       const search = await page.getByPlaceholder('Search or create space...').boundingBox();
       expect(search?.width ?? 0).toBeGreaterThan(100);
     }

@@ -3,15 +3,13 @@ import Settings from '@mui/icons-material/Settings';
 import Upgrade from '@mui/icons-material/Upgrade';
 import Avatar from '@mui/material/Avatar';
 import IconButton from '@mui/material/IconButton';
-import ListItemIcon from '@mui/material/ListItemIcon';
-import ListItemText from '@mui/material/ListItemText';
 import Menu from '@mui/material/Menu';
-import MenuItem from '@mui/material/MenuItem';
 import Tooltip from '@mui/material/Tooltip';
 import { useState } from 'react';
 import { useNavigate } from 'react-router';
 import { logout } from '../auth/logout';
 import { useSignIn, useUser } from '../signIn/hooks';
+import { menuEntry } from './menuEntry';
 
 export const accountItems = [
   { label: 'View Plans', Icon: Upgrade, action: 'plans' },
@@ -72,20 +70,12 @@ export function AccountMenu({ avatarSize }: { avatarSize: number }) {
         transformOrigin={{ vertical: 'top', horizontal: 'right' }}
         sx={{ mt: '45px' }}
       >
-        {accountItems.map(({ label, Icon, action }) => (
-          <MenuItem
-            key={action}
-            onClick={() => {
-              setAnchor(null);
-              runAccountAction(action);
-            }}
-          >
-            <ListItemIcon>
-              <Icon fontSize="small" />
-            </ListItemIcon>
-            <ListItemText>{label}</ListItemText>
-          </MenuItem>
-        ))}
+        {accountItems.map(({ label, Icon, action }) =>
+          menuEntry(action, Icon, label, () => {
+            setAnchor(null);
+            runAccountAction(action);
+          }),
+        )}
       </Menu>
     </>
   );

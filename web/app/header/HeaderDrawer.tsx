@@ -1,3 +1,4 @@
+import type { SvgIconComponent } from '@mui/icons-material';
 import Box from '@mui/material/Box';
 import Drawer from '@mui/material/Drawer';
 import List from '@mui/material/List';
@@ -11,6 +12,15 @@ import { guideCategories } from '../help/guideCatalog';
 import { accountItems, useAccountAction } from './AccountMenu';
 import { helpSectionPath } from './HelpMenu';
 import { isNavigationItemActive, navigationItems } from './navigationItems';
+
+const entryContent = (Icon: SvgIconComponent, label: string) => (
+  <>
+    <ListItemIcon sx={{ color: '#fff' }}>
+      <Icon />
+    </ListItemIcon>
+    <ListItemText primary={label} />
+  </>
+);
 
 interface HeaderDrawerProps {
   open: boolean;
@@ -55,10 +65,7 @@ export function HeaderDrawer({ open, onClose }: HeaderDrawerProps) {
                 onClose();
               }}
             >
-              <ListItemIcon sx={{ color: '#fff' }}>
-                <Icon />
-              </ListItemIcon>
-              <ListItemText primary={label} />
+              {entryContent(Icon, label)}
             </ListItemButton>
           );
         })}
@@ -78,10 +85,7 @@ export function HeaderDrawer({ open, onClose }: HeaderDrawerProps) {
             sx={{ mb: index === guideCategories.length - 1 ? 1 : 0.5 }}
             onClick={onClose}
           >
-            <ListItemIcon sx={{ color: '#fff' }}>
-              <Icon />
-            </ListItemIcon>
-            <ListItemText primary={title} />
+            {entryContent(Icon, title)}
           </ListItemButton>
         ))}
         {accountItems.map(({ label, Icon, action }) => (
@@ -92,10 +96,7 @@ export function HeaderDrawer({ open, onClose }: HeaderDrawerProps) {
               onClose();
             }}
           >
-            <ListItemIcon sx={{ color: '#fff' }}>
-              <Icon />
-            </ListItemIcon>
-            <ListItemText primary={label} />
+            {entryContent(Icon, label)}
           </ListItemButton>
         ))}
       </List>

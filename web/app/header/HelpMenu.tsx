@@ -1,14 +1,12 @@
 import ArrowDropDown from '@mui/icons-material/ArrowDropDown';
 import HelpOutline from '@mui/icons-material/HelpOutline';
-import ListItemIcon from '@mui/material/ListItemIcon';
-import ListItemText from '@mui/material/ListItemText';
 import Menu from '@mui/material/Menu';
-import MenuItem from '@mui/material/MenuItem';
 import Tooltip from '@mui/material/Tooltip';
 import type { MouseEvent } from 'react';
 import { useNavigate } from 'react-router';
 import { guideCategories } from '../help/guideCatalog';
 import type { HeaderWidth } from './AddLinksMenu';
+import { menuEntry } from './menuEntry';
 
 const helpTooltip = 'Help Center – Get Started, Release notes, Learning Guides';
 
@@ -70,20 +68,12 @@ export function HelpMenu({ anchor, onClose }: HelpMenuProps) {
       anchorOrigin={{ vertical: 'bottom', horizontal: 'right' }}
       transformOrigin={{ vertical: 'top', horizontal: 'right' }}
     >
-      {guideCategories.map(({ id, title, icon: Icon }) => (
-        <MenuItem
-          key={id}
-          onClick={() => {
-            onClose();
-            navigate(helpSectionPath(id));
-          }}
-        >
-          <ListItemIcon>
-            <Icon fontSize="small" />
-          </ListItemIcon>
-          <ListItemText>{title}</ListItemText>
-        </MenuItem>
-      ))}
+      {guideCategories.map(({ id, title, icon }) =>
+        menuEntry(id, icon, title, () => {
+          onClose();
+          navigate(helpSectionPath(id));
+        }),
+      )}
     </Menu>
   );
 }
