@@ -3,6 +3,7 @@ import type { AddLinksData } from '../web/data/spaces/spaceThunks';
 import type { AutoAnalyzeSliceState } from '../web/data/analysis/autoAnalyzeSlice';
 import type { QvTestHooks } from '../web/app/testHooks';
 import { pageOrigin } from './harness/paths';
+import { fillSignInForm } from './harness/signInForm';
 import {
   skipReason,
   startSession,
@@ -44,10 +45,7 @@ describe.skipIf(testBuildSkipReason !== null)('automatic analysis of added links
     const account = await standin.signUp(email, 'Reader', password);
 
     await page.goto(`${pageOrigin}/login`);
-    await page.getByLabel('Email').fill(email);
-    await page.getByLabel('Name').fill('Reader');
-    await page.getByLabel('Password').fill(password);
-    await page.getByRole('button', { name: 'Continue' }).click();
+    await fillSignInForm(page, email, 'Reader', password);
     await page.getByText('Login successful!').waitFor();
     await page.waitForFunction(() => 'qvTestHooks' in window, null, { timeout: 10000 });
 

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { pageOrigin } from './harness/paths';
 import { skipReason, startSession, type Session } from './harness/session';
+import { fillSignInForm } from './harness/signInForm';
 
 if (skipReason) console.warn(skipReason);
 
@@ -29,10 +30,7 @@ describe.skipIf(skipReason !== null)('the header, help centre, bug report and su
   async function signIn(email: string, name = 'Reader', password = 'long enough secret') {
     const { page } = session.browser;
     await page.goto(`${pageOrigin}/login`);
-    await page.getByLabel('Email').fill(email);
-    await page.getByLabel('Name').fill(name);
-    await page.getByLabel('Password').fill(password);
-    await page.getByRole('button', { name: 'Continue' }).click();
+    await fillSignInForm(page, email, name, password);
     await page.getByText('Login successful!').waitFor();
     await page.waitForLoadState('networkidle');
     await page.goto(`${pageOrigin}/`);

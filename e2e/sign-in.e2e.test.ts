@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { pageOrigin } from './harness/paths';
 import { skipReason, startSession, type Session } from './harness/session';
+import { fillSignInForm } from './harness/signInForm';
 
 if (skipReason) console.warn(skipReason);
 
@@ -25,15 +26,12 @@ describe.skipIf(skipReason !== null)('signing in', () => {
     const { page } = session.browser;
     await page.goto(`${pageOrigin}/`);
     await page.waitForURL(`${pageOrigin}/login`);
-    await page.getByLabel('Email').fill(email);
-    await page.getByLabel('Name').fill(name);
-    await page.getByLabel('Password').fill(password);
-    await page.getByRole('button', { name: 'Continue' }).click();
+    return fillSignInForm(page, email, name, password);
   }
 
   it('a new user signs up and lands on onboarding', async () => {
     const { page } = session.browser;
-    await submit('newcomer@example.test', 'Newcomer', 'long enough secret');
+    expect(await submit('newcomer@example.test', 'Newcomer', 'long enough secret')).toBe(true);
 
     await page.waitForURL(`${pageOrigin}/onboarding`);
     await page.getByText('Login successful!').waitFor();
@@ -53,7 +51,7 @@ describe.skipIf(skipReason !== null)('signing in', () => {
   it('a returning user signs in and lands home', async () => {
     const { page } = session.browser;
     await session.standin.signUp('regular@example.test', 'Regular', 'long enough secret');
-    await submit('regular@example.test', 'Regular', 'long enough secret');
+    expect(await submit('regular@example.test', 'Regular', 'long enough secret')).toBe(false);
 
     await page.waitForURL(`${pageOrigin}/`);
     await page.getByText('Login successful!').waitFor();

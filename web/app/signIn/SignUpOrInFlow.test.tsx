@@ -20,7 +20,8 @@ function renderFlow(answer: Parameters<typeof fakeSignInClient>[0]) {
   return { onSuccess, onError, client: fake.client };
 }
 
-async function fillIn(email: string, name: string, password: string) {
+/** Types into the fields shown (the name only when given) and presses Continue. */
+async function fillIn(email: string, password: string, name = '') {
   const user = userEvent.setup();
   if (email) await user.type(screen.getByLabelText('Email'), email);
   if (name) await user.type(screen.getByLabelText('Name'), name);
@@ -28,41 +29,73 @@ async function fillIn(email: string, name: string, password: string) {
   await user.click(screen.getByRole('button', { name: 'Continue' }));
 }
 
+const ada = { userId: 'u1', email: 'ada@example.com', name: 'Ada' };
+const signedIn = (firstSeen: boolean) => ({
+  status: 200,
+  body: { sessionJwt: makeJwt(600), refreshJwt: makeJwt(86400), user: ada, firstSeen },
+});
+
 beforeEach(() => localStorage.clear());
 
 describe('SignUpOrInFlow', () => {
   it.each([
-    ['not-an-email', 'Ada', 'longenough', 'Please enter a valid email address'],
-    ['ada@example.com', '', 'longenough', 'Name is required'],
-    ['ada@example.com', 'Ada', 'short', 'Password must be at least 8 characters'],
-  ])('refuses %j / %j / %j with "%s" and sends nothing', async (email, name, password, message) => {
+    ['not-an-email', 'longenough', 'Please enter a valid email address'],
+    ['ada@example.com', 'short', 'Password must be at least 8 characters'],
+  ])('refuses %j / %j with "%s" and sends nothing', async (email, password, message) => {
     renderFlow(() => ({ status: 500 }));
-    await fillIn(email, name, password);
+    await fillIn(email, password);
     expect(await screen.findByText(message)).toBeInTheDocument();
     expect(calls).toHaveLength(0);
   });
 
-  it('signs in and reports the user and firstSeen in the success event', async () => {
-    const answer = {
-      sessionJwt: makeJwt(600),
-      refreshJwt: makeJwt(86400),
-      user: { userId: 'u1', email: 'ada@example.com', name: 'Ada' },
-      firstSeen: true,
-    };
-    const { onSuccess, onError, client } = renderFlow(() => ({ status: 200, body: answer }));
-    await fillIn(' ada@example.com ', 'Ada', 'longenough');
+  it('signs a returning user in with e-mail and password alone', async () => {
+    const { onSuccess, onError, client } = renderFlow(() => signedIn(false));
+    expect(screen.queryByLabelText('Name')).toBeNull();
+    await fillIn(' ada@example.com ', 'longenough');
     await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
-    expect(calls[0]?.body).toEqual({
+    expect(calls.map((call) => call.body)).toEqual([
+      { email: 'ada@example.com', name: '', password: 'longenough' },
+    ]);
+    expect(onSuccess.mock.calls[0]?.[0].detail).toMatchObject({ user: ada, firstSeen: false });
+    expect(onError).not.toHaveBeenCalled();
+    expect(client.getSnapshot().isAuthenticated).toBe(true);
+  });
+
+  it('asks for the name only when the address is new, then creates the account', async () => {
+    const { onSuccess, onError } = renderFlow((_, __, body) =>
+      (body as { name: string }).name
+        ? signedIn(true)
+        : { status: 400, body: { error: 'Name is required' } },
+    );
+    await fillIn('ada@example.com', 'longenough');
+    expect(await screen.findByLabelText('Name')).toBeInTheDocument();
+    expect(screen.getByRole('status')).toHaveTextContent('This address is new');
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(onSuccess).not.toHaveBeenCalled();
+
+    const user = userEvent.setup();
+    await user.click(screen.getByRole('button', { name: 'Continue' }));
+    expect(await screen.findByText('Name is required')).toBeInTheDocument();
+    expect(calls).toHaveLength(1);
+
+    await user.type(screen.getByLabelText('Name'), ' Ada ');
+    await user.click(screen.getByRole('button', { name: 'Continue' }));
+    await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
+    expect(calls[1]?.body).toEqual({
       email: 'ada@example.com',
       name: 'Ada',
       password: 'longenough',
     });
-    expect(onSuccess.mock.calls[0]?.[0].detail).toMatchObject({
-      user: answer.user,
-      firstSeen: true,
-    });
+    expect(onSuccess.mock.calls[0]?.[0].detail).toMatchObject({ firstSeen: true });
     expect(onError).not.toHaveBeenCalled();
-    expect(client.getSnapshot().isAuthenticated).toBe(true);
+  });
+
+  it('tries another address without a name again', async () => {
+    renderFlow(() => ({ status: 400, body: { error: 'Name is required' } }));
+    await fillIn('new@example.com', 'longenough');
+    await screen.findByLabelText('Name');
+    await userEvent.setup().type(screen.getByLabelText('Email'), 'x');
+    expect(screen.queryByLabelText('Name')).toBeNull();
   });
 
   it('shows a refusal of the service inside the form', async () => {
@@ -70,7 +103,7 @@ describe('SignUpOrInFlow', () => {
       status: 401,
       body: { error: 'Incorrect email or password' },
     }));
-    await fillIn('ada@example.com', 'Ada', 'wrongpassword');
+    await fillIn('ada@example.com', 'wrongpassword');
     expect(await screen.findByRole('alert')).toHaveTextContent('Incorrect email or password');
     expect(onSuccess).not.toHaveBeenCalled();
     expect(onError).not.toHaveBeenCalled();
@@ -80,7 +113,7 @@ describe('SignUpOrInFlow', () => {
     const { onError } = renderFlow(() => {
       throw new TypeError('Failed to fetch');
     });
-    await fillIn('ada@example.com', 'Ada', 'longenough');
+    await fillIn('ada@example.com', 'longenough');
     await waitFor(() => expect(onError).toHaveBeenCalledTimes(1));
     expect(onError.mock.calls[0]?.[0].detail).toEqual({ errorMessage: 'Failed to fetch' });
   });

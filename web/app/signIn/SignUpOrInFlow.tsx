@@ -1,4 +1,4 @@
-import { type FormEvent, useId, useState } from 'react';
+import { type FormEvent, useEffect, useId, useState } from 'react';
 import { useSignIn } from './hooks';
 import { SignInError, type SignInUser } from './signInClient';
 import './signUpOrInFlow.css';
@@ -31,18 +31,28 @@ type FieldErrors = Partial<Record<keyof Fields, string>>;
 
 const emailPattern = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 
-export function validateSignUpOrIn(fields: Fields): FieldErrors {
+const nameRequired = 'Name is required';
+
+/** The form's own checks; the name only once it is asked for. */
+export function validateSignUpOrIn(fields: Fields, { askName }: { askName: boolean }): FieldErrors {
   const errors: FieldErrors = {};
   if (!emailPattern.test(fields.email.trim())) errors.email = 'Please enter a valid email address';
-  if (fields.name.trim() === '') errors.name = 'Name is required';
+  if (askName && fields.name.trim() === '') errors.name = nameRequired;
   if (fields.password.length < 8) errors.password = 'Password must be at least 8 characters';
   return errors;
 }
 
+/** The service's answer to a sign-in without a name for an address it does not know. */
+function isNewAddress(error: unknown): boolean {
+  return error instanceof SignInError && error.status === 400 && error.message === nameRequired;
+}
+
 /**
- * The sign-up-or-in flow: one form that signs an existing account in or
- * creates a new one. Refusals of the service (bad input, wrong password) stay
- * inside the form; a failure to reach the service is reported through `onError`.
+ * The sign-up-or-in flow: one form that signs an existing account in with
+ * its e-mail address and password, and asks for a name only when the
+ * service answers that the address is new. Refusals of the service (bad
+ * input, wrong password) stay inside the form; a failure to reach the
+ * service is reported through `onError`.
  */
 export function SignUpOrInFlow({
   flowId,
@@ -56,17 +66,25 @@ export function SignUpOrInFlow({
   const [errors, setErrors] = useState<FieldErrors>({});
   const [formError, setFormError] = useState('');
   const [submitting, setSubmitting] = useState(false);
+  // Whether the address was found new, so the account needs a name.
+  const [askName, setAskName] = useState(false);
+
+  useEffect(() => {
+    if (askName) document.getElementById(`${id}-name`)?.focus();
+  }, [askName, id]);
 
   const change = (key: keyof Fields) => (event: { target: { value: string } }) => {
     setFields((current) => ({ ...current, [key]: event.target.value }));
     setErrors((current) => ({ ...current, [key]: undefined }));
     setFormError('');
+    // Another address may belong to an existing account: try it without a name first.
+    if (key === 'email') setAskName(false);
   };
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (submitting) return;
-    const found = validateSignUpOrIn(fields);
+    const found = validateSignUpOrIn(fields, { askName });
     setErrors(found);
     setFormError('');
     if (Object.keys(found).length > 0) return;
@@ -74,13 +92,15 @@ export function SignUpOrInFlow({
     try {
       const result = await client.signUpOrIn({
         email: fields.email.trim(),
-        name: fields.name.trim(),
+        name: askName ? fields.name.trim() : '',
         password: fields.password,
       });
       onSuccess?.(new CustomEvent('success', { detail: result }));
     } catch (error) {
       const message = error instanceof Error && error.message ? error.message : '';
-      if (error instanceof SignInError && error.status !== undefined && error.status < 500) {
+      if (!askName && isNewAddress(error)) {
+        setAskName(true);
+      } else if (error instanceof SignInError && error.status !== undefined && error.status < 500) {
         setFormError(message || 'Authentication failed. Please try again.');
       } else {
         onError?.(new CustomEvent('error', { detail: { errorMessage: message } }));
@@ -120,8 +140,15 @@ export function SignUpOrInFlow({
     >
       <h1 className="signin-title">Sign up or sign in</h1>
       {field('email', 'Email', 'email', 'email')}
-      {field('name', 'Name', 'text', 'name')}
-      {field('password', 'Password', 'password', 'current-password')}
+      {askName && (
+        <>
+          <p className="signin-note" role="status">
+            This address is new: tell us your name to create your account.
+          </p>
+          {field('name', 'Name', 'text', 'name')}
+        </>
+      )}
+      {field('password', 'Password', 'password', askName ? 'new-password' : 'current-password')}
       {formError && (
         <p className="signin-form-error" role="alert">
           {formError}
