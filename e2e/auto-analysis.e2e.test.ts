@@ -177,13 +177,17 @@ describe.skipIf(testBuildSkipReason !== null)('automatic analysis of added links
 });
 
 describe.skipIf(skipReason !== null)('the production build', () => {
-  it('offers no test hooks on the page', async () => {
+  it('offers no test hooks on the page and keeps no log of the support widget', async () => {
     const session = await startSession();
     try {
       const { page } = session.browser;
       await page.goto(`${pageOrigin}/login`);
       await page.getByLabel('Email').waitFor();
+      await page.locator('.cc-widget-container').waitFor({ state: 'attached' });
       expect(await page.evaluate(() => 'qvTestHooks' in window)).toBe(false);
+      expect(await page.evaluate(() => '__qvChatWidgetLog' in window)).toBe(false);
+      expect(await page.evaluate(() => sessionStorage.getItem('qv.chatWidget.log'))).toBeNull();
+      expect(await page.locator('.cc-chat-panel').isVisible()).toBe(false);
       session.assertNoOutsideTraffic();
     } finally {
       await session.close();

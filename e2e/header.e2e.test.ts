@@ -1,15 +1,16 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { pageOrigin } from './harness/paths';
-import { skipReason, startSession, type Session } from './harness/session';
+import { skipReason, startSession, testBuildSkipReason, type Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
 
 if (skipReason) console.warn(skipReason);
 
-describe.skipIf(skipReason !== null)('the header, help centre, bug report and support widget', () => {
+// The test build: only its local support widget keeps the log of its calls.
+describe.skipIf(testBuildSkipReason !== null)('the header, help centre, bug report and support widget', () => {
   let session: Session;
 
   beforeAll(async () => {
-    session = await startSession();
+    session = await startSession({ testBuild: true });
   }, 60000);
 
   afterAll(async () => {
