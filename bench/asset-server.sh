@@ -3,7 +3,9 @@
 # p50/p99 latency for the page shell "/" and for the largest script of a
 # catalogue, with and without keep-alive, beside the time to brotli-decode
 # that script alone. The server answers one request at a time, so the
-# script's figures are bounded by its decode time.
+# script's figures are bounded by its decode time: the last lines give the
+# time per answer of the script (1 and 8 keep-alive connections) as a ratio
+# to that decode floor.
 #
 #   bench/asset-server.sh [build-dir] [seconds]
 #
@@ -38,12 +40,36 @@ trap cleanup EXIT INT TERM
 measure() {
     url=$1
     shift
-    wrk --latency -t"$threads" -c"$connections" -d"${seconds}s" "$@" "$url" >"$work/wrk.txt" 2>&1 || true
+    run_wrk "$threads" "$connections" "$url" "$@"
     awk '
         /Requests\/sec:/ { rps = $2 }
         $1 == "50%" { p50 = $2 }
         $1 == "99%" { p99 = $2 }
         END { printf "%10s req/s  p50 %9s  p99 %9s\n", rps, p50, p99 }
+    ' "$work/wrk.txt"
+}
+
+run_wrk() {
+    t=$1
+    c=$2
+    url=$3
+    shift 3
+    wrk --latency -t"$t" -c"$c" -d"${seconds}s" "$@" "$url" >"$work/wrk.txt" 2>&1 || true
+}
+
+# Prints the time per answer with <connections> keep-alive connections and
+# its ratio to the decode floor in milliseconds.
+ratio() {
+    c=$1
+    url=$2
+    floor=$3
+    t=$((c < threads ? c : threads))
+    run_wrk "$t" "$c" "$url"
+    awk -v floor="$floor" -v c="$c" '
+        /Requests\/sec:/ { rps = $2 }
+        END {
+            if (rps > 0) printf "  ratio to the decode floor, %d connection(s): %.3f ms per answer / %.3f ms = %.2fx\n", c, 1000 / rps, floor, 1000 / rps / floor
+        }
     ' "$work/wrk.txt"
 }
 
@@ -58,12 +84,17 @@ for catalogue in web synthetic; do
     read -r _ port script <"$work/server.txt"
 
     echo
-    echo "catalogue $catalogue: $("$server" decode "$catalogue")"
+    decode=$("$server" decode "$catalogue")
+    echo "catalogue $catalogue: $decode"
+    floor=$(echo "$decode" | sed -n 's/.*decode_median_ms=\([0-9.]*\).*/\1/p')
     for target in / "$script"; do
         printf '  %-34s keep-alive  ' "$target"
         measure "http://127.0.0.1:$port$target"
         printf '  %-34s close       ' "$target"
         measure "http://127.0.0.1:$port$target" -H "Connection: close"
+    done
+    for c in 1 "$connections"; do
+        ratio "$c" "http://127.0.0.1:$port$script" "$floor"
     done
 
     kill "$pid"

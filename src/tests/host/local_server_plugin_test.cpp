@@ -41,31 +41,6 @@ private:
     std::vector<std::string> m_opened;
 };
 
-// A listener of another program on the IPv6 loopback address.
-class IPv6Squatter {
-public:
-    IPv6Squatter()
-        : m_fd(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        int yes = 1;
-        ::setsockopt(m_fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
-        sockaddr_in6 address {};
-        address.sin6_family = AF_INET6;
-        address.sin6_addr = in6addr_loopback;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_fd, 4) != 0)
-            return;
-        socklen_t length = sizeof address;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin6_port);
-    }
-    ~IPv6Squatter() { ::close(m_fd); }
-    uint16_t port() const { return m_port; }
-
-private:
-    int m_fd { -1 };
-    uint16_t m_port { 0 };
-};
-
 // The plugins and the command table on the headless platform, with the
 // event loop on a thread of its own; the set-up step returns once the
 // server has bound or failed to.
@@ -170,11 +145,12 @@ TEST(LocalServerPlugin, AdmitsNoCommandWhenAnotherProgramHoldsTheIPv6Loopback)
 {
     if (!machine_has_ipv6())
         GTEST_SKIP() << "no IPv6 loopback address on this machine";
-    IPv6Squatter squatter;
-    ASSERT_NE(squatter.port(), 0);
+    // Another program's listener on [::1].
+    auto squatter = platform::listen_on({ AF_INET6, "::1" }, 0);
+    ASSERT_TRUE(squatter.ok());
     LocalServerSettings settings;
     settings.addresses = { { AF_INET, "127.0.0.1" } };
-    settings.port = squatter.port();
+    settings.port = platform::local_port(*squatter);
     RunningApp app(settings);
     EXPECT_EQ(app.state(), ServerState::Failed);
 
