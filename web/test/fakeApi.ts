@@ -26,13 +26,17 @@ export interface RecordedRequest {
   signal: AbortSignal | undefined;
 }
 
+/** Stands for a request that got no answer at all. */
+export const networkDown = 'network-down' as const;
+
 /**
  * Answers a request: nothing means 200 with an empty object; a promise lets
- * the test decide when the answer arrives; a throw stands for a network failure.
+ * the test decide when the answer arrives; `networkDown` or a throw stands
+ * for a network failure.
  */
 export type FakeAnswerer = (
   request: RecordedRequest,
-) => FakeAnswer | Promise<FakeAnswer> | undefined;
+) => FakeAnswer | typeof networkDown | Promise<FakeAnswer> | undefined;
 
 function bodyOf(config: InternalAxiosRequestConfig): unknown {
   const data: unknown = config.data;
@@ -82,12 +86,14 @@ export function fakeApiOn(
   const adapter: AxiosAdapter = async (config) => {
     const request = recorded(client, config);
     fake.requests.push(request);
-    let answer: FakeAnswer;
+    let answer: FakeAnswer | typeof networkDown;
     try {
       answer = (await fake.answer(request)) ?? { status: 200, body: {} };
     } catch {
-      throw new AxiosError('Network Error', AxiosError.ERR_NETWORK, config);
+      answer = networkDown;
     }
+    if (answer === networkDown)
+      throw new AxiosError('Network Error', AxiosError.ERR_NETWORK, config);
     const response = {
       data: answer.body,
       status: answer.status,

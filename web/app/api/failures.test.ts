@@ -1,18 +1,15 @@
 import { configureStore, createAsyncThunk, createSlice } from '@reduxjs/toolkit';
 import { AxiosError } from 'axios';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';
+import { installFakeApi, networkDown, type FakeAnswer } from '../../test/fakeApi';
 import { apiClient } from './apiClient';
 import { failureText, rejectionText } from './failures';
 
-let answer: FakeAnswer | 'network-down';
+let answer: FakeAnswer | typeof networkDown;
 const api = installFakeApi();
 
 beforeEach(() => {
-  api.answer = () => {
-    if (answer === 'network-down') throw new Error('offline');
-    return answer;
-  };
+  api.answer = () => answer;
 });
 
 // One thunk of each failure style, tracked by one slice that follows the rule.
@@ -70,7 +67,7 @@ describe('a thunk that lets the request error pass', () => {
   });
 
   it('keeps "Network Error" when no answer came', async () => {
-    answer = 'network-down';
+    answer = networkDown;
     const store = makeStore();
     await store.dispatch(passThrough());
     expect(store.getState().things.error).toBe('Network Error');
@@ -94,7 +91,7 @@ describe('a thunk that rejects with a text', () => {
       { status: 502, body: 'Bad gateway' },
       'Failed to create thing',
     ],
-    ['the fixed text when no answer came', 'network-down' as const, 'Failed to create thing'],
+    ['the fixed text when no answer came', networkDown, 'Failed to create thing'],
   ])('rejects with %s, both unwrapped and in the slice', async (_, given, text) => {
     answer = given;
     const store = makeStore();

@@ -1,21 +1,18 @@
 import toast from 'react-hot-toast';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../store';
-import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';
+import { installFakeApi, networkDown, type FakeAnswer } from '../../test/fakeApi';
 import { identifyChatUser, logChatActivity } from '../support/chatWidget';
 import { completeSignIn } from './completeSignIn';
 
 vi.mock('react-hot-toast', () => ({ default: { success: vi.fn(), error: vi.fn() } }));
 vi.mock('../support/chatWidget', () => ({ identifyChatUser: vi.fn(), logChatActivity: vi.fn() }));
 
-let answer: FakeAnswer | 'network-down';
+let answer: FakeAnswer | typeof networkDown;
 const api = installFakeApi();
 
 beforeEach(() => {
-  api.answer = () => {
-    if (answer === 'network-down') throw new Error('offline');
-    return answer;
-  };
+  api.answer = () => answer;
 });
 
 const user = { email: 'ada@example.com', name: 'Ada' };
@@ -78,7 +75,7 @@ describe('completing a sign-in', () => {
       { status: 500, body: { error: 'boom' } },
       'Request failed with status code 500',
     ],
-    ['no answer', 'network-down' as const, 'Network Error'],
+    ['no answer', networkDown, 'Network Error'],
   ])(
     'stays on the login screen when the profile cannot be ensured (%s)',
     async (_, given, error) => {
