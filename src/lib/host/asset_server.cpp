@@ -217,17 +217,22 @@ private:
         std::vector<ConnectionPtr> open;
         std::vector<int> handles;
         for (;;) {
+            take_back_answered(open);
+            size_t in_flight = 0;
             {
                 std::lock_guard lock(m_lock);
                 if (m_stopping)
                     return;
+                in_flight = m_in_flight;
             }
-            take_back_answered(open);
+            // Full up with requests waiting for their answers: new
+            // connections wait in the system's queue until one is done.
+            bool const accepting = open.size() + in_flight < m_options.max_connections || !open.empty();
 
             handles.clear();
             handles.push_back(m_wakeup.handle());
             for (auto const& listener : m_listeners)
-                handles.push_back(listener.handle());
+                handles.push_back(accepting ? listener.handle() : -1);
             auto next_deadline = Clock::now() + std::chrono::seconds(1);
             for (auto const& connection : open) {
                 handles.push_back(connection->socket.handle());
@@ -248,7 +253,7 @@ private:
             hand_over_and_prune(open);
             for (size_t i = 0; i < m_listeners.size(); ++i) {
                 if (ready[1 + i])
-                    accept_from(m_listeners[i], open);
+                    accept_from(m_listeners[i], open, in_flight);
             }
         }
     }
@@ -276,13 +281,16 @@ private:
         hand_over_and_prune(open);
     }
 
-    void accept_from(StreamSocket const& listener, std::vector<ConnectionPtr>& open)
+    void accept_from(StreamSocket const& listener, std::vector<ConnectionPtr>& open, size_t in_flight)
     {
         for (int i = 0; i < 64; ++i) {
+            bool const full = open.size() + in_flight >= m_options.max_connections;
+            if (full && open.empty())
+                return;
             auto socket = platform::accept_connection(listener);
             if (!socket.valid())
                 return;
-            if (open.size() >= m_options.max_connections) {
+            if (full) {
                 auto oldest = std::min_element(
                     open.begin(), open.end(), [](auto const& a, auto const& b) { return a->deadline < b->deadline; });
                 open.erase(oldest);
@@ -404,6 +412,7 @@ private:
             return;
         {
             std::lock_guard lock(m_lock);
+            m_in_flight += complete.size();
             for (auto& connection : complete)
                 m_queue.push_back(std::move(connection));
         }
@@ -431,11 +440,11 @@ private:
             }
             // A client that went away, or did not take its answer in time,
             // gets nothing more.
-            if (sent != IoStatus::Done)
-                continue;
             {
                 std::lock_guard lock(m_lock);
-                m_answered.push_back(std::move(connection));
+                --m_in_flight;
+                if (sent == IoStatus::Done)
+                    m_answered.push_back(std::move(connection));
             }
             m_wakeup.signal();
         }
@@ -555,6 +564,8 @@ private:
     std::vector<ConnectionPtr> m_answered;
     bool m_stopping { false };
     bool m_stopped { false };
+    // Connections queued or being answered.
+    size_t m_in_flight { 0 };
 
     std::thread m_io_thread;
     std::thread m_answer_thread;

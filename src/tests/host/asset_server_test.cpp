@@ -364,6 +364,28 @@ TEST(AssetServerDeadlines, ARequestHeadThatDoesNotArriveInTimeLosesItsConnection
     EXPECT_EQ(exchange(server.port(), simple_request("GET", "/")).status, 200);
 }
 
+TEST(AssetServerDeadlines, ConnectionsBeyondTheLimitPushOutTheOldestWaitingOne)
+{
+    AssetCatalogue catalogue(host_fixture::site::catalogue_description());
+    AssetServerOptions options({ ipv4_loopback });
+    options.max_connections = 8;
+    AssetServer server(catalogue, std::move(options));
+    ASSERT_TRUE(server.bind().ok());
+    server.start();
+
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i)
+        silent.push_back(test::connect_loopback(server.port()));
+    auto page = std::async(std::launch::async, [&] { return exchange(server.port(), simple_request("GET", "/")); });
+    ASSERT_EQ(page.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_EQ(page.get().status, 200);
+    // The first of the silent ones has been closed to make room.
+    char byte;
+    EXPECT_EQ(::recv(silent.front(), &byte, 1, 0), 0);
+    for (int fd : silent)
+        ::close(fd);
+}
+
 TEST(AssetServerBinding, ASecondBindOfTheSamePortFailsOnEachAddressFamily)
 {
     std::vector<ListenAddress> families { ipv4_loopback };
