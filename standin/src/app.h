@@ -6,9 +6,36 @@
 #include "http.h"
 #include "settings.h"
 
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace qv::standin {
+
+// The share of the anonymous receivers (analytics, bug reports) that one
+// site, and everyone together, may fill within a window; the counts start
+// afresh with each window.
+class IntakeQuota {
+public:
+    struct Limits {
+        size_t origin_bytes;
+        size_t total_bytes;
+        std::chrono::steady_clock::duration window { std::chrono::hours(1) };
+    };
+    explicit IntakeQuota(Limits limits)
+        : m_limits(limits)
+    {
+    }
+    Status take(std::string const& origin, size_t bytes);
+
+private:
+    Limits m_limits;
+    std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_window_start { std::chrono::steady_clock::now() };
+    size_t m_total { 0 };
+    std::map<std::string, size_t> m_by_origin;
+};
 
 // What the route tables of every area share.
 struct App {
@@ -40,6 +67,7 @@ std::vector<RouteSpec> files_routes(App& app);
 // Every area's routes together.
 std::vector<RouteSpec> api_routes(App& app);
 
-void register_intake_routes(Router& router, App& app);
+// The intake routes share one quota, which lives as long as they do.
+std::vector<RouteSpec> intake_routes(App& app);
 
 } // namespace qv::standin

@@ -104,7 +104,7 @@ struct Server::Impl {
         }
         auth.register_routes(router);
         router.add_all(api_routes(app));
-        register_intake_routes(router, app);
+        router.add_all(intake_routes(app));
         analysis.register_routes(router);
 
         auto threads = static_cast<size_t>(settings.max_connections);

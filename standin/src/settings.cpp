@@ -16,6 +16,8 @@ const char* const k_usage = R"(Usage: qv-standin [options]
   --analysis-daily-limit N    automatic analyses per user and day (default 50)
   --session-ttl SECONDS       lifetime of a session token (default 900)
   --bug-report-max-bytes N    largest accepted bug report (default 10485760)
+  --intake-origin-bytes N     analytics and bug reports taken per hour from one site (default 67108864)
+  --intake-total-bytes N      analytics and bug reports taken per hour in all (default 268435456)
   --upload-max-bytes N        largest accepted file upload (default 20971520)
   --analysis-step-ms N        pause between analysis progress messages (default 300)
   --password-iterations N     PBKDF2 iterations for new passwords (default 600000)
@@ -105,6 +107,12 @@ SettingsResult parse_settings(const std::vector<std::string>& args, const EnvLoo
                 return bad("needs a number of seconds");
         } else if (arg == "--bug-report-max-bytes") {
             if (!value(v) || !parse_number<size_t>(v, s.bug_report_max_bytes, 1))
+                return bad("needs a number of bytes");
+        } else if (arg == "--intake-origin-bytes") {
+            if (!value(v) || !parse_number<size_t>(v, s.intake_origin_bytes_per_hour, 1))
+                return bad("needs a number of bytes");
+        } else if (arg == "--intake-total-bytes") {
+            if (!value(v) || !parse_number<size_t>(v, s.intake_total_bytes_per_hour, 1))
                 return bad("needs a number of bytes");
         } else if (arg == "--upload-max-bytes") {
             if (!value(v) || !parse_number<size_t>(v, s.upload_max_bytes, 1))

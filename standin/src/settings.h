@@ -25,6 +25,10 @@ struct Settings {
     // so without this window it would lose the session.
     int64_t refresh_reuse_grace_seconds { 30 };
     size_t bug_report_max_bytes { 10 * 1024 * 1024 };
+    // What the anonymous receivers (analytics, bug reports) take within an
+    // hour from one site (by its Origin) and from everyone together.
+    size_t intake_origin_bytes_per_hour { 64 * 1024 * 1024 };
+    size_t intake_total_bytes_per_hour { 256 * 1024 * 1024 };
     size_t upload_max_bytes { 20 * 1024 * 1024 };
     size_t json_max_bytes { 2 * 1024 * 1024 };
     int analysis_step_ms { 300 };

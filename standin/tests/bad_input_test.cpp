@@ -325,5 +325,29 @@ TEST_F(BadInput, a_body_over_the_route_limit_is_refused_from_its_headers)
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + space, ann.token).status, 200);
 }
 
+TEST(Intake, anonymous_receivers_keep_a_share_per_site_and_in_all)
+{
+    std::string event = R"({"event":"page","properties":{"pad":")" + std::string(300, 'p') + "\"}}";
+    auto settings = TestServer::fast_settings();
+    settings.intake_origin_bytes_per_hour = event.size() * 5 / 2;
+    settings.intake_total_bytes_per_hour = event.size() * 11 / 2;
+    TestServer server(settings);
+    auto send = [&](std::string const& origin) {
+        auto c = server.client();
+        return c->Post("/analytics/capture", httplib::Headers { { "Origin", origin } }, event, "application/json")
+            ->status;
+    };
+    int accepted = 0;
+    while (accepted < 10 && send("https://one.example") == 200)
+        ++accepted;
+    EXPECT_EQ(accepted, 2) << "two and a half events' worth from one site";
+    EXPECT_EQ(send("https://one.example"), 429);
+    EXPECT_EQ(send("https://two.example"), 200) << "another site has its own share";
+    EXPECT_EQ(send("https://two.example"), 200);
+    EXPECT_EQ(send("https://three.example"), 200);
+    EXPECT_EQ(send("https://four.example"), 429) << "everyone together is held to the overall share";
+    EXPECT_EQ(server.call("GET", "/__test/analytics").body["events"].size(), 5u);
+}
+
 } // namespace
 } // namespace qv::standin::testing
