@@ -11,19 +11,6 @@
 
 namespace {
 
-std::string encode_every_byte(std::string_view bytes)
-{
-    static constexpr char digits[] = "0123456789AbCdEf";
-    std::string out;
-    for (char c : bytes) {
-        auto u = static_cast<unsigned char>(c);
-        out += '%';
-        out += digits[u >> 4];
-        out += digits[u & 15];
-    }
-    return out;
-}
-
 // Written apart from the decoder's own check, so that one cannot hide the
 // other's mistake.
 bool is_utf8(std::string_view text)
@@ -70,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     QV_FUZZ_CHECK(decoded.size() <= text.size());
     if (text.find('%') == std::string_view::npos)
         QV_FUZZ_CHECK(decoded == text);
-    QV_FUZZ_CHECK(qv::percent_decode(encode_every_byte(text)) == text);
+    QV_FUZZ_CHECK(qv::percent_decode(qv::fuzz::percent_encode(text, [](char) { return false; })) == text);
 
     auto path = qv::percent_decode_path(text);
     QV_FUZZ_CHECK(is_utf8(path));

@@ -7,25 +7,14 @@
 #include "http.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace {
 
-std::string encode_segment(std::string_view segment)
+bool is_kept(char c)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : segment) {
-        auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~' || c == '@') {
-            out += c;
-        } else {
-            out += '%';
-            out += digits[u >> 4];
-            out += digits[u & 15];
-        }
-    }
-    return out;
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-._~@").find(c) != std::string_view::npos;
 }
 
 }
@@ -42,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 
     std::string rebuilt = "/";
     for (size_t i = 0; i < segments.size(); ++i)
-        rebuilt += (i ? "/" : "") + encode_segment(segments[i]);
+        rebuilt += (i ? "/" : "") + qv::fuzz::percent_encode(segments[i], is_kept);
     // A last empty segment needs the slash that splitting drops.
     if (!segments.empty() && segments.back().empty())
         rebuilt += '/';
