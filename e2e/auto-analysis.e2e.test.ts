@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { AddLinksData } from '../web/data/spaces/spaceThunks';
 import type { AutoAnalyzeSliceState } from '../web/data/analysis/autoAnalyzeSlice';
 import type { QvTestHooks } from '../web/app/testHooks';
+import { engine } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
 import {
@@ -40,7 +41,7 @@ describe.skipIf(testBuildSkipReason !== null)('automatic analysis of added links
   async function signedInWithSpace(options: SessionOptions = {}) {
     session = await startSession({ testBuild: true, analysisStepMs: 250, ...options });
     const { standin } = session;
-    const { page } = session.browser;
+    const page = session.driver;
     const email = 'reader@example.test';
     const account = await standin.signUp(email, 'Reader', password);
 
@@ -69,7 +70,7 @@ describe.skipIf(testBuildSkipReason !== null)('automatic analysis of added links
       })),
       addMode: 'individual',
     };
-    return current.browser.page.evaluate(
+    return current.driver.evaluate(
       async ({ spaceId, data }) => {
         const hooks = (window as unknown as { qvTestHooks: QvTestHooks }).qvTestHooks;
         const answer = await hooks.addLinks(spaceId, data);
@@ -85,14 +86,14 @@ describe.skipIf(testBuildSkipReason !== null)('automatic analysis of added links
   }
 
   async function statuses(current: Session): Promise<Statuses> {
-    return current.browser.page.evaluate(
+    return current.driver.evaluate(
       () => (window as unknown as { qvTestHooks: QvTestHooks }).qvTestHooks.autoAnalyze().statusMap,
     );
   }
 
   /** Waits until no accepted resource is queued or being analysed any more. */
   async function waitUntilSettled(current: Session, ids: string[], timeout: number): Promise<Statuses> {
-    await current.browser.page.waitForFunction(
+    await current.driver.waitForFunction(
       (ids) => {
         const map = (window as unknown as { qvTestHooks: QvTestHooks }).qvTestHooks.autoAnalyze().statusMap;
         return ids.every((id) => map[id]?.status === 'analyzed' || map[id]?.status === 'failed');
@@ -125,7 +126,7 @@ describe.skipIf(testBuildSkipReason !== null)('automatic analysis of added links
 
   it('links beyond the daily limit are marked skipped and the user is told how many', async () => {
     const { session, spaceId } = await signedInWithSpace({ analysisDailyLimit: 2 });
-    const { page } = session.browser;
+    const page = session.driver;
     const batch = await addLinks(session, spaceId, 5);
     expect(batch.accepted).toHaveLength(2);
     expect(batch.skipped).toHaveLength(3);
@@ -155,7 +156,7 @@ describe.skipIf(testBuildSkipReason !== null)('automatic analysis of added links
 
     // The three streams that open complete in a few seconds; the stalled
     // resource is still waiting then.
-    await session.browser.page.waitForFunction(
+    await session.driver.waitForFunction(
       (ids) => {
         const map = (window as unknown as { qvTestHooks: QvTestHooks }).qvTestHooks.autoAnalyze().statusMap;
         return ids.filter((id) => map[id]?.status === 'analyzed').length === 3;
@@ -176,11 +177,13 @@ describe.skipIf(testBuildSkipReason !== null)('automatic analysis of added links
   }, 60000);
 });
 
-describe.skipIf(skipReason !== null)('the production build', () => {
+// The WebKit runs drive the one program built for automation, which always
+// serves the test build.
+describe.skipIf(skipReason !== null || engine !== 'chromium')('the production build', () => {
   it('offers no test hooks on the page and keeps no log of the support widget', async () => {
     const session = await startSession();
     try {
-      const { page } = session.browser;
+      const page = session.driver;
       await page.goto(`${pageOrigin}/login`);
       await page.getByLabel('Email').waitFor();
       await page.locator('.cc-widget-container').waitFor({ state: 'attached' });

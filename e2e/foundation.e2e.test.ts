@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { pageOrigin } from './harness/paths';
-import { skipReason, startSession, type Session } from './harness/session';
+import { chromiumSkipReason as skipReason, startChromiumSession as startSession, type ChromiumSession as Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
 
 if (skipReason) console.warn(skipReason);
@@ -26,7 +26,7 @@ describe.skipIf(skipReason !== null)('the page foundation', () => {
   async function signIn(email: string, name = 'Reader', password = 'long enough secret') {
     const { page } = session.browser;
     await page.goto(`${pageOrigin}/login`);
-    await fillSignInForm(page, email, name, password);
+    await fillSignInForm(session.driver, email, name, password);
     await page.getByText('Login successful!').waitFor();
     await page.waitForLoadState('networkidle');
   }

@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { ChromiumDriver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { skipReason, startSession, testBuildSkipReason, type Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
@@ -18,7 +19,7 @@ describe.skipIf(testBuildSkipReason !== null)('the header, help centre, bug repo
   });
 
   beforeEach(async () => {
-    const { page } = session.browser;
+    const page = session.driver;
     await page.setViewportSize({ width: 1280, height: 800 });
     await page.goto(`${pageOrigin}/login`);
     await page.evaluate(() => {
@@ -29,17 +30,17 @@ describe.skipIf(testBuildSkipReason !== null)('the header, help centre, bug repo
   });
 
   async function signIn(email: string, name = 'Reader', password = 'long enough secret') {
-    const { page } = session.browser;
+    const page = session.driver;
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, email, name, password);
     await page.getByText('Login successful!').waitFor();
-    await page.waitForLoadState('networkidle');
+    await page.waitForNetworkIdle();
     await page.goto(`${pageOrigin}/`);
     await page.getByPlaceholder('Search or create space...').waitFor();
   }
 
   it('lays the header out for 1200, 1100, 700 and 500 px', async () => {
-    const { page } = session.browser;
+    const page = session.driver;
     await signIn('widths@example.test');
     const main = page.getByRole('navigation', { name: 'Main' });
     const addLinksRadius = () =>
@@ -61,7 +62,8 @@ describe.skipIf(testBuildSkipReason !== null)('the header, help centre, bug repo
       await page.getByRole('button', { name: 'menu' }).waitFor();
       expect(await main.count()).toBe(0);
       const group = page.locator(width === 700 ? '.tablet-icon-group' : '.mobile-nav-group');
-      expect(await group.getByRole('button', { name: 'Spaces' }).isVisible()).toBe(true);
+      // The page lays itself out again after the resize, not with it.
+      await expect.poll(() => group.getByRole('button', { name: 'Spaces' }).isVisible()).toBe(true);
       expect(await page.getByText('Add Links').first().isVisible()).toBe(true);
       expect(await addLinksRadius()).toBe('20px');
       const search = await page.getByPlaceholder('Search or create space...').boundingBox();
@@ -71,7 +73,7 @@ describe.skipIf(testBuildSkipReason !== null)('the header, help centre, bug repo
   });
 
   it('creates a space from the search box and opens it on the create-space page', async () => {
-    const { page } = session.browser;
+    const page = session.driver;
     await signIn('creator@example.test');
     await page.getByPlaceholder('Search or create space...').fill('Jazz Theory');
     await page.getByText('Create New Space: "Jazz Theory "').click();
@@ -85,14 +87,14 @@ describe.skipIf(testBuildSkipReason !== null)('the header, help centre, bug repo
   });
 
   it('logs out to the login screen, telling the widget first and resetting it after', async () => {
-    const { page } = session.browser;
+    const page = session.driver;
     await signIn('leaver@example.test');
     await page.getByRole('button', { name: 'Account settings' }).click();
     // The logout ends in a fresh page load of the login screen.
-    const reloaded = page.waitForEvent('load');
+    await page.markDocument();
     await page.getByRole('menuitem', { name: 'Logout' }).click();
-    await reloaded;
-    expect(page.url()).toBe(`${pageOrigin}/login`);
+    await page.waitForNewDocument();
+    expect(await page.url()).toBe(`${pageOrigin}/login`);
 
     const calls = await page.evaluate(() =>
       (JSON.parse(sessionStorage.getItem('qv.chatWidget.log') ?? '[]') as { call: string; args: unknown[] }[]).map(
@@ -110,10 +112,10 @@ describe.skipIf(testBuildSkipReason !== null)('the header, help centre, bug repo
   });
 
   it('sends a bug report with a screenshot on Ctrl+B, and reports a refused one', async () => {
-    const { page } = session.browser;
+    const page = session.driver;
     await page.goto(`${pageOrigin}/login`);
     await page.getByLabel('Email').click();
-    await page.keyboard.press('Control+b');
+    await page.press('Control+b');
     await page.getByRole('heading', { name: 'Report a Bug' }).waitFor();
     await page.getByPlaceholder('Describe the bug...').fill('The map is blank');
     await page.getByRole('button', { name: 'Capture Screenshot' }).click();
@@ -127,7 +129,7 @@ describe.skipIf(testBuildSkipReason !== null)('the header, help centre, bug repo
     expect(String(reports[0]?.screenshot ?? JSON.stringify(reports[0]))).toContain('data:image/png;base64,');
 
     await session.standin.failRoute({ method: 'POST', path: '/api/bug-reports', status: 500 });
-    await page.keyboard.press('Control+b');
+    await page.press('Control+b');
     await page.getByRole('button', { name: 'Submit' }).click();
     await page.getByText('Failed to submit bug report').waitFor();
     expect(await page.getByRole('heading', { name: 'Report a Bug' }).isVisible()).toBe(true);
@@ -136,7 +138,7 @@ describe.skipIf(testBuildSkipReason !== null)('the header, help centre, bug repo
   });
 
   it('opens the release notes of the help centre from the address', async () => {
-    const { page } = session.browser;
+    const page = session.driver;
     await signIn('helped@example.test');
     await page.goto(`${pageOrigin}/help?section=release`);
     const cards = page.getByRole('button', { name: /^Open guide: / });
@@ -165,20 +167,27 @@ describe.skipIf(skipReason !== null)('a bug report over the receiver cap', () =>
   });
 
   it('is refused with 413 and reported as not sent, the picture unscaled', async () => {
-    const { page } = session.browser;
+    const page = session.driver;
     await page.goto(`${pageOrigin}/login`);
     await page.getByLabel('Email').click();
-    await page.keyboard.press('Control+b');
+    await page.press('Control+b');
     await page.getByPlaceholder('Describe the bug...').fill('Too big to send');
     await page.getByRole('button', { name: 'Capture Screenshot' }).click();
     await page.getByAltText('Screenshot preview').waitFor();
     const pictureLength = await page.getByAltText('Screenshot preview').evaluate((img) => (img as HTMLImageElement).src.length);
     expect(pictureLength).toBeGreaterThan(4096);
 
-    const answered = page.waitForResponse((response) => response.url().endsWith('/api/bug-reports'));
+    // Only Playwright sees the answer's status; in WebKit the stand-in's
+    // log shows that the report did arrive and was not kept.
+    const answered =
+      page instanceof ChromiumDriver
+        ? page.page.waitForResponse((response) => response.url().endsWith('/api/bug-reports'))
+        : null;
     await page.getByRole('button', { name: 'Submit' }).click();
-    expect((await answered).status()).toBe(413);
+    if (answered) expect((await answered).status()).toBe(413);
     await page.getByText('Failed to submit bug report').waitFor();
+    const sent = await session.standin.requests();
+    expect(sent.some((r) => r.method === 'POST' && r.path === '/api/bug-reports')).toBe(true);
     expect(await session.standin.bugReports()).toHaveLength(0);
     session.assertNoOutsideTraffic();
   });

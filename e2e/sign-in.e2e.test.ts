@@ -17,20 +17,20 @@ describe.skipIf(skipReason !== null)('signing in', () => {
   });
 
   beforeEach(async () => {
-    const { page } = session.browser;
+    const page = session.driver;
     await page.goto(`${pageOrigin}/login`);
     await page.evaluate(() => localStorage.clear());
   });
 
   async function submit(email: string, name: string, password: string) {
-    const { page } = session.browser;
+    const page = session.driver;
     await page.goto(`${pageOrigin}/`);
     await page.waitForURL(`${pageOrigin}/login`);
     return fillSignInForm(page, email, name, password);
   }
 
   it('a new user signs up and lands on onboarding', async () => {
-    const { page } = session.browser;
+    const page = session.driver;
     expect(await submit('newcomer@example.test', 'Newcomer', 'long enough secret')).toBe(true);
 
     await page.waitForURL(`${pageOrigin}/onboarding`);
@@ -49,25 +49,25 @@ describe.skipIf(skipReason !== null)('signing in', () => {
   });
 
   it('a returning user signs in and lands home', async () => {
-    const { page } = session.browser;
+    const page = session.driver;
     await session.standin.signUp('regular@example.test', 'Regular', 'long enough secret');
     expect(await submit('regular@example.test', 'Regular', 'long enough secret')).toBe(false);
 
     await page.waitForURL(`${pageOrigin}/`);
     await page.getByText('Login successful!').waitFor();
-    await page.waitForLoadState('networkidle');
+    await page.waitForNetworkIdle();
     await page.reload();
-    await page.waitForLoadState('networkidle');
-    expect(page.url()).toBe(`${pageOrigin}/`);
+    await page.waitForNetworkIdle();
+    expect(await page.url()).toBe(`${pageOrigin}/`);
     session.assertNoOutsideTraffic();
   });
 
   it('a wrong password keeps the user on the login screen with the service message', async () => {
-    const { page } = session.browser;
+    const page = session.driver;
     await session.standin.signUp('careful@example.test', 'Careful', 'the right secret');
     await submit('careful@example.test', 'Careful', 'the wrong secret');
 
     await expect.poll(() => page.getByRole('alert').textContent()).toBe('Incorrect email or password');
-    expect(page.url()).toBe(`${pageOrigin}/login`);
+    expect(await page.url()).toBe(`${pageOrigin}/login`);
   });
 });

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { compiledServicesOrigin, pageOrigin } from './harness/paths';
-import { skipReason, startSession, type Session } from './harness/session';
+import { chromiumSkipReason as skipReason, startChromiumSession as startSession, type ChromiumSession as Session } from './harness/session';
 
 if (skipReason) console.warn(skipReason);
 

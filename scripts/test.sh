@@ -35,7 +35,10 @@ done
 echo "== end-to-end"
 # The suites skip themselves when a piece is missing, which suits a partial
 # local build; here everything was just built, so a missing piece is a fault.
-for piece in dist/index.html build/standin/qv-standin build/src/qv-serve build/src/qv-serve-e2e; do
+for piece in dist/index.html build/standin/qv-standin build/src/qv-serve build/src/qv-serve-e2e \
+  build/src/quorvandelle-automation /usr/bin/WebKitWebDriver; do
   [ -e "$piece" ] || { echo "missing $piece: the end-to-end suite cannot run"; exit 1; }
 done
+# Chromium, then the desktop program itself on WebKitGTK, which needs a display.
 npm run e2e
+"${with_display[@]}" npm run e2e:webkit

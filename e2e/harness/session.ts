@@ -1,22 +1,46 @@
-import { launchBrowser, type Browser, type BrowserOptions } from './browser';
-import { missingPieces, missingTestBuild, serveBinary, serveTestBuildBinary } from './paths';
+import { launchBrowser, type BlockedRequest, type Browser, type BrowserOptions } from './browser';
+import { ChromiumDriver, engine, type Driver } from './driver';
+import {
+  compiledServicesPort,
+  missingPieces,
+  missingTestBuild,
+  missingWebKitPieces,
+  serveBinary,
+  serveTestBuildBinary,
+} from './paths';
 import { Serve } from './serve';
 import { Standin, type StandinOptions } from './standin';
+import { launchWebKitApp } from './webkit';
 
-/** One end-to-end run: a fresh stand-in, the served web client and a browser. */
+/** One end-to-end run: a fresh stand-in, the served web client and a page in this run's engine. */
 export interface Session {
   standin: Standin;
-  browser: Browser;
+  driver: Driver;
   close: () => Promise<void>;
+  /** The unexpected outside requests so far; each was refused. */
+  outsideRequests: () => BlockedRequest[];
   /** Throws, listing them, when the page tried to reach any outside address. */
   assertNoOutsideTraffic: () => void;
 }
 
-/** Null when everything needed is built; else the text that explains the skip. */
-export const skipReason: string | null = missingPieces();
+/** A session in Chromium, for the specs that use Playwright beyond the driver. */
+export interface ChromiumSession extends Session {
+  browser: Browser;
+  driver: ChromiumDriver;
+}
 
-/** The same for specs that start their session with `testBuild`. */
-export const testBuildSkipReason: string | null = missingTestBuild();
+/** Null when Chromium and the served build are there; else the text that explains the skip. */
+export const chromiumSkipReason: string | null = missingPieces();
+
+/** Null when everything this run's engine needs is built; else the text that explains the skip. */
+export const skipReason: string | null = engine === 'webkit' ? missingWebKitPieces() : chromiumSkipReason;
+
+/**
+ * The same for specs that start their session with `testBuild`. The WebKit
+ * runs always serve the test build: the program that can be driven is built
+ * with it.
+ */
+export const testBuildSkipReason: string | null = engine === 'webkit' ? skipReason : missingTestBuild();
 
 export interface SessionOptions extends StandinOptions, BrowserOptions {
   /**
@@ -26,8 +50,22 @@ export interface SessionOptions extends StandinOptions, BrowserOptions {
   testBuild?: boolean;
 }
 
+function outsideTrafficCheck(blocked: () => BlockedRequest[]) {
+  return () => {
+    const list = blocked();
+    if (list.length > 0) {
+      const lines = list.map((b) => `${b.method} ${b.url} (${b.kind})`).join('\n  ');
+      throw new Error(`the page tried to reach outside addresses:\n  ${lines}`);
+    }
+  };
+}
+
 export async function startSession(options: SessionOptions = {}): Promise<Session> {
-  const reason = options.testBuild ? testBuildSkipReason : skipReason;
+  return engine === 'webkit' ? startWebKitSession(options) : startChromiumSession(options);
+}
+
+export async function startChromiumSession(options: SessionOptions = {}): Promise<ChromiumSession> {
+  const reason = options.testBuild ? missingTestBuild() : chromiumSkipReason;
   if (reason) throw new Error(reason);
   const standin = await Standin.start(options);
   let serve: Serve | undefined;
@@ -42,19 +80,45 @@ export async function startSession(options: SessionOptions = {}): Promise<Sessio
   }
   const running = browser;
   const served = serve;
+  const outsideRequests = () => running.blocked;
   return {
     standin,
     browser: running,
-    assertNoOutsideTraffic: () => {
-      if (running.blocked.length > 0) {
-        const list = running.blocked.map((b) => `${b.method} ${b.url} (${b.kind})`).join('\n  ');
-        throw new Error(`the page tried to reach outside addresses:\n  ${list}`);
-      }
-    },
+    driver: new ChromiumDriver(running.page),
+    outsideRequests,
+    assertNoOutsideTraffic: outsideTrafficCheck(outsideRequests),
     close: async () => {
       await running.close();
       await served.stop();
       await standin.stop();
     },
   };
+}
+
+/**
+ * The desktop program itself under WebKitWebDriver. The page calls its
+ * compiled-in services address, so the stand-in listens there.
+ */
+async function startWebKitSession(options: SessionOptions): Promise<Session> {
+  if (skipReason) throw new Error(skipReason);
+  const standin = await Standin.start({ ...options, port: compiledServicesPort });
+  try {
+    const app = await launchWebKitApp(options);
+    return {
+      standin,
+      driver: app.driver,
+      outsideRequests: app.blocked,
+      assertNoOutsideTraffic: outsideTrafficCheck(app.blocked),
+      close: async () => {
+        try {
+          await app.close();
+        } finally {
+          await standin.stop();
+        }
+      },
+    };
+  } catch (error) {
+    await standin.stop();
+    throw error;
+  }
 }

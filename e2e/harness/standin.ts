@@ -2,7 +2,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { standinBinary } from './paths';
-import { startChild, waitForLine, type Child } from './processes';
+import { isAnswering, startChild, waitForLine, type Child } from './processes';
 
 export interface LoggedRequest {
   seq: number;
@@ -30,6 +30,8 @@ export interface StreamCounts {
 }
 
 export interface StandinOptions {
+  /** A fixed port instead of a free one. */
+  port?: number;
   /** Pause between progress messages of a scripted analysis. */
   analysisStepMs?: number;
   analysisDailyLimit?: number;
@@ -45,10 +47,16 @@ export class Standin {
   ) {}
 
   static async start(options: StandinOptions = {}): Promise<Standin> {
+    // The stand-in's server shares its port with any other listener there
+    // (SO_REUSEPORT), so a fixed port must be free, or two of them would
+    // take turns answering.
+    if (options.port && (await isAnswering(`http://127.0.0.1:${options.port}/`))) {
+      throw new Error(`something already answers on port ${options.port}; stop it before running the end-to-end tests`);
+    }
     const dataDir = mkdtempSync(join(tmpdir(), 'qv-e2e-standin-'));
     const args = [
       '--port',
-      '0',
+      String(options.port ?? 0),
       '--db',
       join(dataDir, 'standin.db'),
       '--test-control',

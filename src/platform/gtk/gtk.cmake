@@ -40,3 +40,5 @@ if(QV_BUILD_TESTS)
   add_dependencies(desktop_window_tests quorvandelle)
   gtest_discover_tests(desktop_window_tests PROPERTIES RESOURCE_LOCK port9527 TIMEOUT 180)
 endif()
+
+include("${CMAKE_CURRENT_LIST_DIR}/automation/automation.cmake")

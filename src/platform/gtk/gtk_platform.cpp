@@ -211,8 +211,9 @@ void iterate_main_context()
     g_main_context_iteration(nullptr, TRUE);
 }
 
-GtkPlatform::GtkPlatform()
+GtkPlatform::GtkPlatform(WebViewSetup setup)
     : m_capture(*this)
+    , m_setup(std::move(setup))
     , m_token(random_hex(32))
     , m_document_property("__quorvandelleDocument_" + random_hex(8))
 {
@@ -305,9 +306,11 @@ Result<WebKitWebContext*> GtkPlatform::web_context()
     g_object_unref(manager);
     if (!context)
         return make_error("cannot create the web view's context");
-    webkit_web_context_set_automation_allowed(context, FALSE);
+    webkit_web_context_set_automation_allowed(context, m_setup.automation == Automation::Allowed);
     g_signal_connect(context, "download-started", G_CALLBACK(GtkSignals::on_download_started), nullptr);
     m_web_context = context;
+    if (m_setup.on_context)
+        m_setup.on_context(context);
     return m_web_context;
 }
 
@@ -365,8 +368,9 @@ Result<Done> GtkPlatform::create_window(WindowSpec const& spec)
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", *context, "user-content-manager", content, "settings", settings, nullptr));
+    auto* view
+        = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context, "user-content-manager", content,
+            "settings", settings, "is-controlled-by-automation", m_setup.automation == Automation::Allowed, nullptr));
     g_object_unref(content);
     g_object_unref(settings);
     if (!view)

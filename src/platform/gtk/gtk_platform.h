@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,9 +45,21 @@ private:
     GtkPlatform& m_platform;
 };
 
+// Whether a WebDriver may take over the web view. Only a test build of the
+// program allows it; the shipped program refuses.
+enum class Automation { Refused, Allowed };
+
+// What a test build changes in the web view; the defaults are the shipped
+// program's.
+struct WebViewSetup {
+    Automation automation { Automation::Refused };
+    // Runs once, when the web context has been made and before any view.
+    std::function<void(WebKitWebContext*)> on_context;
+};
+
 class GtkPlatform final : public Platform {
 public:
-    GtkPlatform();
+    explicit GtkPlatform(WebViewSetup setup = {});
     ~GtkPlatform() override;
 
     GtkPlatform(GtkPlatform const&) = delete;
@@ -110,6 +123,7 @@ private:
     void loop_ended();
 
     GtkCapture m_capture;
+    WebViewSetup m_setup;
     std::vector<std::string> m_scripts;
     BridgeHandler m_handler;
     std::thread::id m_main_thread;
