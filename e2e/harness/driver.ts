@@ -88,6 +88,8 @@ export interface Driver extends Scope {
   waitForURL(url: string | RegExp, options?: { timeout?: number }): Promise<void>;
   /** Runs `fn` in the page (its source is sent, so it may use only its argument). */
   evaluate<R, A = undefined>(fn: (arg: A) => R | Promise<R>, arg?: A): Promise<R>;
+  /** Runs a script's source in the page, outside its content-security policy (a test library). */
+  addScript(source: string): Promise<void>;
   waitForFunction<A>(fn: (arg: A) => unknown, arg: A, options?: FunctionWaitOptions): Promise<void>;
   /** Waits until the page has made no new request for half a second. */
   waitForNetworkIdle(options?: { timeout?: number }): Promise<void>;
@@ -262,6 +264,9 @@ export class ChromiumDriver extends ChromiumScope implements Driver {
   }
   evaluate<R, A = undefined>(fn: (arg: A) => R | Promise<R>, arg?: A): Promise<R> {
     return this.page.evaluate(fn as (arg: unknown) => R, arg) as Promise<R>;
+  }
+  async addScript(source: string) {
+    await this.page.evaluate(source);
   }
   async waitForFunction<A>(fn: (arg: A) => unknown, arg: A, options?: FunctionWaitOptions) {
     await this.page.waitForFunction(fn as (arg: unknown) => unknown, arg, {

@@ -313,6 +313,10 @@ export class WebKitDriver extends WebKitScope implements Driver {
     return answer.value as R;
   }
 
+  async addScript(source: string) {
+    await this.script(`${source}\n;return null;`, []);
+  }
+
   async waitForFunction<A>(fn: (arg: A) => unknown, arg: A, options: FunctionWaitOptions = {}) {
     await poll(
       'a page condition',

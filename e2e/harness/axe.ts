@@ -1,0 +1,63 @@
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import type { Driver } from './driver';
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+export interface AxeViolation {
+  rule: string;
+  impact: string | null;
+  /** The element's CSS path as axe gives it. */
+  target: string;
+  summary: string;
+}
+
+/**
+ * A violation that the product's own design dictates, allowed for one rule
+ * on the elements a selector names: the test says why beside each.
+ */
+export interface AxeAllowance {
+  rule: string;
+  selector: string;
+}
+
+/**
+ * The serious and critical WCAG 2.1 A/AA violations on the page as it is
+ * now, one entry per element, less the allowed ones.
+ */
+export async function accessibilityViolations(
+  driver: Driver,
+  allowed: AxeAllowance[] = [],
+): Promise<AxeViolation[]> {
+  if (!(await driver.evaluate(() => 'axe' in window))) await driver.addScript(axeSource);
+  return driver.evaluate(async (allowed) => {
+    type Result = {
+      violations: Array<{
+        id: string;
+        impact: string | null;
+        nodes: Array<{ target: string[]; failureSummary?: string }>;
+      }>;
+    };
+    const axe = (window as unknown as { axe: { run: (context: Document, options: unknown) => Promise<Result> } }).axe;
+    const result = await axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+      resultTypes: ['violations'],
+    });
+    const isAllowed = (rule: string, target: string) => {
+      const element = document.querySelector(target);
+      return allowed.some((allowance) => allowance.rule === rule && element?.matches(allowance.selector) === true);
+    };
+    return result.violations
+      .filter((violation) => violation.impact === 'serious' || violation.impact === 'critical')
+      .flatMap((violation) =>
+        violation.nodes
+          .filter((node) => !isAllowed(violation.id, node.target.join(' ')))
+          .map((node) => ({
+            rule: violation.id,
+            impact: violation.impact,
+            target: node.target.join(' '),
+            summary: node.failureSummary ?? '',
+          })),
+      );
+  }, allowed);
+}
