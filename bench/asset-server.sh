@@ -15,12 +15,12 @@ set -eu
 
 build=${1:-build}
 seconds=${2:-3}
-server="$build/src/qv-asset-bench-server"
+server="$build/bench/qv-asset-bench-server"
 threads=2
 connections=8
 
-if [ ! -x "$server" ]; then
-    echo "missing $server: build the target qv-asset-bench-server first" >&2
+if ! cmake --build "$build" --target qv-asset-bench-server >/dev/null; then
+    echo "cannot build $server" >&2
     exit 1
 fi
 if ! command -v wrk >/dev/null 2>&1; then

@@ -5,4 +5,4 @@ set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QV_BUILD_DIR:-$root/build}"
 cmake --build "$build" --target qv_standin_bench >/dev/null
-"$build/standin/qv_standin_bench" "${1:-3}" "${2:-8}" "${3:-300}"
+"$build/bench/qv_standin_bench" "${1:-3}" "${2:-8}" "${3:-300}"

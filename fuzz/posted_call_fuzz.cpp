@@ -3,14 +3,14 @@
 
 #include "check.h"
 
-#include "host/bridge_script.h"
+#include "platform/bridge_script.h"
 
 #include <nlohmann/json.hpp>
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
     auto text = qv::fuzz::text_of(data, size);
-    auto call = qv::parse_posted_call(text);
+    auto call = qv::platform::parse_posted_call(text);
     if (!call.ok()) {
         QV_FUZZ_CHECK(!call.error().empty());
         return 0;

@@ -5,9 +5,13 @@
 // start, the page-to-host message channel, and the capture of the host's own
 // windows. Each back end (WebKitGTK, the headless test double) implements
 // this in one place; nothing outside src/platform/ knows which one runs.
+// Beside them, the platform hands out the desktop's launcher and the
+// folders of the user's session.
 
 #include "context/app_context.h"
 #include "context/result.h"
+#include "known_folders.h"
+#include "launcher.h"
 
 #include <cstdint>
 #include <functional>
@@ -111,6 +115,15 @@ public:
     virtual void post_to_main_thread(std::function<void()> task) = 0;
 
     virtual CaptureBackend& capture() = 0;
+
+    // The desktop's handler for URLs and folders. Safe from any thread.
+    virtual Launcher& launcher() = 0;
+
+    // Where the host keeps its files. Safe from any thread.
+    KnownFolders const& folders() const { return m_folders; }
+
+private:
+    KnownFolders m_folders;
 };
 
 // The platform of the back end the program is linked with.

@@ -1,8 +1,9 @@
 #include "app_commands.h"
 
+#include "app_builder.h"
 #include "base64.h"
-#include "known_folders.h"
-#include "system_error.h"
+#include "capture_service.h"
+#include "platform/system_error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,7 +79,7 @@ Result<std::string> read_file_as_base64(std::string_view path, std::filesystem::
     std::error_code error;
     auto file = std::filesystem::canonical(std::filesystem::path(path), error);
     if (error)
-        return read_failure(system_error_text(error.value()));
+        return read_failure(platform::system_error_text(error.value()));
 
     auto folder = std::filesystem::canonical(capture_folder, error);
     if (error || !lies_inside(file, folder))
@@ -88,13 +89,13 @@ Result<std::string> read_file_as_base64(std::string_view path, std::filesystem::
     // a writer should the name be a pipe.
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0)
-        return read_failure(system_error_text(errno));
+        return read_failure(platform::system_error_text(errno));
 
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
-        return read_failure(system_error_text(errno));
+        return read_failure(platform::system_error_text(errno));
     if (S_ISDIR(info.st_mode))
-        return read_failure(system_error_text(EISDIR));
+        return read_failure(platform::system_error_text(EISDIR));
     if (!S_ISREG(info.st_mode))
         return read_failure("not a regular file");
 
@@ -112,7 +113,7 @@ Result<std::string> read_file_as_base64(std::string_view path, std::filesystem::
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return read_failure(system_error_text(errno));
+            return read_failure(platform::system_error_text(errno));
         }
         if (got == 0)
             break;
@@ -131,7 +132,7 @@ Handled invoke_handler(Invocation& call)
         call.responder.reject(path.error());
         return Handled::Yes;
     }
-    auto folder = capture_folder(call.app.context().config.identifier);
+    auto folder = capture_folder(call.app);
     if (!folder.ok()) {
         call.responder.reject("failed to read file: " + folder.error());
         return Handled::Yes;

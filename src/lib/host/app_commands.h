@@ -1,7 +1,7 @@
 #pragma once
 
 #include "context/result.h"
-#include "framework.h"
+#include "command_bridge.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,8 @@
 #include "capture_service.h"
 
-#include "known_folders.h"
-#include "system_error.h"
+#include "app_builder.h"
+#include "platform/known_folders.h"
+#include "platform/system_error.h"
 
 #include "generated/app_constants.h"
 
@@ -23,6 +24,11 @@ std::string file_name_for(std::string_view kind, uint32_t id)
 
 }
 
+Result<std::filesystem::path> capture_folder(App& app)
+{
+    return app.platform().folders().capture(app.context().config.identifier, generated::kCaptureSubfolder);
+}
+
 std::string screenshotable_name(std::string_view app_name, std::string_view title)
 {
     if (title.empty() || title == app_name)
@@ -36,12 +42,12 @@ Result<Done> write_file_atomically(std::filesystem::path const& path, std::span<
     std::string pattern = temporary.string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        return make_error(system_error_text(errno));
+        return make_error(platform::system_error_text(errno));
 
     auto fail = [&](int error_number) {
         ::close(fd);
         ::unlink(pattern.c_str());
-        return make_error(system_error_text(error_number));
+        return make_error(platform::system_error_text(error_number));
     };
 
     size_t written = 0;
@@ -57,12 +63,12 @@ Result<Done> write_file_atomically(std::filesystem::path const& path, std::span<
     if (::close(fd) != 0) {
         int error_number = errno;
         ::unlink(pattern.c_str());
-        return make_error(system_error_text(error_number));
+        return make_error(platform::system_error_text(error_number));
     }
     if (::rename(pattern.c_str(), path.c_str()) != 0) {
         int error_number = errno;
         ::unlink(pattern.c_str());
-        return make_error(system_error_text(error_number));
+        return make_error(platform::system_error_text(error_number));
     }
     return Done {};
 }
@@ -108,9 +114,8 @@ Result<Done> CaptureService::setup(App& app)
 {
     if (!m_backend)
         m_backend = &app.platform().capture();
-    if (!m_folder) {
-        m_folder = [identifier = app.context().config.identifier] { return capture_folder(identifier); };
-    }
+    if (!m_folder)
+        m_folder = [&app] { return capture_folder(app); };
     return Done {};
 }
 
@@ -178,7 +183,7 @@ Result<Json> CaptureService::window_screenshot(uint32_t id) const
     auto folder = m_folder();
     if (!folder.ok())
         return make_error(folder.error());
-    if (auto made = ensure_private_folder(*folder); !made.ok())
+    if (auto made = platform::ensure_private_folder(*folder); !made.ok())
         return make_error(made.error());
 
     auto path = *folder / file_name_for("window", id);
@@ -204,11 +209,11 @@ Result<Json> CaptureService::remove_screenshot(std::string_view kind, uint32_t i
     auto folder = m_folder();
     if (!folder.ok())
         return make_error(folder.error());
-    if (auto made = ensure_private_folder(*folder); !made.ok())
+    if (auto made = platform::ensure_private_folder(*folder); !made.ok())
         return make_error(made.error());
     auto path = *folder / file_name_for(kind, id);
     if (::unlink(path.c_str()) != 0)
-        return make_error(system_error_text(errno));
+        return make_error(platform::system_error_text(errno));
     return Json(nullptr);
 }
 
@@ -219,10 +224,10 @@ Result<Json> CaptureService::clear_screenshots() const
         return make_error(folder.error());
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(*folder, error)))
-        return make_error(system_error_text(ENOENT));
+        return make_error(platform::system_error_text(ENOENT));
     std::filesystem::remove_all(*folder, error);
     if (error)
-        return make_error(system_error_text(error.value()));
+        return make_error(platform::system_error_text(error.value()));
     return Json(nullptr);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "framework.h"
 #include "platform/platform.h"
+#include "plugin.h"
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 
 namespace qv {
@@ -42,6 +43,10 @@ private:
     FolderSource m_folder;
     std::map<std::string, PluginCommand, std::less<>> m_commands;
 };
+
+// The application's capture folder, as the platform names it for the
+// context's identifier.
+Result<std::filesystem::path> capture_folder(App& app);
 
 // "<app name>" when the title is empty or the same, else "<app name> - <title>".
 std::string screenshotable_name(std::string_view app_name, std::string_view title);

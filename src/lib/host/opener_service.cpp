@@ -1,18 +1,12 @@
 #include "opener_service.h"
 
+#include "app_builder.h"
 #include "context/glob.h"
-#include "system_error.h"
+#include "platform/system_error.h"
 
 #include "generated/app_constants.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <thread>
-
-extern char** environ;
 
 namespace qv {
 
@@ -85,31 +79,6 @@ constexpr std::string_view kClickScriptTemplate = R"JS((function () {
 
 }
 
-SystemLauncher::SystemLauncher(std::string program)
-    : m_program(std::move(program))
-{
-}
-
-Result<Done> SystemLauncher::open(std::string const& target)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    std::vector<char*> argv { m_program.data(), const_cast<char*>(target.c_str()), nullptr };
-    pid_t child = 0;
-    int error = posix_spawnp(&child, m_program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return make_error(system_error_text(error));
-
-    std::thread([child] {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-    }).detach();
-    return Done {};
-}
-
 bool scope_admits(ScopeLists const& scope, std::string_view url, std::optional<std::string> const& with)
 {
     for (auto const& entry : scope.deny) {
@@ -131,9 +100,10 @@ std::string opener_click_script(std::string_view bridge_property)
     return script;
 }
 
-OpenerService::OpenerService(ClickScript click_script, std::unique_ptr<Launcher> launcher)
+OpenerService::OpenerService(ClickScript click_script, std::unique_ptr<platform::Launcher> launcher)
     : m_click_script(click_script)
-    , m_launcher(launcher ? std::move(launcher) : std::make_unique<SystemLauncher>())
+    , m_own_launcher(std::move(launcher))
+    , m_launcher(m_own_launcher.get())
 {
     m_commands.emplace("open_url", PluginCommand { Execution::TaskRuntime, [this](Json const& args, AdmittedCall const& call) -> Result<Json> {
         auto url = string_argument(args, "open_url", "url");
@@ -156,6 +126,13 @@ OpenerService::OpenerService(ClickScript click_script, std::unique_ptr<Launcher>
         }
         return reveal_items(list);
     } });
+}
+
+Result<Done> OpenerService::setup(App& app)
+{
+    if (!m_launcher)
+        m_launcher = &app.platform().launcher();
+    return Done {};
 }
 
 std::optional<std::string> OpenerService::page_script() const
@@ -199,7 +176,7 @@ Result<Json> OpenerService::reveal_items(std::vector<std::string> const& paths) 
             return make_error("the path " + text + " is not absolute");
         std::error_code error;
         if (!std::filesystem::exists(path, error))
-            return make_error(system_error_text(error ? error.value() : ENOENT));
+            return make_error(platform::system_error_text(error ? error.value() : ENOENT));
         if (auto opened = m_launcher->open(path.parent_path().string()); !opened.ok())
             return make_error(opened.error());
     }

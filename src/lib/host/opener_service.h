@@ -1,8 +1,10 @@
 #pragma once
 
 #include "context/capability_table.h"
-#include "framework.h"
+#include "platform/launcher.h"
+#include "plugin.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,27 +13,6 @@
 namespace qv {
 
 inline constexpr std::string_view kOpenerPluginName = "opener";
-
-// Hands a URL or a folder to the desktop's default handler.
-class Launcher {
-public:
-    virtual ~Launcher() = default;
-    virtual Result<Done> open(std::string const& target) = 0;
-};
-
-// Starts "xdg-open" with the target as its one argument, without a shell,
-// and with every descriptor beyond the standard three closed in the child
-// (the host's sockets and files are none of the browser's business). The
-// child is reaped in the background: desktop handlers may take their time,
-// and the page is not kept waiting for them.
-class SystemLauncher final : public Launcher {
-public:
-    explicit SystemLauncher(std::string program = "xdg-open");
-    Result<Done> open(std::string const& target) override;
-
-private:
-    std::string m_program;
-};
 
 enum class ClickScript {
     Off,
@@ -43,9 +24,12 @@ enum class ClickScript {
 // link clicks to the system's browser.
 class OpenerService final : public Plugin {
 public:
-    explicit OpenerService(ClickScript click_script, std::unique_ptr<Launcher> launcher = nullptr);
+    // Without a launcher of its own the service uses the platform's once
+    // the application has been built.
+    explicit OpenerService(ClickScript click_script, std::unique_ptr<platform::Launcher> launcher = nullptr);
 
     std::string_view name() const override { return kOpenerPluginName; }
+    Result<Done> setup(App& app) override;
     std::optional<std::string> page_script() const override;
     PluginCommand const* command(std::string_view command) const override;
 
@@ -55,7 +39,8 @@ public:
 
 private:
     ClickScript m_click_script;
-    std::unique_ptr<Launcher> m_launcher;
+    std::unique_ptr<platform::Launcher> m_own_launcher;
+    platform::Launcher* m_launcher;
     std::map<std::string, PluginCommand, std::less<>> m_commands;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework.h"
+#include "app_builder.h"
 #include "platform/platform.h"
 
 namespace qv {

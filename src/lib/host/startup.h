@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework.h"
+#include "app_builder.h"
 #include "local_server_plugin.h"
 #include "platform/platform.h"
 

@@ -4,8 +4,8 @@
 
 #include "context/url.h"
 #include "generated/app_constants.h"
-#include "host/bridge_script.h"
-#include "host/known_folders.h"
+#include "platform/bridge_script.h"
+#include "platform/known_folders.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

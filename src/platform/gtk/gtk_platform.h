@@ -3,7 +3,7 @@
 // The desktop back end: GTK 3 windows, each holding one WebKitGTK 4.1 web
 // view, on the GLib main loop of the thread that runs the event loop.
 
-#include "host/bridge_script.h"
+#include "platform/bridge_script.h"
 #include "platform/platform.h"
 
 #include <chrono>
@@ -73,6 +73,7 @@ public:
     void reject(std::string const& window_label, uint64_t call_id, std::string error) override;
     void post_to_main_thread(std::function<void()> task) override;
     CaptureBackend& capture() override { return m_capture; }
+    Launcher& launcher() override { return m_launcher; }
 
     // Native handles, for the capture and for tests that drive a page.
     // Main thread only; null when no window has the label.
@@ -124,6 +125,7 @@ private:
 
     GtkCapture m_capture;
     WebViewSetup m_setup;
+    SystemLauncher m_launcher;
     std::vector<std::string> m_scripts;
     BridgeHandler m_handler;
     std::thread::id m_main_thread;

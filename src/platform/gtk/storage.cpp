@@ -1,6 +1,6 @@
 #include "storage.h"
 
-#include "host/known_folders.h"
+#include "platform/known_folders.h"
 
 #include <glib.h>
 
@@ -9,27 +9,13 @@
 
 namespace qv::platform {
 
-namespace {
-
-Result<std::filesystem::path> home_folder()
-{
-    if (char const* home = std::getenv("HOME"); home && *home == '/')
-        return std::filesystem::path(home);
-    // GLib falls back to the password database when HOME is unset.
-    if (char const* home = g_get_home_dir(); home && *home == '/')
-        return std::filesystem::path(home);
-    return make_error("cannot find the home folder");
-}
-
-}
-
 Result<std::filesystem::path> user_cache_folder()
 {
     // Relative paths are invalid in the base directory specification and
     // are ignored, exactly as for the data folder.
     if (char const* cache_home = std::getenv("XDG_CACHE_HOME"); cache_home && *cache_home == '/')
         return std::filesystem::path(cache_home);
-    auto home = home_folder();
+    auto home = KnownFolders {}.home();
     if (!home.ok())
         return home;
     return *home / ".cache";
@@ -37,7 +23,7 @@ Result<std::filesystem::path> user_cache_folder()
 
 Result<std::filesystem::path> web_view_data_folder(std::string_view identifier)
 {
-    auto data = user_data_folder();
+    auto data = KnownFolders {}.user_data();
     if (!data.ok())
         return data;
     return *data / std::filesystem::path(identifier) / std::filesystem::path(kWebViewStorageSubfolder);
@@ -58,11 +44,11 @@ Result<std::filesystem::path> downloads_folder()
     // place to drop files into).
     if (char const* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); special && *special == '/') {
         std::filesystem::path folder(special);
-        auto home = home_folder();
+        auto home = KnownFolders {}.home();
         if (!home.ok() || folder != *home)
             return folder;
     }
-    auto home = home_folder();
+    auto home = KnownFolders {}.home();
     if (!home.ok())
         return home;
     return *home / "Downloads";

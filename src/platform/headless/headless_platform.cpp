@@ -41,6 +41,19 @@ void FakeCapture::set_image(uint32_t id, std::vector<uint8_t> png)
     m_images[id] = std::move(png);
 }
 
+Result<std::monostate> FakeLauncher::open(std::string const& target)
+{
+    std::lock_guard lock(m_mutex);
+    m_opened.push_back(target);
+    return std::monostate {};
+}
+
+std::vector<std::string> FakeLauncher::opened() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_opened;
+}
+
 HeadlessPlatform::HeadlessPlatform(AfterReady after_ready)
     : m_after_ready(after_ready)
 {

@@ -45,6 +45,17 @@ private:
     std::map<uint32_t, std::vector<uint8_t>> m_images;
 };
 
+// Writes down what it is asked to open instead of starting anything.
+class FakeLauncher final : public Launcher {
+public:
+    Result<std::monostate> open(std::string const& target) override;
+    std::vector<std::string> opened() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_opened;
+};
+
 enum class AfterReady {
     // The loop keeps running until close_all_windows() or quit().
     KeepRunning,
@@ -65,6 +76,7 @@ public:
     void reject(std::string const& window_label, uint64_t call_id, std::string error) override;
     void post_to_main_thread(std::function<void()> task) override;
     CaptureBackend& capture() override { return m_capture; }
+    Launcher& launcher() override { return m_launcher; }
 
     // Test controls, safe from any thread.
 
@@ -81,6 +93,7 @@ public:
     std::vector<Answer> answers() const;
     bool loop_running() const;
     FakeCapture& fake_capture() { return m_capture; }
+    FakeLauncher& fake_launcher() { return m_launcher; }
 
     // What create_window answers next, to play a failing web view.
     void fail_next_window(std::string error);
@@ -98,6 +111,7 @@ private:
     std::optional<std::string> m_window_failure;
     BridgeHandler m_handler;
     FakeCapture m_capture;
+    FakeLauncher m_launcher;
 };
 
 }

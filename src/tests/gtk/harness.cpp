@@ -4,7 +4,7 @@
 #include "generated/app_constants.h"
 #include "host/app_commands.h"
 #include "host/capture_service.h"
-#include "host/framework.h"
+#include "host/app_builder.h"
 #include "host/local_server_plugin.h"
 #include "host/setup.h"
 

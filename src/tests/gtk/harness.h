@@ -52,7 +52,7 @@ private:
 
 // Writes down what it is asked to open. A target can be held, so that its
 // call stays unanswered until the test lets it go, and can be made to fail.
-class RecordingLauncher final : public Launcher {
+class RecordingLauncher final : public platform::Launcher {
 public:
     Result<Done> open(std::string const& target) override;
     std::vector<std::string> opened() const;

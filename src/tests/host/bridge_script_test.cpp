@@ -1,6 +1,6 @@
 #include "support.h"
 
-#include "host/bridge_script.h"
+#include "platform/bridge_script.h"
 #include "host/opener_service.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@ extern char** environ;
 
 namespace qv {
 namespace {
+
+using namespace platform;
 
 TEST(PostedCalls, ReadTheIdTheCommandAndTheArguments)
 {

@@ -22,7 +22,7 @@ namespace {
 using platform::Answer;
 using platform::BridgeMessage;
 
-class ThreadRecordingLauncher final : public Launcher {
+class ThreadRecordingLauncher final : public platform::Launcher {
 public:
     Result<Done> open(std::string const& target) override
     {

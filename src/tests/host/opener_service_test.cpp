@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include "context/app_context.h"
 #include "host/opener_service.h"
 #include "qv_host_site_catalogue.h"
 
@@ -14,7 +15,7 @@
 namespace qv {
 namespace {
 
-class RecordingLauncher final : public Launcher {
+class RecordingLauncher final : public platform::Launcher {
 public:
     explicit RecordingLauncher(std::vector<std::string>& opened)
         : m_opened(opened)
@@ -164,7 +165,7 @@ TEST_F(RecordingProgram, TheSystemLauncherPassesTheUrlAsOneArgumentWithoutAShell
     test::ScopedEnv record("QV_OPENER_RECORD", m_record.string());
     auto marker = m_root.path() / "shell-ran";
     std::string url = "https://example.com/?a=1;touch " + marker.string() + "&b=$(touch " + marker.string() + ")`id`'\"";
-    SystemLauncher launcher(m_program.string());
+    platform::SystemLauncher launcher(m_program.string());
     ASSERT_TRUE(launcher.open(url).ok());
     EXPECT_EQ(wait_for_record(), "1\n" + url + "\n");
     EXPECT_FALSE(std::filesystem::exists(marker));
@@ -172,7 +173,7 @@ TEST_F(RecordingProgram, TheSystemLauncherPassesTheUrlAsOneArgumentWithoutAShell
 
 TEST(SystemLauncher, AnswersTheSystemsErrorWhenTheProgramCannotStart)
 {
-    SystemLauncher launcher("/nonexistent/qv-opener");
+    platform::SystemLauncher launcher("/nonexistent/qv-opener");
     auto opened = launcher.open("https://example.com");
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.error(), "No such file or directory (os error 2)");

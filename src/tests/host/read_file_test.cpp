@@ -1,8 +1,9 @@
 #include "support.h"
 
+#include "host/app_builder.h"
 #include "host/app_commands.h"
 #include "host/base64.h"
-#include "host/known_folders.h"
+#include "platform/known_folders.h"
 #include "platform/headless/headless_platform.h"
 #include "qv_host_site_catalogue.h"
 
@@ -122,6 +123,9 @@ TEST(PathContainment, ComparesWholeComponents)
 
 TEST(KnownFolders, TheCaptureFolderFollowsTheDataFolderAndTheIdentifier)
 {
+    auto capture_folder = [](std::string_view identifier) {
+        return platform::KnownFolders {}.capture(identifier, "screenshots");
+    };
     {
         test::ScopedEnv data("XDG_DATA_HOME", "/data/home");
         EXPECT_EQ(capture_folder("ai.quorvandelle.app").value(), "/data/home/ai.quorvandelle.app/screenshots");
@@ -143,13 +147,13 @@ TEST(KnownFolders, CreatesMissingFoldersForTheUserAlone)
 {
     test::TempDir root;
     auto folder = root.path() / "a" / "b";
-    ASSERT_TRUE(ensure_private_folder(folder).ok());
+    ASSERT_TRUE(platform::ensure_private_folder(folder).ok());
     for (auto const& made : { root.path() / "a", folder }) {
         struct stat info {};
         ASSERT_EQ(::stat(made.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
     }
-    EXPECT_TRUE(ensure_private_folder(folder).ok());
+    EXPECT_TRUE(platform::ensure_private_folder(folder).ok());
 }
 
 // The command as the command table runs it, with the arguments the page sent.

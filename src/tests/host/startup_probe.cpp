@@ -72,6 +72,7 @@ public:
     }
     void post_to_main_thread(std::function<void()> task) override { m_inner.post_to_main_thread(std::move(task)); }
     qv::platform::CaptureBackend& capture() override { return m_inner.capture(); }
+    qv::platform::Launcher& launcher() override { return m_inner.launcher(); }
 
 private:
     qv::platform::HeadlessPlatform m_inner;

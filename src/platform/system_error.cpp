@@ -3,7 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace qv {
+namespace qv::platform {
 
 std::string system_error_text(int error_number)
 {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace qv {
+namespace qv::platform {
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv {
+namespace qv::platform {
 
 // Defines window[<bridge_property>] with `invoke(command, args)` (a promise
 // of the command's answer) and `convertFileSrc(path)`. `post_function` is a

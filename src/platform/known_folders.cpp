@@ -1,6 +1,5 @@
 #include "known_folders.h"
 
-#include "generated/app_constants.h"
 #include "system_error.h"
 
 #include <pwd.h>
@@ -11,11 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
-namespace qv {
+namespace qv::platform {
 
-namespace {
-
-Result<std::filesystem::path> home_folder()
+Result<std::filesystem::path> KnownFolders::home() const
 {
     if (char const* home = std::getenv("HOME"); home && *home == '/')
         return std::filesystem::path(home);
@@ -29,27 +26,25 @@ Result<std::filesystem::path> home_folder()
     return make_error("cannot find the home folder");
 }
 
-}
-
-Result<std::filesystem::path> user_data_folder()
+Result<std::filesystem::path> KnownFolders::user_data() const
 {
     // A relative XDG_DATA_HOME is invalid by the XDG base directory rules
     // and is ignored, which also keeps the folder from moving with the
     // working directory.
     if (char const* data_home = std::getenv("XDG_DATA_HOME"); data_home && *data_home == '/')
         return std::filesystem::path(data_home);
-    auto home = home_folder();
+    auto home = this->home();
     if (!home.ok())
         return make_error(home.error());
     return *home / ".local" / "share";
 }
 
-Result<std::filesystem::path> capture_folder(std::string_view identifier)
+Result<std::filesystem::path> KnownFolders::capture(std::string_view identifier, std::string_view subfolder) const
 {
-    auto data = user_data_folder();
+    auto data = user_data();
     if (!data.ok())
         return data;
-    return *data / std::filesystem::path(identifier) / std::filesystem::path(generated::kCaptureSubfolder);
+    return *data / std::filesystem::path(identifier) / std::filesystem::path(subfolder);
 }
 
 Result<std::filesystem::path> ensure_private_folder(std::filesystem::path const& folder)

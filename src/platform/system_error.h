@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace qv {
+namespace qv::platform {
 
 // The system's description of an error number together with the number,
 // "No such file or directory (os error 2)", the form in which failures
