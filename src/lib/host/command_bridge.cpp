@@ -12,8 +12,8 @@ void Responder::settle(Result<Json> answer)
     m_sink(std::move(answer));
 }
 
-CommandBridge::CommandBridge(App& app, std::vector<std::unique_ptr<Plugin>> const& plugins,
-                             InvokeHandler invoke_handler, TaskRuntime& tasks)
+CommandBridge::CommandBridge(
+    App& app, std::vector<std::unique_ptr<Plugin>> const& plugins, InvokeHandler invoke_handler, TaskRuntime& tasks)
     : m_app(app)
     , m_plugins(plugins)
     , m_invoke_handler(std::move(invoke_handler))
@@ -45,8 +45,8 @@ void CommandBridge::dispatch(platform::BridgeMessage const& message)
         return;
     }
 
-    auto admitted = admit_call(m_app.context().authority, message.command, message.window_label,
-                               message.webview_label, message.page_url);
+    auto admitted = admit_call(
+        m_app.context().authority, message.command, message.window_label, message.webview_label, message.page_url);
     if (!admitted.ok()) {
         answer(make_error(admitted.error()));
         return;

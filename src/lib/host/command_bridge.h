@@ -4,8 +4,8 @@
 // through the capability tables, then routed to the named plugin's command
 // or to the application's command table.
 
-#include "plugin.h"
 #include "platform/platform.h"
+#include "plugin.h"
 #include "task_runtime.h"
 
 #include <functional>
@@ -56,7 +56,7 @@ using InvokeHandler = std::function<Handled(Invocation&)>;
 class CommandBridge {
 public:
     CommandBridge(App& app, std::vector<std::unique_ptr<Plugin>> const& plugins, InvokeHandler invoke_handler,
-                  TaskRuntime& tasks);
+        TaskRuntime& tasks);
 
     // Main thread only.
     void dispatch(platform::BridgeMessage const& message);

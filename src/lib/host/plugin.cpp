@@ -11,20 +11,23 @@ Result<std::string> string_argument(Json const& args, std::string_view command, 
 {
     auto found = args.find(key);
     if (found == args.end() || found->is_null())
-        return make_error(invalid_argument_text(command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
+        return make_error(invalid_argument_text(
+            command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
     if (!found->is_string())
-        return make_error(invalid_argument_text(command, key, "expected a string, got " + std::string(found->type_name())));
+        return make_error(
+            invalid_argument_text(command, key, "expected a string, got " + std::string(found->type_name())));
     return found->get<std::string>();
 }
 
-Result<std::optional<std::string>> optional_string_argument(Json const& args, std::string_view command,
-                                                            std::string_view key)
+Result<std::optional<std::string>> optional_string_argument(
+    Json const& args, std::string_view command, std::string_view key)
 {
     auto found = args.find(key);
     if (found == args.end() || found->is_null())
         return std::optional<std::string>();
     if (!found->is_string())
-        return make_error(invalid_argument_text(command, key, "expected a string, got " + std::string(found->type_name())));
+        return make_error(
+            invalid_argument_text(command, key, "expected a string, got " + std::string(found->type_name())));
     return std::optional<std::string>(found->get<std::string>());
 }
 
@@ -32,7 +35,8 @@ Result<uint32_t> u32_argument(Json const& args, std::string_view command, std::s
 {
     auto found = args.find(key);
     if (found == args.end() || found->is_null())
-        return make_error(invalid_argument_text(command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
+        return make_error(invalid_argument_text(
+            command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
     if (found->is_number_unsigned()) {
         auto value = found->get<uint64_t>();
         if (value <= UINT32_MAX)

@@ -63,8 +63,8 @@ std::string invalid_argument_text(std::string_view command, std::string_view key
 // Typed access to one argument of a call; failures carry the argument
 // error text.
 Result<std::string> string_argument(Json const& args, std::string_view command, std::string_view key);
-Result<std::optional<std::string>> optional_string_argument(Json const& args, std::string_view command,
-                                                            std::string_view key);
+Result<std::optional<std::string>> optional_string_argument(
+    Json const& args, std::string_view command, std::string_view key);
 Result<uint32_t> u32_argument(Json const& args, std::string_view command, std::string_view key);
 
 }
