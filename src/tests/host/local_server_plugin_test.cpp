@@ -22,7 +22,7 @@ namespace {
 using platform::Answer;
 using platform::BridgeMessage;
 
-class RecordingLauncher final : public Launcher {
+class RecordingLauncher final : public platform::Launcher {
 public:
     Result<Done> open(std::string const& target) override
     {
