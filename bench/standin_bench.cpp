@@ -9,6 +9,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -89,13 +90,16 @@ int main(int argc, char** argv)
     std::atomic<bool> stop { false };
     std::string path = "/api/v1/spaces/user/" + user + "?page=1&limit=100&viewMode=all";
     std::vector<std::thread> workers;
+    std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
     auto start = Clock::now();
     for (int i = 0; i < clients; ++i) {
-        workers.emplace_back([&] {
+        workers.emplace_back([&, i] {
             httplib::Client local("127.0.0.1", running.port);
             local.set_keep_alive(true);
             while (!stop) {
+                auto sent = Clock::now();
                 auto r = local.Get(path.c_str(), auth);
+                latencies[static_cast<size_t>(i)].push_back(ms_since(sent));
                 if (r && r->status == 200)
                     ++done;
                 else
@@ -108,8 +112,17 @@ int main(int argc, char** argv)
     for (auto& w : workers)
         w.join();
     double elapsed = ms_since(start) / 1000.0;
-    std::printf("list call (20 spaces x 5 resources): %.0f requests/s over %d clients (%ld ok, %ld failed)\n",
-        done / elapsed, clients, done.load(), failed.load());
+    std::vector<double> all;
+    for (auto const& each : latencies)
+        all.insert(all.end(), each.begin(), each.end());
+    std::sort(all.begin(), all.end());
+    auto percentile = [&](double p) {
+        return all.empty() ? 0.0
+                           : all[std::min(all.size() - 1, static_cast<size_t>(p * static_cast<double>(all.size())))];
+    };
+    std::printf("list call (20 spaces x 5 resources): %.0f requests/s over %d clients (%ld ok, %ld failed); "
+                "p50 %.1f ms, p99 %.1f ms\n",
+        done / elapsed, clients, done.load(), failed.load(), percentile(0.50), percentile(0.99));
 
     // One analysis: subscribe first, as the workspace does, then analyze.
     std::atomic<bool> open { false };

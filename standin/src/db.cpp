@@ -134,6 +134,12 @@ int64_t Tx::changes() const
     return sqlite3_changes(m_db);
 }
 
+namespace {
+
+constexpr int k_reader_connections = 4;
+
+} // namespace
+
 std::unique_ptr<Database> Database::open(const std::string& path)
 {
     std::filesystem::path file(path);
@@ -159,12 +165,27 @@ std::unique_ptr<Database> Database::open(const std::string& path)
     db->exec("PRAGMA synchronous=FULL");
     db->exec("PRAGMA foreign_keys=ON");
     db->migrate();
+    for (int i = 0; i < k_reader_connections; ++i) {
+        auto reader = std::make_unique<Reader>();
+        if (sqlite3_open_v2(path.c_str(), &reader->db, flags, nullptr) != SQLITE_OK) {
+            std::string message = reader->db ? sqlite3_errmsg(reader->db) : "out of memory";
+            sqlite3_close(reader->db);
+            throw DatabaseError("cannot open database " + path + ": " + message);
+        }
+        sqlite3_busy_timeout(reader->db, 5000);
+        sqlite3_exec(reader->db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+        db->m_readers.push_back(std::move(reader));
+    }
     return db;
 }
 
 Database::~Database()
 {
     // A connection with statements still prepared would refuse to close.
+    for (auto& reader : m_readers) {
+        reader->cache.clear();
+        sqlite3_close(reader->db);
+    }
     m_cache.clear();
     sqlite3_close(m_db);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -106,10 +107,19 @@ public:
     static std::unique_ptr<Database> open(const std::string& path);
     ~Database();
 
+    // Reads run on a few connections of their own (WAL lets them read
+    // beside the writer), so calls that only read do not queue behind each
+    // other or behind a write.
     template <typename Fn> auto read(Fn&& fn)
     {
-        std::lock_guard lock(m_mutex);
-        Tx tx(m_db, m_cache);
+        if (m_readers.empty()) {
+            std::lock_guard lock(m_mutex);
+            Tx tx(m_db, m_cache);
+            return fn(tx);
+        }
+        auto& reader = *m_readers[m_next_reader.fetch_add(1, std::memory_order_relaxed) % m_readers.size()];
+        std::lock_guard lock(reader.mutex);
+        Tx tx(reader.db, reader.cache);
         return fn(tx);
     }
 
@@ -146,9 +156,17 @@ private:
     void exec_ignoring_errors(const char* sql);
     void migrate();
 
+    struct Reader {
+        sqlite3* db { nullptr };
+        std::mutex mutex;
+        StatementCache cache;
+    };
+
     sqlite3* m_db;
     std::mutex m_mutex;
     StatementCache m_cache;
+    std::vector<std::unique_ptr<Reader>> m_readers;
+    std::atomic<size_t> m_next_reader { 0 };
 };
 
 } // namespace qv::standin
