@@ -498,24 +498,14 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
     run_steps(m_scheduler, steps, 0);
 }
 
-void AnalysisEngine::register_routes(Router& router)
+Reply AnalysisEngine::open_stream(httplib::Response& res, std::string const& resource_id)
 {
-    router.add({ "GET", "/api/v1/resources/:resourceId/analysis-progress", Access::Public, [this](RequestContext& ctx) {
-                    const auto& id = ctx.param("resourceId");
-                    bool exists = m_db.read([&](Tx& tx) {
-                        auto q = tx.query("SELECT 1 FROM resources WHERE id = ?1");
-                        q.bind(1, id);
-                        return q.step();
-                    });
-                    if (!exists)
-                        return Reply::error(404, "Resource not found");
-                    auto fault = m_faults ? m_faults->take_stream_fault() : std::nullopt;
-                    if (fault && fault->kind == StreamFault::Kind::NeverOpen) {
-                        m_hub.hold(fault->hold_ms);
-                        return Reply::error(503, "Progress stream unavailable");
-                    }
-                    return m_hub.attach(ctx.response(), id, fault);
-                } });
+    auto fault = m_faults ? m_faults->take_stream_fault() : std::nullopt;
+    if (fault && fault->kind == StreamFault::Kind::NeverOpen) {
+        m_hub.hold(fault->hold_ms);
+        return Reply::error(503, "Progress stream unavailable");
+    }
+    return m_hub.attach(res, resource_id, fault);
 }
 
 } // namespace qv::standin

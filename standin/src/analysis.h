@@ -148,7 +148,9 @@ public:
     std::string store_now(const std::string& resource_id);
 
     void shutdown();
-    void register_routes(Router& router);
+    // Streams the progress of the resource's analysis runs on the response
+    // (or answers why not).
+    Reply open_stream(httplib::Response& res, std::string const& resource_id);
 
 private:
     struct Stored {

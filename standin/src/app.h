@@ -67,6 +67,8 @@ std::vector<RouteSpec> files_routes(App& app);
 // Every area's routes together.
 std::vector<RouteSpec> api_routes(App& app);
 
+std::vector<RouteSpec> analysis_routes(App& app);
+
 // The intake routes share one quota, which lives as long as they do.
 std::vector<RouteSpec> intake_routes(App& app);
 

@@ -105,7 +105,7 @@ struct Server::Impl {
         auth.register_routes(router);
         router.add_all(api_routes(app));
         router.add_all(intake_routes(app));
-        analysis.register_routes(router);
+        router.add_all(analysis_routes(app));
 
         auto threads = static_cast<size_t>(settings.max_connections);
         http.new_task_queue = [threads] { return new ConnectionThreads(threads); };
