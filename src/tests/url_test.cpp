@@ -39,4 +39,30 @@ TEST(Url, refuses_what_is_not_an_absolute_url)
         EXPECT_FALSE(qv::Url::parse(bad).ok()) << bad;
 }
 
+TEST(Url, reads_a_backslash_as_a_separator_in_web_addresses_as_browsers_do)
+{
+    struct Case {
+        char const* text;
+        char const* host;
+        char const* path;
+        char const* query;
+    } const cases[] = {
+        { "http://evil.test\\@localhost:9527/", "evil.test", "/@localhost:9527/", "" },
+        { "https://evil.test\\.localhost/", "evil.test", "/.localhost/", "" },
+        { "http:\\\\evil.test\\x", "evil.test", "/x", "" },
+        { "http://localhost:9527\\a\\b", "localhost", "/a/b", "" },
+        // The query keeps its backslashes, as it does in a browser.
+        { "http://localhost/p?a\\b", "localhost", "/p", "a\\b" },
+    };
+    for (auto const& c : cases) {
+        auto url = qv::Url::parse(c.text);
+        ASSERT_TRUE(url.ok()) << c.text;
+        EXPECT_EQ(url->host, c.host) << c.text;
+        EXPECT_EQ(url->path, c.path) << c.text;
+        EXPECT_EQ(url->query.value_or(""), c.query) << c.text;
+    }
+    // Elsewhere a backslash is an ordinary character.
+    EXPECT_EQ(qv::Url::parse("mailto:a\\b@example.org")->path, "a\\b@example.org");
+}
+
 }

@@ -31,6 +31,16 @@ bool has_control_or_space(std::string_view text)
 
 }
 
+// The schemes whose addresses browsers read with "\\" as a separator.
+bool is_special(std::string_view scheme)
+{
+    for (std::string_view special : { "http", "https", "ws", "wss", "ftp", "file" }) {
+        if (scheme == special)
+            return true;
+    }
+    return false;
+}
+
 std::optional<uint16_t> default_port_for(std::string_view scheme)
 {
     if (scheme == "http" || scheme == "ws")
@@ -71,6 +81,16 @@ Result<Url> Url::parse(std::string_view text)
     if (auto question = rest.find('?'); question != std::string_view::npos) {
         url.query = std::string(rest.substr(question + 1));
         rest = rest.substr(0, question);
+    }
+
+    // Browsers take "\\" for "/" before the query in these addresses, so
+    // "http://evil.test\\@localhost/" names the host evil.test; the host
+    // and path here must be the ones a browser would reach.
+    std::string separated;
+    if (is_special(url.scheme)) {
+        separated = std::string(rest);
+        std::replace(separated.begin(), separated.end(), '\\', '/');
+        rest = separated;
     }
 
     if (rest.starts_with("//")) {
