@@ -63,6 +63,10 @@ Result<std::filesystem::path> ensure_private_folder(std::filesystem::path const&
         return make_error(system_error_text(errno));
     if (!S_ISDIR(info.st_mode))
         return make_error(system_error_text(ENOTDIR));
+    // A folder left behind at another mode is made private too; the
+    // parents on the way are the user's own business.
+    if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+        return make_error(system_error_text(errno));
     return folder;
 }
 

@@ -30,7 +30,8 @@ public:
 };
 
 // Creates the folder and any missing parents with mode 0700, so that only
-// the user can list or read what the host keeps there.
+// the user can list or read what the host keeps there. The folder itself is
+// set to 0700 when it exists at another mode.
 Result<std::filesystem::path> ensure_private_folder(std::filesystem::path const& folder);
 
 }

@@ -156,6 +156,22 @@ TEST(KnownFolders, CreatesMissingFoldersForTheUserAlone)
     EXPECT_TRUE(platform::ensure_private_folder(folder).ok());
 }
 
+TEST(KnownFolders, AFolderLeftAtAnotherModeIsMadePrivateButItsParentsAreNot)
+{
+    test::TempDir root;
+    auto parent = root.path() / "shared";
+    auto folder = parent / "captures";
+    std::filesystem::create_directories(folder);
+    ::chmod(parent.c_str(), 0755);
+    ::chmod(folder.c_str(), 0777);
+    ASSERT_TRUE(platform::ensure_private_folder(folder).ok());
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat(parent.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+}
+
 // The command as the command table runs it, with the arguments the page sent.
 class ReadFileCommand : public ::testing::Test {
 protected:
