@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -58,6 +59,9 @@ std::string origin_of(std::string const& address)
 // the window's own origin, and keeps the token in a closure that no other
 // script can reach. It also names the document, so that an answer can never
 // settle a call of a later page that happens to reuse the call's number.
+// The web view's requests for a new window do not say which frame asked, so
+// this page also announces every link it activates and every window.open it
+// makes; only a request that such an announcement named goes to the opener.
 constexpr std::string_view kPostFunctionTemplate = R"JS((function () {
   var channel = window.webkit.messageHandlers[@CHANNEL@];
   var post = channel.postMessage;
@@ -70,6 +74,29 @@ constexpr std::string_view kPostFunctionTemplate = R"JS((function () {
   }
   Object.defineProperty(window, @DOCUMENT@, { value: identity, writable: false, configurable: false, enumerable: false });
   var prefix = @TOKEN@ + ":" + identity + ":";
+  function claim(address) {
+    try {
+      apply(post, channel, [prefix + "open:" + new URL(address, document.baseURI).href]);
+    } catch (error) {}
+  }
+  function claimLink(event) {
+    var path = event.composedPath();
+    for (var i = 0; i < path.length; i++) {
+      if (path[i] && path[i].tagName === "A" && path[i].href) {
+        claim(path[i].href);
+        return;
+      }
+    }
+  }
+  window.addEventListener("click", claimLink, true);
+  window.addEventListener("auxclick", claimLink, true);
+  var open = window.open;
+  window.open = function (address) {
+    if (address !== undefined && address !== null && String(address) !== "") {
+      claim(String(address));
+    }
+    return apply(open, window, arguments);
+  };
   return function (text) {
     apply(post, channel, [prefix + text]);
   };
@@ -149,10 +176,13 @@ struct GtkSignals {
         auto* request = action ? webkit_navigation_action_get_request(action) : nullptr;
         char const* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
         std::string target = uri ? uri : "";
-        // The program has one window; a page that asks for another gets the
-        // system's browser for web addresses and nothing otherwise.
-        webkit_policy_decision_ignore(decision);
+        // The program has one window; when the window's own page asks for
+        // another, web addresses go to the system's browser and others
+        // nowhere. A frame's request gets the web view's own answer.
         auto& window = *static_cast<GtkPlatform::Window*>(data);
+        if (!window.owner->claimed_by_page(window, target))
+            return FALSE;
+        webkit_policy_decision_ignore(decision);
         window.owner->new_window_requested(window, target);
         return TRUE;
     }
@@ -424,6 +454,14 @@ void GtkPlatform::message_received(Window& window, std::string_view text)
     std::string document(text.substr(0, colon));
     text.remove_prefix(colon + 1);
 
+    if (text.starts_with("open:")) {
+        auto& claims = m_claims[window.label];
+        auto now = std::chrono::steady_clock::now();
+        std::erase_if(claims, [now](auto const& claim) { return now - claim.second > kClaimLifetime; });
+        claims.emplace_back(std::string(text.substr(5)), now);
+        return;
+    }
+
     auto posted = parse_posted_call(text);
     if (!posted.ok())
         return;
@@ -434,6 +472,21 @@ void GtkPlatform::message_received(Window& window, std::string_view text)
     char const* uri = webkit_web_view_get_uri(window.view);
     deliver(BridgeMessage { window.label, window.label, uri ? uri : "", host_id, std::move(posted->command),
         std::move(posted->args_json) });
+}
+
+bool GtkPlatform::claimed_by_page(Window& window, std::string const& uri)
+{
+    auto found = m_claims.find(window.label);
+    if (found == m_claims.end())
+        return false;
+    auto now = std::chrono::steady_clock::now();
+    auto& claims = found->second;
+    std::erase_if(claims, [now](auto const& claim) { return now - claim.second > kClaimLifetime; });
+    auto claim = std::find_if(claims.begin(), claims.end(), [&uri](auto const& entry) { return entry.first == uri; });
+    if (claim == claims.end())
+        return false;
+    claims.erase(claim);
+    return true;
 }
 
 void GtkPlatform::new_window_requested(Window& window, std::string const& uri)

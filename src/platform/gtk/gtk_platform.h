@@ -119,6 +119,9 @@ private:
     void settle(std::string const& window_label, uint64_t call_id, Settlement settlement, std::string const& payload);
     void window_destroyed(Window* window);
     void message_received(Window& window, std::string_view text);
+    // Whether the window's own page announced the address of a request for
+    // a new window just before it came; the announcement is used up.
+    bool claimed_by_page(Window& window, std::string const& uri);
     void new_window_requested(Window& window, std::string const& uri);
     void deliver(BridgeMessage message);
     void loop_ended();
@@ -142,6 +145,10 @@ private:
     uint32_t m_next_window_id { 1 };
     uint64_t m_next_call_id { 1 };
     std::map<uint64_t, PendingCall> m_pending;
+    // Per window: the addresses its page announced, and when.
+    static constexpr std::chrono::seconds kClaimLifetime { 2 };
+    std::map<std::string, std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>>, std::less<>>
+        m_claims;
 
     // Guards the waits of call_on_main_thread.
     std::mutex m_wait_mutex;

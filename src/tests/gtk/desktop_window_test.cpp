@@ -251,6 +251,12 @@ TEST(DesktopBridge, AFrameFromAnotherLoopbackOriginCannotInvokeAnything)
         // frame has used it; only the host's checks keep it out.
         EXPECT_EQ((*report)["hasChannel"], true);
 
+        // A click inside the frame on a link that asks for a new window
+        // gets the web view's own answer, not the system's browser.
+        ASSERT_TRUE(host.evaluate("document.querySelector(\"iframe\").contentWindow.postMessage(\"click\", \"*\");"
+                                  " await new Promise((done) => setTimeout(done, 500)); return true;")
+                        .ok());
+
         // The page itself still reaches the host, and its call is answered
         // only after everything the frame sent before it has been handled.
         auto own = invoke(host, "plugin:opener|open_url", { { "url", "https://example.test/own" } });
@@ -274,6 +280,11 @@ TEST(DesktopBridge, APageOfAnotherOriginThatTheWindowNavigatesToGetsNoBridge)
         auto report = host.evaluate("return window.frameReport;");
         ASSERT_TRUE(report.ok()) << report.error();
         EXPECT_EQ((*report)["hasBridge"], false);
+        // Its links that ask for a new window do not reach the opener either.
+        ASSERT_TRUE(host.evaluate("document.getElementById(\"out\").dispatchEvent(new MouseEvent(\"click\","
+                                  " { bubbles: true, cancelable: true, button: 0 }));"
+                                  " await new Promise((done) => setTimeout(done, 500)); return true;")
+                        .ok());
 
         // Back on its own page, the window's bridge works again.
         ASSERT_TRUE(host.evaluate("location.href = \"http://localhost:9527/\"; return true;").ok());
