@@ -255,55 +255,74 @@ Reply AuthService::answer(const AuthOutcome& outcome) const
         { "user", user_json(r.user, r.created_at) }, { "firstSeen", r.first_seen } });
 }
 
+namespace {
+
+Reply auth_error(ApiError const& e)
+{
+    return Reply::json({ { "error", e.message } }, e.status);
+}
+
+} // namespace
+
+Reply AuthService::sign_up_or_in_call(RequestContext& ctx)
+{
+    auto body = read_body(ctx);
+    if (!body)
+        return auth_error(body.error());
+    Fields f(*body);
+    auto email = f.string("email", Required::No, 320);
+    auto name = f.string("name", Required::No, 400);
+    auto password = f.string("password", Required::No, 1024);
+    if (f.error())
+        return auth_error(*f.error());
+    return answer(sign_up_or_in(email.value_or(""), name.value_or(""), password.value_or("")));
+}
+
+Reply AuthService::refresh_call(RequestContext& ctx)
+{
+    auto body = read_body(ctx);
+    if (!body)
+        return auth_error(body.error());
+    Fields f(*body);
+    auto token = f.string("refreshJwt", Required::Yes, 200);
+    if (f.error())
+        return Reply::json({ { "error", "Session expired" } }, 401);
+    return answer(refresh(*token));
+}
+
+Reply AuthService::me_call(RequestContext& ctx)
+{
+    std::string created = m_db.read([&](Tx& tx) {
+        auto q = tx.query("SELECT created_at FROM users WHERE id = ?1");
+        q.bind(1, ctx.user().id);
+        return q.step() ? q.text(0) : std::string();
+    });
+    return Reply::json({ { "user", user_json(ctx.user(), created) } });
+}
+
+Reply AuthService::logout_call(RequestContext& ctx)
+{
+    auto body = read_body(ctx);
+    if (!body)
+        return auth_error(body.error());
+    Fields f(*body);
+    auto token = f.string("refreshJwt", Required::Yes, 200);
+    if (f.error())
+        return auth_error(*f.error());
+    logout(*token);
+    return Reply::json({ { "ok", true } });
+}
+
 void AuthService::register_routes(Router& router)
 {
-    auto bad_request = [](const ApiError& e) { return Reply::json({ { "error", e.message } }, e.status); };
+    auto call = [this](Reply (AuthService::*handler)(RequestContext&)) -> Handler {
+        return [this, handler](RequestContext& ctx) { return (this->*handler)(ctx); };
+    };
     router.add_all({
-        { "POST", "/auth/sign-up-or-in", Access::Public,
-            [this, bad_request](RequestContext& ctx) {
-                Json body;
-                if (auto e = ctx.parse_object(body))
-                    return bad_request(*e);
-                Fields f(body);
-                auto email = f.string("email", Required::No, 320);
-                auto name = f.string("name", Required::No, 400);
-                auto password = f.string("password", Required::No, 1024);
-                if (f.error())
-                    return bad_request(*f.error());
-                return answer(sign_up_or_in(email.value_or(""), name.value_or(""), password.value_or("")));
-            } },
-        { "POST", "/auth/refresh", Access::Public,
-            [this, bad_request](RequestContext& ctx) {
-                Json body;
-                if (auto e = ctx.parse_object(body))
-                    return bad_request(*e);
-                Fields f(body);
-                auto token = f.string("refreshJwt", Required::Yes, 200);
-                if (f.error())
-                    return Reply::json({ { "error", "Session expired" } }, 401);
-                return answer(refresh(*token));
-            } },
-        { "GET", "/auth/me", Access::SignedIn,
-            [this](RequestContext& ctx) {
-                std::string created = m_db.read([&](Tx& tx) {
-                    auto q = tx.query("SELECT created_at FROM users WHERE id = ?1");
-                    q.bind(1, ctx.user().id);
-                    return q.step() ? q.text(0) : std::string();
-                });
-                return Reply::json({ { "user", user_json(ctx.user(), created) } });
-            } },
-        { "POST", "/auth/logout", Access::Public,
-            [this, bad_request](RequestContext& ctx) {
-                Json body;
-                if (auto e = ctx.parse_object(body))
-                    return bad_request(*e);
-                Fields f(body);
-                auto token = f.string("refreshJwt", Required::Yes, 200);
-                if (f.error())
-                    return bad_request(*f.error());
-                logout(*token);
-                return Reply::json({ { "ok", true } });
-            } },
+        { "POST", "/auth/sign-up-or-in", Access::Public, call(&AuthService::sign_up_or_in_call) },
+        { "POST", "/auth/refresh", Access::Public, call(&AuthService::refresh_call) },
+        { "GET", "/auth/me", Access::SignedIn, call(&AuthService::me_call) },
+        { "POST", "/auth/logout", Access::Public, call(&AuthService::logout_call) },
     });
 }
 

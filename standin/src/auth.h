@@ -49,6 +49,12 @@ private:
     Json user_json(const AuthUser& user, const std::string& created_at) const;
     Reply answer(const AuthOutcome& outcome) const;
 
+    // The sign-in routes.
+    Reply sign_up_or_in_call(RequestContext& ctx);
+    Reply refresh_call(RequestContext& ctx);
+    Reply me_call(RequestContext& ctx);
+    Reply logout_call(RequestContext& ctx);
+
     Database& m_db;
     const Settings& m_settings;
     std::string m_secret;

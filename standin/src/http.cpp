@@ -213,15 +213,6 @@ std::optional<std::string> RequestContext::query(const std::string& name) const
     return m_req.get_param_value(name.c_str());
 }
 
-std::optional<ApiError> RequestContext::parse_object(Json& out) const
-{
-    auto body = read_body(*this);
-    if (!body)
-        return body.error();
-    out = std::move(body).value();
-    return std::nullopt;
-}
-
 Result<Json> parse_json(std::string_view text, size_t max_depth)
 {
     DepthCheck check(max_depth);

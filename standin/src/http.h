@@ -71,9 +71,6 @@ public:
     const AuthUser& user() const { return *m_user; }
     const std::optional<AuthUser>& maybe_user() const { return m_user; }
 
-    // Older form of read_body(): fills `out` and answers the error.
-    std::optional<ApiError> parse_object(Json& out) const;
-
     std::string origin() const { return m_req.get_header_value("Origin"); }
 
 private:

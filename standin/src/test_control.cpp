@@ -116,9 +116,10 @@ void TestControl::register_routes(Router& router)
     router.add_all({
         { "POST", "/__test/faults", Access::Public,
             [this](RequestContext& ctx) {
-                Json body;
-                if (auto e = ctx.parse_object(body))
-                    return Reply::error(*e);
+                auto parsed = read_body(ctx);
+                if (!parsed)
+                    return Reply::error(parsed.error());
+                Json const& body = *parsed;
                 Rule rule;
                 if (auto e = read_rule(body, rule.method, rule.pattern, rule.remaining, 1))
                     return Reply::error(*e);
@@ -135,9 +136,10 @@ void TestControl::register_routes(Router& router)
             } },
         { "POST", "/__test/delays", Access::Public,
             [this](RequestContext& ctx) {
-                Json body;
-                if (auto e = ctx.parse_object(body))
-                    return Reply::error(*e);
+                auto parsed = read_body(ctx);
+                if (!parsed)
+                    return Reply::error(parsed.error());
+                Json const& body = *parsed;
                 Rule rule;
                 if (auto e = read_rule(body, rule.method, rule.pattern, rule.remaining, -1))
                     return Reply::error(*e);
@@ -152,9 +154,10 @@ void TestControl::register_routes(Router& router)
             } },
         { "POST", "/__test/progress/drop", Access::Public,
             [this](RequestContext& ctx) {
-                Json body;
-                if (auto e = ctx.parse_object(body))
-                    return Reply::error(*e);
+                auto parsed = read_body(ctx);
+                if (!parsed)
+                    return Reply::error(parsed.error());
+                Json const& body = *parsed;
                 Fields f(body);
                 auto after = f.integer("afterEvents", Required::No, 0, 1000);
                 auto count = f.integer("count", Required::No, 1, 1000);
@@ -167,9 +170,10 @@ void TestControl::register_routes(Router& router)
             } },
         { "POST", "/__test/progress/stall", Access::Public,
             [this](RequestContext& ctx) {
-                Json body;
-                if (auto e = ctx.parse_object(body))
-                    return Reply::error(*e);
+                auto parsed = read_body(ctx);
+                if (!parsed)
+                    return Reply::error(parsed.error());
+                Json const& body = *parsed;
                 Fields f(body);
                 auto hold = f.integer("holdMs", Required::No, 1, 120000);
                 auto count = f.integer("count", Required::No, 1, 1000);
@@ -183,9 +187,10 @@ void TestControl::register_routes(Router& router)
             } },
         { "POST", "/__test/analysis/fail", Access::Public,
             [this](RequestContext& ctx) {
-                Json body;
-                if (auto e = ctx.parse_object(body))
-                    return Reply::error(*e);
+                auto parsed = read_body(ctx);
+                if (!parsed)
+                    return Reply::error(parsed.error());
+                Json const& body = *parsed;
                 Fields f(body);
                 auto error = f.string("error", Required::No, 1000);
                 auto count = f.integer("count", Required::No, 1, 1000);
