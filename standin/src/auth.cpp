@@ -262,6 +262,20 @@ Reply auth_error(ApiError const& e)
     return Reply::json({ { "error", e.message } }, e.status);
 }
 
+// The refresh token a refresh or logout call names; a missing or mistyped
+// one answers `bad_token` when given.
+Result<std::string> read_refresh_token(RequestContext const& ctx, std::optional<ApiError> const& bad_token)
+{
+    auto body = read_body(ctx);
+    if (!body)
+        return body.error();
+    Fields f(*body);
+    auto token = f.string("refreshJwt", Required::Yes, 200);
+    if (f.error())
+        return bad_token.value_or(*f.error());
+    return *token;
+}
+
 } // namespace
 
 Reply AuthService::sign_up_or_in_call(RequestContext& ctx)
@@ -280,13 +294,9 @@ Reply AuthService::sign_up_or_in_call(RequestContext& ctx)
 
 Reply AuthService::refresh_call(RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return auth_error(body.error());
-    Fields f(*body);
-    auto token = f.string("refreshJwt", Required::Yes, 200);
-    if (f.error())
-        return Reply::json({ { "error", "Session expired" } }, 401);
+    auto token = read_refresh_token(ctx, ApiError { 401, "Session expired" });
+    if (!token)
+        return auth_error(token.error());
     return answer(refresh(*token));
 }
 
@@ -302,13 +312,9 @@ Reply AuthService::me_call(RequestContext& ctx)
 
 Reply AuthService::logout_call(RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return auth_error(body.error());
-    Fields f(*body);
-    auto token = f.string("refreshJwt", Required::Yes, 200);
-    if (f.error())
-        return auth_error(*f.error());
+    auto token = read_refresh_token(ctx, std::nullopt);
+    if (!token)
+        return auth_error(token.error());
     logout(*token);
     return Reply::json({ { "ok", true } });
 }
