@@ -24,8 +24,8 @@ int main()
 #endif
 
     auto fail = [] {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(qv::kUnableToSpawnServer.size()),
-                     qv::kUnableToSpawnServer.data());
+        std::fprintf(
+            stderr, "%.*s\n", static_cast<int>(qv::kUnableToSpawnServer.size()), qv::kUnableToSpawnServer.data());
         return EXIT_FAILURE;
     };
 
@@ -33,7 +33,8 @@ int main()
     if (!addresses.ok())
         return fail();
 
-    qv::AssetServer server(catalogue, { std::move(addresses.value()), qv::generated::kAssetServerPort });
+    qv::AssetServer server(
+        catalogue, { qv::with_machine_loopbacks(std::move(addresses.value())), qv::generated::kAssetServerPort });
     if (!server.bind().ok())
         return fail();
 

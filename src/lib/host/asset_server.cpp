@@ -621,4 +621,13 @@ void AssetServer::stop()
         m_engine->stop();
 }
 
+std::vector<ListenAddress> with_machine_loopbacks(std::vector<ListenAddress> addresses)
+{
+    for (auto const& loopback : machine_loopback_addresses()) {
+        if (std::find(addresses.begin(), addresses.end(), loopback) == addresses.end())
+            addresses.push_back(loopback);
+    }
+    return addresses;
+}
+
 }

@@ -23,6 +23,13 @@ using platform::ListenAddress;
 using platform::machine_loopback_addresses;
 using platform::resolve_loopback_addresses;
 
+// Adds the loopback address of every family the machine has to the
+// addresses a page server listens on. The web view takes "localhost" for
+// both loopback addresses whatever the resolver says, so both must be ours:
+// otherwise any local program could listen on the other one and serve the
+// window its page.
+std::vector<ListenAddress> with_machine_loopbacks(std::vector<ListenAddress> addresses);
+
 // The path to look up for a request target: the path of the target when it
 // parses as a URI (origin form or absolute form), else the raw text.
 std::string request_path_for_target(std::string_view target);

@@ -1,6 +1,5 @@
 #include "local_server_plugin.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace qv {
@@ -50,14 +49,7 @@ void LocalServerPlugin::serve(
         }
         addresses = std::move(resolved.value());
     }
-    // The web view takes "localhost" for both loopback addresses whatever
-    // the resolver says, so both are ours wherever the machine has them:
-    // otherwise any local program could listen on the other one and serve
-    // the window its page.
-    for (auto const& loopback : machine_loopback_addresses()) {
-        if (std::find(addresses.begin(), addresses.end(), loopback) == addresses.end())
-            addresses.push_back(loopback);
-    }
+    addresses = with_machine_loopbacks(std::move(addresses));
 
     AssetServerOptions options { std::move(addresses), m_settings.port };
     options.content_security_policy = policy;

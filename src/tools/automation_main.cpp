@@ -2,7 +2,7 @@
 // the program's own window, with automation allowed. For end-to-end tests
 // only; the shipped program never allows automation.
 
-#include "gtk_automation.h"
+#include "platform/gtk/automation/gtk_automation.h"
 
 #include "generated/app_constants.h"
 #include "host/setup.h"
