@@ -136,7 +136,17 @@ int64_t Tx::changes() const
 
 namespace {
 
-constexpr int k_reader_connections = 4;
+constexpr int k_reader_connections = 8;
+
+// SQLite counts every allocation under one process-wide mutex unless told
+// not to, which makes the reader connections take turns. The counts are
+// never read here. The setting only takes before the library starts; when
+// something else started it first, it stays as it was.
+void configure_sqlite_once()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 } // namespace
 
@@ -152,6 +162,7 @@ std::unique_ptr<Database> Database::open(const std::string& path)
         ::close(fd);
     for (char const* suffix : { "", "-wal", "-shm", "-journal" })
         ::chmod((path + suffix).c_str(), 0600);
+    configure_sqlite_once();
     sqlite3* raw = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &raw, flags, nullptr) != SQLITE_OK) {
@@ -174,9 +185,28 @@ std::unique_ptr<Database> Database::open(const std::string& path)
         }
         sqlite3_busy_timeout(reader->db, 5000);
         sqlite3_exec(reader->db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+        db->m_free_readers.push_back(reader.get());
         db->m_readers.push_back(std::move(reader));
     }
     return db;
+}
+
+Database::ReaderLease::ReaderLease(Database& db)
+    : m_db(db)
+{
+    std::unique_lock lock(db.m_readers_mutex);
+    db.m_reader_freed.wait(lock, [&] { return !db.m_free_readers.empty(); });
+    m_reader = db.m_free_readers.back();
+    db.m_free_readers.pop_back();
+}
+
+Database::ReaderLease::~ReaderLease()
+{
+    {
+        std::lock_guard lock(m_db.m_readers_mutex);
+        m_db.m_free_readers.push_back(m_reader);
+    }
+    m_db.m_reader_freed.notify_one();
 }
 
 Database::~Database()
@@ -303,6 +333,7 @@ CREATE TABLE IF NOT EXISTS playlist_items (
   position INTEGER NOT NULL,
   PRIMARY KEY (playlist_id, resource_id)
 );
+CREATE INDEX IF NOT EXISTS playlist_items_resource ON playlist_items(resource_id);
 CREATE TABLE IF NOT EXISTS analyses (
   resource_id TEXT PRIMARY KEY REFERENCES resources(id) ON DELETE CASCADE,
   analysis_id TEXT NOT NULL UNIQUE,

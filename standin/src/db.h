@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -117,9 +117,8 @@ public:
             Tx tx(m_db, m_cache);
             return fn(tx);
         }
-        auto& reader = *m_readers[m_next_reader.fetch_add(1, std::memory_order_relaxed) % m_readers.size()];
-        std::lock_guard lock(reader.mutex);
-        Tx tx(reader.db, reader.cache);
+        ReaderLease lease(*this);
+        Tx tx(lease.reader().db, lease.reader().cache);
         return fn(tx);
     }
 
@@ -158,15 +157,31 @@ private:
 
     struct Reader {
         sqlite3* db { nullptr };
-        std::mutex mutex;
         StatementCache cache;
+    };
+
+    // Holds one free reader connection for as long as it lives; callers
+    // wait their turn when every reader is busy.
+    class ReaderLease {
+    public:
+        explicit ReaderLease(Database& db);
+        ~ReaderLease();
+        ReaderLease(ReaderLease const&) = delete;
+        ReaderLease& operator=(ReaderLease const&) = delete;
+        Reader& reader() const { return *m_reader; }
+
+    private:
+        Database& m_db;
+        Reader* m_reader;
     };
 
     sqlite3* m_db;
     std::mutex m_mutex;
     StatementCache m_cache;
     std::vector<std::unique_ptr<Reader>> m_readers;
-    std::atomic<size_t> m_next_reader { 0 };
+    std::mutex m_readers_mutex;
+    std::condition_variable m_reader_freed;
+    std::vector<Reader*> m_free_readers;
 };
 
 } // namespace qv::standin
