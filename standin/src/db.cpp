@@ -195,18 +195,28 @@ Database::ReaderLease::ReaderLease(Database& db)
     : m_db(db)
 {
     std::unique_lock lock(db.m_readers_mutex);
-    db.m_reader_freed.wait(lock, [&] { return !db.m_free_readers.empty(); });
-    m_reader = db.m_free_readers.back();
-    db.m_free_readers.pop_back();
+    if (!db.m_free_readers.empty() && db.m_reader_queue.empty()) {
+        m_reader = db.m_free_readers.back();
+        db.m_free_readers.pop_back();
+        return;
+    }
+    ReaderWait wait;
+    db.m_reader_queue.push_back(&wait);
+    wait.handed.wait(lock, [&] { return wait.reader != nullptr; });
+    m_reader = wait.reader;
 }
 
 Database::ReaderLease::~ReaderLease()
 {
-    {
-        std::lock_guard lock(m_db.m_readers_mutex);
+    std::lock_guard lock(m_db.m_readers_mutex);
+    if (m_db.m_reader_queue.empty()) {
         m_db.m_free_readers.push_back(m_reader);
+        return;
     }
-    m_db.m_reader_freed.notify_one();
+    ReaderWait* next = m_db.m_reader_queue.front();
+    m_db.m_reader_queue.pop_front();
+    next->reader = m_reader;
+    next->handed.notify_one();
 }
 
 Database::~Database()

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -160,8 +161,9 @@ private:
         StatementCache cache;
     };
 
-    // Holds one free reader connection for as long as it lives; callers
-    // wait their turn when every reader is busy.
+    // Holds one free reader connection for as long as it lives. When every
+    // reader is busy, callers queue and are handed a reader in the order they
+    // came, so none waits behind a stream of later arrivals.
     class ReaderLease {
     public:
         explicit ReaderLease(Database& db);
@@ -179,9 +181,13 @@ private:
     std::mutex m_mutex;
     StatementCache m_cache;
     std::vector<std::unique_ptr<Reader>> m_readers;
+    struct ReaderWait {
+        std::condition_variable handed;
+        Reader* reader { nullptr };
+    };
     std::mutex m_readers_mutex;
-    std::condition_variable m_reader_freed;
     std::vector<Reader*> m_free_readers;
+    std::deque<ReaderWait*> m_reader_queue;
 };
 
 } // namespace qv::standin

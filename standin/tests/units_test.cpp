@@ -1,14 +1,57 @@
 #include "api/content.h"
+#include "api/records.h"
 #include "crypto.h"
 #include "http.h"
-#include "api/records.h"
 #include "settings.h"
 #include "test_control.h"
+#include "test_server.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace qv::standin {
 namespace {
+
+TEST(ReaderConnections, callers_beyond_the_pool_queue_and_all_read_what_was_written)
+{
+    testing::TempDir dir;
+    auto db = Database::open(dir.file("readers.db"));
+    db->write([](Tx& tx) { tx.query("CREATE TABLE counter (n INTEGER NOT NULL)").run(); });
+    db->write([](Tx& tx) { tx.query("INSERT INTO counter (n) VALUES (0)").run(); });
+    std::atomic<int> in_flight { 0 }, most { 0 }, wrong { 0 };
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 32; ++t)
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                if (t == 0) {
+                    db->write([](Tx& tx) { tx.query("UPDATE counter SET n = n + 1").run(); });
+                    continue;
+                }
+                db->read([&](Tx& tx) {
+                    int now = ++in_flight;
+                    for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) { }
+                    auto q = tx.query("SELECT n FROM counter");
+                    if (!q.step() || q.integer(0) < 0 || q.integer(0) > 40)
+                        ++wrong;
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    --in_flight;
+                });
+            }
+        });
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(most, 1);
+    EXPECT_LE(most, 8);
+    EXPECT_EQ(db->read([](Tx& tx) {
+        auto q = tx.query("SELECT n FROM counter");
+        q.step();
+        return q.integer(0);
+    }),
+        40);
+}
 
 TEST(PathSplitting, keeps_an_encoded_slash_inside_its_segment_and_ignores_a_trailing_slash)
 {
