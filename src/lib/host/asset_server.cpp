@@ -307,7 +307,7 @@ private:
         char piece[kReadPiece];
         auto got = platform::read_available(connection.socket, piece);
         switch (got.status) {
-        case IoStatus::Done:
+        case IoStatus::Complete:
             if (connection.phase == Phase::Closing)
                 return;
             connection.buffer.append(piece, got.count);
@@ -443,7 +443,7 @@ private:
             {
                 std::lock_guard lock(m_lock);
                 --m_in_flight;
-                if (sent == IoStatus::Done)
+                if (sent == IoStatus::Complete)
                     m_answered.push_back(std::move(connection));
             }
             m_wakeup.signal();
@@ -524,11 +524,11 @@ private:
                 size_line.clear();
             std::array<std::string_view, 4> parts { first ? std::string_view(headers) : std::string_view(), size_line,
                 { m_chunk.data(), filled }, tail };
-            if (auto sent = platform::write_all(connection.socket, parts, deadline); sent != IoStatus::Done)
+            if (auto sent = platform::write_all(connection.socket, parts, deadline); sent != IoStatus::Complete)
                 return sent;
             first = false;
             if (status == StreamDecoder::Status::Finished)
-                return IoStatus::Done;
+                return IoStatus::Complete;
             status = decoder.fill(m_chunk, filled);
             // Cut short: the client sees the answer end without its last
             // chunk, never a shorter file taken for whole.

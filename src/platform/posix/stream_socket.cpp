@@ -103,7 +103,7 @@ IoStatus wait_writable(int handle, Clock::time_point deadline)
             continue;
         if (entry.revents & (POLLERR | POLLHUP))
             return IoStatus::PeerGone;
-        return IoStatus::Done;
+        return IoStatus::Complete;
     }
 }
 
@@ -214,7 +214,7 @@ ReadOutcome read_available(StreamSocket const& socket, std::span<char> buffer)
     for (;;) {
         auto got = ::recv(socket.handle(), buffer.data(), buffer.size(), 0);
         if (got > 0)
-            return { IoStatus::Done, static_cast<size_t>(got) };
+            return { IoStatus::Complete, static_cast<size_t>(got) };
         if (got == 0)
             return { IoStatus::PeerClosed, 0 };
         if (errno == EINTR)
@@ -248,7 +248,7 @@ IoStatus write_all(StreamSocket const& socket, std::span<std::string_view const>
             if (errno == EINTR)
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (auto waited = wait_writable(socket.handle(), deadline); waited != IoStatus::Done)
+                if (auto waited = wait_writable(socket.handle(), deadline); waited != IoStatus::Complete)
                     return waited;
                 continue;
             }
@@ -264,7 +264,7 @@ IoStatus write_all(StreamSocket const& socket, std::span<std::string_view const>
             vectors[first].iov_len -= left;
         }
     }
-    return IoStatus::Done;
+    return IoStatus::Complete;
 }
 
 void shutdown_write(StreamSocket const& socket)

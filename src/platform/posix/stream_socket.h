@@ -85,7 +85,7 @@ uint16_t local_port(StreamSocket const& socket);
 StreamSocket accept_connection(StreamSocket const& listener);
 
 enum class IoStatus {
-    Done,
+    Complete,
     // Nothing to read now (reads only).
     WouldBlock,
     // The peer ended its side: shut its writing half (reads only) or went
@@ -97,7 +97,7 @@ enum class IoStatus {
 };
 
 struct ReadOutcome {
-    IoStatus status { IoStatus::Done };
+    IoStatus status { IoStatus::Complete };
     size_t count { 0 };
 };
 

@@ -22,25 +22,6 @@ namespace {
 using platform::Answer;
 using platform::BridgeMessage;
 
-class RecordingLauncher final : public platform::Launcher {
-public:
-    Result<Done> open(std::string const& target) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_opened.push_back(target);
-        return Done {};
-    }
-    size_t opened()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_opened.size();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_opened;
-};
-
 // The plugins and the command table on the headless platform, with the
 // event loop on a thread of its own; the set-up step returns once the
 // server has bound or failed to.
@@ -48,7 +29,7 @@ class RunningApp {
 public:
     RunningApp(LocalServerSettings server, std::optional<std::string> policy = std::nullopt)
     {
-        auto launcher = std::make_unique<RecordingLauncher>();
+        auto launcher = std::make_unique<platform::FakeLauncher>();
         m_launcher = launcher.get();
         m_platform.fake_capture().set_windows({ { 1, "Quorvandelle", "Quorvandelle", false } });
 
@@ -93,11 +74,11 @@ public:
     }
 
     ServerState state() const { return m_state; }
-    size_t opened() { return m_launcher->opened(); }
+    size_t opened() { return m_launcher->opened().size(); }
 
 private:
     platform::HeadlessPlatform m_platform;
-    RecordingLauncher* m_launcher { nullptr };
+    platform::FakeLauncher* m_launcher { nullptr };
     std::promise<void> m_ready;
     ServerState m_state { ServerState::Binding };
     std::thread m_loop;
