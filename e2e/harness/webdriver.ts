@@ -179,8 +179,14 @@ class WebKitLocator extends WebKitScope implements Locator {
       const current = await this.driver.session.command<string | null>('GET', `/element/${id}/property/value`);
       await this.driver.session.command('POST', `/element/${id}/click`);
       // Typed keys, so a controlled field sees every change as a user's.
-      const clear = current ? `${keyCodes.Control}a\uE000${keyCodes.Backspace}` : '';
-      await this.driver.session.command('POST', `/element/${id}/value`, { text: clear + value });
+      // The clearing keys go alone: WebKit keeps Control held for the rest
+      // of one command, so the value typed behind them would be lost.
+      if (current) {
+        await this.driver.session.command('POST', `/element/${id}/value`, {
+          text: `${keyCodes.Control}a\uE000${keyCodes.Backspace}`,
+        });
+      }
+      await this.driver.session.command('POST', `/element/${id}/value`, { text: value });
     });
   }
 
