@@ -117,7 +117,8 @@ Reply guide_page(App&, RequestContext& ctx)
 {
     std::string id = html_escaped(ctx.param("sessionId"));
     return Reply::bytes("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
-                        "<title>Guide</title></head><body style=\"font-family:sans-serif\">"
+                        "<title>Guide</title></head>"
+                        "<body style=\"margin:0;padding:24px;font-family:sans-serif;background:#fff;color:#1a1a1a\">"
                         "<h1>Recorded guide</h1><p>Session <code>"
             + id + "</code></p></body></html>",
         "text/html; charset=utf-8");
