@@ -1,10 +1,8 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
 import { accessibilityViolations } from './harness/axe';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
-import { skipReason, startSession, type Session } from './harness/session';
-
-if (skipReason) console.warn(skipReason);
+import { describeWithSession } from './harness/describeWithSession';
 
 /**
  * A guide card's accessible name is "Open guide: " and its title, as the
@@ -13,17 +11,7 @@ if (skipReason) console.warn(skipReason);
  */
 const allowed = [{ rule: 'label-content-name-mismatch', selector: 'button.help-content-card' }];
 
-describe.skipIf(skipReason !== null)('accessibility of the foundation screens (axe, WCAG 2.1 AA)', () => {
-  let session: Session;
-
-  beforeAll(async () => {
-    session = await startSession();
-  }, 60000);
-
-  afterAll(async () => {
-    await session?.close();
-  });
-
+describeWithSession('accessibility of the foundation screens (axe, WCAG 2.1 AA)', {}, (session) => {
   it('the sign-in screen has no serious or critical violation', async () => {
     const page = session.driver;
     await page.goto(`${pageOrigin}/login`);

@@ -1,21 +1,9 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, expect, it } from 'vitest';
 import { pageOrigin } from './harness/paths';
-import { chromiumSkipReason as skipReason, startChromiumSession as startSession, type ChromiumSession as Session } from './harness/session';
+import { describeWithChromiumSession } from './harness/describeWithSession';
 import { fillSignInForm } from './harness/signInForm';
 
-if (skipReason) console.warn(skipReason);
-
-describe.skipIf(skipReason !== null)('the page foundation', () => {
-  let session: Session;
-
-  beforeAll(async () => {
-    session = await startSession();
-  }, 60000);
-
-  afterAll(async () => {
-    await session?.close();
-  });
-
+describeWithChromiumSession('the page foundation', (session) => {
   beforeEach(async () => {
     const { page } = session.browser;
     await page.goto(`${pageOrigin}/login`);

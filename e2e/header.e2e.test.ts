@@ -1,23 +1,11 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, expect, it } from 'vitest';
 import { ChromiumDriver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
-import { skipReason, startSession, testBuildSkipReason, type Session } from './harness/session';
+import { describeWithSession } from './harness/describeWithSession';
 import { fillSignInForm } from './harness/signInForm';
 
-if (skipReason) console.warn(skipReason);
-
 // The test build: only its local support widget keeps the log of its calls.
-describe.skipIf(testBuildSkipReason !== null)('the header, help centre, bug report and support widget', () => {
-  let session: Session;
-
-  beforeAll(async () => {
-    session = await startSession({ testBuild: true });
-  }, 60000);
-
-  afterAll(async () => {
-    await session?.close();
-  });
-
+describeWithSession('the header, help centre, bug report and support widget', { testBuild: true }, (session) => {
   beforeEach(async () => {
     const page = session.driver;
     await page.setViewportSize({ width: 1280, height: 800 });
@@ -155,17 +143,7 @@ describe.skipIf(testBuildSkipReason !== null)('the header, help centre, bug repo
   });
 });
 
-describe.skipIf(skipReason !== null)('a bug report over the receiver cap', () => {
-  let session: Session;
-
-  beforeAll(async () => {
-    session = await startSession({ extraArgs: ['--bug-report-max-bytes', '4096'] });
-  }, 60000);
-
-  afterAll(async () => {
-    await session?.close();
-  });
-
+describeWithSession('a bug report over the receiver cap', { extraArgs: ['--bug-report-max-bytes', '4096'] }, (session) => {
   it('is refused with 413 and reported as not sent, the picture unscaled', async () => {
     const page = session.driver;
     await page.goto(`${pageOrigin}/login`);

@@ -1,22 +1,10 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
 import { compiledServicesOrigin, pageOrigin } from './harness/paths';
-import { skipReason, startSession, type Session } from './harness/session';
-
-if (skipReason) console.warn(skipReason);
+import { describeWithSession } from './harness/describeWithSession';
 
 // The other specs rely on this: whatever the page tries to reach outside
 // the machine is stopped and shows in `assertNoOutsideTraffic`.
-describe.skipIf(skipReason !== null)('requests leaving loopback', () => {
-  let session: Session;
-
-  beforeAll(async () => {
-    session = await startSession();
-  }, 60000);
-
-  afterAll(async () => {
-    await session?.close();
-  });
-
+describeWithSession('requests leaving loopback', {}, (session) => {
   it('are stopped and recorded, while loopback answers', async () => {
     const page = session.driver;
     await page.goto(`${pageOrigin}/login`);

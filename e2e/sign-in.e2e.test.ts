@@ -1,21 +1,9 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, expect, it } from 'vitest';
 import { pageOrigin } from './harness/paths';
-import { skipReason, startSession, type Session } from './harness/session';
+import { describeWithSession } from './harness/describeWithSession';
 import { fillSignInForm } from './harness/signInForm';
 
-if (skipReason) console.warn(skipReason);
-
-describe.skipIf(skipReason !== null)('signing in', () => {
-  let session: Session;
-
-  beforeAll(async () => {
-    session = await startSession();
-  }, 60000);
-
-  afterAll(async () => {
-    await session?.close();
-  });
-
+describeWithSession('signing in', {}, (session) => {
   beforeEach(async () => {
     const page = session.driver;
     await page.goto(`${pageOrigin}/login`);

@@ -1,20 +1,8 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
 import { compiledServicesOrigin, pageOrigin } from './harness/paths';
-import { chromiumSkipReason as skipReason, startChromiumSession as startSession, type ChromiumSession as Session } from './harness/session';
+import { describeWithChromiumSession } from './harness/describeWithSession';
 
-if (skipReason) console.warn(skipReason);
-
-describe.skipIf(skipReason !== null)('the served web client', () => {
-  let session: Session;
-
-  beforeAll(async () => {
-    session = await startSession();
-  }, 60000);
-
-  afterAll(async () => {
-    await session?.close();
-  });
-
+describeWithChromiumSession('the served web client', (session) => {
   it('loads from the local asset server and reaches the stand-in without leaving the machine', async () => {
     const { page } = session.browser;
     const response = await page.goto(`${pageOrigin}/`);
