@@ -142,17 +142,11 @@ function youtubeVideo(url: string): { videoId: string; videoType: YouTubeVideoTy
   return null;
 }
 
-/** The link read as an address, taking a link typed without a scheme as https. */
-function parseLinkAddress(url: string): URL | null {
-  return parseHttpUrl(/^[a-z][a-z\d+.-]*:/i.test(url) ? url : `https://${url}`);
-}
-
+/** Whether the link is on YouTube's hosts, taking a link typed without a scheme as https. */
 function isYouTubeAddress(url: string): boolean {
-  const parsed = parseLinkAddress(url);
+  const address = /^[a-z][a-z\d+.-]*:/i.test(url) ? url : `https://${url}`;
   return (
-    !!parsed &&
-    (isHostOrSubdomain(parsed.hostname, linkHosts.youtube) ||
-      isHostOrSubdomain(parsed.hostname, linkHosts.youtubeShort))
+    (isOnHost(address, linkHosts.youtube) ?? isOnHost(address, linkHosts.youtubeShort)) !== null
   );
 }
 
