@@ -441,6 +441,19 @@ void GtkPlatform::window_destroyed(Window* window)
         gtk_main_quit();
 }
 
+namespace {
+
+// How long a page's announcement of a new window stays good.
+constexpr std::chrono::seconds kClaimLifetime { 2 };
+
+void drop_stale_claims(GtkPlatform::Window& window)
+{
+    auto now = std::chrono::steady_clock::now();
+    std::erase_if(window.claims, [now](auto const& claim) { return now - claim.second > kClaimLifetime; });
+}
+
+}
+
 void GtkPlatform::message_received(Window& window, std::string_view text)
 {
     // Anything without the token comes from a frame or a page that the
@@ -455,10 +468,8 @@ void GtkPlatform::message_received(Window& window, std::string_view text)
     text.remove_prefix(colon + 1);
 
     if (text.starts_with("open:")) {
-        auto& claims = m_claims[window.label];
-        auto now = std::chrono::steady_clock::now();
-        std::erase_if(claims, [now](auto const& claim) { return now - claim.second > kClaimLifetime; });
-        claims.emplace_back(std::string(text.substr(5)), now);
+        drop_stale_claims(window);
+        window.claims.emplace_back(std::string(text.substr(5)), std::chrono::steady_clock::now());
         return;
     }
 
@@ -476,12 +487,8 @@ void GtkPlatform::message_received(Window& window, std::string_view text)
 
 bool GtkPlatform::claimed_by_page(Window& window, std::string const& uri)
 {
-    auto found = m_claims.find(window.label);
-    if (found == m_claims.end())
-        return false;
-    auto now = std::chrono::steady_clock::now();
-    auto& claims = found->second;
-    std::erase_if(claims, [now](auto const& claim) { return now - claim.second > kClaimLifetime; });
+    drop_stale_claims(window);
+    auto& claims = window.claims;
     auto claim = std::find_if(claims.begin(), claims.end(), [&uri](auto const& entry) { return entry.first == uri; });
     if (claim == claims.end())
         return false;

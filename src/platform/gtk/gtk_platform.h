@@ -98,6 +98,9 @@ public:
         std::string origin;
         GtkWidget* window { nullptr };
         WebKitWebView* view { nullptr };
+        // The addresses the window's page announced it is about to open,
+        // and when.
+        std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> claims;
     };
 
 private:
@@ -145,10 +148,6 @@ private:
     uint32_t m_next_window_id { 1 };
     uint64_t m_next_call_id { 1 };
     std::map<uint64_t, PendingCall> m_pending;
-    // Per window: the addresses its page announced, and when.
-    static constexpr std::chrono::seconds kClaimLifetime { 2 };
-    std::map<std::string, std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>>, std::less<>>
-        m_claims;
 
     // Guards the waits of call_on_main_thread.
     std::mutex m_wait_mutex;
