@@ -1,5 +1,6 @@
 #include "asset_catalogue.h"
 
+#include "text/ascii.h"
 #include "text/percent.h"
 
 #include <brotli/decode.h>
@@ -139,13 +140,6 @@ std::string utf8_lossy(std::string_view bytes)
         i += valid + 1;
     }
     return out;
-}
-
-bool equals_ci(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 bool ends_with_ci(std::string_view text, std::string_view suffix)

@@ -1,5 +1,7 @@
 #include "http_request_head.h"
 
+#include "text/ascii.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -21,13 +23,6 @@ bool is_token_char(char c)
 bool is_token(std::string_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), is_token_char);
-}
-
-bool equals_ci(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 std::string_view trim(std::string_view text)
@@ -206,14 +201,11 @@ size_t ChunkedBodySkipper::feed(std::string_view input)
         };
         switch (m_step) {
         case Step::Size:
-            if (std::isxdigit(static_cast<unsigned char>(c))) {
+            if (int digit = hex_value(c); digit >= 0) {
                 if (++m_size_digits > 15) {
                     fail();
                     break;
                 }
-                auto digit = std::isdigit(static_cast<unsigned char>(c))
-                    ? c - '0'
-                    : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
                 m_chunk_left = m_chunk_left * 16 + static_cast<uint64_t>(digit);
             } else if (m_size_digits == 0) {
                 fail();

@@ -1,21 +1,8 @@
 #include "percent.h"
 
+#include "ascii.h"
+
 namespace qv {
-
-namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}
 
 std::string percent_decode(std::string_view text)
 {
