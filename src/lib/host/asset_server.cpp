@@ -136,6 +136,14 @@ bool representable_header_value(std::string_view value)
     return std::none_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
+// The policy's header line for pages, empty when there is none to send.
+std::string policy_line(std::optional<std::string> const& policy)
+{
+    if (!policy || !representable_header_value(*policy))
+        return {};
+    return "Content-Security-Policy: " + *policy + "\r\n";
+}
+
 std::string hex_size_line(size_t size)
 {
     char line[24];
@@ -175,6 +183,7 @@ public:
         : m_catalogue(catalogue)
         , m_options(options)
         , m_listeners(listeners)
+        , m_policy_line(policy_line(options.content_security_policy))
         , m_chunk(kAnswerChunk)
     {
         m_io_thread = std::thread([this] { watch(); });
@@ -480,9 +489,8 @@ private:
             std::string headers = "HTTP/1.1 200 OK\r\nContent-Type: ";
             headers += content_type_for({ reinterpret_cast<uint8_t const*>(m_chunk.data()), filled }, candidates.path);
             headers += "\r\nCache-Control: no-cache\r\n";
-            if (m_options.content_security_policy && key.ends_with(".html")
-                && representable_header_value(*m_options.content_security_policy))
-                headers += "Content-Security-Policy: " + *m_options.content_security_policy + "\r\n";
+            if (key.ends_with(".html"))
+                headers += m_policy_line;
 
             if (head.method == "HEAD")
                 return answer_head(connection, decoder, status, filled, std::move(headers), deadline);
@@ -555,6 +563,7 @@ private:
     AssetCatalogue const& m_catalogue;
     AssetServerOptions const& m_options;
     std::vector<StreamSocket> const& m_listeners;
+    std::string const m_policy_line;
     std::vector<char> m_chunk;
     platform::Wakeup m_wakeup;
 
