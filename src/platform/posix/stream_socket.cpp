@@ -19,9 +19,6 @@
 
 namespace qv::platform {
 
-int const kFamilyIPv4 = AF_INET;
-int const kFamilyIPv6 = AF_INET6;
-
 namespace {
 
 bool is_loopback(sockaddr const* address)

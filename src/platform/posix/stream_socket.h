@@ -21,10 +21,6 @@ namespace qv::platform {
 
 using Clock = std::chrono::steady_clock;
 
-// The system's address family numbers.
-extern int const kFamilyIPv4;
-extern int const kFamilyIPv6;
-
 // One numeric address to listen on.
 struct ListenAddress {
     int family { 0 };
@@ -119,7 +115,6 @@ public:
     Wakeup(Wakeup const&) = delete;
     Wakeup& operator=(Wakeup const&) = delete;
 
-    bool valid() const { return m_handle >= 0; }
     int handle() const { return m_handle; }
     void signal();
     void drain();
