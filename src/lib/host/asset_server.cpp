@@ -524,12 +524,12 @@ private:
         auto status = StreamDecoder::Status::More;
         bool first = true;
         for (;;) {
-            std::string size_line = chunked ? hex_size_line(filled) : std::string();
+            // An empty piece (a file that ends on a chunk's edge) gets no
+            // chunk of its own, only the last chunk's mark.
+            std::string size_line = chunked && filled ? hex_size_line(filled) : std::string();
             std::string_view tail;
             if (chunked)
                 tail = status == StreamDecoder::Status::Finished ? (filled ? "\r\n0\r\n\r\n" : "0\r\n\r\n") : "\r\n";
-            if (filled == 0 && chunked)
-                size_line.clear();
             std::array<std::string_view, 4> parts { first ? std::string_view(headers) : std::string_view(), size_line,
                 { m_chunk.data(), filled }, tail };
             if (auto sent = platform::write_all(connection.socket, parts, deadline); sent != IoStatus::Complete)
