@@ -148,6 +148,21 @@ void configure_sqlite_once()
     std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
+// One connection to the database file; the writer and every reader wait up
+// to five seconds for a lock.
+sqlite3* open_connection(std::string const& path)
+{
+    sqlite3* raw = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &raw, flags, nullptr) != SQLITE_OK) {
+        std::string message = raw ? sqlite3_errmsg(raw) : "out of memory";
+        sqlite3_close(raw);
+        throw DatabaseError("cannot open database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(raw, 5000);
+    return raw;
+}
+
 } // namespace
 
 std::unique_ptr<Database> Database::open(const std::string& path)
@@ -163,27 +178,14 @@ std::unique_ptr<Database> Database::open(const std::string& path)
     for (char const* suffix : { "", "-wal", "-shm", "-journal" })
         ::chmod((path + suffix).c_str(), 0600);
     configure_sqlite_once();
-    sqlite3* raw = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &raw, flags, nullptr) != SQLITE_OK) {
-        std::string message = raw ? sqlite3_errmsg(raw) : "out of memory";
-        sqlite3_close(raw);
-        throw DatabaseError("cannot open database " + path + ": " + message);
-    }
-    std::unique_ptr<Database> db(new Database(raw));
-    sqlite3_busy_timeout(raw, 5000);
+    std::unique_ptr<Database> db(new Database(open_connection(path)));
     db->exec("PRAGMA journal_mode=WAL");
     db->exec("PRAGMA synchronous=FULL");
     db->exec("PRAGMA foreign_keys=ON");
     db->migrate();
     for (int i = 0; i < k_reader_connections; ++i) {
         auto reader = std::make_unique<Reader>();
-        if (sqlite3_open_v2(path.c_str(), &reader->db, flags, nullptr) != SQLITE_OK) {
-            std::string message = reader->db ? sqlite3_errmsg(reader->db) : "out of memory";
-            sqlite3_close(reader->db);
-            throw DatabaseError("cannot open database " + path + ": " + message);
-        }
-        sqlite3_busy_timeout(reader->db, 5000);
+        reader->db = open_connection(path);
         sqlite3_exec(reader->db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
         db->m_free_readers.push_back(reader.get());
         db->m_readers.push_back(std::move(reader));
