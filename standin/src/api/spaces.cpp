@@ -25,13 +25,15 @@ bool is_web_link(std::string const& url)
     return (url.rfind("http://", 0) == 0 && url.size() > 7) || (url.rfind("https://", 0) == 0 && url.size() > 8);
 }
 
-// Reads a list of links as the client sends them. Only web addresses are
-// kept: the links are later opened in the system browser and shown as
-// anchors, where another scheme could run script.
-Result<std::vector<LinkInput>> read_links(Json const& list)
+// Reads a list of links as the client sends them; no list is no links. Only
+// web addresses are kept: the links are later opened in the system browser
+// and shown as anchors, where another scheme could run script.
+Result<std::vector<LinkInput>> read_links(Json const* list)
 {
     std::vector<LinkInput> out;
-    for (auto const& item : list) {
+    if (!list)
+        return out;
+    for (auto const& item : *list) {
         if (!item.is_object())
             return ApiError { 400, "resources must be a list of objects with a url" };
         Fields f(item);
@@ -184,13 +186,9 @@ Reply create_space(App& app, RequestContext& ctx)
         return Reply::error(self.error());
     if (trimmed(*title).empty())
         return Reply::error(400, "title is required");
-    std::vector<LinkInput> links;
-    if (resources) {
-        auto read = read_links(*resources);
-        if (!read)
-            return Reply::error(read.error());
-        links = std::move(*read);
-    }
+    auto links = read_links(resources);
+    if (!links)
+        return Reply::error(links.error());
     Json space = db.write([&](Tx& tx) {
         std::string id = new_id();
         std::string now = iso_now();
@@ -204,7 +202,7 @@ Reply create_space(App& app, RequestContext& ctx)
             .run();
         std::vector<std::string> ids;
         int64_t position = 0;
-        for (auto const& link : links)
+        for (auto const& link : *links)
             ids.push_back(insert_resource(tx, id, position++, link, now));
         if (create_playlist.value_or(false))
             insert_playlist(tx, id, *playlist_name, ids);
@@ -243,13 +241,9 @@ Reply update_space(App& app, RequestContext& ctx)
         return Reply::error(400, "Nothing to update: send title, description or resources");
     if (title && trimmed(*title).empty())
         return Reply::error(400, "title must not be empty");
-    std::vector<LinkInput> links;
-    if (resources) {
-        auto read = read_links(*resources);
-        if (!read)
-            return Reply::error(read.error());
-        links = std::move(*read);
-    }
+    auto links = read_links(resources);
+    if (!links)
+        return Reply::error(links.error());
     auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
         if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
@@ -267,7 +261,7 @@ Reply update_space(App& app, RequestContext& ctx)
                 existing.emplace_back(q.text(0), q.text(1));
             std::set<std::string> kept;
             int64_t position = 0;
-            for (auto const& link : links) {
+            for (auto const& link : *links) {
                 std::string match;
                 for (auto const& [id, url] : existing) {
                     if (url == link.url && !kept.count(id)) {
@@ -327,7 +321,7 @@ Reply add_links(App& app, RequestContext& ctx)
         return Reply::error(*f.error());
     if (*mode != "playlist" && *mode != "individual")
         return Reply::error(400, "addMode must be playlist or individual");
-    auto read = read_links(*resources);
+    auto read = read_links(resources);
     if (!read)
         return Reply::error(read.error());
     std::vector<LinkInput> const& links = *read;
