@@ -333,7 +333,7 @@ Reply add_links(App& app, RequestContext& ctx)
         if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
             return Reply::error(owner.error());
         std::set<std::string> present;
-        auto q = tx.query("SELECT link, COALESCE(MAX(position), -1) FROM resources WHERE space_id = ?1 GROUP BY link");
+        auto q = tx.query("SELECT DISTINCT link FROM resources WHERE space_id = ?1");
         q.bind(1, space_id);
         while (q.step())
             present.insert(q.text(0));
