@@ -58,9 +58,7 @@ Reply get_subscription(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.read([&](Tx& tx) {
-        auto q = tx.query("SELECT used FROM analysis_quota WHERE user_id = ?1 AND day = ?2");
-        q.bind(1, ctx.user().id).bind(2, iso_now().substr(0, 10));
-        int64_t used = q.step() ? q.integer(0) : 0;
+        int64_t used = analyses_used_today(tx, ctx.user().id);
         auto c
             = tx.query("SELECT (SELECT COUNT(*) FROM spaces WHERE owner_id = ?1), "
                        "(SELECT COUNT(*) FROM resources r JOIN spaces s ON s.id = r.space_id WHERE s.owner_id = ?1)");

@@ -183,4 +183,16 @@ void touch_space(Tx& tx, std::string const& space_id)
     tx.query("UPDATE spaces SET updated_at = ?1 WHERE id = ?2").bind(1, iso_now()).bind(2, space_id).run();
 }
 
+std::string quota_day()
+{
+    return iso_now().substr(0, 10);
+}
+
+int64_t analyses_used_today(Tx& tx, std::string const& user_id)
+{
+    auto q = tx.query("SELECT used FROM analysis_quota WHERE user_id = ?1 AND day = ?2");
+    q.bind(1, user_id).bind(2, quota_day());
+    return q.step() ? q.integer(0) : 0;
+}
+
 } // namespace qv::standin

@@ -22,6 +22,12 @@ Json sharing_setting_json(Tx& tx, std::string const& space_id);
 // Marks the space as changed now.
 void touch_space(Tx& tx, std::string const& space_id);
 
+// The day the daily analysis allowance counts in, as YYYY-MM-DD.
+std::string quota_day();
+
+// How much of the allowance of that day the user has used.
+int64_t analyses_used_today(Tx& tx, std::string const& user_id);
+
 // Parses "page" and "limit" query values; bad values are an error, not a
 // silent default.
 struct Paging {

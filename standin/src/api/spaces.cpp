@@ -91,11 +91,6 @@ std::optional<std::string> read_playlist_name(Fields& f, std::optional<bool> cre
     return name ? std::optional<std::string>(trimmed(*name)) : std::nullopt;
 }
 
-std::string today()
-{
-    return iso_now().substr(0, 10);
-}
-
 // The lists of a user's spaces. "search" widens the list to every
 // space the user may search: their own and those shared with them.
 Reply list_user_spaces(App& app, RequestContext& ctx)
@@ -351,10 +346,8 @@ Reply add_links(App& app, RequestContext& ctx)
         if (*mode == "playlist" && create_playlist.value_or(false) && !added.empty())
             insert_playlist(tx, space_id, *playlist_name, added);
 
-        auto used_q = tx.query("SELECT used FROM analysis_quota WHERE user_id = ?1 AND day = ?2");
-        used_q.bind(1, ctx.user().id).bind(2, today());
-        int64_t used = used_q.step() ? used_q.integer(0) : 0;
-        int64_t allowance = std::max<int64_t>(0, app.settings.analysis_daily_limit - used);
+        int64_t allowance
+            = std::max<int64_t>(0, app.settings.analysis_daily_limit - analyses_used_today(tx, ctx.user().id));
         Json skipped = Json::array();
         for (auto const& id : added) {
             if (static_cast<int64_t>(accepted.size()) < allowance)
@@ -365,7 +358,7 @@ Reply add_links(App& app, RequestContext& ctx)
         tx.query("INSERT INTO analysis_quota (user_id, day, used) VALUES (?1, ?2, ?3) "
                  "ON CONFLICT(user_id, day) DO UPDATE SET used = used + excluded.used")
             .bind(1, ctx.user().id)
-            .bind(2, today())
+            .bind(2, quota_day())
             .bind(3, static_cast<int64_t>(accepted.size()))
             .run();
         touch_space(tx, space_id);
