@@ -129,6 +129,15 @@ Result<std::string> require_public_resource(
     return space_id;
 }
 
+Status require_resource_in_space(Tx& tx, std::string const& resource_id, std::string const& space_id)
+{
+    auto q = tx.query("SELECT 1 FROM resources WHERE id = ?1 AND space_id = ?2");
+    q.bind(1, resource_id).bind(2, space_id);
+    if (!q.step())
+        return ApiError { 404, "Resource not found in this space" };
+    return Done {};
+}
+
 std::string owner_of(Tx& tx, std::string const& space_id)
 {
     auto row = load_space(tx, space_id);

@@ -51,6 +51,9 @@ Result<std::string> require_resource(
 Result<std::string> require_public_resource(
     Tx& tx, std::string const& resource_id, std::optional<std::string> const& token);
 
+// The resource must belong to the space (whose access was checked already).
+Status require_resource_in_space(Tx& tx, std::string const& resource_id, std::string const& space_id);
+
 std::string owner_of(Tx& tx, std::string const& space_id);
 
 } // namespace qv::standin

@@ -25,15 +25,6 @@ Json memory_json(Tx& tx, std::string const& resource_id, std::string const& view
     return out;
 }
 
-Status require_resource_in_space(Tx& tx, std::string const& resource_id, std::string const& space_id)
-{
-    auto q = tx.query("SELECT 1 FROM resources WHERE id = ?1 AND space_id = ?2");
-    q.bind(1, resource_id).bind(2, space_id);
-    if (!q.step())
-        return ApiError { 404, "Resource not found in this space" };
-    return Done {};
-}
-
 // Applies one rename to a stored map; answers false when the location does
 // not name a node of this map.
 bool rename_node(Json& hierarchy, Json const& location, std::string const& value)

@@ -173,10 +173,8 @@ Reply add_playlist_resources(App& app, RequestContext& ctx)
         if (auto playlist = require_playlist(tx, ctx, Permission::Write); !playlist)
             return Reply::error(playlist.error());
         for (auto const& id : *ids) {
-            auto q = tx.query("SELECT 1 FROM resources WHERE id = ?1 AND space_id = ?2");
-            q.bind(1, id).bind(2, space_id);
-            if (!q.step())
-                return Reply::error(404, "Resource not found in this space");
+            if (auto found = require_resource_in_space(tx, id, space_id); !found)
+                return Reply::error(found.error());
         }
         auto m = tx.query("SELECT COALESCE(MAX(position), -1) FROM playlist_items WHERE playlist_id = ?1");
         m.bind(1, playlist_id);
