@@ -25,6 +25,19 @@ Result<std::string> playlist_name(RequestContext const& ctx)
     return trimmed(*name);
 }
 
+// Appends the resources to the playlist, numbered from `position` on; one
+// that is in it already keeps its place.
+void append_items(Tx& tx, std::string const& playlist_id, int64_t position, std::vector<std::string> const& ids)
+{
+    for (auto const& id : ids) {
+        tx.query("INSERT OR IGNORE INTO playlist_items (playlist_id, resource_id, position) VALUES (?1, ?2, ?3)")
+            .bind(1, playlist_id)
+            .bind(2, id)
+            .bind(3, position++)
+            .run();
+    }
+}
+
 Json playlist_json(Tx& tx, std::string const& playlist_id, std::string const& viewer_id, IncludeResources include)
 {
     auto q = tx.query(
@@ -179,15 +192,7 @@ Reply add_playlist_resources(App& app, RequestContext& ctx)
         auto m = tx.query("SELECT COALESCE(MAX(position), -1) FROM playlist_items WHERE playlist_id = ?1");
         m.bind(1, playlist_id);
         m.step();
-        int64_t position = m.integer(0) + 1;
-        for (auto const& id : *ids) {
-            tx.query("INSERT OR IGNORE INTO playlist_items (playlist_id, resource_id, position) VALUES "
-                     "(?1, ?2, ?3)")
-                .bind(1, playlist_id)
-                .bind(2, id)
-                .bind(3, position++)
-                .run();
-        }
+        append_items(tx, playlist_id, m.integer(0) + 1, *ids);
         return Reply::json(playlist_json(tx, playlist_id, ctx.user().id, IncludeResources::Yes));
     });
 }
@@ -220,14 +225,7 @@ std::string insert_playlist(
         .bind(3, name)
         .bind(4, iso_now())
         .run();
-    int64_t position = 0;
-    for (auto const& rid : ids) {
-        tx.query("INSERT OR IGNORE INTO playlist_items (playlist_id, resource_id, position) VALUES (?1, ?2, ?3)")
-            .bind(1, id)
-            .bind(2, rid)
-            .bind(3, position++)
-            .run();
-    }
+    append_items(tx, id, 0, ids);
     return id;
 }
 
