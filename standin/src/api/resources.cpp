@@ -123,7 +123,7 @@ Reply delete_resource(App& app, RequestContext& ctx)
         if (!space)
             return Reply::error(space.error());
         tx.query("DELETE FROM resources WHERE id = ?1").bind(1, id).run();
-        tx.query("UPDATE spaces SET updated_at = ?1 WHERE id = ?2").bind(1, iso_now()).bind(2, *space).run();
+        touch_space(tx, *space);
         return Reply::envelope({ { "resourceId", id } });
     });
 }
