@@ -18,7 +18,7 @@ struct Event {
     Json properties;
 };
 
-std::optional<ApiError> read_event(Json const& item, Event& out)
+Result<Event> read_event(Json const& item)
 {
     if (!item.is_object())
         return ApiError { 400, "Each event must be an object" };
@@ -29,10 +29,9 @@ std::optional<ApiError> read_event(Json const& item, Event& out)
     const Json* properties = f.object("properties", Required::No);
     auto timestamp = f.string("timestamp", Required::No, 64);
     if (f.error())
-        return f.error();
-    out = Event { api_key.value_or(""), *event, distinct_id.value_or(""), timestamp.value_or(iso_now()),
+        return *f.error();
+    return Event { api_key.value_or(""), *event, distinct_id.value_or(""), timestamp.value_or(iso_now()),
         properties ? *properties : Json::object() };
-    return std::nullopt;
 }
 
 std::string html_escaped(const std::string& text)
@@ -81,16 +80,16 @@ Reply capture_analytics(App& app, IntakeQuota& quota, RequestContext& ctx)
         if (f.error())
             return Reply::error(*f.error());
         for (auto const& item : *batch) {
-            Event event;
-            if (auto e = read_event(item, event))
-                return Reply::error(*e);
-            events.push_back(std::move(event));
+            auto event = read_event(item);
+            if (!event)
+                return Reply::error(event.error());
+            events.push_back(std::move(*event));
         }
     } else {
-        Event event;
-        if (auto e = read_event(*body, event))
-            return Reply::error(*e);
-        events.push_back(std::move(event));
+        auto event = read_event(*body);
+        if (!event)
+            return Reply::error(event.error());
+        events.push_back(std::move(*event));
     }
     if (auto share = take_intake_share(quota, ctx); !share)
         return Reply::error(share.error());
