@@ -160,10 +160,12 @@ Result<Paging> read_paging(RequestContext const& ctx, int64_t default_limit)
     return paging;
 }
 
-Json pagination_json(Paging const& paging, int64_t total)
+Reply paged_reply(Json data, Paging const& paging, int64_t total)
 {
     int64_t pages = total == 0 ? 0 : (total + paging.limit - 1) / paging.limit;
-    return { { "page", paging.page }, { "limit", paging.limit }, { "total", total }, { "totalPages", pages } };
+    Json pagination
+        = { { "page", paging.page }, { "limit", paging.limit }, { "total", total }, { "totalPages", pages } };
+    return Reply::json({ { "success", true }, { "data", std::move(data) }, { "pagination", pagination } });
 }
 
 std::string like_pattern(std::string const& text)

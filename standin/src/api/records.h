@@ -35,7 +35,10 @@ struct Paging {
     int64_t limit { 50 };
 };
 Result<Paging> read_paging(RequestContext const& ctx, int64_t default_limit);
-Json pagination_json(Paging const& paging, int64_t total);
+
+// The answer of a paged list: one page of items and where it lies among
+// `total`.
+Reply paged_reply(Json data, Paging const& paging, int64_t total);
 
 // Escapes LIKE wildcards so that a search for "%" finds a literal percent.
 std::string like_pattern(std::string const& text);

@@ -168,7 +168,7 @@ Reply list_resource_summaries(App& app, RequestContext& ctx)
                 { "metadata", r["metadata"] }, { "status", analysed ? "analyzed" : "pending" },
                 { "createdAt", r["createdAt"] } });
         }
-        return Reply::json({ { "success", true }, { "data", data }, { "pagination", pagination_json(paging, total) } });
+        return paged_reply(std::move(data), paging, total);
     });
 }
 

@@ -35,7 +35,7 @@ Reply list_shared_spaces(App& app, RequestContext& ctx)
             "SELECT s.id FROM spaces s JOIN space_shares h ON h.space_id = s.id WHERE h.email = ?1 "
             "AND h.status IN ('pending', 'accepted') AND s.owner_id <> ?2 ORDER BY s.updated_at DESC, s.id",
             { ctx.user().email, ctx.user().id }, paging, ctx.user().id, total);
-        return Reply::json({ { "success", true }, { "data", data }, { "pagination", pagination_json(paging, total) } });
+        return paged_reply(std::move(data), paging, total);
     });
 }
 

@@ -117,7 +117,7 @@ Reply list_user_spaces(App& app, RequestContext& ctx)
                 "WHERE email = ?2 "
                 "AND status IN ('pending', 'accepted')) ORDER BY updated_at DESC, id",
                 { ctx.user().id, ctx.user().email }, paging, ctx.user().id, total);
-        return Reply::json({ { "success", true }, { "data", data }, { "pagination", pagination_json(paging, total) } });
+        return paged_reply(std::move(data), paging, total);
     });
 }
 
