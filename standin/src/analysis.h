@@ -36,16 +36,19 @@ public:
     virtual std::optional<StreamFault> take_stream_fault() = 0;
 };
 
-// The per-resource log of progress messages. A run is one scripted analysis;
-// subscribers replay its messages from the start and then follow it, so one
-// that connects before or after the analysis starts sees the whole script.
+// Whether a published message is the last of its run.
 enum class RunEnd { Continues, Final };
 
+// How many progress streams may be open at once, and how long one waits for
+// a run to begin before it ends.
 struct StreamLimits {
     int max_open { 256 };
     std::chrono::milliseconds idle { 30000 };
 };
 
+// The per-resource log of progress messages. A run is one scripted analysis;
+// subscribers replay its messages from the start and then follow it, so one
+// that connects before or after the analysis starts sees the whole script.
 class ProgressHub {
 public:
     explicit ProgressHub(StreamLimits limits)
