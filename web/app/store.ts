@@ -8,7 +8,7 @@ import { organizationReducer } from '../features/collaboration/organizationSlice
 import { resourceReducer } from '../data/resources/resourceSlice';
 import { snapshotsReducer } from '../data/files/snapshotsSlice';
 import { spacesReducer } from '../data/spaces/spacesSlice';
-import { threadsReducer } from '../features/collaboration/threadsSlice';
+import { threadsReducer } from '../data/threads/threadsSlice';
 import { userReducer } from './user/userSlice';
 
 export const rootReducer = {
