@@ -1,0 +1,136 @@
+import { createAsyncThunk } from '@reduxjs/toolkit';
+import { apiClient } from '../../app/api/apiClient';
+import { path } from '../requestPaths';
+import type { Comment, Reaction, Thread } from './threadRecords';
+
+export interface CreateThreadArgs {
+  resourceId: string;
+  positionX: number;
+  positionY: number;
+  initialComment: string;
+}
+
+/** The answer to a created thread: the thread in `data`, or the thread itself. */
+export type CreateThreadAnswer = { data?: Thread } | Thread;
+
+interface ReactionAnswer {
+  success?: boolean;
+  data?: Reaction[];
+  action?: string;
+  reactions?: Reaction[];
+}
+
+const createThread = createAsyncThunk<CreateThreadAnswer, CreateThreadArgs>(
+  'threads/create',
+  async ({ resourceId, positionX, positionY, initialComment }) =>
+    (
+      await apiClient.post<CreateThreadAnswer>('/threads', {
+        resourceId,
+        positionX,
+        positionY,
+        comment: initialComment,
+      })
+    ).data,
+);
+
+const getThreadsByResource = createAsyncThunk<Thread[] | undefined, string>(
+  'threads/getByResource',
+  async (resourceId) =>
+    (await apiClient.get<{ data?: Thread[] }>(path`/threads/resource/${resourceId}`)).data?.data,
+);
+
+const deleteThread = createAsyncThunk<string, string>('threads/delete', async (threadId) => {
+  await apiClient.delete(path`/threads/${threadId}`);
+  return threadId;
+});
+
+const addComment = createAsyncThunk<
+  { threadId: string; comment: Comment | undefined; createdBy: string },
+  { threadId: string; comment: string; createdBy: string }
+>('threads/addComment', async ({ threadId, comment, createdBy }) => {
+  const answer = await apiClient.post<{ data?: Comment }>('/comments', {
+    threadId,
+    comment,
+    createdBy,
+  });
+  return { threadId, comment: answer.data?.data, createdBy };
+});
+
+const editComment = createAsyncThunk<
+  { commentId: string; comment: Partial<Comment> | undefined },
+  { commentId: string; comment: string }
+>('threads/editComment', async ({ commentId, comment }) => {
+  const answer = await apiClient.put<{ data?: Partial<Comment> }>(path`/comments/${commentId}`, {
+    comment,
+  });
+  return { commentId, comment: answer.data?.data };
+});
+
+const deleteComment = createAsyncThunk<{ commentId: string }, string>(
+  'threads/deleteComment',
+  async (commentId) => {
+    await apiClient.delete(path`/comments/${commentId}`);
+    return { commentId };
+  },
+);
+
+const updatedThreadPosition = createAsyncThunk<
+  { threadId: string; thread: Thread | undefined },
+  { threadId: string; positionX: number; positionY: number }
+>('threads/updatePosition', async ({ threadId, positionX, positionY }) => {
+  const answer = await apiClient.patch<{ data?: Thread }>(
+    path`/threads/updatePosition/${threadId}`,
+    { positionX, positionY },
+  );
+  return { threadId, thread: answer.data?.data };
+});
+
+/** The answer of a reaction call, refused unless it says `success`. */
+function succeeded(answer: ReactionAnswer | undefined, failure: string): ReactionAnswer {
+  if (answer?.success !== true) throw new Error(failure);
+  return answer;
+}
+
+const getReactions = createAsyncThunk<
+  { commentId: string; reactions: Reaction[] },
+  { commentId: string }
+>('reactions/get', async ({ commentId }) => {
+  const answer = (await apiClient.get<ReactionAnswer>(path`/comments/${commentId}/reactions`)).data;
+  return { commentId, reactions: succeeded(answer, 'Failed to fetch reactions').data ?? [] };
+});
+
+const addReaction = createAsyncThunk<
+  { commentId: string; action: string | undefined; reactions: Reaction[] },
+  { commentId: string; emoji: string; [key: string]: unknown }
+>('reactions/add', async ({ commentId, emoji }) => {
+  const answer = succeeded(
+    (await apiClient.post<ReactionAnswer>(path`/comments/${commentId}/reactions`, { emoji })).data,
+    'Failed to add reaction',
+  );
+  return { commentId, action: answer.action, reactions: answer.reactions ?? [] };
+});
+
+const removeReaction = createAsyncThunk<
+  { reactionId: string; reactions: Reaction[] },
+  { reactionId: string; [key: string]: unknown }
+>('reactions/remove', async ({ reactionId }) => {
+  const answer = succeeded(
+    (await apiClient.delete<ReactionAnswer>(path`/reactions/${reactionId}`)).data,
+    'Failed to remove reaction',
+  );
+  return { reactionId, reactions: answer.reactions ?? [] };
+});
+
+/** The thread, comment and reaction calls of the back end, keyed by operation. */
+export const threadThunks = {
+  createThread,
+  getThreadsByResource,
+  deleteThread,
+  addComment,
+  editComment,
+  deleteComment,
+  updatedThreadPosition,
+  getReactions,
+  addReaction,
+  removeReaction,
+};
