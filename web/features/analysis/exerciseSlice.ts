@@ -1,16 +1,47 @@
 import { createSlice } from '@reduxjs/toolkit';
+import toast from 'react-hot-toast';
+import { failureText } from '../../app/api/failures';
+import {
+  deleteExercise,
+  deleteFailedText,
+  updateExercise,
+  updateFailedText,
+} from './lessons/exerciseThunks';
 
+/**
+ * The lessons' edits and deletions. The lessons themselves live in the
+ * learning memory; this slice only tells the user how a change went.
+ */
 export interface ExerciseState {
-  loading: boolean;
-  /** Lessons of the open resource by analysis branch ("branch_" and the branch's index). */
-  exercises: Record<string, unknown>;
+  /** The text of the last failed change, null after a success. */
+  error: string | null;
 }
 
-const initialState: ExerciseState = {
-  loading: false,
-  exercises: {},
-};
+const initialState: ExerciseState = { error: null };
 
-const exerciseSlice = createSlice({ name: 'exercise', initialState, reducers: {} });
+const exerciseSlice = createSlice({
+  name: 'exercise',
+  initialState,
+  reducers: {},
+  extraReducers: (builder) => {
+    builder
+      .addCase(deleteExercise.fulfilled, (state, action) => {
+        state.error = null;
+        if (action.payload) toast.success('Exercise deleted successfully');
+      })
+      .addCase(deleteExercise.rejected, (state, action) => {
+        state.error = failureText(action, deleteFailedText);
+        toast.error(state.error);
+      })
+      .addCase(updateExercise.fulfilled, (state, action) => {
+        state.error = null;
+        if (action.payload) toast.success('Exercise updated successfully');
+      })
+      .addCase(updateExercise.rejected, (state, action) => {
+        state.error = failureText(action, updateFailedText);
+        toast.error(state.error);
+      });
+  },
+});
 
 export const exerciseReducer = exerciseSlice.reducer;

@@ -1,0 +1,135 @@
+import BorderColor from '@mui/icons-material/BorderColor';
+import Delete from '@mui/icons-material/Delete';
+import { LearningStatus, type MemoryPost, type SignalUsefulness } from '../../../data/records';
+import { buttonLike } from '../highlights/activation';
+import {
+  BranchLearningActions,
+  type LearningToggleHandler,
+  type SignalChangeHandler,
+} from '../highlights/BranchLearningActions';
+import { copyText } from '../highlights/copyText';
+import { exerciseTitle } from './exerciseEntries';
+
+const previewLength = 150;
+
+export interface ExerciseCardProps {
+  post: MemoryPost;
+  branchIndex: number;
+  signalStrength?: SignalUsefulness | string | null;
+  learningStatus?: LearningStatus;
+  memoryId?: string;
+  onSignalStrengthChange?: SignalChangeHandler;
+  onToggleLearningStatus?: LearningToggleHandler;
+  onOpenModal: () => void;
+  /** Opens the lesson in the carousel with its edit box open. */
+  onEdit?: () => void;
+  /** Deletes the lesson, without asking. */
+  onDelete?: () => void;
+  isPublic?: boolean;
+}
+
+/** Whether a lesson may be edited and deleted: only one not derived from a branch, off the public page. */
+export function lessonIsEditable(post: MemoryPost, isPublic: boolean): boolean {
+  return !post.inspiredBy && !isPublic;
+}
+
+/** The edit and delete buttons of a lesson, on its card and in the carousel. */
+export function LessonEditButtons({
+  onEdit,
+  onDelete,
+}: {
+  onEdit: () => void;
+  onDelete: () => void;
+}) {
+  return (
+    <>
+      <button
+        type="button"
+        className="exercise-action-btn"
+        title="Edit exercise"
+        aria-label="Edit exercise"
+        onClick={(event) => {
+          event.stopPropagation();
+          onEdit();
+        }}
+      >
+        <BorderColor fontSize="small" />
+      </button>
+      <button
+        type="button"
+        className="exercise-action-btn"
+        title="Delete exercise"
+        aria-label="Delete exercise"
+        onClick={(event) => {
+          event.stopPropagation();
+          onDelete();
+        }}
+      >
+        <Delete fontSize="small" />
+      </button>
+    </>
+  );
+}
+
+/** One lesson in the grid: its title, the start of its text and its branch's learning actions. */
+export function ExerciseCard({
+  post,
+  branchIndex,
+  signalStrength = null,
+  learningStatus = LearningStatus.New,
+  memoryId = '',
+  onSignalStrengthChange,
+  onToggleLearningStatus,
+  onOpenModal,
+  onEdit,
+  onDelete,
+  isPublic = false,
+}: ExerciseCardProps) {
+  const content = post.content ?? '';
+  const long = content.length > previewLength;
+  const title = exerciseTitle(post);
+  return (
+    <article className="exercise-card" aria-label={title}>
+      <div className="exercise-card-top" {...buttonLike(onOpenModal)}>
+        <h3 className="exercise-card-title">{title}</h3>
+      </div>
+      <div className="exercise-card-bottom">
+        <div className="exercise-card-preview" onClick={onOpenModal}>
+          <p className="exercise-content-preview">
+            {long ? content.slice(0, previewLength) : content}
+            {long && (
+              <>
+                {'... '}
+                <span
+                  className="read-more-link"
+                  {...buttonLike(onOpenModal)}
+                  onClick={(event) => {
+                    event.stopPropagation();
+                    onOpenModal();
+                  }}
+                >
+                  Read More
+                </span>
+              </>
+            )}
+          </p>
+        </div>
+        <div className="exercise-card-actions">
+          <BranchLearningActions
+            branchIndex={branchIndex}
+            memoryId={memoryId}
+            signalStrength={signalStrength}
+            learningStatus={learningStatus}
+            onSignalStrengthChange={onSignalStrengthChange}
+            onToggleLearningStatus={onToggleLearningStatus}
+            onCopy={() => copyText(content)}
+          >
+            {lessonIsEditable(post, isPublic) && onEdit && onDelete && (
+              <LessonEditButtons onEdit={onEdit} onDelete={onDelete} />
+            )}
+          </BranchLearningActions>
+        </div>
+      </div>
+    </article>
+  );
+}

@@ -1,0 +1,53 @@
+import { createAsyncThunk } from '@reduxjs/toolkit';
+import { apiClient } from '../../../app/api/apiClient';
+import { rejectionText } from '../../../app/api/failures';
+import type { MemoryPost } from '../../../data/records';
+import { path } from '../../../data/requestPaths';
+
+export const deleteFailedText = 'Failed to delete exercise';
+export const updateFailedText = 'Failed to update exercise';
+
+export interface DeletedExercise {
+  exerciseId: string;
+  /** The section key of the lesson's branch: "branch_" and the branch index. */
+  branchId: string;
+}
+
+const hasBody = (data: unknown) => data !== undefined && data !== null && data !== '';
+
+/** Deletes a lesson; ends without a result when the answer has no body. */
+const deleteExercise = createAsyncThunk<
+  DeletedExercise | undefined,
+  DeletedExercise,
+  { rejectValue: string }
+>('exercises/delete', async ({ exerciseId, branchId }, { rejectWithValue }) => {
+  try {
+    const answer = await apiClient.delete<unknown>(path`/exercise/${exerciseId}`);
+    return hasBody(answer.data) ? { exerciseId, branchId } : undefined;
+  } catch (error) {
+    return rejectWithValue(rejectionText(error, deleteFailedText, 'message'));
+  }
+});
+
+/** Saves a lesson's new text; resolves with the changed lesson, or nothing when the answer has none. */
+const updateExercise = createAsyncThunk<
+  MemoryPost | undefined,
+  { exerciseId: string; title?: string | null; content: string },
+  { rejectValue: string }
+>('exercises/update', async ({ exerciseId, title, content }, { rejectWithValue }) => {
+  const body: { title?: string; content: string } = { content };
+  if (title != null) body.title = title;
+  try {
+    const answer = await apiClient.patch<{ data?: MemoryPost } | ''>(
+      path`/exercise/${exerciseId}`,
+      body,
+    );
+    const changed = answer.data ? answer.data.data : undefined;
+    return changed ?? undefined;
+  } catch (error) {
+    return rejectWithValue(rejectionText(error, updateFailedText, 'message'));
+  }
+});
+
+export const exerciseThunks = { deleteExercise, updateExercise };
+export { deleteExercise, updateExercise };
