@@ -27,6 +27,7 @@ import type { Playlist, Resource } from '../../../data/records';
 import { resourceThunks } from '../../../data/resources/resourceThunks';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
 import { selectCurrentSpace } from '../../../data/spaces/spacesSlice';
+import './filterSidebar.css';
 import './resourceGallery.css';
 import {
   allInPlaylist,
