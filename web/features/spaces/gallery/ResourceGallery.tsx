@@ -56,7 +56,7 @@ export interface ResourceGalleryProps {
   onSelectModeChange: (selectMode: boolean) => void;
   openSidebar: boolean;
   setOpenSideBar: (open: boolean) => void;
-  onSpaceSettings: () => void;
+  onSpaceSettings?: () => void;
   isPublic?: boolean;
   onResourceSelect: (resourceId: string) => void;
   setViewType: (view: ViewType) => void;

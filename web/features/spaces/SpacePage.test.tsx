@@ -1,0 +1,135 @@
+import { act, screen, waitFor } from '@testing-library/react';
+import type { UnknownAction } from '@reduxjs/toolkit';
+import { describe, expect, it, vi } from 'vitest';
+import { createAppStore } from '../../app/store';
+import type { Space } from '../../data/records';
+import { installFakeApi, type RecordedRequest } from '../../test/fakeApi';
+import { renderWithProviders } from '../../test/renderWithProviders';
+import { fakeSignInClient } from '../../test/signIn';
+import SpacePage from './SpacePage';
+
+vi.mock('react-hot-toast', () => {
+  const toast = Object.assign(vi.fn(), {
+    success: vi.fn(),
+    error: vi.fn(),
+    loading: vi.fn(),
+  });
+  return { default: toast, toast };
+});
+
+const api = installFakeApi();
+
+function space(id: string, owner = 'u-1'): Space {
+  return {
+    id,
+    title: `Space ${id}`,
+    user: { id: owner, name: 'Ada', email: 'ada@example.com' },
+    sharingSetting: { isPublic: true, sharedUsers: [], sharedTeams: [] },
+    resources: [
+      {
+        id: `${id}-r1`,
+        title: 'First',
+        link: 'https://one.example.test/',
+        resourceType: 'webpage',
+      },
+      {
+        id: `${id}-r2`,
+        title: 'Second',
+        link: 'https://two.example.test/',
+        resourceType: 'webpage',
+      },
+    ],
+  };
+}
+
+function answerSpaces(request: RecordedRequest) {
+  const match = /^\/(?:public\/)?spaces\/([^/?]+)/.exec(request.url);
+  if (request.method === 'GET' && match) return { status: 200, body: space(match[1]!) };
+  return undefined;
+}
+
+function renderPage(path: string) {
+  const store = createAppStore();
+  const seen: string[] = [];
+  const dispatch = store.dispatch;
+  store.dispatch = ((action: UnknownAction) => {
+    if (typeof action === 'object') seen.push(action.type);
+    return dispatch(action);
+  }) as typeof store.dispatch;
+  const routes = [
+    { path: '/open-space/:spaceId/:resourceId?', element: <SpacePage isPublic={false} /> },
+    { path: '/public/spaces/:spaceId/:resourceId?', element: <SpacePage isPublic /> },
+  ];
+  const view = renderWithProviders(routes, { path, store, signIn: fakeSignInClient().client });
+  return { ...view, seen };
+}
+
+const workspace = () => document.querySelector('[data-screen="ResourceWorkspace"] p');
+
+describe('the space page', () => {
+  it('opens the resource a deep link names in the map view, after clearing the old analysis', async () => {
+    api.answer = answerSpaces;
+    const { store, seen } = renderPage('/open-space/s1/s1-r2');
+    await waitFor(() => expect(workspace()).not.toBeNull());
+    expect(workspace()!.getAttribute('data-view')).toBe('mindmap');
+    expect(workspace()!.getAttribute('data-link')).toBe('https://two.example.test/');
+    expect(store.getState().resources.currentResource?.id).toBe('s1-r2');
+    const reset = seen.filter((type) =>
+      ['resource/clearAllAnalyses', 'memory/clearMemory', 'resource/setCurrentResource'].includes(
+        type,
+      ),
+    );
+    expect(reset.slice(0, 3)).toEqual([
+      'resource/clearAllAnalyses',
+      'memory/clearMemory',
+      'resource/setCurrentResource',
+    ]);
+    expect(api.requests.map((r) => r.url)).toEqual(['/spaces/s1']);
+  });
+
+  it('shows the gallery for a resource id that is not in the space', async () => {
+    api.answer = answerSpaces;
+    const { store } = renderPage('/open-space/s1/elsewhere');
+    await waitFor(() => expect(store.getState().spaces.currentSpace?.id).toBe('s1'));
+    await waitFor(() => expect(document.querySelector('.resource-gallery')).not.toBeNull());
+    expect(store.getState().resources.currentResource).toBeNull();
+  });
+
+  it('loads a public space by its token and keeps the token on the paths it builds', async () => {
+    api.answer = answerSpaces;
+    const { router } = renderPage('/public/spaces/s1/s1-r1?token=tok%2F1');
+    await waitFor(() => expect(workspace()).not.toBeNull());
+    expect(api.requests[0]!.url).toBe('/public/spaces/s1/?token=tok%2F1');
+    // The same space without the token in the address: the page still holds it.
+    await act(() => router.navigate('/public/spaces/s1/s1-r2'));
+    await act(async () => {
+      screen.getByRole('button', { name: /Space s1/ }).click();
+    });
+    expect(router.state.location.pathname + router.state.location.search).toBe(
+      '/public/spaces/s1?token=tok%2F1',
+    );
+  });
+
+  it('drops the token when another space is shown', async () => {
+    api.answer = answerSpaces;
+    const { router } = renderPage('/public/spaces/s1/s1-r1?token=tok');
+    await waitFor(() => expect(workspace()).not.toBeNull());
+    await act(() => router.navigate('/public/spaces/s2/s2-r1'));
+    await waitFor(() =>
+      expect(workspace()?.getAttribute('data-link')).toBe('https://one.example.test/'),
+    );
+    await waitFor(() => expect(api.requests.at(-1)!.url).toBe('/spaces/s2'));
+    await act(async () => {
+      screen.getByRole('button', { name: /Space s2/ }).click();
+    });
+    expect(router.state.location.pathname + router.state.location.search).toBe('/public/spaces/s2');
+  });
+
+  it('reports a space it cannot load once and stays', async () => {
+    const toast = (await import('react-hot-toast')).default;
+    api.answer = () => ({ status: 404, body: { error: 'Space not found' } });
+    renderPage('/open-space/missing');
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith('Failed to load space'));
+    expect(document.querySelector('.loading-spinner')).toBeNull();
+  });
+});
