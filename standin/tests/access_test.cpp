@@ -169,6 +169,16 @@ protected:
         memory = server.call("GET", "/api/v1/posts/space/" + space + "/" + resource, ann.token)
                      .body["data"]["branch_0"]["memoryId"];
         extraction = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"][0]["extractionId"];
+        Json started = server
+                           .call("POST", "/api/v1/threads", ann.token,
+                               Json { { "resourceId", resource }, { "positionX", 40 }, { "positionY", 60 },
+                                   { "comment", "Ann's private remark" } })
+                           .body["data"];
+        thread = started["id"];
+        comment = started["comments"][0]["id"];
+        reaction
+            = server.call("POST", "/api/v1/comments/" + comment + "/reactions", ann.token, Json { { "emoji", "👍" } })
+                  .body["reactions"][0]["id"];
     }
 
     // Everything of Ann's that Bob could see or change.
@@ -184,6 +194,8 @@ protected:
         out.push_back(server.call("GET", "/api/v1/users/email/ann%40example.test", ann.token).body);
         out.push_back(
             server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=all", ann.token).body["data"].size());
+        out.push_back(server.call("GET", "/api/v1/threads/resource/" + resource, ann.token).body);
+        out.push_back(server.call("GET", "/api/v1/comments/" + comment + "/reactions", ann.token).body);
         return out;
     }
 
@@ -192,7 +204,8 @@ protected:
     {
         std::map<std::string, std::string> const values { { "spaceId", space }, { "resourceId", resource },
             { "playlistId", playlist }, { "userId", ann.id }, { "email", "ann%40example.test" },
-            { "analysisId", analysis }, { "memoryId", memory }, { "fileId", file }, { "extractionId", extraction } };
+            { "analysisId", analysis }, { "memoryId", memory }, { "fileId", file }, { "extractionId", extraction },
+            { "threadId", thread }, { "commentId", comment }, { "reactionId", reaction } };
         std::string out;
         size_t at = 0;
         while (at < pattern.size()) {
@@ -230,6 +243,8 @@ protected:
             { "analysis_id", analysis }, { "nodeLocation", { { "type", "root" } } }, { "value", "Taken" },
             { "mapType", "BreakDown" }, { "learningStatus", "Learned" }, { "status", "accepted" },
             { "masteryTopic", "Taken" }, { "url", "https://www.youtube.com/playlist?list=PL1" },
+            { "resourceId", resource }, { "threadId", thread }, { "comment", "Taken" }, { "createdBy", as.id },
+            { "positionX", 1 }, { "positionY", 1 }, { "emoji", "👎" },
             { "sharingSetting",
                 { { "isPublic", true }, { "sharedUsers", { as.email } }, { "sharedTeams", Json::array() } } } };
     }
@@ -249,7 +264,7 @@ protected:
 
     TestServer server;
     Account ann, bob;
-    std::string space, resource, analysis, playlist, file, memory, extraction;
+    std::string space, resource, analysis, playlist, file, memory, extraction, thread, comment, reaction;
 };
 
 TEST_F(Outsider, every_route_refuses_another_users_data_and_answers_nothing_of_it)
@@ -258,7 +273,7 @@ TEST_F(Outsider, every_route_refuses_another_users_data_and_answers_nothing_of_i
     std::set<std::string> const own_calls { "GET /api/v1/resources/recent", "GET /api/v1/billing/subscription",
         "POST /api/v1/spaces/extract-playlist" };
     std::vector<std::string> const secrets { "ann@example.test", "carol@example.test", "Ann's private notes", space,
-        resource, analysis, playlist, file, memory, extraction,
+        resource, analysis, playlist, file, memory, extraction, thread, comment, reaction, "Ann's private remark",
         server.call("GET", "/api/v1/spaces/" + space, ann.token).body.value("publicToken", space) };
     auto routes = declared_routes();
     ASSERT_GT(routes.size(), 40u);
