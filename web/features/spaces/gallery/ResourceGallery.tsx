@@ -480,7 +480,7 @@ export default function ResourceGallery({
                       title="Space settings"
                       onClick={() => {
                         setSettingsToggle((value) => !value);
-                        onSpaceSettings();
+                        onSpaceSettings?.();
                       }}
                     >
                       <Settings sx={{ fontSize: 20 }} />
