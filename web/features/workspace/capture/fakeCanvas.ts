@@ -69,7 +69,10 @@ function fakeContext(canvas: HTMLCanvasElement): CanvasRenderingContext2D {
       return { data, width, height };
     },
   };
-  return context as unknown as CanvasRenderingContext2D;
+  // Every other drawing call is accepted and does nothing.
+  return new Proxy(context, {
+    get: (target, key) => (key in target ? target[key as keyof typeof target] : () => undefined),
+  }) as unknown as CanvasRenderingContext2D;
 }
 
 /** Installs the stand-in; with `unavailable` every canvas has no context. */
