@@ -1,0 +1,191 @@
+import { act, fireEvent, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createAppStore } from '../../../app/store';
+import type { Resource, Space } from '../../../data/records';
+import { setCurrentSpace } from '../../../data/spaces/spacesSlice';
+import { installFakeApi } from '../../../test/fakeApi';
+import { settle } from '../../../test/fakeEventSource';
+import { renderWithProviders } from '../../../test/renderWithProviders';
+import { frameCheckDelayMs, ResourcePreview } from './ResourcePreview';
+
+const api = installFakeApi();
+
+const noTopNavigation = 'allow-same-origin allow-scripts allow-popups allow-forms';
+const viewer = (address: string) =>
+  `https://docs.google.com/viewer?url=${encodeURIComponent(address)}&embedded=true`;
+
+function spaceWith(link: string, extra: Partial<Resource> = {}): Space {
+  return {
+    id: 's1',
+    title: 'Reading',
+    resources: [{ id: 'r1', title: 'One', link, resourceType: 'webpage', ...extra }],
+    resourceCount: 1,
+  } as Space;
+}
+
+function renderPreview(link: string, props: Partial<Parameters<typeof ResourcePreview>[0]> = {}) {
+  const space = spaceWith(link, props.userSpace?.resources?.[0] ?? {});
+  const store = createAppStore();
+  store.dispatch(setCurrentSpace(space));
+  return renderWithProviders(
+    <ResourcePreview
+      selectedLink={link}
+      userSpace={space}
+      isPreviewPanelExpanded={false}
+      onPreviewExpandChange={() => {}}
+      {...props}
+    />,
+    { store, path: '/open-space/s1/r1' },
+  );
+}
+
+const frames = () => Array.from(document.querySelectorAll('iframe'));
+
+describe('the preview of each link kind', () => {
+  // link, the frame's title, its address; every frame of an outside page is
+  // sandboxed without top navigation and sends no referrer.
+  it.each([
+    ['https://articles.example.test/post', 'Webpage Preview', 'https://articles.example.test/post'],
+    ['https://chatgpt.com/share/abc', 'Webpage Preview', 'https://chatgpt.com/share/abc'],
+    [
+      'https://www.notion.so/team/My-Page-0123abcd',
+      'Notion Page Preview',
+      'https://www.notion.so/My-Page-0123abcd?v=embed',
+    ],
+    [
+      'https://docs.google.com/document/d/1AbC/edit?usp=sharing',
+      'Google Document Preview',
+      'https://docs.google.com/document/d/1AbC/preview',
+    ],
+    [
+      'https://drive.google.com/file/d/1234567890abcdefghijklmnopqrstu/view',
+      'Google Document Preview',
+      'https://drive.google.com/file/d/1234567890abcdefghijklmnopqrstu/preview',
+    ],
+    ['https://papers.example.test/a.PDF', 'Content Preview', 'https://papers.example.test/a.PDF'],
+    ['https://arxiv.org/pdf/2401.00001', 'Content Preview', 'https://arxiv.org/pdf/2401.00001.pdf'],
+    [
+      'https://github.com/u/r/blob/main/paper.pdf',
+      'Content Preview',
+      viewer('https://raw.githubusercontent.com/u/r/main/paper.pdf'),
+    ],
+    [
+      'https://github.com/u/r/blob/main/README.md',
+      'GitHub File Preview',
+      viewer('https://raw.githubusercontent.com/u/r/main/README.md'),
+    ],
+    ['https://fennwick.app/post/7', 'Webpage Preview', 'https://fennwick.app/post/7'],
+  ])('%s is framed as %s on %s', async (link, title, address) => {
+    renderPreview(link);
+    await act(settle);
+    const frame = screen.getByTitle(title);
+    expect(frame.getAttribute('src')).toBe(address);
+    expect(frame.getAttribute('sandbox')).toBe(noTopNavigation);
+    expect(frame.getAttribute('referrerpolicy')).toBe('no-referrer');
+  });
+
+  it.each([
+    [{ page: 2 }, '#page=2', '#page=2'],
+    [{ line: 120, char: 4 }, '#page=3', ''],
+    [{ line: 50, char: 1 }, '#page=1', ''],
+    [{ line: 0, char: 0 }, '', ''],
+  ])(
+    'a document place %j anchors a PDF at %j and a Google document at %j',
+    async (place, pdf, doc) => {
+      renderPreview('https://papers.example.test/a.pdf', { pdfLocation: place });
+      await act(settle);
+      expect(screen.getByTitle('Content Preview').getAttribute('src')).toBe(
+        `https://papers.example.test/a.pdf${pdf}`,
+      );
+      const docs = renderPreview('https://docs.google.com/document/d/1AbC/edit', {
+        pdfLocation: place,
+      });
+      await act(settle);
+      expect(docs.getByTitle('Google Document Preview').getAttribute('src')).toBe(
+        `https://docs.google.com/document/d/1AbC/preview${doc}`,
+      );
+    },
+  );
+
+  it.each([
+    'http://localhost:9527/settings',
+    'http://127.0.0.1:9527/open-space/s2',
+    'http://LOCALHOST:9527/',
+    `${window.location.origin}/spaces`,
+  ])('never frames %s, a page of the app itself, and shows it as refused', async (link) => {
+    renderPreview(link);
+    await act(settle);
+    expect(frames()).toEqual([]);
+    expect(screen.getByText('Connection Refused')).toBeInTheDocument();
+  });
+
+  it.each([
+    'javascript:alert(1)//youtube.com/watch?v=dQw4w9WgXcQ',
+    'javascript:alert(1)//www.notion.so/x',
+    'data:text/html,<script>alert(1)</script>//docs.google.com/document/d/x/edit',
+  ])('treats %s as no embed at all: nothing is framed and no player loads', async (link) => {
+    renderPreview(link);
+    await act(settle);
+    expect(frames()).toEqual([]);
+    expect(document.querySelector('.youtube-embed-container')).toBeNull();
+    expect(document.querySelector('a[href^="javascript:"], a[href^="data:"]')).toBeNull();
+  });
+
+  it('a LinkedIn look-alike is framed as a sandboxed page, not through the unsandboxed embed', async () => {
+    renderPreview('https://evil.example.test/?next=linkedin.com/feed/update/urn:li:activity:1');
+    await act(settle);
+    const frame = screen.getByTitle('Webpage Preview');
+    expect(frame.getAttribute('sandbox')).toBe(noTopNavigation);
+    expect(document.querySelector('.linkedin-embed-container')).toBeNull();
+  });
+});
+
+describe('the refused-frame test and the markdown fallback', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('looks at a loaded page frame 800 ms after its load, and a page of another origin counts as shown', async () => {
+    renderPreview('https://articles.example.test/post');
+    await act(settle);
+    const frame = screen.getByTitle('Webpage Preview') as HTMLIFrameElement;
+    const read = vi.spyOn(frame, 'contentDocument', 'get');
+    fireEvent.load(frame);
+    expect(screen.queryByText('Loading preview...')).not.toBeInTheDocument();
+    await act(() => vi.advanceTimersByTimeAsync(frameCheckDelayMs - 1));
+    fireEvent.load(frame);
+    await act(() => vi.advanceTimersByTimeAsync(frameCheckDelayMs - 1));
+    expect(screen.getByTitle('Webpage Preview')).toBeInTheDocument();
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    // The frame of another origin is never read.
+    expect(read).not.toHaveBeenCalled();
+    expect(screen.queryByText('Connection Refused')).not.toBeInTheDocument();
+  });
+
+  it('shows the extracted text of a refused page as markdown, without its raw HTML and unsafe links', async () => {
+    api.answer = (request) =>
+      request.url === '/resources/by-extraction/x1'
+        ? {
+            status: 200,
+            body: {
+              content:
+                '# Title\n\n<img src=x onerror="alert(1)"><b>bold html</b>\n\n[safe](https://a.example.test/) [bad](javascript:alert(1)) [local](/settings)\n\n| a | b |\n|---|---|\n| 1 | 2 |',
+            },
+          }
+        : undefined;
+    renderPreview('http://localhost:9527/page', {
+      userSpace: spaceWith('http://localhost:9527/page', { extractionId: 'x1' }),
+    });
+    await act(settle);
+    const viewerBox = document.querySelector('.markdown-viewer');
+    expect(viewerBox).not.toBeNull();
+    expect(screen.getByRole('heading', { name: 'Title' })).toBeInTheDocument();
+    expect(screen.getByRole('table')).toBeInTheDocument();
+    expect(viewerBox!.querySelector('img, b')).toBeNull();
+    const hrefs = Array.from(viewerBox!.querySelectorAll('a')).map((a) => a.getAttribute('href'));
+    expect(hrefs).toEqual(['https://a.example.test/']);
+    expect(screen.getByRole('link', { name: 'safe' })).toHaveAttribute(
+      'rel',
+      'noopener noreferrer',
+    );
+  });
+});

@@ -1,0 +1,167 @@
+import { useCallback, useEffect, useState } from 'react';
+import { useAppDispatch, useAppSelector } from '../../app/hooks';
+import { memoryThunks } from '../../data/memory/memoryThunks';
+import { updateLearningStatus, updateSignalUsefulness } from '../../data/memory/memorySlice';
+import {
+  LearningStatus,
+  sectionKey,
+  type InsightAnalysis,
+  type Resource,
+  type SignalUsefulness,
+  type Space,
+} from '../../data/records';
+import { updateResourceLearningCount } from '../../data/spaces/spacesSlice';
+
+export interface LearningMemoryInputs {
+  space: Space | null;
+  resource: Resource | null;
+  analysis: InsightAnalysis | null;
+  isPublic: boolean;
+}
+
+/**
+ * The learning memory of the open resource's branches and its learning
+ * counts: the store changes first, the back end is told afterwards, and a
+ * failed write is neither reported nor undone.
+ */
+export function useLearningMemory({ space, resource, analysis, isPublic }: LearningMemoryInputs) {
+  const dispatch = useAppDispatch();
+  const postsBySection = useAppSelector((state) => state.memory.postsBySection);
+  const [isMarkingAll, setIsMarkingAll] = useState(false);
+  const [isRollingBack, setIsRollingBack] = useState(false);
+
+  const spaceId = space?.id;
+  const resourceId = resource?.id;
+  const branches = analysis?.hierarchy?.branches;
+  const total = Array.isArray(branches) ? branches.length : 0;
+  const learned = resource?.learningCounts?.Learned ?? 0;
+  const fresh = resource?.learningCounts?.New ?? 0;
+
+  useEffect(() => {
+    if (!spaceId || !resourceId || isPublic) return;
+    dispatch(memoryThunks.getPostsBySpaceIdResourceId({ spaceId, resourceId })).catch(() => {});
+  }, [dispatch, spaceId, resourceId, isPublic]);
+
+  useEffect(() => {
+    if (!analysis || !resource) return;
+    const counts = resource.learningCounts;
+    if (!counts || counts.Learned !== 0 || counts.New !== 0) return;
+    const n = analysis.hierarchy?.branches?.length ?? 0;
+    if (n === 0) return;
+    dispatch(
+      updateResourceLearningCount({
+        spaceId: space?.id ?? '',
+        resourceId: resource.id,
+        learningCounts: { Learned: 0, New: n },
+      }),
+    );
+  }, [dispatch, analysis, resource, space]);
+
+  const handleBranchSignalChange = useCallback(
+    async (
+      branchIndex: number,
+      signalUsefulness: SignalUsefulness,
+      memoryId: string,
+      currentStatus: LearningStatus,
+    ) => {
+      if (!spaceId || !resourceId) return;
+      dispatch(
+        updateSignalUsefulness({
+          sectionKey: sectionKey(branchIndex),
+          signalUsefulness,
+          learningStatus: LearningStatus.Learned,
+        }),
+      );
+      if (currentStatus !== LearningStatus.Learned) {
+        dispatch(
+          updateResourceLearningCount({
+            spaceId,
+            resourceId,
+            learningStatus: LearningStatus.Learned,
+          }),
+        );
+      }
+      await dispatch(
+        memoryThunks.updateLearningMemory({
+          memoryId,
+          signalUsefulness,
+          learningStatus: LearningStatus.Learned,
+        }),
+      ).catch(() => {});
+    },
+    [dispatch, spaceId, resourceId],
+  );
+
+  const handleBranchLearningToggle = useCallback(
+    async (branchIndex: number, learningStatus: LearningStatus, memoryId: string) => {
+      if (!spaceId || !resourceId) return;
+      dispatch(updateLearningStatus({ sectionKey: sectionKey(branchIndex), learningStatus }));
+      dispatch(updateResourceLearningCount({ spaceId, resourceId, learningStatus }));
+      await dispatch(memoryThunks.updateLearningMemory({ memoryId, learningStatus })).catch(
+        () => {},
+      );
+    },
+    [dispatch, spaceId, resourceId],
+  );
+
+  const markAll = useCallback(
+    async (target: LearningStatus) => {
+      if (!spaceId || !resourceId || !resource || total === 0) return;
+      const toLearned = target === LearningStatus.Learned;
+      const chosen: { key: string; memoryId: string }[] = [];
+      for (let i = 0; i < total; i++) {
+        const section = postsBySection[sectionKey(i)];
+        if (!section?.memoryId) continue;
+        const isLearned = section.learningStatus === LearningStatus.Learned;
+        if (toLearned ? !isLearned : isLearned)
+          chosen.push({ key: sectionKey(i), memoryId: section.memoryId });
+      }
+      const k = chosen.length;
+      if (k === 0) return;
+      const setBusy = toLearned ? setIsMarkingAll : setIsRollingBack;
+      setBusy(true);
+      dispatch(
+        updateResourceLearningCount({
+          spaceId,
+          resourceId,
+          learningCounts: {
+            ...(resource.learningCounts ?? {}),
+            Learned: toLearned ? learned + k : Math.max(0, learned - k),
+            New: toLearned ? Math.max(0, fresh - k) : fresh + k,
+          },
+        }),
+      );
+      for (const { key } of chosen)
+        dispatch(updateLearningStatus({ sectionKey: key, learningStatus: target }));
+      try {
+        await Promise.all(
+          chosen.map(({ memoryId }) =>
+            dispatch(
+              memoryThunks.updateLearningMemory({ memoryId, learningStatus: target }),
+            ).unwrap(),
+          ),
+        );
+      } catch {
+        // The local changes stay.
+      } finally {
+        setBusy(false);
+      }
+    },
+    [dispatch, spaceId, resourceId, resource, total, postsBySection, learned, fresh],
+  );
+
+  const markAllBranchesLearned = useCallback(() => markAll(LearningStatus.Learned), [markAll]);
+  const markAllBranchesNew = useCallback(() => markAll(LearningStatus.New), [markAll]);
+
+  return {
+    postsBySection,
+    total,
+    learned,
+    isMarkingAll,
+    isRollingBack,
+    handleBranchSignalChange,
+    handleBranchLearningToggle,
+    markAllBranchesLearned,
+    markAllBranchesNew,
+  };
+}
