@@ -6,6 +6,7 @@ import type { Space } from '../../data/records';
 import { installFakeApi, type RecordedRequest } from '../../test/fakeApi';
 import { renderWithProviders } from '../../test/renderWithProviders';
 import { fakeSignInClient } from '../../test/signIn';
+import type * as Slots from '../../app/slots';
 import SpacePage from './SpacePage';
 
 vi.mock('react-hot-toast', () => {
@@ -15,6 +16,25 @@ vi.mock('react-hot-toast', () => {
     loading: vi.fn(),
   });
   return { default: toast, toast };
+});
+
+// The page's own tests look at what it hands the workspace, not at the workspace itself.
+vi.mock('../../app/slots', async (importOriginal) => {
+  const slots = await importOriginal<typeof Slots>();
+  function ResourceWorkspace({
+    selectedLink,
+    viewType,
+  }: {
+    selectedLink: string;
+    viewType: string;
+  }) {
+    return (
+      <div data-screen="ResourceWorkspace">
+        <p data-link={selectedLink} data-view={viewType} />
+      </div>
+    );
+  }
+  return { ...slots, ResourceWorkspace };
 });
 
 const api = installFakeApi();
