@@ -1,0 +1,13 @@
+import { createContext } from 'react';
+
+/** What the map's nodes read from the view that draws them. */
+export interface MindMapContextValue {
+  analysisId: string;
+  /** A node that keyboard users asked to edit, with a count so that asking again reopens it. */
+  editRequest: { nodeId: string; count: number } | null;
+}
+
+export const MindMapContext = createContext<MindMapContextValue>({
+  analysisId: '',
+  editRequest: null,
+});
