@@ -426,6 +426,16 @@ CREATE TABLE IF NOT EXISTS analytics_events (
   timestamp TEXT NOT NULL,
   received_at TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS user_memories (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  memory_type TEXT NOT NULL,
+  is_active INTEGER NOT NULL DEFAULT 0,
+  payload TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS user_memories_user ON user_memories(user_id, memory_type, created_at);
 CREATE TABLE IF NOT EXISTS bug_reports (
   id TEXT PRIMARY KEY,
   description TEXT NOT NULL,

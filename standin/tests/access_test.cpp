@@ -179,6 +179,10 @@ protected:
         reaction
             = server.call("POST", "/api/v1/comments/" + comment + "/reactions", ann.token, Json { { "emoji", "👍" } })
                   .body["reactions"][0]["id"];
+        goal = server.call("POST", "/api/v1/user-memory/goal", ann.token, Json { { "goalText", "Private jazz goal" } })
+                   .body["data"]["id"];
+        server.call(
+            "POST", "/api/v1/user-memory/" + goal + "/focus-spaces/pin", ann.token, Json { { "spaceIds", { space } } });
     }
 
     // Everything of Ann's that Bob could see or change.
@@ -196,6 +200,7 @@ protected:
             server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=all", ann.token).body["data"].size());
         out.push_back(server.call("GET", "/api/v1/threads/resource/" + resource, ann.token).body);
         out.push_back(server.call("GET", "/api/v1/comments/" + comment + "/reactions", ann.token).body);
+        out.push_back(server.call("GET", "/api/v1/user-memory?memoryType=goal", ann.token).body);
         return out;
     }
 
@@ -205,7 +210,7 @@ protected:
         std::map<std::string, std::string> const values { { "spaceId", space }, { "resourceId", resource },
             { "playlistId", playlist }, { "userId", ann.id }, { "email", "ann%40example.test" },
             { "analysisId", analysis }, { "memoryId", memory }, { "fileId", file }, { "extractionId", extraction },
-            { "threadId", thread }, { "commentId", comment }, { "reactionId", reaction } };
+            { "threadId", thread }, { "commentId", comment }, { "reactionId", reaction }, { "goalId", goal } };
         std::string out;
         size_t at = 0;
         while (at < pattern.size()) {
@@ -244,7 +249,8 @@ protected:
             { "mapType", "BreakDown" }, { "learningStatus", "Learned" }, { "status", "accepted" },
             { "masteryTopic", "Taken" }, { "url", "https://www.youtube.com/playlist?list=PL1" },
             { "resourceId", resource }, { "threadId", thread }, { "comment", "Taken" }, { "createdBy", as.id },
-            { "positionX", 1 }, { "positionY", 1 }, { "emoji", "👎" },
+            { "positionX", 1 }, { "positionY", 1 }, { "emoji", "👎" }, { "spaceIds", { space } },
+            { "goalText", "Taken" },
             { "sharingSetting",
                 { { "isPublic", true }, { "sharedUsers", { as.email } }, { "sharedTeams", Json::array() } } } };
     }
@@ -264,16 +270,17 @@ protected:
 
     TestServer server;
     Account ann, bob;
-    std::string space, resource, analysis, playlist, file, memory, extraction, thread, comment, reaction;
+    std::string space, resource, analysis, playlist, file, memory, extraction, thread, comment, reaction, goal;
 };
 
 TEST_F(Outsider, every_route_refuses_another_users_data_and_answers_nothing_of_it)
 {
     // Calls about the caller alone, which answer even when they name nobody.
     std::set<std::string> const own_calls { "GET /api/v1/resources/recent", "GET /api/v1/billing/subscription",
-        "POST /api/v1/spaces/extract-playlist" };
+        "POST /api/v1/spaces/extract-playlist", "GET /api/v1/user-memory", "POST /api/v1/user-memory/goal" };
     std::vector<std::string> const secrets { "ann@example.test", "carol@example.test", "Ann's private notes", space,
         resource, analysis, playlist, file, memory, extraction, thread, comment, reaction, "Ann's private remark",
+        resource, analysis, playlist, file, memory, extraction, goal, "Private jazz goal",
         server.call("GET", "/api/v1/spaces/" + space, ann.token).body.value("publicToken", space) };
     auto routes = declared_routes();
     ASSERT_GT(routes.size(), 40u);

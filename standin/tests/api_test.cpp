@@ -582,5 +582,51 @@ TEST(DemoData, the_demo_account_has_spaces_with_analysed_and_fresh_resources)
     EXPECT_GT(fresh, 0);
 }
 
+TEST_F(Api, goals_get_a_model_and_keep_their_pinned_and_removed_spaces_in_order)
+{
+    auto jazz = server.create_space(ann, "Jazz");
+    auto piano = server.create_space(ann, "Piano");
+    auto bobs = server.create_space(bob, "Bob's own");
+    auto created = server.call("POST", "/api/v1/user-memory/goal", ann.token,
+        Json { { "goalText", "  Learn jazz piano voicings deeply now " } });
+    ASSERT_EQ(created.status, 201) << created.body.dump();
+    Json goal = created.body["data"];
+    std::string id = goal["id"];
+    EXPECT_EQ(goal["payload"]["shortName"], "Learn jazz piano voicings");
+    EXPECT_EQ(goal["payload"]["model"]["keywords"][0]["term"], "jazz");
+    EXPECT_EQ(goal["isActive"], true);
+    auto focus = [&](char const* change, std::vector<std::string> const& ids, Account const& as) {
+        return server.call(
+            "POST", "/api/v1/user-memory/" + id + "/focus-spaces/" + change, as.token, Json { { "spaceIds", ids } });
+    };
+
+    EXPECT_EQ(focus("pin", { piano, jazz, piano }, ann).status, 200);
+    EXPECT_EQ(focus("remove", { jazz }, ann).status, 200);
+    auto listed = server.call("GET", "/api/v1/user-memory?memoryType=goal", ann.token).body["data"];
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["payload"]["pinnedSpaceIds"], Json({ piano }));
+    EXPECT_EQ(listed[0]["payload"]["removedSpaceIds"], Json({ jazz }));
+    EXPECT_EQ(focus("pin", { jazz }, ann).body["data"]["payload"]["removedSpaceIds"], Json::array());
+
+    // Only the owner changes a goal, and only with spaces the owner may read.
+    EXPECT_EQ(focus("pin", { bobs }, ann).status, 403);
+    EXPECT_EQ(focus("pin", { "no-such-space" }, ann).status, 404);
+    EXPECT_EQ(focus("pin", { jazz }, bob).status, 403);
+    EXPECT_EQ(server.call("DELETE", "/api/v1/user-memory/" + id, bob.token).status, 403);
+    EXPECT_EQ(server.call("GET", "/api/v1/user-memory?memoryType=goal", bob.token).body["data"], Json::array());
+    EXPECT_EQ(server.call("POST", "/api/v1/user-memory/goal", ann.token, Json { { "goalText", "   " } }).status, 400);
+
+    auto second = server.call("POST", "/api/v1/user-memory/goal", ann.token, Json { { "goalText", "Bread" } });
+    EXPECT_EQ(
+        server.call("PATCH", "/api/v1/user-memory/" + id + "/activate", ann.token).body["data"]["isActive"], true);
+    listed = server.call("GET", "/api/v1/user-memory?memoryType=goal", ann.token).body["data"];
+    ASSERT_EQ(listed.size(), 2u);
+    for (auto const& g : listed)
+        EXPECT_EQ(g["isActive"], g["id"] == id) << g.dump();
+    EXPECT_EQ(
+        server.call("DELETE", "/api/v1/user-memory/" + std::string(second.body["data"]["id"]), ann.token).status, 200);
+    EXPECT_EQ(server.call("GET", "/api/v1/user-memory", ann.token).body["data"].size(), 1u);
+}
+
 } // namespace
 } // namespace qv::standin::testing

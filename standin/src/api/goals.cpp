@@ -1,0 +1,262 @@
+// Focus goals: the user memories of the type "goal", each with a ranking model made from the goal's sentence, and
+// the spaces the user pinned to a goal or removed from it.
+
+#include "api/access.h"
+#include "api/records.h"
+#include "app.h"
+#include "crypto.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace qv::standin {
+
+namespace {
+
+constexpr size_t k_max_goals = 20;
+constexpr size_t k_max_keywords = 8;
+constexpr size_t k_short_name_words = 4;
+
+std::set<std::string> const k_stop_words { "the", "and", "for", "with", "about", "how", "what", "want", "learn",
+    "learning", "into", "from", "that", "this", "more", "better", "get", "become", "focus", "focusing", "understand" };
+
+std::vector<std::string> words_of(std::string const& text)
+{
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text + " ") {
+        auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '+' || c == '#' || u >= 0x80) {
+            word.push_back(static_cast<char>(std::tolower(u)));
+        } else if (!word.empty()) {
+            out.push_back(word);
+            word.clear();
+        }
+    }
+    return out;
+}
+
+// The model the ranking reads: the goal's distinct content words, the first
+// weighing most.
+Json model_for(std::string const& goal_text)
+{
+    Json keywords = Json::array();
+    std::set<std::string> seen;
+    for (auto const& word : words_of(goal_text)) {
+        if (word.size() < 2 || k_stop_words.count(word) || !seen.insert(word).second)
+            continue;
+        keywords.push_back(
+            { { "term", word }, { "weight", std::max<int64_t>(10 - 2 * static_cast<int64_t>(seen.size() - 1), 2) } });
+        if (keywords.size() == k_max_keywords)
+            break;
+    }
+    return { { "keywords", keywords },
+        { "signals", { { "titleWeight", 0.7 }, { "descriptionWeight", 0.3 }, { "depthBoost", true } } } };
+}
+
+// The first words of the sentence, as the goals list shows it.
+std::string short_name_for(std::string const& goal_text)
+{
+    std::string out;
+    size_t words = 0;
+    bool in_word = false;
+    for (char c : goal_text) {
+        bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (!space && !in_word && ++words > k_short_name_words)
+            break;
+        in_word = !space;
+        out.push_back(space ? ' ' : c);
+    }
+    return trimmed(out);
+}
+
+Json goal_json(Tx& tx, std::string const& id)
+{
+    auto q = tx.query("SELECT id, is_active, payload, created_at, updated_at FROM user_memories WHERE id = ?1");
+    q.bind(1, id);
+    if (!q.step())
+        return nullptr;
+    return { { "id", q.text(0) }, { "memoryType", "goal" }, { "isActive", q.integer(1) != 0 },
+        { "payload", Json::parse(q.text(2), nullptr, false) }, { "createdAt", q.text(3) }, { "updatedAt", q.text(4) } };
+}
+
+// The goal must exist and be the user's own.
+Status require_own_goal(Tx& tx, std::string const& goal_id, AuthUser const& user)
+{
+    auto q = tx.query("SELECT user_id FROM user_memories WHERE id = ?1 AND memory_type = 'goal'");
+    q.bind(1, goal_id);
+    if (!q.step())
+        return ApiError { 404, "Goal not found" };
+    if (q.text(0) != user.id)
+        return ApiError { 403, "That goal belongs to someone else" };
+    return Done {};
+}
+
+Reply list_memories(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto type = ctx.query("memoryType");
+    if (type && *type != "goal")
+        return Reply::envelope(Json::array());
+    return db.read([&](Tx& tx) {
+        std::vector<std::string> ids;
+        auto q = tx.query("SELECT id FROM user_memories WHERE user_id = ?1 AND memory_type = 'goal' ORDER BY "
+                          "created_at DESC, id");
+        q.bind(1, ctx.user().id);
+        while (q.step())
+            ids.push_back(q.text(0));
+        Json out = Json::array();
+        for (auto const& id : ids)
+            out.push_back(goal_json(tx, id));
+        return Reply::envelope(out);
+    });
+}
+
+Reply create_goal(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto body = read_body(ctx);
+    if (!body)
+        return Reply::error(body.error());
+    Fields f(*body);
+    auto text = f.string("goalText", Required::Yes, 250);
+    if (f.error())
+        return Reply::error(*f.error());
+    std::string goal_text = trimmed(*text);
+    if (goal_text.empty())
+        return Reply::error(400, "goalText must not be empty");
+    return db.write([&](Tx& tx) {
+        auto count = tx.query("SELECT COUNT(*) FROM user_memories WHERE user_id = ?1 AND memory_type = 'goal'");
+        count.bind(1, ctx.user().id);
+        count.step();
+        if (static_cast<size_t>(count.integer(0)) >= k_max_goals)
+            return Reply::error(400, "A user keeps at most 20 goals");
+        std::string id = new_id();
+        std::string now = iso_now();
+        Json payload = { { "goalText", goal_text }, { "shortName", short_name_for(goal_text) },
+            { "model", model_for(goal_text) }, { "pinnedSpaceIds", Json::array() },
+            { "removedSpaceIds", Json::array() } };
+        tx.query("UPDATE user_memories SET is_active = 0 WHERE user_id = ?1 AND memory_type = 'goal'")
+            .bind(1, ctx.user().id)
+            .run();
+        tx.query("INSERT INTO user_memories (id, user_id, memory_type, is_active, payload, created_at, updated_at) "
+                 "VALUES (?1, ?2, 'goal', 1, ?3, ?4, ?4)")
+            .bind(1, id)
+            .bind(2, ctx.user().id)
+            .bind(3, payload.dump())
+            .bind(4, now)
+            .run();
+        return Reply::envelope(goal_json(tx, id), 201);
+    });
+}
+
+Reply activate_goal(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto const& id = ctx.param("goalId");
+    return db.write([&](Tx& tx) {
+        if (auto own = require_own_goal(tx, id, ctx.user()); !own)
+            return Reply::error(own.error());
+        tx.query("UPDATE user_memories SET is_active = (id = ?2) WHERE user_id = ?1 AND memory_type = 'goal'")
+            .bind(1, ctx.user().id)
+            .bind(2, id)
+            .run();
+        return Reply::envelope(goal_json(tx, id));
+    });
+}
+
+Reply delete_goal(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto const& id = ctx.param("goalId");
+    return db.write([&](Tx& tx) {
+        if (auto own = require_own_goal(tx, id, ctx.user()); !own)
+            return Reply::error(own.error());
+        tx.query("DELETE FROM user_memories WHERE id = ?1").bind(1, id).run();
+        return Reply::envelope({ { "id", id } });
+    });
+}
+
+enum class FocusChange { Pin, Remove };
+
+std::vector<std::string> id_list(Json const& value)
+{
+    std::vector<std::string> out;
+    if (value.is_array())
+        for (auto const& item : value)
+            if (item.is_string())
+                out.push_back(item.get<std::string>());
+    return out;
+}
+
+// Pinning appends the spaces to the goal's pins (and takes them off its
+// removed list); removing takes them off the pins and appends them to the
+// removed list. Every space must be one the user may read.
+Reply change_focus_spaces(App& app, RequestContext& ctx, FocusChange change)
+{
+    Database& db = app.db;
+    auto const& goal_id = ctx.param("goalId");
+    return db.write([&](Tx& tx) {
+        if (auto own = require_own_goal(tx, goal_id, ctx.user()); !own)
+            return Reply::error(own.error());
+        auto body = read_body(ctx);
+        if (!body)
+            return Reply::error(body.error());
+        Fields f(*body);
+        auto space_ids = f.strings("spaceIds", Required::Yes, 500, 100);
+        if (f.error())
+            return Reply::error(*f.error());
+        for (auto const& space_id : *space_ids)
+            if (auto view = require_reader(tx, space_id, ctx.user()); !view)
+                return Reply::error(view.error());
+        auto q = tx.query("SELECT payload FROM user_memories WHERE id = ?1");
+        q.bind(1, goal_id);
+        q.step();
+        Json payload = Json::parse(q.text(0), nullptr, false);
+        auto pinned = id_list(payload["pinnedSpaceIds"]);
+        auto removed = id_list(payload["removedSpaceIds"]);
+        auto& grows = change == FocusChange::Pin ? pinned : removed;
+        auto& shrinks = change == FocusChange::Pin ? removed : pinned;
+        for (auto const& space_id : *space_ids) {
+            shrinks.erase(std::remove(shrinks.begin(), shrinks.end(), space_id), shrinks.end());
+            if (std::find(grows.begin(), grows.end(), space_id) == grows.end())
+                grows.push_back(space_id);
+        }
+        payload["pinnedSpaceIds"] = pinned;
+        payload["removedSpaceIds"] = removed;
+        tx.query("UPDATE user_memories SET payload = ?1, updated_at = ?2 WHERE id = ?3")
+            .bind(1, payload.dump())
+            .bind(2, iso_now())
+            .bind(3, goal_id)
+            .run();
+        return Reply::envelope(goal_json(tx, goal_id));
+    });
+}
+
+Reply pin_focus_spaces(App& app, RequestContext& ctx)
+{
+    return change_focus_spaces(app, ctx, FocusChange::Pin);
+}
+
+Reply remove_focus_spaces(App& app, RequestContext& ctx)
+{
+    return change_focus_spaces(app, ctx, FocusChange::Remove);
+}
+
+} // namespace
+
+std::vector<RouteSpec> goals_routes(App& app)
+{
+    return {
+        { "GET", "/api/v1/user-memory", Access::SignedIn, to_handler(app, list_memories) },
+        { "POST", "/api/v1/user-memory/goal", Access::SignedIn, to_handler(app, create_goal) },
+        { "PATCH", "/api/v1/user-memory/:goalId/activate", Access::SignedIn, to_handler(app, activate_goal) },
+        { "DELETE", "/api/v1/user-memory/:goalId", Access::SignedIn, to_handler(app, delete_goal) },
+        { "POST", "/api/v1/user-memory/:goalId/focus-spaces/pin", Access::SignedIn, to_handler(app, pin_focus_spaces) },
+        { "POST", "/api/v1/user-memory/:goalId/focus-spaces/remove", Access::SignedIn,
+            to_handler(app, remove_focus_spaces) },
+    };
+}
+
+} // namespace qv::standin
