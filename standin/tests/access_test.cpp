@@ -279,8 +279,8 @@ TEST_F(Outsider, every_route_refuses_another_users_data_and_answers_nothing_of_i
     std::set<std::string> const own_calls { "GET /api/v1/resources/recent", "GET /api/v1/billing/subscription",
         "POST /api/v1/spaces/extract-playlist", "GET /api/v1/user-memory", "POST /api/v1/user-memory/goal" };
     std::vector<std::string> const secrets { "ann@example.test", "carol@example.test", "Ann's private notes", space,
-        resource, analysis, playlist, file, memory, extraction, thread, comment, reaction, "Ann's private remark",
-        resource, analysis, playlist, file, memory, extraction, goal, "Private jazz goal",
+        resource, analysis, playlist, file, memory, extraction, thread, comment, reaction, "Ann's private remark", goal,
+        "Private jazz goal",
         server.call("GET", "/api/v1/spaces/" + space, ann.token).body.value("publicToken", space) };
     auto routes = declared_routes();
     ASSERT_GT(routes.size(), 40u);
