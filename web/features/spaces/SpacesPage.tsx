@@ -58,6 +58,7 @@ import {
 } from './list/spacesOrder';
 import { useGoals, useRankingSpaces, useStoreSpaceLists } from './list/useSpacesLists';
 import { useSpaceActions } from './list/useSpaceActions';
+import './gallery/filterSidebar.css';
 import './list/spacesPage.css';
 
 const mint = '#06e19e';
