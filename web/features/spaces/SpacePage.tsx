@@ -240,9 +240,11 @@ export default function SpacePage({ isPublic }: { isPublic: boolean }) {
             onResourceSelect={goToResource}
             isPublic={isPublic}
             viewMode={resourceViewMode}
+            onViewModeChange={setResourceViewMode}
             selectMode={selectMode}
             onSelectModeChange={setSelectMode}
             sortOption={resourceSortOption}
+            onSortOptionChange={setResourceSortOption}
             openSidebar={openResourceSideBar}
             setOpenSideBar={setOpenResourceSideBar}
             onSpaceSettings={onSpaceSettings}

@@ -8,7 +8,7 @@ const maxBaseLength = 120;
  * blanks become one. An empty result gives "export".
  */
 export function safeFileName(name: string): string {
-  const cleaned = Array.from(name)
+  const cleaned = Array.from(name.replace(/\s+/g, ' '))
     .map((ch) =>
       /[<>:"/\\|?*]/.test(ch) || ch.charCodeAt(0) < 32 || ch.charCodeAt(0) === 127 ? '-' : ch,
     )
