@@ -345,6 +345,9 @@ std::optional<AnalysisEngine::Stored> AnalysisEngine::generate_and_store(const s
             .run();
         for (size_t i = 0; i < generated.branch_posts.size(); ++i) {
             std::string key = "branch_" + std::to_string(i);
+            // Each lesson gets an id of its own, by which it is edited and deleted.
+            for (auto& post : generated.branch_posts[i])
+                post["id"] = new_id();
             // Sections keep their ids across re-analyses, so the users'
             // learning status survives a forced update.
             tx.query("INSERT INTO memory_sections (id, resource_id, section_key, branch_index, posts) VALUES (?1, ?2, "

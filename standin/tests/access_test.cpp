@@ -183,6 +183,8 @@ protected:
                    .body["data"]["id"];
         server.call(
             "POST", "/api/v1/user-memory/" + goal + "/focus-spaces/pin", ann.token, Json { { "spaceIds", { space } } });
+        exercise = server.call("GET", "/api/v1/posts/space/" + space + "/" + resource, ann.token)
+                       .body["data"]["branch_0"]["posts"][0]["id"];
     }
 
     // Everything of Ann's that Bob could see or change.
@@ -210,7 +212,8 @@ protected:
         std::map<std::string, std::string> const values { { "spaceId", space }, { "resourceId", resource },
             { "playlistId", playlist }, { "userId", ann.id }, { "email", "ann%40example.test" },
             { "analysisId", analysis }, { "memoryId", memory }, { "fileId", file }, { "extractionId", extraction },
-            { "threadId", thread }, { "commentId", comment }, { "reactionId", reaction }, { "goalId", goal } };
+            { "threadId", thread }, { "commentId", comment }, { "reactionId", reaction }, { "goalId", goal },
+            { "exerciseId", exercise } };
         std::string out;
         size_t at = 0;
         while (at < pattern.size()) {
@@ -250,7 +253,7 @@ protected:
             { "masteryTopic", "Taken" }, { "url", "https://www.youtube.com/playlist?list=PL1" },
             { "resourceId", resource }, { "threadId", thread }, { "comment", "Taken" }, { "createdBy", as.id },
             { "positionX", 1 }, { "positionY", 1 }, { "emoji", "👎" }, { "spaceIds", { space } },
-            { "goalText", "Taken" },
+            { "goalText", "Taken" }, { "content", "Taken" },
             { "sharingSetting",
                 { { "isPublic", true }, { "sharedUsers", { as.email } }, { "sharedTeams", Json::array() } } } };
     }
@@ -271,6 +274,7 @@ protected:
     TestServer server;
     Account ann, bob;
     std::string space, resource, analysis, playlist, file, memory, extraction, thread, comment, reaction, goal;
+    std::string exercise;
 };
 
 TEST_F(Outsider, every_route_refuses_another_users_data_and_answers_nothing_of_it)
@@ -280,7 +284,7 @@ TEST_F(Outsider, every_route_refuses_another_users_data_and_answers_nothing_of_i
         "POST /api/v1/spaces/extract-playlist", "GET /api/v1/user-memory", "POST /api/v1/user-memory/goal" };
     std::vector<std::string> const secrets { "ann@example.test", "carol@example.test", "Ann's private notes", space,
         resource, analysis, playlist, file, memory, extraction, thread, comment, reaction, "Ann's private remark", goal,
-        "Private jazz goal",
+        "Private jazz goal", exercise,
         server.call("GET", "/api/v1/spaces/" + space, ann.token).body.value("publicToken", space) };
     auto routes = declared_routes();
     ASSERT_GT(routes.size(), 40u);

@@ -211,6 +211,8 @@ TEST_F(BadInput, every_api_call_needs_a_token)
         { "GET", "/api/v1/getFiles/{resource}" },
         { "GET", "/api/v1/file/previewUrl/x" },
         { "DELETE", "/api/v1/deleteFile?id=x" },
+        { "PATCH", "/api/v1/exercise/x" },
+        { "DELETE", "/api/v1/exercise/x" },
         { "GET", "/auth/me" },
     };
     Json before = snapshot();

@@ -228,9 +228,12 @@ GeneratedAnalysis generate_analysis(std::string const& link, std::string const& 
                         std::string(post_types[static_cast<size_t>(p)] == std::string("lesson") ? "Lesson: " : "")
                             + branch_name },
                     { "content",
-                        "Think about " + std::string(branch_name) + " in your own work: " + inspired.get<std::string>()
-                            + "." },
-                    { "inspiredBy", inspired }, { "branchId", key } });
+                        p == 1 ? "Key Concepts:\n- " + std::string(branch_name) + ": " + inspired.get<std::string>()
+                                + ".\n\n**Try it**\nThink about " + std::string(branch_name) + " in your own work."
+                               : "Think about " + std::string(branch_name)
+                                + " in your own work: " + inspired.get<std::string>() + "." },
+                    // A custom exercise is the user's own, drawn from no sub-branch.
+                    { "inspiredBy", p == 0 ? Json("") : inspired }, { "branchId", key } });
         }
         out.branch_posts.push_back(posts);
     }
