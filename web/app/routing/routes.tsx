@@ -30,6 +30,13 @@ const AcceptInvitationPage = lazy(
   () => import('../../features/collaboration/AcceptInvitationPage'),
 );
 
+// The end-to-end test build's bare host of the resource gallery; the
+// production build drops it with its branch.
+const GalleryTestHost =
+  import.meta.env.VITE_TEST_HOOKS === 'true'
+    ? lazy(() => import('../../features/spaces/gallery/GalleryTestHost'))
+    : null;
+
 const signedIn = (screen: ReactNode) => (
   <ProtectedRoute>
     <MainLayout>{screen}</MainLayout>
@@ -90,5 +97,18 @@ export const appRoutes: RouteObject[] = [
       </PublicRoute>
     ),
   },
+  ...(GalleryTestHost
+    ? [
+        { path: '/__test/gallery/:spaceId', element: signedIn(<GalleryTestHost />) },
+        {
+          path: '/__test/public-gallery/:spaceId',
+          element: (
+            <PublicLayout>
+              <GalleryTestHost isPublic />
+            </PublicLayout>
+          ),
+        },
+      ]
+    : []),
   { path: '*', element: <Navigate to="/" replace /> },
 ];

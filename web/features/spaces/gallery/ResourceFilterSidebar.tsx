@@ -63,7 +63,7 @@ export function FilterSidebarItem({
       onClick={onSelect}
     >
       <span className="resource-filter-sidebar-item-icon">{filterIcons[id]}</span>
-      <span className="resource-filter-sidebar-item-label">{label}</span>
+      <span className="resource-filter-sidebar-item-label">{label}</span>{' '}
       <span className="resource-filter-sidebar-item-count">{count}</span>
     </button>
   );
@@ -208,7 +208,7 @@ function TagsSection({
                   slotProps={tooltipSlotProps}
                 >
                   <span className="resource-filter-sidebar-item-label">{tag}</span>
-                </Tooltip>
+                </Tooltip>{' '}
                 <span className="resource-filter-sidebar-item-count">{count}</span>
               </button>
             );
@@ -368,7 +368,7 @@ export function ResourceFilterSidebar({
                       <span className="resource-filter-sidebar-item-icon">
                         <PlaylistPlayOutlined fontSize="small" />
                       </span>
-                      <span className="resource-filter-sidebar-item-label">{playlist.name}</span>
+                      <span className="resource-filter-sidebar-item-label">{playlist.name}</span>{' '}
                       <span className="resource-filter-sidebar-item-count">{count}</span>
                     </button>
                     {hasOptions ? (
