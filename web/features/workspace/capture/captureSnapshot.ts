@@ -47,9 +47,10 @@ export function captureFailureMessage(error: unknown): string {
 
 /** The YouTube player as the capture uses it. */
 export interface CapturePlayer {
-  getPlayerState?: () => number;
-  pauseVideo?: () => void;
-  playVideo?: () => void;
+  /** The player's state (1 playing, 2 paused); the embed's wrapper answers with a promise. */
+  getPlayerState?: () => number | Promise<number>;
+  pauseVideo?: () => unknown;
+  playVideo?: () => unknown;
 }
 
 /** What the capture reads of the preview, at the moment it asks. */
@@ -158,7 +159,7 @@ export async function captureSnapshot(
       pdfLocation: view.pdfLocation,
     };
     if (view.linkKind === 'youtube' && view.player && view.isPlayerReady) {
-      const state = view.player.getPlayerState ? view.player.getPlayerState() : 2;
+      const state = view.player.getPlayerState ? await view.player.getPlayerState() : 2;
       if (state === 1) controls.wasPlayingBeforeCapture.current = true;
       view.player.pauseVideo?.();
     }

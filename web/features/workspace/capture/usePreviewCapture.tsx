@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import toast from 'react-hot-toast';
 import { useAppDispatch } from '../../../app/hooks';
 import {
@@ -29,8 +29,8 @@ export interface PreviewCaptureOptions {
   /** The space's resource whose link is the selected one. */
   selectedResource: { id: string; link?: string | null } | null | undefined;
   pdfLocation?: PdfPlace | null;
-  /** The YouTube viewer's player, for YouTube links. */
-  playerRef?: RefObject<CapturePlayer | null>;
+  /** The YouTube viewer's player, for YouTube links; null until it has mounted. */
+  player?: () => CapturePlayer | null;
   isPlayerReady?: boolean;
   /** The capture's outside pieces; tests hand in fakes. */
   environment?: CaptureEnvironment;
@@ -69,7 +69,7 @@ export function usePreviewCapture(options: PreviewCaptureOptions) {
       link: current.selectedLink,
       resourceLink: current.selectedResource?.link ?? null,
       pdfLocation: current.pdfLocation ?? null,
-      player: current.playerRef?.current ?? null,
+      player: current.player?.() ?? null,
       isPlayerReady: current.isPlayerReady ?? false,
     };
   }, []);
