@@ -24,6 +24,7 @@ import {
 } from 'react';
 import toast from 'react-hot-toast';
 import { useAppDispatch, useAppSelector } from '../../../app/hooks';
+import { usePreviewCapture } from '../capture/usePreviewCapture';
 import type { HighlightMarker } from '../../../data/analysis/views';
 import { fileThunks } from '../../../data/files/fileThunks';
 import {
@@ -83,19 +84,6 @@ export interface ResourcePreviewProps {
 /** How long after a frame's load its text is looked at. */
 export const frameCheckDelayMs = 800;
 
-/**
- * The screen capture of the preview plugs in here: its hook gives the busy
- * flag and the routine that the "Screenshot" buttons start, and the quick
- * timestamp mark. Until it is there the buttons do nothing.
- */
-function usePreviewCapture() {
-  return {
-    isCapturing: false,
-    captureSnapshot: () => {},
-    quickMark: () => {},
-  };
-}
-
 const pageKinds: string[] = [ResourceType.WEBPAGE, ResourceType.CHATGPT];
 
 function DirectoryIcon({ showingDirectory }: { showingDirectory: boolean }) {
@@ -148,7 +136,6 @@ export function ResourcePreview({
 }: ResourcePreviewProps) {
   const dispatch = useAppDispatch();
   const currentResource = useAppSelector((state) => state.resources.currentResource);
-  const capture = usePreviewCapture();
 
   const [activeTab, setActiveTab] = useState(selectedLink ? 1 : 0);
   const [preview, update] = useReducer(
@@ -189,6 +176,14 @@ export function ResourcePreview({
     setHasError,
   });
   const { resetViewer } = viewer;
+  const capture = usePreviewCapture({
+    selectedLink,
+    linkKind: linkKind ?? '',
+    selectedResource,
+    pdfLocation,
+    player: viewer.player,
+    isPlayerReady: viewer.isPlayerReady,
+  });
 
   const cancelChecks = () => {
     if (frameCheckTimerRef.current !== null) clearTimeout(frameCheckTimerRef.current);
@@ -524,7 +519,7 @@ export function ResourcePreview({
               className="control-button"
               startIcon={<CameraAlt />}
               disabled={capture.isCapturing}
-              onClick={capture.captureSnapshot}
+              onClick={() => void capture.captureSnapshot()}
               sx={controlButtonSx}
             >
               {capture.isCapturing ? 'Capturing...' : 'Screenshot'}
@@ -581,6 +576,8 @@ export function ResourcePreview({
         </Box>
       )}
 
+      {capture.screenshotDialog}
+
       <Dialog
         open={isDeleteDialogOpen}
         onClose={() => setIsDeleteDialogOpen(false)}
@@ -630,14 +627,14 @@ function RefusedFramePanel({ capture }: { capture: ReturnType<typeof usePreviewC
             title="Capture Screenshot"
             aria-label="Capture Screenshot"
             disabled={capture.isCapturing}
-            onClick={capture.captureSnapshot}
+            onClick={() => void capture.captureSnapshot()}
           >
             <CameraAlt />
           </IconButton>
           <IconButton
             title="Quick Mark (Timestamp Only)"
             aria-label="Quick Mark (Timestamp Only)"
-            onClick={capture.quickMark}
+            onClick={() => void capture.markTimestamp()}
           >
             <FlashOn />
           </IconButton>
