@@ -89,8 +89,15 @@ describeWithSession('the spaces page and the resources table', {}, (session) => 
       JSON.stringify(await cardTitles(page)) === JSON.stringify(['Jazz harmony', 'Jazz history']) ? true : undefined,
     );
     expect(await page.locator('.resource-filter-sidebar-item--selected').textContent()).toBe('Jazz');
+    // The cards fade in; axe measures contrast once they are opaque.
+    await poll('the cards opaque', async () =>
+      (await page.evaluate(() =>
+        Array.from(document.querySelectorAll('.compact-space-card')).every((c) => getComputedStyle(c).opacity === '1'),
+      ))
+        ? true
+        : undefined,
+    );
     expect(await accessibilityViolations(page)).toEqual([]);
-    await page.evaluate(() => window.scrollTo(0, 0));
 
     // Pin a space the goal does not rank from the plain list.
     await page.getByRole('button', { name: 'Jazz', exact: true }).click();
@@ -102,6 +109,7 @@ describeWithSession('the spaces page and the resources table', {}, (session) => 
     await page.getByRole('menuitem', { name: 'Pin to focus' }).click();
     await page.getByRole('menuitem', { name: 'Jazz' }).click();
     await page.getByText('Added 1 space to "Jazz"').waitFor();
+    await page.getByRole('menu').waitFor({ state: 'hidden' });
 
     await page.getByRole('button', { name: 'Jazz', exact: true }).click();
     await page.getByRole('heading', { name: 'Focused on Jazz' }).waitFor();
