@@ -564,6 +564,7 @@ export function ResourcePreview({
           className="preview-content"
           role="region"
           aria-label="Content preview"
+          tabIndex={0}
           sx={{ flex: 1, overflowY: 'auto', p: '20px', position: 'relative' }}
         >
           {isLoading && <div className="preview-loading">Loading preview...</div>}
