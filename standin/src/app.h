@@ -66,6 +66,7 @@ std::vector<RouteSpec> files_routes(App& app);
 std::vector<RouteSpec> threads_routes(App& app);
 std::vector<RouteSpec> goals_routes(App& app);
 std::vector<RouteSpec> exercises_routes(App& app);
+std::vector<RouteSpec> organizations_routes(App& app);
 
 // Every area's routes together.
 std::vector<RouteSpec> api_routes(App& app);

@@ -436,6 +436,24 @@ CREATE TABLE IF NOT EXISTS user_memories (
   updated_at TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS user_memories_user ON user_memories(user_id, memory_type, created_at);
+CREATE TABLE IF NOT EXISTS organizations (
+  id TEXT PRIMARY KEY,
+  owner_id TEXT NOT NULL UNIQUE REFERENCES users(id) ON DELETE CASCADE,
+  org_name TEXT NOT NULL,
+  org_url TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS org_members (
+  id TEXT PRIMARY KEY,
+  org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  roles TEXT NOT NULL,
+  status TEXT NOT NULL,
+  invited_by TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL,
+  UNIQUE (org_id, user_id)
+);
+CREATE INDEX IF NOT EXISTS org_members_user ON org_members(user_id);
 CREATE TABLE IF NOT EXISTS bug_reports (
   id TEXT PRIMARY KEY,
   description TEXT NOT NULL,

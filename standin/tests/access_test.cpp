@@ -185,6 +185,11 @@ protected:
             "POST", "/api/v1/user-memory/" + goal + "/focus-spaces/pin", ann.token, Json { { "spaceIds", { space } } });
         exercise = server.call("GET", "/api/v1/posts/space/" + space + "/" + resource, ann.token)
                        .body["data"]["branch_0"]["posts"][0]["id"];
+        Json org_profile
+            = server.call("POST", "/api/v1/organization-profile", ann.token, Json { { "orgName", "Ann's circle" } })
+                  .body["data"];
+        org = org_profile["id"];
+        org_member = org_profile["members"][0]["id"];
     }
 
     // Everything of Ann's that Bob could see or change.
@@ -198,6 +203,7 @@ protected:
         out.push_back(server.call("GET", "/api/v1/getFiles/" + resource, ann.token).body);
         out.push_back(server.call("GET", "/api/v1/posts/space/" + space + "/" + resource, ann.token).body);
         out.push_back(server.call("GET", "/api/v1/users/email/ann%40example.test", ann.token).body);
+        out.push_back(server.call("GET", "/api/v1/organization-profile/", ann.token).body);
         out.push_back(
             server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=all", ann.token).body["data"].size());
         out.push_back(server.call("GET", "/api/v1/threads/resource/" + resource, ann.token).body);
@@ -213,7 +219,7 @@ protected:
             { "playlistId", playlist }, { "userId", ann.id }, { "email", "ann%40example.test" },
             { "analysisId", analysis }, { "memoryId", memory }, { "fileId", file }, { "extractionId", extraction },
             { "threadId", thread }, { "commentId", comment }, { "reactionId", reaction }, { "goalId", goal },
-            { "exerciseId", exercise } };
+            { "exerciseId", exercise }, { "orgId", org }, { "memberId", org_member } };
         std::string out;
         size_t at = 0;
         while (at < pattern.size()) {
@@ -253,7 +259,7 @@ protected:
             { "masteryTopic", "Taken" }, { "url", "https://www.youtube.com/playlist?list=PL1" },
             { "resourceId", resource }, { "threadId", thread }, { "comment", "Taken" }, { "createdBy", as.id },
             { "positionX", 1 }, { "positionY", 1 }, { "emoji", "👎" }, { "spaceIds", { space } },
-            { "goalText", "Taken" }, { "content", "Taken" },
+            { "goalText", "Taken" }, { "content", "Taken" }, { "orgRoles", { "admin" } }, { "invitedBy", "Taken" },
             { "sharingSetting",
                 { { "isPublic", true }, { "sharedUsers", { as.email } }, { "sharedTeams", Json::array() } } } };
     }
@@ -275,16 +281,18 @@ protected:
     Account ann, bob;
     std::string space, resource, analysis, playlist, file, memory, extraction, thread, comment, reaction, goal;
     std::string exercise;
+    std::string org, org_member;
 };
 
 TEST_F(Outsider, every_route_refuses_another_users_data_and_answers_nothing_of_it)
 {
     // Calls about the caller alone, which answer even when they name nobody.
     std::set<std::string> const own_calls { "GET /api/v1/resources/recent", "GET /api/v1/billing/subscription",
-        "POST /api/v1/spaces/extract-playlist", "GET /api/v1/user-memory", "POST /api/v1/user-memory/goal" };
+        "POST /api/v1/spaces/extract-playlist", "GET /api/v1/user-memory", "POST /api/v1/user-memory/goal",
+        "POST /api/v1/organization-profile", "GET /api/v1/organization-profile", "GET /api/v1/members/query" };
     std::vector<std::string> const secrets { "ann@example.test", "carol@example.test", "Ann's private notes", space,
         resource, analysis, playlist, file, memory, extraction, thread, comment, reaction, "Ann's private remark", goal,
-        "Private jazz goal", exercise,
+        "Private jazz goal", exercise, org, org_member, "Ann's circle",
         server.call("GET", "/api/v1/spaces/" + space, ann.token).body.value("publicToken", space) };
     auto routes = declared_routes();
     ASSERT_GT(routes.size(), 40u);

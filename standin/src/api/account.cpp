@@ -1,5 +1,6 @@
 // Account: the signed-in user's profile and subscription.
 
+#include "api/organizations.h"
 #include "api/records.h"
 #include "app.h"
 
@@ -13,12 +14,27 @@ Json profile_json(Tx& tx, std::string const& user_id)
     q.bind(1, user_id);
     if (!q.step())
         return nullptr;
-    return { { "id", user_id }, { "email", q.text(0) }, { "name", q.text(1) }, { "createdAt", q.text(2) } };
+    Json out = { { "id", user_id }, { "email", q.text(0) }, { "name", q.text(1) }, { "createdAt", q.text(2) } };
+    if (Json owned = owned_org_json(tx, user_id); !owned.is_null())
+        out["ownedOrg"] = owned;
+    return out;
+}
+
+// Somebody else's account as an organization's manager looks it up to add
+// it: who it is, nothing of what it owns.
+Json other_profile_json(Tx& tx, std::string const& email)
+{
+    auto q = tx.query("SELECT id, email, name, created_at FROM users WHERE email = ?1");
+    q.bind(1, email);
+    if (!q.step())
+        return nullptr;
+    return { { "id", q.text(0) }, { "email", q.text(1) }, { "name", q.text(2) }, { "createdAt", q.text(3) } };
 }
 
 // The profile is the signed-in account itself; an address other than
 // the token's is refused rather than looked up, so the call cannot be
-// used to probe for other people's accounts.
+// used to probe for other people's accounts. Only whoever manages an
+// organization's members may look another account up by its address.
 Reply ensure_profile(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
@@ -42,9 +58,16 @@ Reply ensure_profile(App& app, RequestContext& ctx)
 Reply get_profile(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    if (auto own = require_own_address(ctx, ctx.param("email")); !own)
-        return Reply::error(own.error());
+    auto own = require_own_address(ctx, ctx.param("email"));
     return db.read([&](Tx& tx) {
+        if (!own && own.error().status == 403 && manages_an_organization(tx, ctx.user().id)) {
+            Json other = other_profile_json(tx, *AuthService::normalize_email(ctx.param("email")));
+            if (other.is_null())
+                return Reply::error(404, "User not found");
+            return Reply::json(other);
+        }
+        if (!own)
+            return Reply::error(own.error());
         Json profile = profile_json(tx, ctx.user().id);
         if (profile.is_null())
             return Reply::error(404, "User not found");

@@ -1,0 +1,349 @@
+// Organizations: the profile of the organization a user owns or belongs to,
+// and its members with their roles. Only the owner and the active
+// administrators manage members; the owner's own membership stays as it is.
+
+#include "api/organizations.h"
+#include "api/records.h"
+#include "app.h"
+#include "crypto.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace qv::standin {
+
+namespace {
+
+// The roles a member can be given; "owner" belongs to the organization's
+// creator alone.
+constexpr std::array<std::string_view, 3> k_assignable_roles { "admin", "member", "viewer" };
+constexpr std::array<std::string_view, 4> k_statuses { "active", "inactive", "pending", "suspended" };
+
+bool is_one_of(std::string_view value, auto const& allowed)
+{
+    return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
+}
+
+Json roles_of(std::string const& stored)
+{
+    Json roles = Json::parse(stored, nullptr, false);
+    return roles.is_array() ? roles : Json::array();
+}
+
+bool holds_managing_role(Json const& roles)
+{
+    return std::any_of(roles.begin(), roles.end(),
+        [](Json const& role) { return role.is_string() && (role == "admin" || role == "owner"); });
+}
+
+std::optional<std::string> owned_org_id(Tx& tx, std::string const& user_id)
+{
+    auto q = tx.query("SELECT id FROM organizations WHERE owner_id = ?1");
+    q.bind(1, user_id);
+    if (!q.step())
+        return std::nullopt;
+    return q.text(0);
+}
+
+// The organization a user belongs to: the one they own, else the first one
+// they were made a member of.
+std::optional<std::string> org_of(Tx& tx, std::string const& user_id)
+{
+    if (auto owned = owned_org_id(tx, user_id))
+        return owned;
+    auto q = tx.query("SELECT org_id FROM org_members WHERE user_id = ?1 ORDER BY created_at, rowid LIMIT 1");
+    q.bind(1, user_id);
+    if (!q.step())
+        return std::nullopt;
+    return q.text(0);
+}
+
+enum class Standing { Outsider, Member, Manager };
+
+Standing standing_in(Tx& tx, std::string const& org_id, std::string const& user_id)
+{
+    auto owner = tx.query("SELECT 1 FROM organizations WHERE id = ?1 AND owner_id = ?2");
+    owner.bind(1, org_id).bind(2, user_id);
+    if (owner.step())
+        return Standing::Manager;
+    auto q = tx.query("SELECT roles, status FROM org_members WHERE org_id = ?1 AND user_id = ?2");
+    q.bind(1, org_id).bind(2, user_id);
+    if (!q.step())
+        return Standing::Outsider;
+    return q.text(1) == "active" && holds_managing_role(roles_of(q.text(0))) ? Standing::Manager : Standing::Member;
+}
+
+ApiError not_a_manager()
+{
+    return { 403, "Only the organization's owner and administrators can manage its members" };
+}
+
+Json member_json(Tx& tx, std::string const& member_id)
+{
+    auto q = tx.query("SELECT m.user_id, m.org_id, m.roles, m.status, m.invited_by, m.created_at, u.name, u.email "
+                      "FROM org_members m JOIN users u ON u.id = m.user_id WHERE m.id = ?1");
+    q.bind(1, member_id);
+    if (!q.step())
+        return nullptr;
+    return { { "id", member_id }, { "userId", q.text(0) }, { "orgId", q.text(1) }, { "orgRoles", roles_of(q.text(2)) },
+        { "status", q.text(3) }, { "invitedBy", q.text(4) }, { "createdAt", q.text(5) },
+        { "user", { { "name", q.text(6) }, { "email", q.text(7) } } } };
+}
+
+Json members_json(Tx& tx, std::string const& org_id)
+{
+    auto q = tx.query("SELECT id FROM org_members WHERE org_id = ?1 ORDER BY created_at, rowid");
+    q.bind(1, org_id);
+    std::vector<std::string> ids;
+    while (q.step())
+        ids.push_back(q.text(0));
+    Json out = Json::array();
+    for (auto const& id : ids)
+        out.push_back(member_json(tx, id));
+    return out;
+}
+
+Json org_json(Tx& tx, std::string const& org_id)
+{
+    auto q = tx.query("SELECT o.org_name, o.org_url, o.created_at, o.owner_id, u.name, u.email FROM organizations o "
+                      "JOIN users u ON u.id = o.owner_id WHERE o.id = ?1");
+    q.bind(1, org_id);
+    if (!q.step())
+        return nullptr;
+    Json out = { { "id", org_id }, { "orgName", q.text(0) }, { "orgUrl", q.text(1) }, { "createdAt", q.text(2) },
+        { "owner", { { "id", q.text(3) }, { "name", q.text(4) }, { "email", q.text(5) } } } };
+    out["members"] = members_json(tx, org_id);
+    return out;
+}
+
+// The roles a request gives a member: at least one, each assignable, each
+// once, in the order sent.
+Result<Json> read_roles(Fields& f)
+{
+    auto roles = f.strings("orgRoles", Required::Yes, 10, 20);
+    if (f.error())
+        return *f.error();
+    if (roles->empty())
+        return ApiError { 400, "orgRoles must hold at least one role" };
+    Json out = Json::array();
+    for (auto const& role : *roles) {
+        if (!is_one_of(role, k_assignable_roles))
+            return ApiError { 400, "orgRoles may hold only admin, member and viewer" };
+        if (std::find(out.begin(), out.end(), role) == out.end())
+            out.push_back(role);
+    }
+    return out;
+}
+
+struct Membership {
+    std::string org_id;
+    std::string user_id;
+};
+
+// The membership a path names, when the caller manages its organization.
+// Outsiders learn nothing of it; the owner's own membership is not changed.
+Result<Membership> managed_membership(Tx& tx, std::string const& member_id, AuthUser const& caller)
+{
+    auto q = tx.query("SELECT m.org_id, m.user_id, o.owner_id FROM org_members m JOIN organizations o ON o.id = "
+                      "m.org_id WHERE m.id = ?1");
+    q.bind(1, member_id);
+    if (!q.step())
+        return ApiError { 404, "Member not found" };
+    Membership found { q.text(0), q.text(1) };
+    std::string owner_id = q.text(2);
+    Standing standing = standing_in(tx, found.org_id, caller.id);
+    if (standing == Standing::Outsider)
+        return ApiError { 404, "Member not found" };
+    if (standing != Standing::Manager)
+        return not_a_manager();
+    if (found.user_id == owner_id)
+        return ApiError { 403, "The owner's membership cannot be changed" };
+    return found;
+}
+
+Reply create_organization(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto body = read_body(ctx);
+    if (!body)
+        return Reply::error(body.error());
+    Fields f(*body);
+    auto name = f.string("orgName", Required::Yes, 200);
+    auto url = f.string("orgUrl", Required::No, 2000);
+    if (f.error())
+        return Reply::error(*f.error());
+    if (trimmed(*name).empty())
+        return Reply::error(400, "orgName must not be empty");
+    return db.write([&](Tx& tx) {
+        if (owned_org_id(tx, ctx.user().id))
+            return Reply::error(409, "You already own an organization");
+        std::string org_id = new_id();
+        std::string now = iso_now();
+        tx.query("INSERT INTO organizations (id, owner_id, org_name, org_url, created_at) VALUES (?1, ?2, ?3, ?4, ?5)")
+            .bind(1, org_id)
+            .bind(2, ctx.user().id)
+            .bind(3, trimmed(*name))
+            .bind(4, trimmed(url.value_or("")))
+            .bind(5, now)
+            .run();
+        tx.query("INSERT INTO org_members (id, org_id, user_id, roles, status, invited_by, created_at) VALUES (?1, "
+                 "?2, ?3, '[\"owner\"]', 'active', '', ?4)")
+            .bind(1, new_id())
+            .bind(2, org_id)
+            .bind(3, ctx.user().id)
+            .bind(4, now)
+            .run();
+        return Reply::envelope(org_json(tx, org_id), 201);
+    });
+}
+
+Reply get_organization(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.read([&](Tx& tx) {
+        auto org_id = org_of(tx, ctx.user().id);
+        return Reply::envelope(org_id ? org_json(tx, *org_id) : Json(nullptr));
+    });
+}
+
+Reply list_members(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.read([&](Tx& tx) {
+        auto org_id = org_of(tx, ctx.user().id);
+        return Reply::envelope(org_id ? members_json(tx, *org_id) : Json::array());
+    });
+}
+
+// The caller's own membership of an organization; anybody else's is not
+// told, and neither is whether an organization the caller is not in exists.
+Reply get_membership(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.read([&](Tx& tx) {
+        auto q = tx.query("SELECT id FROM org_members WHERE org_id = ?1 AND user_id = ?2");
+        q.bind(1, ctx.param("orgId")).bind(2, ctx.user().id);
+        if (!q.step())
+            return Reply::error(404, "Membership not found");
+        return Reply::envelope(member_json(tx, q.text(0)));
+    });
+}
+
+Reply add_member(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto body = read_body(ctx);
+    if (!body)
+        return Reply::error(body.error());
+    Fields f(*body);
+    auto user_id = f.string("userId", Required::Yes, 100);
+    auto invited_by = f.string("invitedBy", Required::No, 200);
+    auto roles = read_roles(f);
+    if (!roles)
+        return Reply::error(roles.error());
+    return db.write([&](Tx& tx) {
+        auto org_id = org_of(tx, ctx.user().id);
+        if (!org_id)
+            return Reply::error(404, "Organization not found");
+        if (standing_in(tx, *org_id, ctx.user().id) != Standing::Manager)
+            return Reply::error(not_a_manager());
+        auto user = tx.query("SELECT 1 FROM users WHERE id = ?1");
+        user.bind(1, *user_id);
+        if (!user.step())
+            return Reply::error(404, "User not found");
+        auto present = tx.query("SELECT 1 FROM org_members WHERE org_id = ?1 AND user_id = ?2");
+        present.bind(1, *org_id).bind(2, *user_id);
+        if (present.step())
+            return Reply::error(409, "That user is a member already");
+        std::string member_id = new_id();
+        tx.query("INSERT INTO org_members (id, org_id, user_id, roles, status, invited_by, created_at) VALUES (?1, "
+                 "?2, ?3, ?4, 'active', ?5, ?6)")
+            .bind(1, member_id)
+            .bind(2, *org_id)
+            .bind(3, *user_id)
+            .bind(4, roles->dump())
+            .bind(5, trimmed(invited_by.value_or("")))
+            .bind(6, iso_now())
+            .run();
+        return Reply::envelope(member_json(tx, member_id), 201);
+    });
+}
+
+Reply update_member(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto body = read_body(ctx);
+    if (!body)
+        return Reply::error(body.error());
+    Fields f(*body);
+    auto status = f.string("status", Required::Yes, 20);
+    auto roles = read_roles(f);
+    if (!roles)
+        return Reply::error(roles.error());
+    auto const& member_id = ctx.param("memberId");
+    return db.write([&](Tx& tx) {
+        if (auto found = managed_membership(tx, member_id, ctx.user()); !found)
+            return Reply::error(found.error());
+        if (!is_one_of(*status, k_statuses))
+            return Reply::error(400, "status must be active, inactive, pending or suspended");
+        tx.query("UPDATE org_members SET roles = ?1, status = ?2 WHERE id = ?3")
+            .bind(1, roles->dump())
+            .bind(2, *status)
+            .bind(3, member_id)
+            .run();
+        return Reply::envelope(member_json(tx, member_id));
+    });
+}
+
+Reply remove_member(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto const& member_id = ctx.param("memberId");
+    return db.write([&](Tx& tx) {
+        if (auto found = managed_membership(tx, member_id, ctx.user()); !found)
+            return Reply::error(found.error());
+        tx.query("DELETE FROM org_members WHERE id = ?1").bind(1, member_id).run();
+        return Reply::envelope({ { "memberId", member_id } });
+    });
+}
+
+} // namespace
+
+Json owned_org_json(Tx& tx, std::string const& user_id)
+{
+    auto q = tx.query("SELECT id, org_name, org_url, created_at FROM organizations WHERE owner_id = ?1");
+    q.bind(1, user_id);
+    if (!q.step())
+        return nullptr;
+    return { { "id", q.text(0) }, { "orgName", q.text(1) }, { "orgUrl", q.text(2) }, { "createdAt", q.text(3) } };
+}
+
+bool manages_an_organization(Tx& tx, std::string const& user_id)
+{
+    if (owned_org_id(tx, user_id))
+        return true;
+    auto q = tx.query("SELECT roles FROM org_members WHERE user_id = ?1 AND status = 'active'");
+    q.bind(1, user_id);
+    while (q.step()) {
+        if (holds_managing_role(roles_of(q.text(0))))
+            return true;
+    }
+    return false;
+}
+
+std::vector<RouteSpec> organizations_routes(App& app)
+{
+    return {
+        { "POST", "/api/v1/organization-profile", Access::SignedIn, to_handler(app, create_organization) },
+        { "GET", "/api/v1/organization-profile", Access::SignedIn, to_handler(app, get_organization) },
+        { "GET", "/api/v1/members/query", Access::SignedIn, to_handler(app, list_members) },
+        { "GET", "/api/v1/org/:orgId/member", Access::SignedIn, to_handler(app, get_membership) },
+        { "POST", "/api/v1/members", Access::SignedIn, to_handler(app, add_member) },
+        { "PUT", "/api/v1/members/:memberId", Access::SignedIn, to_handler(app, update_member) },
+        { "DELETE", "/api/v1/members/:memberId", Access::SignedIn, to_handler(app, remove_member) },
+    };
+}
+
+} // namespace qv::standin
