@@ -1,7 +1,50 @@
-import { createSlice } from '@reduxjs/toolkit';
+import {
+  createAsyncThunk,
+  createSlice,
+  isFulfilled,
+  isPending,
+  isRejected,
+} from '@reduxjs/toolkit';
+import { apiClient } from '../../app/api/apiClient';
+import { failureText, rejectionText } from '../../app/api/failures';
+import { path } from '../../data/requestPaths';
+
+export const OrgRole = {
+  OWNER: 'owner',
+  ADMIN: 'admin',
+  MEMBER: 'member',
+  VIEWER: 'viewer',
+} as const;
+export type OrgRole = (typeof OrgRole)[keyof typeof OrgRole];
+
+export const MemberStatus = {
+  ACTIVE: 'active',
+  INACTIVE: 'inactive',
+  PENDING: 'pending',
+  SUSPENDED: 'suspended',
+} as const;
+export type MemberStatus = (typeof MemberStatus)[keyof typeof MemberStatus];
+
+/** One membership of an organization. */
+export interface OrgMember {
+  id: string;
+  userId: string;
+  orgRoles: OrgRole[];
+  status: MemberStatus;
+  createdAt: string;
+  user?: { name?: string; email?: string } | null;
+}
+
+/** The organization profile of the signed-in user. */
+export interface Organization {
+  id: string;
+  orgName: string;
+  owner?: { id: string; name?: string; email?: string } | null;
+  members?: OrgMember[];
+}
 
 export interface OrganizationState {
-  org: unknown | null;
+  org: Organization | null;
   isLoading: boolean;
   error: string | null;
 }
@@ -12,6 +55,170 @@ const initialState: OrganizationState = {
   error: null,
 };
 
-const organizationSlice = createSlice({ name: 'organization', initialState, reducers: {} });
+interface Envelope<T> {
+  success?: boolean;
+  data?: T;
+}
+
+type Rejects = { rejectValue: string };
+
+const hasData = <T>(body: Envelope<T> | T): body is Envelope<T> & { data: T } =>
+  !!body && typeof body === 'object' && 'data' in body && body.data !== undefined;
+
+/** The answer's `data`, or the whole body when it carries none. */
+const dataOrBody = <T>(body: Envelope<T> | T): T => (hasData(body) ? body.data : (body as T));
+
+const createOrganization = createAsyncThunk<unknown, Record<string, unknown>, Rejects>(
+  'organization/create',
+  async (payload, { rejectWithValue }) => {
+    try {
+      return (await apiClient.post<Envelope<unknown>>('/organization-profile', payload)).data.data;
+    } catch (error) {
+      return rejectWithValue(rejectionText(error, 'Failed to create organization'));
+    }
+  },
+);
+
+const getOrganization = createAsyncThunk<Organization | null, void, Rejects>(
+  'organization/get',
+  async (_, { rejectWithValue }) => {
+    try {
+      const body = (await apiClient.get<Envelope<Organization | null>>('/organization-profile/'))
+        .data;
+      return body?.data ?? null;
+    } catch (error) {
+      return rejectWithValue(rejectionText(error, 'Failed to fetch organization', 'message'));
+    }
+  },
+);
+
+const getOrgMembers = createAsyncThunk<{ members: OrgMember[] }, void, Rejects>(
+  'members/get',
+  async (_, { rejectWithValue }) => {
+    try {
+      const body = (await apiClient.get<Envelope<OrgMember[]>>('/members/query')).data;
+      if (hasData(body)) return { members: body.data };
+      return body as unknown as { members: OrgMember[] };
+    } catch (error) {
+      return rejectWithValue(rejectionText(error, 'Failed to fetch organization members'));
+    }
+  },
+);
+
+const getOrgMemberByOrgId = createAsyncThunk<OrgMember | null, string, Rejects>(
+  'members/getByOrgId',
+  async (orgId, { rejectWithValue }) => {
+    try {
+      return (await apiClient.get<Envelope<OrgMember | null>>(path`/org/${orgId}/member`)).data
+        .data as OrgMember | null;
+    } catch (error) {
+      return rejectWithValue(rejectionText(error, 'Failed to fetch organization member'));
+    }
+  },
+);
+
+const addOrgMember = createAsyncThunk<
+  OrgMember,
+  { userId: string; orgRoles: OrgRole[]; invitedBy: string },
+  Rejects
+>('members/add', async ({ userId, orgRoles, invitedBy }, { rejectWithValue }) => {
+  try {
+    const body = (
+      await apiClient.post<Envelope<OrgMember>>('/members', { userId, orgRoles, invitedBy })
+    ).data;
+    return dataOrBody<OrgMember>(body);
+  } catch (error) {
+    return rejectWithValue(rejectionText(error, 'Failed to add member'));
+  }
+});
+
+const updateOrgMember = createAsyncThunk<
+  OrgMember,
+  { memberId: string; orgRoles: OrgRole[]; status: MemberStatus },
+  Rejects
+>('members/update', async ({ memberId, orgRoles, status }, { rejectWithValue }) => {
+  try {
+    const body = (
+      await apiClient.put<Envelope<OrgMember>>(path`/members/${memberId}`, { orgRoles, status })
+    ).data;
+    return dataOrBody<OrgMember>(body);
+  } catch (error) {
+    return rejectWithValue(rejectionText(error, 'Failed to update member'));
+  }
+});
+
+const removeOrgMember = createAsyncThunk<{ memberId: string }, string, Rejects>(
+  'members/remove',
+  async (memberId, { rejectWithValue }) => {
+    try {
+      await apiClient.delete(path`/members/${memberId}`);
+      return { memberId };
+    } catch (error) {
+      return rejectWithValue(rejectionText(error, 'Failed to remove member'));
+    }
+  },
+);
+
+export const organizationThunks = {
+  createOrganization,
+  getOrganization,
+  getOrgMembers,
+  getOrgMemberByOrgId,
+  addOrgMember,
+  updateOrgMember,
+  removeOrgMember,
+};
+
+// The thunks the slice follows; creating an organization and checking a
+// membership leave it alone.
+const sliceThunks = [
+  getOrganization,
+  getOrgMembers,
+  addOrgMember,
+  updateOrgMember,
+  removeOrgMember,
+] as const;
+
+const organizationSlice = createSlice({
+  name: 'organization',
+  initialState,
+  reducers: {},
+  extraReducers: (builder) => {
+    builder
+      .addCase(getOrganization.fulfilled, (state, action) => {
+        state.org = action.payload;
+      })
+      .addCase(getOrgMembers.fulfilled, (state, action) => {
+        if (state.org) state.org.members = action.payload.members;
+      })
+      .addCase(addOrgMember.fulfilled, (state, action) => {
+        if (Array.isArray(state.org?.members)) state.org.members.push(action.payload);
+      })
+      .addCase(updateOrgMember.fulfilled, (state, action) => {
+        const members = state.org?.members;
+        if (!Array.isArray(members)) return;
+        const at = members.findIndex((member) => member.id === action.payload?.id);
+        if (at >= 0) members[at] = action.payload;
+      })
+      .addCase(removeOrgMember.fulfilled, (state, action) => {
+        if (!Array.isArray(state.org?.members)) return;
+        state.org.members = state.org.members.filter(
+          (member) => member.id !== action.payload.memberId,
+        );
+      })
+      .addMatcher(isPending(...sliceThunks), (state) => {
+        state.isLoading = true;
+        state.error = null;
+      })
+      .addMatcher(isFulfilled(...sliceThunks), (state) => {
+        state.isLoading = false;
+        state.error = null;
+      })
+      .addMatcher(isRejected(...sliceThunks), (state, action) => {
+        state.isLoading = false;
+        state.error = failureText(action, 'Failed to load organization');
+      });
+  },
+});
 
 export const organizationReducer = organizationSlice.reducer;
