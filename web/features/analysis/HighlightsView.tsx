@@ -78,7 +78,12 @@ export default function HighlightsView({
 
   return (
     <div className="highlight-cards-sidebar">
-      <div className="highlight-cards-sidebar-list">
+      <div
+        className="highlight-cards-sidebar-list"
+        tabIndex={0}
+        role="region"
+        aria-label="Highlights"
+      >
         {cards.map(({ marker, branchIndex }, index) => {
           const section = branchMemory[sectionKey(branchIndex)];
           const memoryId = section?.memoryId ?? '';

@@ -62,7 +62,12 @@ export default function QuestionsView({ data, onTimestampChange }: QuestionsView
       ) : groups.length === 0 ? (
         <div style={messageStyle}>No questions in this analysis.</div>
       ) : (
-        <div className="highlight-cards-sidebar-list">
+        <div
+          className="highlight-cards-sidebar-list"
+          tabIndex={0}
+          role="region"
+          aria-label="Questions"
+        >
           {groups.map((group) => (
             <section
               key={group.category}

@@ -1,0 +1,221 @@
+import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { beforeAll, expect, it } from 'vitest';
+import { accessibilityViolations } from './harness/axe';
+import { describeWithSession } from './harness/describeWithSession';
+import { ChromiumDriver, poll, type Driver } from './harness/driver';
+import { pageOrigin } from './harness/paths';
+import type { Session } from './harness/session';
+import { fillSignInForm } from './harness/signInForm';
+
+const password = 'long enough secret';
+// A page on loopback that answers nothing, so the preview's frame never leaves the machine.
+const articleLink = 'http://127.0.0.1:9/articles/learning-by-doing';
+
+/**
+ * Violations on elements of the screens around these views, which their own
+ * specs answer for: the notes tab button's visible text is not part of its
+ * name, and the preview's scrolling pane holds no focusable element.
+ */
+const othersScreens = [
+  { rule: 'label-content-name-mismatch', selector: '.graph-tab-comments' },
+  { rule: 'scrollable-region-focusable', selector: '.preview-content' },
+];
+
+interface Lesson {
+  id: string;
+  type: string;
+  title: string;
+  content: string;
+  inspiredBy: string;
+}
+
+interface Section {
+  memoryId: string;
+  learningStatus: string;
+  signalUsefulness: string | null;
+  posts: Lesson[];
+}
+
+/**
+ * Saves a picture of the window under QV_E2E_SHOTS, when the run names a
+ * folder: the page in Chromium, the whole screen (the desktop window) in WebKit.
+ */
+async function shoot(page: Driver, name: string) {
+  const folder = process.env.QV_E2E_SHOTS;
+  if (!folder) return;
+  mkdirSync(folder, { recursive: true });
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 1500)));
+  const path = `${folder}/${page.engine}-${name}.png`;
+  if (page instanceof ChromiumDriver) await page.page.screenshot({ path });
+  else execFileSync('import', ['-window', 'root', path]);
+}
+
+describeWithSession('the analysis views of an open resource', {}, (session: Session) => {
+  let token = '';
+  let spaceId = '';
+  let resourceId = '';
+
+  async function api<T>(method: string, path: string, body?: unknown): Promise<{ status: number; body: T }> {
+    const answer = await fetch(`${session.standin.origin}/api/v1${path}`, {
+      method,
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const text = await answer.text();
+    return { status: answer.status, body: (text ? JSON.parse(text) : null) as T };
+  }
+
+  const memory = async () =>
+    (await api<{ data: Record<string, Section> }>('GET', `/posts/space/${spaceId}/${resourceId}`)).body.data;
+
+  /** Opens the resource, waits for its analysis and switches to a tab. */
+  async function openTab(page: Driver, tab: string) {
+    await page.goto(`${pageOrigin}/open-space/${spaceId}/${resourceId}`);
+    await page.getByText('Insight analysis loaded!').first().waitFor({ timeout: 20000 });
+    await page.getByRole('button', { name: tab, exact: true }).click();
+  }
+
+  beforeAll(async () => {
+    const page = session.driver;
+    const email = 'learner@example.test';
+    const account = await session.standin.signUp(email, 'Learner', password);
+    token = account.sessionJwt;
+    const created = await api<{ id: string; resources: { id: string }[] }>('POST', '/spaces', {
+      userId: account.user.userId,
+      title: 'Study space',
+      description: '',
+      resources: [{ title: 'Learning by doing', url: articleLink }],
+    });
+    expect(created.status).toBe(201);
+    spaceId = created.body.id;
+    const space = await api<{ resources: { id: string }[] }>('GET', `/spaces/${spaceId}`);
+    resourceId = space.body.resources[0]!.id;
+    // Saved links are analysed as they are added; the run's stream ends with its last result.
+    const analysed = await api('POST', `/spaces/${spaceId}/analyze?resourceId=${resourceId}&forceUpdate=false`);
+    expect(analysed.status).toBe(200);
+    await (await fetch(`${session.standin.origin}/api/v1/resources/${resourceId}/analysis-progress`)).text();
+    await page.goto(`${pageOrigin}/login`);
+    await fillSignInForm(page, email, 'Learner', password);
+    await page.getByText('Login successful!').waitFor();
+  }, 60000);
+
+  it('marks a highlight learned, and the space card counts it', async () => {
+    const page = session.driver;
+    await openTab(page, '2. Highlights');
+    const firstCard = page.locator('.highlight-cards-sidebar-card').first();
+    await firstCard.waitFor();
+    const cards = await page.locator('.highlight-cards-sidebar-card').count();
+    expect(cards).toBeGreaterThanOrEqual(3);
+    expect(await firstCard.locator('.highlight-cards-sidebar-branch-title').textContent()).toMatch(/^1\. /);
+    await shoot(page, 'highlights');
+    expect(await accessibilityViolations(page, othersScreens)).toEqual([]);
+
+    await firstCard.getByRole('button', { name: 'New' }).click();
+    await firstCard.getByRole('button', { name: /Learned/ }).waitFor();
+    await poll('the learned status to be saved', async () =>
+      (await memory()).branch_0?.learningStatus === 'Learned' ? true : undefined,
+    );
+
+    await page.getByRole('button', { name: /Study space/ }).click();
+    const progress = page.locator('.resource-card .progress-label');
+    await poll('the card to count the learned branch', async () =>
+      (await progress.textContent()) === `1/${cards} learned` ? true : undefined,
+    );
+    await page.reload();
+    await poll('the count to come back from the server', async () =>
+      (await progress.textContent()) === `1/${cards} learned` ? true : undefined,
+    );
+    session.assertNoOutsideTraffic();
+  }, 60000);
+
+  it('keeps a chosen usefulness over a reload', async () => {
+    const page = session.driver;
+    await openTab(page, '2. Highlights');
+    const second = page.locator('.highlight-cards-sidebar-card').nth(1);
+    await second.getByRole('button', { name: 'Very Useful' }).click();
+    await second.getByText('Very Useful', { exact: true }).waitFor();
+    await poll('the usefulness to be saved', async () =>
+      (await memory()).branch_1?.signalUsefulness === 'Very Useful' ? true : undefined,
+    );
+
+    await page.reload();
+    await page.getByText('Insight analysis loaded!').first().waitFor({ timeout: 20000 });
+    await page.getByRole('button', { name: '2. Highlights', exact: true }).click();
+    const again = page.locator('.highlight-cards-sidebar-card').nth(1);
+    await again.locator('.branch-learning-actions-signal-label').waitFor();
+    expect(await again.locator('.branch-learning-actions-signal-label').textContent()).toBe('Very Useful');
+    expect(await again.locator('.branch-learning-actions-signal-bar.active').count()).toBe(3);
+    await again.getByRole('button', { name: /Learned/ }).waitFor();
+    session.assertNoOutsideTraffic();
+  }, 60000);
+
+  it('lists the questions by category', async () => {
+    const page = session.driver;
+    await openTab(page, '3. Questions');
+    await page.getByText('Big Questions', { exact: true }).waitFor({ timeout: 20000 });
+    const headings = await page.evaluate(() =>
+      Array.from(document.querySelectorAll('.highlight-cards-sidebar-branch-title')).map((h) => h.textContent),
+    );
+    expect(headings).toEqual([
+      'Big Questions',
+      'Supporting Questions',
+      'Follow-up Questions',
+      'Missing Questions',
+      'Confusion / Contradiction',
+    ]);
+    await shoot(page, 'questions');
+    expect(await accessibilityViolations(page, othersScreens)).toEqual([]);
+  }, 60000);
+
+  it('edits and deletes a lesson, and the back end keeps both', async () => {
+    const page = session.driver;
+    const own = Object.values(await memory())
+      .flatMap((section) => section.posts)
+      .filter((post) => post.type === 'custom');
+    expect(own.length).toBeGreaterThanOrEqual(2);
+    const [edited, removed] = own as [Lesson, Lesson];
+
+    await openTab(page, '4. Lessons');
+    await page.locator('.exercise-card').first().waitFor();
+    await shoot(page, 'lessons');
+    expect(await accessibilityViolations(page, othersScreens)).toEqual([]);
+
+    const firstCard = page.locator('.exercise-card').first();
+    expect(await firstCard.locator('.exercise-card-title').textContent()).toBe(edited.title);
+    await firstCard.getByRole('button', { name: 'Edit exercise' }).click();
+    const box = page.getByRole('textbox', { name: 'Exercise text' });
+    await box.fill('Key Concepts:\nPractice <img src=x onerror=alert(1)> daily\n\n**Try it today**');
+    await page.press('Control+Enter');
+    await page.getByText('Exercise updated successfully').waitFor();
+    const dialog = page.getByRole('dialog');
+    await dialog.locator('.exercise-modal-section-header').waitFor();
+    expect(await dialog.locator('.exercise-modal-text').textContent()).toContain(
+      'Practice <img src=x onerror=alert(1)> daily',
+    );
+    expect(await dialog.locator('.exercise-modal-text img').count()).toBe(0);
+    expect(await dialog.locator('strong.exercise-modal-bold-block').textContent()).toBe('Try it today');
+    await shoot(page, 'lesson-carousel');
+    expect(await accessibilityViolations(page, othersScreens)).toEqual([]);
+    await page.press('Escape');
+    await dialog.waitFor({ state: 'hidden' });
+
+    const removedCard = page.locator('.exercise-card').nth(1);
+    expect(await removedCard.locator('.exercise-card-title').textContent()).toBe(removed.title);
+    const before = await page.locator('.exercise-card').count();
+    await removedCard.getByRole('button', { name: 'Delete exercise' }).click();
+    await page.getByText('Exercise deleted successfully').waitFor();
+    await poll('the deleted lesson to leave the grid', async () =>
+      (await page.locator('.exercise-card').count()) === before - 1 ? true : undefined,
+    );
+
+    const posts = Object.values(await memory()).flatMap((section) => section.posts);
+    expect(posts.find((post) => post.id === edited.id)?.content).toContain('Practice <img');
+    expect(posts.some((post) => post.id === removed.id)).toBe(false);
+    await page.reload();
+    await page.getByRole('button', { name: '4. Lessons', exact: true }).click();
+    await page.locator('.exercise-card').first().waitFor();
+    expect(await page.locator('.exercise-card').count()).toBe(before - 1);
+    session.assertNoOutsideTraffic();
+  }, 90000);
+});
