@@ -50,8 +50,9 @@ try {
   await page.waitForFunction(() => window.benchFirstRender !== undefined, null, {
     timeout: 60000,
   });
-  const { nodes, firstRender } = await page.evaluate(() => ({
+  const { nodes, drawn, firstRender } = await page.evaluate(() => ({
     nodes: window.benchNodes,
+    drawn: window.benchDrawn,
     firstRender: window.benchFirstRender,
   }));
 
@@ -87,7 +88,9 @@ try {
   const mean = frames.reduce((sum, t) => sum + t, 0) / frames.length;
   const ms = (t) => `${t.toFixed(1)} ms`;
   console.log(`mind map bench: ${nodes} nodes, production build, headless Chromium`);
-  console.log(`first render (module start to every node drawn): ${ms(firstRender)}`);
+  console.log(
+    `first render (module start to the nodes in view drawn, ${drawn} of them): ${ms(firstRender)}`,
+  );
   console.log(
     `pan, ${frames.length} frames: mean ${ms(mean)}, median ${ms(at(0.5))}, p95 ${ms(at(0.95))}, max ${ms(sorted.at(-1))}`,
   );

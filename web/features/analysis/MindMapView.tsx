@@ -413,6 +413,7 @@ export default function MindMapView({
             minZoom={0.1}
             maxZoom={2}
             zoomOnDoubleClick={false}
+            onlyRenderVisibleElements
             proOptions={proOptions}
             style={canvasStyle}
           >
