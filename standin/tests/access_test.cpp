@@ -73,6 +73,26 @@ TEST_F(Readers, a_forced_analysis_by_a_reader_answers_the_stored_map_and_keeps_t
     EXPECT_FALSE(analyse(ann, "true")["hierarchy"].contains("name")) << "the owner still re-analyses by force";
 }
 
+TEST_F(Readers, the_owner_renames_her_public_map_and_its_readers_are_refused)
+{
+    std::string analysis_id = analyse(ann, "false")["analysis_id"];
+    auto rename = [&](std::string const& token, std::string const& value) {
+        return server.call("PUT", "/api/v1/maps/" + analysis_id, token,
+            Json { { "spaceId", space }, { "analysis_id", analysis_id },
+                { "nodeLocation", { { "type", "branch" }, { "branchIndex", 0 }, { "field", "name" } } },
+                { "value", value }, { "mapType", "BreakDown" } });
+    };
+    auto first = rename(ann.token, "Ann's branch");
+    ASSERT_EQ(first.status, 200) << first.body.dump();
+    EXPECT_EQ(first.body["isNewVersion"], true);
+    EXPECT_EQ(first.body["map"]["version"], 2);
+    EXPECT_EQ(rename(ann.token, "Ann's branch again").body["map"]["version"], 3);
+    EXPECT_EQ(rename(bob.token, "Bob's").status, 403);
+    EXPECT_EQ(rename(carol.token, "Carol's").status, 403);
+    EXPECT_EQ(rename("", "Nobody's").status, 401);
+    EXPECT_EQ(analyse(ann, "false")["hierarchy"]["branches"][0]["name"], "Ann's branch again");
+}
+
 TEST_F(Readers, only_the_owner_uploads_files_onto_a_resource)
 {
     EXPECT_EQ(upload(bob, "from-bob.png"), 403);
