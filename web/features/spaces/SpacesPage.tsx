@@ -23,7 +23,7 @@ import MenuItem from '@mui/material/MenuItem';
 import Stack from '@mui/material/Stack';
 import Typography from '@mui/material/Typography';
 import { motion } from 'framer-motion';
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import toast from 'react-hot-toast';
 import { useSearchParams } from 'react-router';
 import { useStore } from 'react-redux';
@@ -149,10 +149,13 @@ export default function SpacesPage() {
     setSelectMode(false);
     setSelectedIds([]);
   }
-  const toggleSelect = (spaceId: string) =>
-    setSelectedIds((ids) =>
-      ids.includes(spaceId) ? ids.filter((id) => id !== spaceId) : [...ids, spaceId],
-    );
+  const toggleSelect = useCallback(
+    (spaceId: string) =>
+      setSelectedIds((ids) =>
+        ids.includes(spaceId) ? ids.filter((id) => id !== spaceId) : [...ids, spaceId],
+      ),
+    [],
+  );
 
   const [filtersOpen, setFiltersOpen] = useState(false);
   const [pinMenuAnchor, setPinMenuAnchor] = useState<HTMLElement | null>(null);
@@ -222,11 +225,19 @@ export default function SpacesPage() {
     }
   };
 
-  const deleteOne = async (spaceId: string) => {
-    await handleDeleteSpace(spaceId);
-    const stillListed = store.getState().spaces.spaces.some((space) => space.id === spaceId);
-    if (!stillListed) setDeletedIds((previous) => new Set([...previous, spaceId]));
-  };
+  const deleteOne = useCallback(
+    async (spaceId: string) => {
+      await handleDeleteSpace(spaceId);
+      const stillListed = store.getState().spaces.spaces.some((space) => space.id === spaceId);
+      if (!stillListed) setDeletedIds((previous) => new Set([...previous, spaceId]));
+    },
+    [handleDeleteSpace, store],
+  );
+  const renameOne = useCallback(
+    (spaceId: string, newTitle: string) => void handleRenameSpace(spaceId, newTitle),
+    [handleRenameSpace],
+  );
+  const deleteOneLater = useCallback((spaceId: string) => void deleteOne(spaceId), [deleteOne]);
 
   // The count and pager. The own and shared lists are paged alike; the pager
   // goes through the longer one and the count adds both.
@@ -275,8 +286,8 @@ export default function SpacesPage() {
       key={space.id}
       space={space}
       onOpen={handleOpenSpace}
-      onRename={(id, newTitle) => void handleRenameSpace(id, newTitle)}
-      onDelete={(id) => void deleteOne(id)}
+      onRename={renameOne}
+      onDelete={deleteOneLater}
       selectMode={selectMode}
       isSelected={selectedIds.includes(space.id)}
       onToggleSelect={toggleSelect}

@@ -20,7 +20,14 @@ import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import { format } from 'date-fns';
 import { motion } from 'framer-motion';
-import { useRef, useState, type KeyboardEvent, type MouseEvent, type SyntheticEvent } from 'react';
+import {
+  memo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+  type SyntheticEvent,
+} from 'react';
 import { spaceResourceCount, type Space } from '../../../data/records';
 import type { RelevanceTier } from '../../../data/ranking/spaceRanking';
 
@@ -50,11 +57,10 @@ export function spaceDateText(updatedAt: string | null | undefined): string {
 }
 
 const stop = (event: SyntheticEvent) => event.stopPropagation();
-const statIcon = { fontSize: 14, mr: 0.25 } as const;
 const menuIcon = { mr: 1 } as const;
 
 /** The compact card of one space, with its menu, inline rename, delete dialog and selection box. */
-export function SpaceCard({
+export const SpaceCard = memo(function SpaceCard({
   space,
   onOpen,
   onRename,
@@ -179,11 +185,11 @@ export function SpaceCard({
             </Typography>
             <div className="space-stats">
               <Typography variant="caption" className="content-count">
-                <Article sx={statIcon} />
+                <Article className="space-stat-icon" />
                 {spaceResourceCount(space)}
               </Typography>
               <Typography variant="caption" className="shared-count">
-                <People sx={statIcon} />
+                <People className="space-stat-icon" />
                 {sharedCount(space)}
               </Typography>
             </div>
@@ -285,4 +291,4 @@ export function SpaceCard({
       </Dialog>
     </motion.div>
   );
-}
+});

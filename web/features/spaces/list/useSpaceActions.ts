@@ -1,4 +1,4 @@
-import { useCallback } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
 import toast from 'react-hot-toast';
 import { useNavigate } from 'react-router';
 import { useAppDispatch } from '../../../app/hooks';
@@ -10,15 +10,20 @@ import { setCurrentSpace } from '../../../data/spaces/spacesSlice';
 export function useSpaceActions(spaces: readonly Space[]) {
   const dispatch = useAppDispatch();
   const navigate = useNavigate();
+  // The handlers read the latest list, so that they stay the same while it changes.
+  const listed = useRef(spaces);
+  useEffect(() => {
+    listed.current = spaces;
+  }, [spaces]);
 
   const handleOpenSpace = useCallback(
     (spaceId: string) => {
-      const space = spaces.find((entry) => entry.id === spaceId);
+      const space = listed.current.find((entry) => entry.id === spaceId);
       if (!space) return;
       dispatch(setCurrentSpace(space));
       void navigate(`/open-space/${encodeURIComponent(spaceId)}`);
     },
-    [spaces, dispatch, navigate],
+    [dispatch, navigate],
   );
 
   const handleRenameSpace = useCallback(

@@ -37,7 +37,11 @@ export function useStoreSpaceLists(userId: string | undefined, page: number, lim
     inFlight.current = load;
     let live = true;
     void (async () => {
-      setState((prev) => ({ ...prev, isLoading: true, loadError: null }));
+      setState((prev) =>
+        prev.isLoading && prev.loadError === null
+          ? prev
+          : { ...prev, isLoading: true, loadError: null },
+      );
       dispatch({ type: 'spaces/clearSharedSpaces', payload: undefined });
       dispatch({ type: 'spaces/clearSpaces', payload: undefined });
       let totals: ListTotals | null = null;
