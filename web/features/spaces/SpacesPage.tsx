@@ -69,6 +69,25 @@ const pagerText = {
   userSelect: 'none',
 } as const;
 
+function PagerArrow(props: {
+  label: string;
+  disabled: boolean;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <IconButton
+      size="small"
+      aria-label={props.label}
+      disabled={props.disabled}
+      onClick={props.onClick}
+      sx={{ color: '#fff', '&.Mui-disabled': { opacity: 0.3, color: '#fff' } }}
+    >
+      {props.children}
+    </IconButton>
+  );
+}
+
 function goalName(goal: FocusGoal | undefined): string {
   return goal?.payload?.shortName ?? '';
 }
@@ -171,35 +190,37 @@ export default function SpacesPage() {
     ? goals.find((goal) => goal.id === activeFocusId)
     : undefined;
 
-  const pinToGoal = async (goal: FocusGoal) => {
+  /** Pins the selection to a goal or removes it from one, then reads the goals again. */
+  const changeFocusSpaces = async (
+    change: (ids: string[]) => Promise<unknown>,
+    success: (count: string) => string,
+    failure: string,
+  ) => {
     const ids = [...selectedIds];
     if (ids.length === 0) return closePinMenu();
     try {
-      await pinFocusSpaces(goal.id, ids);
+      await change(ids);
       await reloadGoals();
       closePinMenu();
-      toast.success(
-        `Added ${ids.length} ${spacesWord(ids.length)} to "${goal.payload?.shortName || 'focus'}"`,
-      );
+      toast.success(success(`${ids.length} ${spacesWord(ids.length)}`));
     } catch {
-      toast.error('Failed to add to focus');
+      toast.error(failure);
     }
   };
-
+  const pinToGoal = (goal: FocusGoal) =>
+    changeFocusSpaces(
+      (ids) => pinFocusSpaces(goal.id, ids),
+      (count) => `Added ${count} to "${goal.payload?.shortName || 'focus'}"`,
+      'Failed to add to focus',
+    );
   const unpinFromFocus = async () => {
     if (!isGoalFocus(activeFocusId)) return;
-    const ids = [...selectedIds];
-    if (ids.length === 0) return closePinMenu();
-    try {
-      await removeFocusSpaces(activeFocusId, ids);
-      await reloadGoals();
-      closePinMenu();
-      toast.success(
-        `Removed ${ids.length} ${spacesWord(ids.length)} from "${focusedGoal?.payload?.shortName || 'this focus'}"`,
-      );
-    } catch {
-      toast.error('Failed to unpin from focus');
-    }
+    const name = focusedGoal?.payload?.shortName || 'this focus';
+    await changeFocusSpaces(
+      (ids) => removeFocusSpaces(activeFocusId, ids),
+      (count) => `Removed ${count} from "${name}"`,
+      'Failed to unpin from focus',
+    );
   };
 
   const bulkDelete = async () => {
@@ -419,24 +440,20 @@ export default function SpacesPage() {
                       <Typography variant="body2" sx={pagerText} className="spaces-range">
                         {pager.range}
                       </Typography>
-                      <IconButton
-                        size="small"
-                        aria-label="Previous page"
+                      <PagerArrow
+                        label="Previous page"
                         disabled={!pager.canGoBack}
                         onClick={() => dispatch(setPage(page - 1))}
-                        sx={{ color: '#fff', '&.Mui-disabled': { opacity: 0.3, color: '#fff' } }}
                       >
                         <ChevronLeft />
-                      </IconButton>
-                      <IconButton
-                        size="small"
-                        aria-label="Next page"
+                      </PagerArrow>
+                      <PagerArrow
+                        label="Next page"
                         disabled={!pager.canGoForward}
                         onClick={() => dispatch(setPage(page + 1))}
-                        sx={{ color: '#fff', '&.Mui-disabled': { opacity: 0.3, color: '#fff' } }}
                       >
                         <ChevronRight />
-                      </IconButton>
+                      </PagerArrow>
                     </>
                   )}
                 </>
