@@ -35,8 +35,9 @@ const createThread = createAsyncThunk<CreateThreadAnswer, CreateThreadArgs>(
 
 const getThreadsByResource = createAsyncThunk<Thread[] | undefined, string>(
   'threads/getByResource',
-  async (resourceId) =>
-    (await apiClient.get<{ data?: Thread[] }>(path`/threads/resource/${resourceId}`)).data?.data,
+  async (resourceId, { signal }) =>
+    (await apiClient.get<{ data?: Thread[] }>(path`/threads/resource/${resourceId}`, { signal }))
+      .data?.data,
 );
 
 const deleteThread = createAsyncThunk<string, string>('threads/delete', async (threadId) => {

@@ -7,7 +7,7 @@ import type { UserProfile } from '../../app/user/userTypes';
 import type { AnalysisHierarchy } from '../../data/records';
 import { setCurrentAnalysis } from '../../data/resources/resourceSlice';
 import type { Thread } from '../../data/threads/threadRecords';
-import { installFakeApi, type RecordedRequest } from '../../test/fakeApi';
+import { installFakeApi, type FakeAnswer, type RecordedRequest } from '../../test/fakeApi';
 import { renderWithProviders } from '../../test/renderWithProviders';
 import MindMapView, { type MindMapViewProps } from './MindMapView';
 
@@ -330,6 +330,22 @@ describe('MindMapView pins', () => {
     await openMap({}, '/public/spaces/s1/r1?token=pub', [pinned]);
     expect(pin()).toBeNull();
     expect(api.requests.filter((request) => request.url.startsWith('/threads'))).toEqual([]);
+  });
+
+  it('drops a list of threads that answers after it went away', async () => {
+    let answer: ((value: FakeAnswer) => void) | undefined;
+    const view = await openMap({}, undefined, []);
+    view.unmount();
+    api.answer = () => new Promise<FakeAnswer>((resolve) => (answer = resolve));
+    const again = renderWithProviders(
+      [{ path: '/open-space/:spaceId/:resourceId?', element: <Workspace /> }],
+      { path: '/open-space/s1/r1', store: view.store },
+    );
+    await waitFor(() => expect(answer).toBeDefined());
+    again.unmount();
+    answer!({ status: 200, body: { data: [pinned] } });
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(view.store.getState().threads.threads).toEqual([]);
   });
 
   it('empties the threads of the store when it goes away', async () => {

@@ -203,9 +203,11 @@ export default function MindMapView({
     [],
   );
 
+  // A list that answers after the map went away or moved on is dropped.
   useEffect(() => {
-    if (currentResourceId && !isPublic)
-      void dispatch(threadThunks.getThreadsByResource(currentResourceId));
+    if (!currentResourceId || isPublic) return;
+    const loading = dispatch(threadThunks.getThreadsByResource(currentResourceId));
+    return () => loading.abort();
   }, [currentResourceId, isPublic, dispatch]);
 
   useEffect(
