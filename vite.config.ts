@@ -81,6 +81,10 @@ export default defineConfig(({ mode }) => {
       emptyOutDir: true,
       assetsDir: 'assets',
       chunkSizeWarningLimit: 600,
+      // The post embed's module loads its script loader with a require()
+      // inside an ES module; without this the bundle keeps the bare call
+      // and the embed fails at run time.
+      commonjsOptions: { transformMixedEsModules: true },
     },
     server: { port: 5173, strictPort: true },
     test: {

@@ -99,7 +99,7 @@ export function YouTubeViewer({
                   backgroundColor: marker.color,
                 }}
                 title={marker.branchName}
-                aria-label={marker.branchName || `Highlight ${index + 1}`}
+                aria-label={`${index + 1}: ${marker.branchName}`}
                 onClick={() => onMarkerClick(marker)}
               >
                 <span className="marker-index">{index + 1}</span>

@@ -1,0 +1,189 @@
+import type { Route } from 'playwright-core';
+import { beforeAll, expect, it } from 'vitest';
+import { accessibilityViolations } from './harness/axe';
+import { describeWithChromiumSession } from './harness/describeWithSession';
+import { pageOrigin } from './harness/paths';
+import { openResource, resourceOf, signInWithSpace, type CreatedSpace } from './workspace/openSpace';
+
+/**
+ * The preview of every link kind, opened from a space. The outside services
+ * are answered by request routing with small fixtures (Chromium only).
+ */
+
+const video = 'dQw4w9WgXcQ';
+const links = {
+  youtube: `https://www.youtube.com/watch?v=${video}`,
+  x: 'https://x.com/ada/status/1234567890',
+  linkedin: 'https://www.linkedin.com/feed/update/urn:li:ugcPost:7000000000000000000/',
+  notion: 'https://www.notion.so/team/Reading-notes-0123abcd',
+  googleDoc: 'https://docs.google.com/document/d/1AbCdEf/edit',
+  pdf: 'https://papers.example.test/paper.pdf',
+  github: 'https://github.com/ada/notes/blob/main/README.md',
+  page: 'https://blog.example.test/post',
+};
+
+const fixturePage = (text: string, script = '') =>
+  `<!doctype html><html lang="en"><head><title>${text}</title></head><body><p>${text}</p>${script}</body></html>`;
+
+/** A stand-in for YouTube's player API: a frame per player, ready at once, seeks recorded. */
+const fakePlayerApi = `
+window.YT = {
+  PlayerState: { UNSTARTED: -1, ENDED: 0, PLAYING: 1, PAUSED: 2, BUFFERING: 3, CUED: 5 },
+  Player: function (target, options) {
+    var element = typeof target === 'string' ? document.getElementById(target) : target;
+    var frame = document.createElement('iframe');
+    frame.setAttribute('data-video-id', options.videoId || '');
+    element.replaceWith(frame);
+    var time = 0;
+    window.__qvSeeks = window.__qvSeeks || [];
+    this.getIframe = function () { return frame; };
+    this.seekTo = function (seconds) { time = seconds; window.__qvSeeks.push(seconds); };
+    this.getCurrentTime = function () { return time; };
+    this.getDuration = function () { return 600; };
+    this.getPlayerState = function () { return 2; };
+    this.playVideo = function () {}; this.pauseVideo = function () {}; this.stopVideo = function () {};
+    this.destroy = function () {}; this.setSize = function () {};
+    this.cueVideoById = function () {}; this.loadVideoById = function () {};
+    var player = this;
+    setTimeout(function () { options.events.onReady({ target: player, data: null }); }, 0);
+  }
+};
+if (window.onYouTubeIframeAPIReady) window.onYouTubeIframeAPIReady();`;
+
+/** A stand-in for X's widget script. */
+const fakeWidgets = `
+window.twttr = { widgets: { createTweet: function (id, element) {
+  var post = document.createElement('blockquote');
+  post.textContent = 'Post ' + id + ' on X';
+  element.appendChild(post);
+  return Promise.resolve(post);
+} } };`;
+
+const topNavigationAttempt = `<script>
+try { window.top.location.href = '${pageOrigin}/took-over'; } catch (e) {}
+</script>`;
+
+async function fulfil(route: Route) {
+  const url = new URL(route.request().url());
+  const html = (body: string) => route.fulfill({ status: 200, contentType: 'text/html', body });
+  const script = (body: string) => route.fulfill({ status: 200, contentType: 'text/javascript', body });
+  if (url.hostname === 'www.youtube.com' && url.pathname === '/iframe_api') return script(fakePlayerApi);
+  if (url.hostname === 'platform.twitter.com') return script(fakeWidgets);
+  if (url.hostname === 'www.linkedin.com') return html(fixturePage('LinkedIn post fixture'));
+  if (url.hostname === 'www.notion.so') return html(fixturePage('Notion page fixture'));
+  if (url.hostname === 'docs.google.com' && url.pathname === '/viewer')
+    return html(fixturePage(`Viewer of ${url.searchParams.get('url')}`));
+  if (url.hostname === 'docs.google.com') return html(fixturePage('Google document fixture'));
+  if (url.hostname === 'papers.example.test') return html(fixturePage('PDF fixture'));
+  if (url.hostname === 'blog.example.test') return html(fixturePage('Blog post fixture', topNavigationAttempt));
+  return route.fallback();
+}
+
+const outsideHosts = new Set([
+  'www.youtube.com',
+  'platform.twitter.com',
+  'www.linkedin.com',
+  'www.notion.so',
+  'docs.google.com',
+  'papers.example.test',
+  'blog.example.test',
+]);
+
+describeWithChromiumSession('previews of every link kind', (session) => {
+  let space: CreatedSpace;
+
+  beforeAll(async () => {
+    await session.browser.page.route(
+      (url) => outsideHosts.has(url.hostname),
+      (route) => fulfil(route),
+    );
+    space = await signInWithSpace(
+      session.driver,
+      session.standin,
+      'previews@example.test',
+      Object.entries(links).map(([title, url]) => ({ title, url })),
+    );
+  });
+
+  const frameText = async (title: string, text: string) => {
+    const page = session.driver;
+    const frame = page.locator(`iframe[title="${title}"]`);
+    await frame.waitFor();
+    expect(await frame.getAttribute('sandbox')).toBe('allow-same-origin allow-scripts allow-popups allow-forms');
+    expect(await frame.getAttribute('referrerpolicy')).toBe('no-referrer');
+    await page.frameLocator(`iframe[title="${title}"]`).getByText(text).waitFor();
+  };
+
+  it.each([
+    ['notion', 'Notion Page Preview', 'Notion page fixture'],
+    ['googleDoc', 'Google Document Preview', 'Google document fixture'],
+    ['pdf', 'Content Preview', 'PDF fixture'],
+    [
+      'github',
+      'GitHub File Preview',
+      'Viewer of https://raw.githubusercontent.com/ada/notes/main/README.md',
+    ],
+  ] as const)('a %s link is framed as "%s"', async (kind, title, text) => {
+    await openResource(session.driver, space.id, resourceOf(space, links[kind]).id);
+    await frameText(title, text);
+    // The address line under the frame.
+    await session.driver.getByText(links[kind], { exact: true }).waitFor();
+  });
+
+  it('a web page is framed, and cannot send the window elsewhere', async () => {
+    const page = session.driver;
+    await openResource(page, space.id, resourceOf(space, links.page).id);
+    await frameText('Webpage Preview', 'Blog post fixture');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    expect(new URL(await page.url()).pathname).toBe(`/open-space/${space.id}/${resourceOf(space, links.page).id}`);
+  });
+
+  it('a post on X and one on LinkedIn show through their embeds', async () => {
+    const page = session.driver;
+    await openResource(page, space.id, resourceOf(space, links.x).id);
+    await page.getByText('Post 1234567890 on X').waitFor();
+    await page.getByText('Loading preview...').waitFor({ state: 'hidden' });
+
+    await openResource(page, space.id, resourceOf(space, links.linkedin).id);
+    const embed = page.locator('.linkedin-embed-container iframe');
+    await embed.waitFor();
+    expect(await embed.getAttribute('src')).toBe(
+      'https://www.linkedin.com/embed/feed/update/urn:li:ugcPost:7000000000000000000',
+    );
+    await page.frameLocator('.linkedin-embed-container iframe').getByText('LinkedIn post fixture').waitFor();
+  });
+
+  it('a video plays in the YouTube viewer, its highlight markers seek it, and the directory lists the space', async () => {
+    const page = session.driver;
+    await openResource(page, space.id, resourceOf(space, links.youtube).id);
+    const player = page.locator('.youtube-wrapper iframe');
+    await player.waitFor();
+    expect(await player.getAttribute('data-video-id')).toBe(video);
+    await page.getByText('Loading preview...').waitFor({ state: 'hidden' });
+    await page.waitForFunction(
+      () => document.querySelector('.youtube-wrapper iframe')?.getAttribute('referrerpolicy') === 'strict-origin-when-cross-origin',
+      null,
+    );
+
+    // The markers stand over the video in the wide pane once the analysis is in.
+    await page.getByRole('button', { name: 'Expand panel' }).click();
+    const marker = page.locator('.highlight-marker').first();
+    await marker.waitFor({ timeout: 20000 });
+    await marker.click();
+    await page.waitForFunction(() => ((window as unknown as { __qvSeeks?: number[] }).__qvSeeks ?? []).length > 0, null);
+
+    expect(
+      await accessibilityViolations(page, [
+        { rule: 'label-content-name-mismatch', selector: 'button.graph-tab-comments' },
+      ]),
+    ).toEqual([]);
+
+    await page.getByRole('tab', { name: 'Directory' }).click();
+    const directory = page.locator('.preview-directory');
+    for (const title of Object.keys(links)) await directory.getByText(title, { exact: true }).waitFor();
+    await directory.getByText('notion', { exact: true }).click();
+    await page.waitForURL(new RegExp(`/open-space/${space.id}/${resourceOf(space, links.notion).id}$`));
+    await page.locator('iframe[title="Notion Page Preview"]').waitFor();
+    expect(session.outsideRequests()).toEqual([]);
+  });
+});
