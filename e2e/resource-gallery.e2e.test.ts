@@ -97,6 +97,21 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
     return { page, jwt, spaceId, token, userId: account.user.userId };
   }
 
+  /**
+   * Clicks a button by name, waiting out a closing menu's or dialog's fade
+   * (WebDriver refuses a click that lands on its backdrop).
+   */
+  const press = (page: Driver, name: string | RegExp) =>
+    poll(`a click on ${String(name)}`, async () => {
+      try {
+        await page.getByRole('button', { name }).click();
+        return true;
+      } catch (error) {
+        if (String(error).includes('intercepted')) return undefined;
+        throw error;
+      }
+    });
+
   const range = (page: Driver) =>
     page.evaluate(() => document.body.innerText.match(/\d+–\d+ of \d+/)?.[0] ?? null);
   const cardCount = (page: Driver) => page.locator('.resource-card').count();
@@ -120,58 +135,65 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
     const { page } = await openGallery();
     expect(await cardCount(page)).toBe(50);
     expect(await range(page)).toBe('1–50 of 60');
-    await page.getByRole('button', { name: 'Next page' }).click();
+    await press(page, 'Next page');
     await poll('page 2', async () => ((await range(page)) === '51–60 of 60' ? true : undefined));
     expect(await cardCount(page)).toBe(10);
 
     // Videos: ten cards, one page; only those near the viewport start a player.
-    await page.getByRole('button', { name: 'Filter by YouTube, 10 items' }).click();
+    await press(page, 'Filter by YouTube, 10 items');
     await poll('ten video cards', async () => ((await cardCount(page)) === 10 ? true : undefined));
     expect(await range(page)).toBeNull();
-    const frames = await page.evaluate(() => document.querySelectorAll('.resource-card iframe').length);
-    expect(frames).toBeGreaterThan(0);
+    const frames = await poll('the players in view to start', async () => {
+      const started = await page.evaluate(() => document.querySelectorAll('.resource-card iframe').length);
+      return started > 0 ? started : undefined;
+    });
     expect(frames).toBeLessThan(10);
     const outsideScripts = await page.evaluate(() =>
       [...document.scripts].map((s) => s.src).filter((src) => src && !src.startsWith(location.origin)),
     );
     expect(outsideScripts).toEqual([]);
 
-    await page.getByRole('button', { name: 'Filter by PDFs, 10 items' }).click();
+    await press(page, 'Filter by PDFs, 10 items');
     await poll('ten PDF cards', async () => ((await cardCount(page)) === 10 ? true : undefined));
-    await page.getByRole('button', { name: 'Filter by Social, 5 items' }).click();
+    await press(page, 'Filter by Social, 5 items');
     await poll('five posts', async () => ((await cardCount(page)) === 5 ? true : undefined));
-    const postFrame = await page.evaluate(() => document.querySelector('.resource-card iframe')?.getAttribute('sandbox'));
+    const postFrame = await poll(
+      'the posts in view to start',
+      async () =>
+        (await page.evaluate(() => document.querySelector('.resource-card iframe')?.getAttribute('sandbox'))) ??
+        undefined,
+    );
     expect(postFrame).toBe('allow-scripts allow-popups allow-popups-to-escape-sandbox');
 
-    await page.getByRole('button', { name: 'Filter by playlist Week 1, 0 items' }).click();
+    await press(page, 'Filter by playlist Week 1, 0 items');
     await page.getByText('No resources found').waitFor();
     session!.assertNoOutsideTraffic();
   });
 
   it('adds to and removes from a playlist, and deletes in bulk', async () => {
     const { page, jwt, spaceId } = await openGallery();
-    await page.getByRole('button', { name: 'Test: toggle select' }).click();
+    await press(page, 'Test: toggle select');
     await selectCards(page, ['Item 60', 'Item 59', 'Item 58']);
     await page.getByText('3 selected').waitFor();
-    await page.getByRole('button', { name: 'Playlists' }).click();
+    await press(page, 'Playlists');
     await page.getByRole('menuitem', { name: /Add to Week 1/ }).click();
     await page.getByText('Added 3 item(s) to playlist').waitFor();
-    await page.getByRole('button', { name: 'Filter by playlist Week 1, 3 items' }).click();
+    await press(page, 'Filter by playlist Week 1, 3 items');
     await poll('three playlist cards', async () => ((await cardCount(page)) === 3 ? true : undefined));
     expect(await page.locator('.playlist-chip').count()).toBe(3);
 
-    await page.getByRole('button', { name: 'Test: toggle select' }).click();
+    await press(page, 'Test: toggle select');
     await selectCards(page, ['Item 60', 'Item 59']);
-    await page.getByRole('button', { name: 'Playlists' }).click();
+    await press(page, 'Playlists');
     await page.getByRole('menuitem', { name: /Remove from Week 1/ }).click();
     await page.getByText('Removed 2 item(s) from playlist').waitFor();
     const playlists = (await api('GET', `/spaces/${spaceId}/playlists`, jwt)).body as { resourceCount: number }[];
     expect(playlists[0]!.resourceCount).toBe(1);
 
-    await page.getByRole('button', { name: 'Filter by All resources, 60 items' }).click();
-    await page.getByRole('button', { name: 'Test: toggle select' }).click();
+    await press(page, 'Filter by All resources, 60 items');
+    await press(page, 'Test: toggle select');
     await selectCards(page, ['Item 60', 'Item 57']);
-    await page.getByRole('button', { name: 'Delete' }).click();
+    await press(page, 'Delete');
     await page.getByText('Delete 2 selected resources? This cannot be undone.').waitFor();
     await page.getByRole('dialog').getByRole('button', { name: 'Delete' }).click();
     await page.getByText('Deleted 2 resources').waitFor();
@@ -185,7 +207,7 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
     const { page, jwt, spaceId } = await openGallery();
     // Sorted first under title-desc, so it stays on page 1.
     const markup = 'Zz <img src=x onerror="window.__hit=1"> renamed';
-    await page.getByRole('button', { name: 'Actions for Item 60' }).click();
+    await press(page, 'Actions for Item 60');
     await page.getByRole('menuitem', { name: 'Rename' }).click();
     await page.getByLabel('Resource title').fill(markup);
     await page.press('Enter');
@@ -193,7 +215,7 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
     await page.getByText(markup, { exact: true }).first().waitFor();
     expect(await page.evaluate(() => (window as unknown as { __hit?: number }).__hit ?? null)).toBeNull();
 
-    await page.getByRole('button', { name: 'Actions for Item 59' }).click();
+    await press(page, 'Actions for Item 59');
     await page.getByRole('menuitem', { name: 'Delete' }).click();
     await page.getByText('Are you sure you want to delete "Item 59"?').waitFor();
     await page.getByRole('dialog').getByRole('button', { name: 'Delete' }).click();
@@ -212,9 +234,9 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
 
   it('clones the space into the account and opens the copy', async () => {
     const { page, spaceId } = await openGallery();
-    await page.getByRole('button', { name: 'Clone space' }).click();
+    await press(page, 'Clone space');
     await page.getByText('Clone this space?').waitFor();
-    await page.getByRole('button', { name: 'Clone' }).click();
+    await press(page, 'Clone');
     await page.getByText('Space cloned successfully!').waitFor();
     await page.waitForURL(/\/open-space\/[^/]+$/);
     expect(new URL(await page.url()).pathname).not.toBe(`/open-space/${spaceId}`);
@@ -229,7 +251,7 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
     expect(await page.getByRole('button', { name: 'Space settings' }).count()).toBe(0);
     expect(await page.getByRole('button', { name: 'Create new playlist' }).count()).toBe(0);
     expect(await page.locator('.learning-progress').count()).toBe(0);
-    await page.getByRole('button', { name: 'Test: toggle select' }).click();
+    await press(page, 'Test: toggle select');
     await page.locator('.resource-card-checkbox').first().click();
     expect(await page.locator('.resource-gallery-selection-bar').count()).toBe(0);
     // A wrong token shows no space.

@@ -34,7 +34,14 @@ export default function GalleryTestHost({ isPublic = false }: { isPublic?: boole
 
   if (!loaded) return <p>Loading space…</p>;
   return (
-    <div style={{ height: 'calc(100vh - 40px)', display: 'flex', flexDirection: 'column' }}>
+    <div
+      style={{
+        height: 'calc(100vh - 40px)',
+        width: '100%',
+        display: 'flex',
+        flexDirection: 'column',
+      }}
+    >
       <div
         data-testid="gallery-test-controls"
         data-view-type={viewType}

@@ -167,30 +167,32 @@ export function TileMenu({
       >
         <MoreVert />
       </IconButton>
-      <Menu anchorEl={anchor} open={anchor !== null} onClose={close} onClick={stop}>
-        <MenuItem onClick={() => void copy()}>
-          <ContentCopy fontSize="small" sx={{ mr: 1 }} />
-          Copy
-        </MenuItem>
-        <MenuItem
-          onClick={() => {
-            close();
-            onRename();
-          }}
-        >
-          <Edit fontSize="small" sx={{ mr: 1 }} />
-          Rename
-        </MenuItem>
-        <MenuItem
-          onClick={() => {
-            close();
-            onDelete();
-          }}
-        >
-          <Delete fontSize="small" sx={{ mr: 1 }} />
-          Delete
-        </MenuItem>
-      </Menu>
+      {anchor !== null ? (
+        <Menu anchorEl={anchor} open onClose={close} onClick={stop}>
+          <MenuItem onClick={() => void copy()}>
+            <ContentCopy fontSize="small" sx={{ mr: 1 }} />
+            Copy
+          </MenuItem>
+          <MenuItem
+            onClick={() => {
+              close();
+              onRename();
+            }}
+          >
+            <Edit fontSize="small" sx={{ mr: 1 }} />
+            Rename
+          </MenuItem>
+          <MenuItem
+            onClick={() => {
+              close();
+              onDelete();
+            }}
+          >
+            <Delete fontSize="small" sx={{ mr: 1 }} />
+            Delete
+          </MenuItem>
+        </Menu>
+      ) : null}
     </>
   );
 }
@@ -206,6 +208,20 @@ export function DeleteResourceDialog({
   titleBuffer: string;
   onConfirm: () => Promise<unknown>;
 }) {
+  if (!open) return null;
+  return <OpenDeleteDialog onClose={onClose} titleBuffer={titleBuffer} onConfirm={onConfirm} />;
+}
+
+/** The dialog itself, built only while it is open: a page of cards keeps none of them. */
+function OpenDeleteDialog({
+  onClose,
+  titleBuffer,
+  onConfirm,
+}: {
+  onClose: () => void;
+  titleBuffer: string;
+  onConfirm: () => Promise<unknown>;
+}) {
   const isLoading = useAppSelector((state) => state.spaces.isLoading);
   const confirm = async () => {
     try {
@@ -215,7 +231,7 @@ export function DeleteResourceDialog({
     }
   };
   return (
-    <Dialog open={open} onClose={onClose} onClick={stop}>
+    <Dialog open onClose={onClose} onClick={stop}>
       <DialogTitle>Confirm: Delete Resource</DialogTitle>
       <DialogContent>
         <Typography>Are you sure you want to delete &quot;{titleBuffer}&quot;?</Typography>
