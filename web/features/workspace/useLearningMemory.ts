@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useState } from 'react';
 import { useAppDispatch, useAppSelector } from '../../app/hooks';
+import { rateBranch, setBranchStatus } from '../../data/memory/branchLearning';
 import { memoryThunks } from '../../data/memory/memoryThunks';
-import { updateLearningStatus, updateSignalUsefulness } from '../../data/memory/memorySlice';
+import { updateLearningStatus } from '../../data/memory/memorySlice';
 import {
   LearningStatus,
   sectionKey,
@@ -65,29 +66,8 @@ export function useLearningMemory({ space, resource, analysis, isPublic }: Learn
       currentStatus: LearningStatus,
     ) => {
       if (!spaceId || !resourceId) return;
-      dispatch(
-        updateSignalUsefulness({
-          sectionKey: sectionKey(branchIndex),
-          signalUsefulness,
-          learningStatus: LearningStatus.Learned,
-        }),
-      );
-      if (currentStatus !== LearningStatus.Learned) {
-        dispatch(
-          updateResourceLearningCount({
-            spaceId,
-            resourceId,
-            learningStatus: LearningStatus.Learned,
-          }),
-        );
-      }
-      await dispatch(
-        memoryThunks.updateLearningMemory({
-          memoryId,
-          signalUsefulness,
-          learningStatus: LearningStatus.Learned,
-        }),
-      ).catch(() => {});
+      const branch = { spaceId, resourceId, branchIndex, memoryId };
+      await rateBranch(dispatch, branch, signalUsefulness, currentStatus);
     },
     [dispatch, spaceId, resourceId],
   );
@@ -95,10 +75,10 @@ export function useLearningMemory({ space, resource, analysis, isPublic }: Learn
   const handleBranchLearningToggle = useCallback(
     async (branchIndex: number, learningStatus: LearningStatus, memoryId: string) => {
       if (!spaceId || !resourceId) return;
-      dispatch(updateLearningStatus({ sectionKey: sectionKey(branchIndex), learningStatus }));
-      dispatch(updateResourceLearningCount({ spaceId, resourceId, learningStatus }));
-      await dispatch(memoryThunks.updateLearningMemory({ memoryId, learningStatus })).catch(
-        () => {},
+      await setBranchStatus(
+        dispatch,
+        { spaceId, resourceId, branchIndex, memoryId },
+        learningStatus,
       );
     },
     [dispatch, spaceId, resourceId],

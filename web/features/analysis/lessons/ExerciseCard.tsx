@@ -41,34 +41,25 @@ export function LessonEditButtons({
   onEdit: () => void;
   onDelete: () => void;
 }) {
-  return (
-    <>
-      <button
-        type="button"
-        className="exercise-action-btn"
-        title="Edit exercise"
-        aria-label="Edit exercise"
-        onClick={(event) => {
-          event.stopPropagation();
-          onEdit();
-        }}
-      >
-        <BorderColor fontSize="small" />
-      </button>
-      <button
-        type="button"
-        className="exercise-action-btn"
-        title="Delete exercise"
-        aria-label="Delete exercise"
-        onClick={(event) => {
-          event.stopPropagation();
-          onDelete();
-        }}
-      >
-        <Delete fontSize="small" />
-      </button>
-    </>
-  );
+  const buttons = [
+    { label: 'Edit exercise', Icon: BorderColor, act: onEdit },
+    { label: 'Delete exercise', Icon: Delete, act: onDelete },
+  ];
+  return buttons.map(({ label, Icon, act }) => (
+    <button
+      key={label}
+      type="button"
+      className="exercise-action-btn"
+      title={label}
+      aria-label={label}
+      onClick={(event) => {
+        event.stopPropagation();
+        act();
+      }}
+    >
+      <Icon fontSize="small" />
+    </button>
+  ));
 }
 
 /** One lesson in the grid: its title, the start of its text and its branch's learning actions. */
