@@ -5,7 +5,12 @@ import { defineConfig } from 'vitest/config';
  * Chromium's own events), so they run in Chromium only. Every other spec
  * runs in both engines: `npm run e2e` (Chromium) and `npm run e2e:webkit`.
  */
-const chromiumOnly = ['foundation.e2e.test.ts', 'smoke.e2e.test.ts', 'workspace-previews.e2e.test.ts'];
+const chromiumOnly = [
+  'foundation.e2e.test.ts',
+  'smoke.e2e.test.ts',
+  'workspace-previews.e2e.test.ts',
+  'space-exports.e2e.test.ts',
+];
 
 // End-to-end runs drive real programs on fixed ports (the page's origin is
 // always port 9527), so files run one after another, never in parallel.

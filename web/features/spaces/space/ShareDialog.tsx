@@ -1,3 +1,4 @@
+import type React from 'react';
 import CloseIcon from '@mui/icons-material/Close';
 import DeleteIcon from '@mui/icons-material/Delete';
 import LinkIcon from '@mui/icons-material/Link';
@@ -254,7 +255,9 @@ export function ShareDialog(props: ShareDialogProps) {
             const makePublic = event.target.value === 'public';
             if (makePublic !== isPublicSpace) onVisibilityChange(makePublic);
           }}
-          inputProps={{ 'aria-labelledby': 'share-permission-label' }}
+          SelectDisplayProps={
+            { 'aria-labelledby': 'share-permission-label' } as React.HTMLAttributes<HTMLDivElement>
+          }
           sx={{ color: '#fff', backgroundColor: 'rgba(255, 255, 255, 0.08)', mb: 2 }}
         >
           <MenuItem value="public">Anyone with the link</MenuItem>

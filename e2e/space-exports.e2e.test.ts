@@ -1,0 +1,188 @@
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page, Request, Route } from 'playwright-core';
+import { afterAll, expect, it } from 'vitest';
+import { describeWithChromiumSession } from './harness/describeWithSession';
+import { pageOrigin } from './harness/paths';
+import { fillSignInForm } from './harness/signInForm';
+
+const password = 'long enough secret';
+
+/**
+ * The made-up sites the space links to, answered here: "down" refuses,
+ * "hang" never answers, everything else answers a small page.
+ */
+async function routeSites(page: Page, probes: string[]) {
+  await page.route(
+    (url) => url.hostname.endsWith('.example.test'),
+    async (route: Route, request: Request) => {
+      const url = new URL(request.url());
+      if (request.resourceType() === 'fetch') probes.push(request.url());
+      if (url.hostname === 'down.example.test') return route.abort('connectionrefused');
+      if (url.hostname === 'hang.example.test') {
+        await new Promise((done) => setTimeout(done, 15000));
+        return route.abort('timedout').catch(() => undefined);
+      }
+      return route.fulfill({ status: 200, contentType: 'text/html', body: '<p>article</p>' });
+    },
+  );
+}
+
+describeWithChromiumSession('the space editor and the exports', (session) => {
+  const downloads = mkdtempSync(join(tmpdir(), 'qv-space-exports-'));
+  afterAll(() => rmSync(downloads, { recursive: true, force: true }));
+  const probes: string[] = [];
+  let space: { id: string; resources: { id: string; title: string }[] };
+  let token = '';
+
+  async function setUp() {
+    const page = session.driver.page;
+    await routeSites(page, probes);
+    const account = await session.standin.signUp('editor@example.test', 'Eddie', password);
+    token = account.sessionJwt;
+    const created = await fetch(`${session.standin.origin}/api/v1/spaces`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+      body: JSON.stringify({
+        userId: account.user.userId,
+        title: 'Focus reading',
+        description: '',
+        resources: [
+          { title: 'Attention <b>residue</b>', url: 'https://articles.example.test/attention' },
+          { title: 'Rituals', url: 'https://articles.example.test/rituals' },
+        ],
+      }),
+    });
+    space = (await created.json()) as typeof space;
+    await session.driver.goto(`${pageOrigin}/login`);
+    await fillSignInForm(session.driver, 'editor@example.test', 'Eddie', password);
+    await session.driver.getByText('Login successful!').waitFor();
+    await session.driver.waitForNetworkIdle();
+  }
+
+  it('probes links only as advice and saves the title, then the whole list', async () => {
+    await setUp();
+    const driver = session.driver;
+    const page = driver.page;
+    await driver.goto(`${pageOrigin}/open-space/${space.id}`);
+    await driver.getByRole('button', { name: 'Edit' }).click();
+    await driver.getByRole('heading', { name: 'Edit Space' }).waitFor();
+    await expect.poll(() => driver.locator('.status-indicator .valid').count()).toBe(2);
+
+    const url = (n: number) => driver.getByLabel(`URL of link ${n}`, { exact: true });
+    const addLink = async (address: string) => {
+      await driver.getByRole('button', { name: 'Add more links' }).click();
+      await url(1).fill(address);
+    };
+    await addLink('hang.example.test/slow');
+    await addLink('https://down.example.test/gone');
+    await addLink('http://localhost:9/private');
+    await addLink('reach.example.test/new');
+    await driver.getByLabel('Title of link 1', { exact: true }).fill('New one');
+    await driver.getByLabel('Space name').fill('Focus reading, renamed');
+
+    // Reachable, refused, never probed (loopback), still checking.
+    await expect.poll(() => url(1).getAttribute('class')).toBe('link-input valid');
+    await expect.poll(() => url(3).getAttribute('class')).toBe('link-input invalid');
+    expect(await url(2).getAttribute('class')).toBe('link-input');
+    expect(await driver.locator('.status-indicator .checking').count()).toBe(1);
+
+    // The slow site's probe is given up after about 8 s, and it is still saved.
+    await expect.poll(() => url(4).getAttribute('class'), { timeout: 12000 }).toBe('link-input invalid');
+    expect(probes.filter((probe) => probe.includes('localhost'))).toEqual([]);
+    // One probe per address: the rows that did not change were not asked again.
+    const counts = new Map<string, number>();
+    for (const probe of probes) counts.set(probe, (counts.get(probe) ?? 0) + 1);
+    expect(Math.max(...counts.values())).toBe(1);
+
+    const puts: { url: string; body: unknown }[] = [];
+    page.on('request', (request) => {
+      if (request.method() === 'PUT' && request.url().endsWith(`/api/v1/spaces/${space.id}`))
+        puts.push({ url: request.url(), body: request.postDataJSON() });
+    });
+    await driver.getByRole('button', { name: 'Save' }).click();
+    await driver.getByText('Update space successfully!').waitFor();
+    expect(puts.map((put) => put.body)).toEqual([
+      { title: 'Focus reading, renamed' },
+      {
+        resources: [
+          { title: 'New one', url: 'reach.example.test/new' },
+          { title: 'http://localhost:9/private', url: 'http://localhost:9/private' },
+          { title: 'https://down.example.test/gone', url: 'https://down.example.test/gone' },
+          { title: 'hang.example.test/slow', url: 'hang.example.test/slow' },
+          { title: 'Attention <b>residue</b>', url: 'https://articles.example.test/attention' },
+          { title: 'Rituals', url: 'https://articles.example.test/rituals' },
+        ],
+      },
+    ]);
+    expect(await driver.getByRole('heading', { name: 'Edit Space' }).count()).toBe(0);
+    await driver.getByRole('heading', { name: 'Focus reading, renamed' }).waitFor();
+    session.assertNoOutsideTraffic();
+  });
+
+  it('keeps the edits when a save fails', async () => {
+    const driver = session.driver;
+    await driver.getByRole('button', { name: 'Edit' }).click();
+    await driver.getByLabel('Title of link 1', { exact: true }).fill('Changed');
+    await session.standin.failRoute({ method: 'PUT', path: `/api/v1/spaces/${space.id}`, status: 500 });
+    await driver.getByRole('button', { name: 'Save' }).click();
+    await driver.getByText('Failed to add links to space. Please try again.').waitFor();
+    expect(await driver.getByLabel('Title of link 1', { exact: true }).inputValue()).toBe('Changed');
+    await driver.getByRole('button', { name: 'Cancel and close' }).click();
+    await driver.getByText('Discard Unsaved Changes?').waitFor();
+    await driver.getByRole('button', { name: 'Discard' }).click();
+    await session.standin.reset();
+  });
+
+  it('downloads the map as PNG and PDF and the highlights and questions as PDF, files that open', async () => {
+    const driver = session.driver;
+    const page = driver.page;
+    const stored = (await (
+      await fetch(`${session.standin.origin}/api/v1/spaces/${space.id}`, {
+        headers: { Authorization: `Bearer ${token}` },
+      })
+    ).json()) as typeof space;
+    const attention = stored.resources.find((resource) => resource.title === 'Attention <b>residue</b>')!;
+    await driver.goto(`${pageOrigin}/open-space/${space.id}/${attention.id}`);
+    // The workspace runs the analysis; the map is drawn once it has arrived.
+    await expect.poll(() => driver.locator('.react-flow__node').count(), { timeout: 30000 }).toBeGreaterThan(0);
+
+    async function download(entry: string) {
+      await driver.getByRole('button', { name: 'Download options' }).click();
+      const [file] = await Promise.all([page.waitForEvent('download'), driver.getByRole('menuitem', { name: entry }).click()]);
+      const path = join(downloads, file.suggestedFilename());
+      await file.saveAs(path);
+      return { name: file.suggestedFilename(), path };
+    }
+
+    const png = await download('Download map (.png)');
+    expect(png.name).toBe('Attention -b-residue--b-.png');
+    const bytes = readFileSync(png.path);
+    expect(bytes.subarray(1, 4).toString('ascii')).toBe('PNG');
+    const width = bytes.readUInt32BE(16);
+    const height = bytes.readUInt32BE(20);
+    expect(width >= 3200 || height >= 2400).toBe(true);
+    expect(width).toBeLessThanOrEqual(8192);
+    await driver.getByText('Map downloaded as PNG').waitFor();
+
+    for (const [entry, pattern] of [
+      ['Download map (PDF)', /^Attention -b-residue--b--map\.pdf$/],
+      ['Download highlights (PDF)', /^Attention -b-residue--b--\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d\.\d{3}Z\.pdf$/],
+      ['Download questions (PDF)', /^Attention -b-residue--b--questions\.pdf$/],
+    ] as const) {
+      const pdf = await download(entry);
+      expect(pdf.name).toMatch(pattern);
+      expect(existsSync('/usr/bin/pdftoppm')).toBe(true);
+      const prefix = join(downloads, `page-${readdirSync(downloads).length}`);
+      execFileSync('pdftoppm', ['-png', '-r', '30', '-f', '1', '-l', '1', pdf.path, prefix]);
+      const rendered = readdirSync(downloads).filter((name) => join(downloads, name).startsWith(prefix));
+      expect(rendered).toHaveLength(1);
+      expect(readFileSync(join(downloads, rendered[0]!)).length).toBeGreaterThan(1000);
+      const info = execFileSync('pdfinfo', [pdf.path]).toString();
+      expect(info).toMatch(/Page size:\s+595\.2\d x 841\.8\d pts \(A4\)/);
+    }
+    session.assertNoOutsideTraffic();
+  });
+});

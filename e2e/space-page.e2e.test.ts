@@ -1,0 +1,207 @@
+import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { expect, it } from 'vitest';
+import { accessibilityViolations } from './harness/axe';
+import { describeWithSession } from './harness/describeWithSession';
+import { ChromiumDriver, type Driver } from './harness/driver';
+import { pageOrigin } from './harness/paths';
+import type { Session } from './harness/session';
+import { fillSignInForm } from './harness/signInForm';
+
+const password = 'long enough secret';
+const shots = '/tmp/shots/spacepage';
+
+/**
+ * Findings inside the hosted workspace (its notes tab and its preview pane),
+ * which its own suites answer for; this spec checks the space page's parts.
+ */
+const hostedParts = [
+  { rule: 'label-content-name-mismatch', selector: '.graph-tab-comments' },
+  { rule: 'scrollable-region-focusable', selector: '.preview-content' },
+];
+
+/** Pages of this made-up site are what the spaces link to; their previews never leave the machine. */
+const articleHost = (url: URL) => url.hostname.endsWith('.example.test');
+
+interface CreatedSpace {
+  id: string;
+  resources: { id: string; title: string; link: string }[];
+}
+
+async function createSpace(session: Session, token: string, userId: string, title: string) {
+  const response = await fetch(`${session.standin.origin}/api/v1/spaces`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+    body: JSON.stringify({
+      userId,
+      title,
+      description: '',
+      resources: [
+        { title: 'Attention <b>residue</b>', url: 'https://articles.example.test/attention' },
+        { title: 'Deep work rituals', url: 'https://articles.example.test/rituals' },
+      ],
+    }),
+  });
+  expect(response.status).toBe(201);
+  return (await response.json()) as CreatedSpace;
+}
+
+async function signIn(page: Driver, email: string, name: string) {
+  await page.goto(`${pageOrigin}/login`);
+  await fillSignInForm(page, email, name, password);
+  await page.getByText('Login successful!').waitFor();
+  await page.waitForNetworkIdle();
+}
+
+/** The clipboard as the page writes it, recorded instead of the system's. */
+async function recordClipboard(page: Driver) {
+  await page.evaluate(() => {
+    const copied: string[] = [];
+    (window as unknown as { copied: string[] }).copied = copied;
+    Object.defineProperty(navigator, 'clipboard', {
+      configurable: true,
+      value: { writeText: async (text: string) => void copied.push(text) },
+    });
+  });
+}
+
+const copiedTexts = (page: Driver) => page.evaluate(() => (window as unknown as { copied: string[] }).copied);
+
+/** A picture of the page (Chromium) or of the whole desktop window (WebKit, under its X display). */
+async function screenshot(session: Session, name: string) {
+  mkdirSync(shots, { recursive: true });
+  const driver = session.driver;
+  const file = `${shots}/${name}-${driver.engine}.png`;
+  if (driver instanceof ChromiumDriver) await driver.page.screenshot({ path: file });
+  else if (process.env.DISPLAY) {
+    await new Promise((done) => setTimeout(done, 2000));
+    execFileSync('import', ['-window', 'root', file]);
+  }
+}
+
+describeWithSession('the space page', { expectedOutside: articleHost }, (session) => {
+  let owner: { token: string; id: string };
+  let space: CreatedSpace;
+  let publicLink = '';
+
+  it('opens the resource a deep link names in the map view', async () => {
+    const page = session.driver;
+    const account = await session.standin.signUp('owner@example.test', 'Olive', password);
+    owner = { token: account.sessionJwt, id: account.user.userId };
+    space = await createSpace(session, owner.token, owner.id, 'Focus reading');
+    await signIn(page, 'owner@example.test', 'Olive');
+
+    const [first] = space.resources;
+    await page.goto(`${pageOrigin}/open-space/${space.id}/${first!.id}`);
+    await page.locator('.map-header-breadcrumb-title').waitFor();
+    // The title is shown as text, never as markup.
+    expect(await page.locator('.map-header-breadcrumb-title').textContent()).toBe('Attention <b>residue</b>');
+    expect(await page.locator('.map-header-breadcrumb-title b').count()).toBe(0);
+    await expect
+      .poll(() => page.getByRole('button', { name: '1. Insight Map' }).getAttribute('aria-pressed'))
+      .toBe('true');
+    expect(await page.locator('.resource-gallery').count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Delete resource' }).count()).toBe(1);
+    expect(await accessibilityViolations(page, hostedParts)).toEqual([]);
+    await screenshot(session, 'resource');
+
+    // Back to the space: the gallery, the owner's Share and Edit.
+    await page.getByRole('button', { name: /Focus reading/ }).click();
+    await page.waitForURL(`${pageOrigin}/open-space/${space.id}`);
+    await page.getByRole('button', { name: 'Share' }).waitFor();
+    expect(await page.getByRole('heading', { name: 'Focus reading' }).count()).toBe(1);
+    session.assertNoOutsideTraffic();
+  });
+
+  it('shares the space with an invitee and by its public link, and copies the link', async () => {
+    const page = session.driver;
+    await recordClipboard(page);
+    await page.getByRole('button', { name: 'Share' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByText("Share 'Focus reading'").waitFor();
+
+    const email = dialog.getByLabel('Add people by email');
+    await email.fill('bob@example');
+    await dialog.getByRole('button', { name: 'Invite' }).click();
+    await dialog.getByText('Please enter a valid email address').waitFor();
+    await email.fill('  bob@example.test ');
+    await dialog.getByRole('button', { name: 'Invite' }).click();
+    // The stand-in names an invitee without an account by the address's first part.
+    await dialog.getByRole('button', { name: 'Remove bob' }).waitFor();
+    await dialog.getByText('pending').waitFor();
+    expect(await email.inputValue()).toBe('');
+
+    await dialog.getByRole('combobox').click();
+    await page.getByRole('option', { name: 'Anyone with the link' }).click();
+    await page.getByText('Space is now public').waitFor();
+    await dialog.getByRole('button', { name: 'Copy Link', exact: true }).click();
+    await dialog.getByRole('button', { name: 'Copied' }).first().waitFor();
+    const copied = await copiedTexts(page);
+    expect(copied).toHaveLength(1);
+    expect(copied[0]).toMatch(new RegExp(`^${pageOrigin}/public/spaces/${space.id}\\?token=[\\w-]+$`));
+    publicLink = copied[0]!;
+    await screenshot(session, 'share');
+    expect(await accessibilityViolations(page, hostedParts)).toEqual([]);
+    await page.press('Escape');
+
+    const stored = await fetch(`${session.standin.origin}/api/v1/spaces/${space.id}`, {
+      headers: { Authorization: `Bearer ${owner.token}` },
+    });
+    const body = (await stored.json()) as {
+      sharingSetting: { isPublic: boolean; sharedUsers: { inviteEmail: string }[] };
+    };
+    expect(body.sharingSetting.isPublic).toBe(true);
+    expect(body.sharingSetting.sharedUsers.map((user) => user.inviteEmail)).toEqual(['bob@example.test']);
+    session.assertNoOutsideTraffic();
+  });
+
+  it('shows the public page to a visitor without a session, who may not clone it', async () => {
+    const page = session.driver;
+    await page.evaluate(() => {
+      localStorage.clear();
+      sessionStorage.clear();
+    });
+    await page.goto(publicLink);
+    await page.getByRole('heading', { name: 'Focus reading' }).waitFor();
+    expect(await page.getByRole('button', { name: 'Share' }).count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Edit' }).count()).toBe(0);
+
+    const token = new URL(publicLink).searchParams.get('token')!;
+    const [, second] = space.resources;
+    await page.goto(`${pageOrigin}/public/spaces/${space.id}/${second!.id}?token=${token}`);
+    await page.locator('.map-header-breadcrumb-title').waitFor();
+    expect(await page.getByRole('button', { name: 'Delete resource' }).count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Download options' }).count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Settings' }).count()).toBe(0);
+    await page.getByRole('button', { name: 'Copy options' }).waitFor();
+    expect(await accessibilityViolations(page, hostedParts)).toEqual([]);
+    await screenshot(session, 'public');
+
+    // Back to the space keeps the token on the address.
+    await page.getByRole('button', { name: /Focus reading/ }).click();
+    await page.waitForURL(`${pageOrigin}/public/spaces/${space.id}?token=${token}`);
+    await page.getByRole('heading', { name: 'Focus reading' }).waitFor();
+    await page.goto(`${pageOrigin}/public/spaces/${space.id}/${second!.id}?token=${token}`);
+    await page.getByRole('button', { name: 'Clone Space' }).click();
+    await page.getByRole('button', { name: 'Clone' }).click();
+    await page.getByText('Please log in to clone this space').waitFor();
+
+    // The stand-in refuses a clone without a session, and a private space by its token.
+    const clone = await fetch(`${session.standin.origin}/api/v1/spaces/${space.id}/clone`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ userId: owner.id }),
+    });
+    expect(clone.status).toBe(401);
+
+    // Page views carry the address without the share token.
+    await page.waitForNetworkIdle();
+    await expect
+      .poll(async () => (await session.standin.analyticsEvents()).length, { timeout: 10000 })
+      .toBeGreaterThan(0);
+    const events = JSON.stringify(await session.standin.analyticsEvents());
+    expect(events).toContain(`/public/spaces/${space.id}`);
+    expect(events).not.toContain(token);
+    session.assertNoOutsideTraffic();
+  });
+});
