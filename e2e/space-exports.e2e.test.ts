@@ -108,10 +108,10 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
       { title: 'Focus reading, renamed' },
       {
         resources: [
-          { title: 'New one', url: 'reach.example.test/new' },
+          { title: 'New one', url: 'https://reach.example.test/new' },
           { title: 'http://localhost:9/private', url: 'http://localhost:9/private' },
           { title: 'https://down.example.test/gone', url: 'https://down.example.test/gone' },
-          { title: 'hang.example.test/slow', url: 'hang.example.test/slow' },
+          { title: 'https://hang.example.test/slow', url: 'https://hang.example.test/slow' },
           { title: 'Attention <b>residue</b>', url: 'https://articles.example.test/attention' },
           { title: 'Rituals', url: 'https://articles.example.test/rituals' },
         ],

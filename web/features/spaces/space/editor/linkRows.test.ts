@@ -212,14 +212,14 @@ describe('saving the editor', () => {
     ],
   };
 
-  it('sends the title first and then the whole list, keeping rows whose probe failed or still runs', () => {
+  it('sends the title first and then the whole list, keeping rows whose probe failed or still runs, as http(s) addresses', () => {
     const rows: LinkRow[] = [
       validRow('https://one.test/', 'One'),
       {
         ...newRow('https://two.test/'),
         status: { isValid: true, isChecking: false, isAccessible: false },
       },
-      { ...newRow('https://three.test/ '), status: { isValid: true, isChecking: true } },
+      { ...newRow('three.test/ '), status: { isValid: true, isChecking: true } },
     ];
     expect(planSave(space, '  Reading list ', rows)).toEqual({
       requests: [
@@ -228,11 +228,11 @@ describe('saving the editor', () => {
           resources: [
             { title: 'One', url: 'https://one.test/' },
             { title: 'https://two.test/', url: 'https://two.test/' },
-            { title: 'https://three.test/ ', url: 'https://three.test/ ' },
+            { title: 'https://three.test/', url: 'https://three.test/' },
           ],
         },
       ],
-      urls: ['https://one.test/', 'https://two.test/', 'https://three.test/ '],
+      urls: ['https://one.test/', 'https://two.test/', 'https://three.test/'],
     });
   });
 

@@ -47,6 +47,11 @@ function withScheme(text: string): string {
   return text.startsWith('http://') || text.startsWith('https://') ? text : `https://${text}`;
 }
 
+/** A row's URL as it is saved: trimmed, with "https://" in front unless it has an http(s) scheme. */
+export function savedLink(text: string): string {
+  return withScheme(text.trim());
+}
+
 /** Parses as an absolute address once a missing scheme is supplied; leading blanks fail. */
 export function isValidLinkFormat(text: string): boolean {
   try {

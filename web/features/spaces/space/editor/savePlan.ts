@@ -1,6 +1,6 @@
 import type { Space } from '../../../../data/records';
 import type { UpdateSpaceData } from '../../../../data/spaces/spaceThunks';
-import { rowsDiffer, rowVerdict, type LinkRow } from './linkRows';
+import { rowsDiffer, rowVerdict, savedLink, type LinkRow } from './linkRows';
 
 export type SavePlan =
   | { refusal: string }
@@ -18,10 +18,10 @@ export type SavePlan =
  * stops the save with a message, and nothing is sent.
  */
 export function planSave(space: Space, title: string, rows: readonly LinkRow[]): SavePlan {
-  const urls = rows.map((row) => row.url);
+  const typed = rows.map((row) => row.url);
   if (rows.some((row) => row.url.trim() === ''))
     return { refusal: 'Please fill in all resource links or remove empty rows' };
-  const verdicts = urls.map((_, index) => rowVerdict(urls, index));
+  const verdicts = typed.map((_, index) => rowVerdict(typed, index));
   if (verdicts.includes('duplicate')) return { refusal: 'Please fix duplicate URL before saving' };
   if (verdicts.includes('bad-format'))
     return { refusal: 'Please fix the links that are not valid URLs before saving' };
@@ -29,11 +29,14 @@ export function planSave(space: Space, title: string, rows: readonly LinkRow[]):
   if (!name) return { refusal: 'Please enter a title for your space' };
   if (rows.length === 0) return { refusal: 'Please add at least one valid link' };
 
+  // What is stored is an http(s) address: a typed "example.com/a" is saved
+  // as the "https://example.com/a" that the format test read it as.
+  const saved = rows.map((row) => ({ title: row.title, url: savedLink(row.url) }));
   const requests: UpdateSpaceData[] = [];
   if (name !== (space.title ?? '')) requests.push({ title: name });
-  if (rowsDiffer(rows, space.resources ?? []))
+  if (rowsDiffer(saved, space.resources ?? []))
     requests.push({
-      resources: rows.map((row) => ({ title: row.title || row.url, url: row.url })),
+      resources: saved.map((row) => ({ title: row.title || row.url, url: row.url })),
     });
-  return { requests, urls };
+  return { requests, urls: saved.map((row) => row.url) };
 }
