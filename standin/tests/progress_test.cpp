@@ -346,5 +346,39 @@ TEST(ProgressStreamLimits, two_hundred_idle_streams_leave_other_calls_prompt_and
         EXPECT_EQ(r.get().size(), k_full_script.size());
 }
 
+TEST_F(ProgressStream, the_public_page_starts_analyses_without_a_session_only_on_public_spaces)
+{
+    auto const path = "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false";
+    // A private space: no session, no start, and no word of whether it exists.
+    EXPECT_EQ(server.call("POST", path).status, 401);
+    EXPECT_EQ(
+        server
+            .call("POST",
+                "/api/v1/spaces/ffffffffffffffffffffffffffffffff/analyze?resourceId=" + resource + "&forceUpdate=false")
+            .status,
+        401);
+    ASSERT_EQ(
+        server
+            .call("POST", "/api/v1/spaces/" + space + "/share", owner.token,
+                Json { { "sharingSetting",
+                    { { "isPublic", true }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } })
+            .status,
+        200);
+    // A header that is no valid session is refused, not taken for a visitor.
+    EXPECT_EQ(server.call("POST", path, "not-a-session").status, 401);
+
+    std::promise<void> opened;
+    auto reader
+        = std::async(std::launch::async, [&] { return server.read_stream(resource, [&] { opened.set_value(); }); });
+    ASSERT_EQ(opened.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    auto answer = server.call("POST", path);
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    EXPECT_EQ(statuses(reader.get()), k_full_script);
+    // A visitor never forces a new analysis.
+    EXPECT_EQ(
+        server.call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=true").status,
+        200);
+}
+
 } // namespace
 } // namespace qv::standin::testing

@@ -9,6 +9,7 @@
 #include "crypto.h"
 
 #include <set>
+#include <strings.h>
 
 namespace qv::standin {
 
@@ -374,12 +375,43 @@ Reply add_links(App& app, RequestContext& ctx)
     return reply;
 }
 
+// The caller of a route that a visitor without a session may also use: no
+// Authorization header is a visitor (nullopt inside), a header must carry a
+// valid session.
+Result<std::optional<AuthUser>> optional_session(App& app, RequestContext const& ctx)
+{
+    std::string header = ctx.request().get_header_value("Authorization");
+    if (header.empty())
+        return std::optional<AuthUser> {};
+    if (header.size() > 7 && strncasecmp(header.c_str(), "Bearer ", 7) == 0) {
+        if (auto user = app.auth.verify_session(std::string_view(header).substr(7)))
+            return std::optional<AuthUser> { *user };
+    }
+    return ApiError { 401, "Authentication required" };
+}
+
+// A visitor without a session reads only public spaces; anything else is
+// answered as if it needed the session it lacks.
+Result<SpaceView> require_public_visitor(Tx& tx, std::string const& space_id)
+{
+    auto q = tx.query("SELECT is_public FROM spaces WHERE id = ?1");
+    q.bind(1, space_id);
+    if (!q.step() || q.integer(0) == 0)
+        return ApiError { 401, "Authentication required" };
+    return SpaceView::Visitor;
+}
+
 // Starts the analysis of one resource; its messages go to the
 // resource's progress stream. Readers of a space (public ones too)
-// may analyse, since studying is reading, but never by force.
+// may analyse, since studying is reading, but never by force. The public
+// page of a shared space starts analyses without a session: a public
+// space's visitor gets its stored analysis (or the first one made).
 Reply analyze_resource(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
+    auto caller = optional_session(app, ctx);
+    if (!caller)
+        return Reply::error(caller.error());
     auto resource_id = ctx.query("resourceId");
     if (!resource_id || resource_id->empty())
         return Reply::error(400, "resourceId is required");
@@ -388,7 +420,8 @@ Reply analyze_resource(App& app, RequestContext& ctx)
         return Reply::error(400, "forceUpdate must be true or false");
     Json metadata;
     Result<SpaceView> view = db.write([&](Tx& tx) -> Result<SpaceView> {
-        auto reader = require_reader(tx, ctx.param("spaceId"), ctx.user());
+        auto reader = *caller ? require_reader(tx, ctx.param("spaceId"), **caller)
+                              : require_public_visitor(tx, ctx.param("spaceId"));
         if (!reader)
             return reader;
         auto q = tx.query("SELECT link, title, resource_type, metadata FROM resources WHERE id = ?1 AND space_id = ?2");
@@ -522,7 +555,7 @@ std::vector<RouteSpec> spaces_routes(App& app)
         { "PUT", "/api/v1/spaces/:spaceId", Access::SignedIn, to_handler(app, update_space) },
         { "DELETE", "/api/v1/spaces/:spaceId", Access::SignedIn, to_handler(app, delete_space) },
         { "PUT", "/api/v1/spaces/:spaceId/links", Access::SignedIn, to_handler(app, add_links) },
-        { "POST", "/api/v1/spaces/:spaceId/analyze", Access::SignedIn, to_handler(app, analyze_resource) },
+        { "POST", "/api/v1/spaces/:spaceId/analyze", Access::Public, to_handler(app, analyze_resource) },
         { "POST", "/api/v1/spaces/:spaceId/learning-path", Access::SignedIn, to_handler(app, generate_path) },
         { "POST", "/api/v1/spaces/:spaceId/clone", Access::SignedIn, to_handler(app, clone_space) },
     };
