@@ -165,7 +165,13 @@ export default function AnnotationLayer({
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [move, setMove] = useState<Move | null>(null);
   const [handleDrag, setHandleDrag] = useState<HandleDrag | null>(null);
-  const [drawing, setDrawing] = useState<Drawing | null>(null);
+  const [drawing, setDrawingState] = useState<Drawing | null>(null);
+  // Read by the handlers, so input that arrives before the next render sees the drag.
+  const drawingRef = useRef<Drawing | null>(null);
+  const setDrawing = (next: Drawing | null) => {
+    drawingRef.current = next;
+    setDrawingState(next);
+  };
   const [textField, setTextField] = useState<TextField | null>(null);
   const [typed, setTyped] = useState('');
   const lastPoint = useRef<Point | null>(null);
@@ -185,9 +191,13 @@ export default function AnnotationLayer({
     update();
     const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(update);
     observer?.observe(element);
+    // The image's own load gives the wrapper its size; not every engine
+    // reports that growth to the observer.
+    element.addEventListener('load', update, true);
     window.addEventListener('resize', update);
     return () => {
       observer?.disconnect();
+      element.removeEventListener('load', update, true);
       window.removeEventListener('resize', update);
     };
     // The container is the dialog's image wrapper, fixed while the layer lives.
@@ -295,9 +305,10 @@ export default function AnnotationLayer({
   };
 
   const finishDrawing = (point: Point | null) => {
-    if (!drawing) return;
-    const end = point ?? lastPoint.current ?? drawing.start;
-    const draft = resizeDraft(drawing, end);
+    const current = drawingRef.current;
+    if (!current) return;
+    const end = point ?? lastPoint.current ?? current.start;
+    const draft = resizeDraft(current, end);
     setDrawing(null);
     if (draft.type === AnnotationTool.ARROW) {
       if (Math.hypot((draft.endX ?? 0) - draft.x, (draft.endY ?? 0) - draft.y) < 1) return;
@@ -315,6 +326,8 @@ export default function AnnotationLayer({
     if (event.button !== 0 || event.detail > 1) return;
     const point = toPercent(event.clientX, event.clientY);
     if (!point) return;
+    const now = measure();
+    if (now && (now.width !== box.width || now.height !== box.height)) setBox(now);
     lastPoint.current = point;
     if (tool === AnnotationTool.TEXT) {
       openNewText(point);
@@ -341,11 +354,12 @@ export default function AnnotationLayer({
   };
 
   const onSurfaceMove = (event: ReactMouseEvent) => {
-    if (!drawing) return;
+    const current = drawingRef.current;
+    if (!current) return;
     const point = toPercent(event.clientX, event.clientY);
     if (!point) return;
     lastPoint.current = point;
-    setDrawing({ ...drawing, draft: resizeDraft(drawing, point) });
+    setDrawing({ ...current, draft: resizeDraft(current, point) });
   };
 
   const onSurfaceDoubleClick = (event: ReactMouseEvent) => {

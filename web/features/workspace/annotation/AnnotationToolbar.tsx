@@ -98,7 +98,7 @@ export default function AnnotationToolbar({
         </Tooltip>
       </div>
       <div className="toolbar-section">
-        <Tooltip title="Exit Edit Mode">
+        <Tooltip title="Exit Edit Mode" describeChild>
           <button type="button" className="toolbar-button exit-button" onClick={onExitEdit}>
             <FaSignOutAlt />
             <span>Erase all</span>

@@ -7,6 +7,7 @@ import DialogContent from '@mui/material/DialogContent';
 import DialogTitle from '@mui/material/DialogTitle';
 import IconButton from '@mui/material/IconButton';
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { createPortal } from 'react-dom';
 import { ConfirmationDialog } from '../../../app/components/ConfirmationDialog';
 import { useAppDispatch, useAppSelector } from '../../../app/hooks';
 import { fileThunks } from '../../../data/files/fileThunks';
@@ -252,16 +253,20 @@ export default function SnapshotsGallery({ isPublic = false, accessToken }: Snap
         </DialogContent>
       </Dialog>
 
-      <ConfirmationDialog
-        isOpen={confirmOpen}
-        onClose={() => setConfirmOpen(false)}
-        onConfirm={deleteChosen}
-        title="Delete Screenshot"
-        message={`Are you sure you want to delete "${fileToDelete?.fileName ?? ''}"? This action cannot be undone.`}
-        confirmText="Delete"
-        cancelText="Cancel"
-        type="danger"
-      />
+      {/* On the page's body, above the workspace's panes. */}
+      {createPortal(
+        <ConfirmationDialog
+          isOpen={confirmOpen}
+          onClose={() => setConfirmOpen(false)}
+          onConfirm={deleteChosen}
+          title="Delete Screenshot"
+          message={`Are you sure you want to delete "${fileToDelete?.fileName ?? ''}"? This action cannot be undone.`}
+          confirmText="Delete"
+          cancelText="Cancel"
+          type="danger"
+        />,
+        document.body,
+      )}
     </div>
   );
 }
