@@ -243,6 +243,42 @@ describe('MindMapView renaming', () => {
   });
 });
 
+describe('MindMapView canvas', () => {
+  const viewport = () =>
+    document.querySelector<HTMLElement>('.react-flow__viewport')!.style.transform;
+
+  it('opens at zoom 1 whatever the workspace says, then follows the workspace zoom', async () => {
+    const store = createAppStore();
+    answerThreads([]);
+    const zoomed = (zoomLevel: number) => (
+      <MindMapView
+        analysisId="a1"
+        selectedLink="l"
+        zoomLevel={zoomLevel}
+        currentResourceId="r1"
+        analysisData={hierarchy}
+      />
+    );
+    const view = renderWithProviders(zoomed(0.4), { store });
+    await screen.findByText('1. Pricing');
+    await waitFor(() => expect(viewport()).toContain('scale(1)'));
+    view.rerender(zoomed(0.6));
+    await waitFor(() => expect(viewport()).toContain('scale(0.6)'));
+  });
+
+  it('lets keyboard users edit a focused node and open a focused pin', async () => {
+    await openMap({}, undefined, [pinned]);
+    await waitFor(() => expect(document.querySelector('.thread-marker')).not.toBeNull());
+    const node = nodeBox('2. Second').closest('.react-flow__node') as HTMLElement;
+    fireEvent.keyDown(node, { key: 'Enter' });
+    expect(
+      (await waitFor(() => element('textarea.node-input'))) as HTMLTextAreaElement,
+    ).toHaveValue('2. Second');
+    fireEvent.keyDown(element('.thread-marker'), { key: 'Enter' });
+    await waitFor(() => element('.thread-popup'));
+  });
+});
+
 describe('MindMapView references', () => {
   it.each<[string, unknown, unknown]>([
     ['(1:02:03) the talk', { seconds: 3723 }, undefined],
