@@ -15,7 +15,7 @@ async function shot(page: Driver, name: string): Promise<void> {
   const dir = process.env.QV_SHOTS_DIR;
   if (!dir) return;
   const file = join(dir, `${page.engine}-${name}.png`);
-  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await new Promise((resolve) => setTimeout(resolve, 2500));
   if (page instanceof ChromiumDriver) await page.page.screenshot({ path: file });
   else execFileSync('import', ['-window', 'root', file]);
 }
