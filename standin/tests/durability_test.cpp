@@ -130,5 +130,41 @@ TEST(Durability, nothing_acknowledged_is_lost_when_the_process_is_killed_during_
         EXPECT_TRUE(present.count(id)) << "acknowledged space " << id << " was lost";
 }
 
+TEST(Durability, threads_comments_and_reactions_are_there_after_a_kill_and_a_restart)
+{
+    TempDir dir;
+    std::string db = dir.file("standin.db");
+    std::string token, resource, comment;
+    {
+        ChildServer child(db);
+        auto signed_in = child.call("POST", "/auth/sign-up-or-in", {},
+            Json { { "email", "pins@example.test" }, { "name", "P" }, { "password", "password123" } });
+        ASSERT_EQ(signed_in.status, 200);
+        token = signed_in.body["sessionJwt"];
+        auto space = child.call("POST", "/api/v1/spaces", token,
+            Json { { "userId", signed_in.body["user"]["userId"] }, { "title", "Pins" },
+                { "resources", { { { "url", "https://example.com/pins" } } } } });
+        ASSERT_EQ(space.status, 201);
+        resource = space.body["resources"][0]["id"];
+        auto thread = child.call("POST", "/api/v1/threads", token,
+            Json { { "resourceId", resource }, { "positionX", 120.5 }, { "positionY", 80 }, { "comment", "Kept" } });
+        ASSERT_EQ(thread.status, 201) << thread.body.dump();
+        comment = thread.body["data"]["comments"][0]["id"];
+        ASSERT_EQ(
+            child.call("POST", "/api/v1/comments/" + comment + "/reactions", token, Json { { "emoji", "👍" } }).status,
+            200);
+        child.kill_now();
+    }
+    ChildServer restarted(db);
+    auto listed = restarted.call("GET", "/api/v1/threads/resource/" + resource, token);
+    ASSERT_EQ(listed.status, 200) << listed.body.dump();
+    ASSERT_EQ(listed.body["data"].size(), 1u);
+    EXPECT_EQ(listed.body["data"][0]["positionX"], 120.5);
+    EXPECT_EQ(listed.body["data"][0]["comments"][0]["comment"], "Kept");
+    auto reactions = restarted.call("GET", "/api/v1/comments/" + comment + "/reactions", token);
+    ASSERT_EQ(reactions.body["data"].size(), 1u);
+    EXPECT_EQ(reactions.body["data"][0]["emoji"], "👍");
+}
+
 } // namespace
 } // namespace qv::standin::testing
