@@ -1,3 +1,4 @@
+import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithSession } from './harness/describeWithSession';
@@ -68,11 +69,13 @@ describeWithSession('the resource workspace', { analysisStepMs: 150 }, (session)
     await status.waitFor({ state: 'hidden', timeout: 15000 });
 
     expect(await accessibilityViolations(page, allowed)).toEqual([]);
+    await shot('workspace-map');
 
     await dragSplitBar(page, 0, 620);
     expect(await previewWidth(page)).toBe(620);
     await page.getByRole('button', { name: '2. Highlights' }).click();
     await page.locator('.highlight-cards-center').waitFor();
+    await shot('workspace-highlights');
     await page.getByRole('button', { name: '1. Insight Map' }).click();
     await page.locator('.map-area-with-zoom').waitFor();
     expect(await previewWidth(page)).toBe(620);
@@ -103,9 +106,21 @@ describeWithSession('the resource workspace', { analysisStepMs: 150 }, (session)
     await openResource(page, space.id, resourceOf(space, links.own).id);
     await page.getByText('Connection Refused').waitFor();
     expect(await page.locator('.preview-content iframe').count()).toBe(0);
+    await shot('workspace-refused');
     expect(await accessibilityViolations(page, allowed)).toEqual([]);
   });
 });
+
+/**
+ * With QV_SHOTS set to a folder (and a display), a picture of the whole
+ * screen for a person to look at; nothing otherwise.
+ */
+async function shot(name: string) {
+  const folder = process.env.QV_SHOTS;
+  if (!folder || !process.env.DISPLAY) return;
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  execFileSync('import', ['-window', 'root', `${folder}/${name}.png`]);
+}
 
 async function poll(check: () => Promise<boolean>, timeout = 5000) {
   const deadline = Date.now() + timeout;

@@ -1,4 +1,4 @@
-import { act, screen } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import toast, { Toaster } from 'react-hot-toast';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ViewType } from '../../data/analysis/views';
@@ -8,6 +8,7 @@ import { FakeEventSource, settle } from '../../test/fakeEventSource';
 import { renderWithProviders } from '../../test/renderWithProviders';
 import { useAppSelector } from '../../app/hooks';
 import { createAppStore } from '../../app/store';
+import { setCurrentAnalysis } from '../../data/resources/resourceSlice';
 import { setCurrentSpace } from '../../data/spaces/spacesSlice';
 import ResourceWorkspace from './ResourceWorkspace';
 
@@ -62,7 +63,7 @@ async function emit(message: Record<string, unknown>) {
 }
 
 /** The workspace as the space page hosts it: on the store's open space. */
-function Host({ view }: { view: ViewType }) {
+function Host({ view, isPublic }: { view: ViewType; isPublic?: boolean }) {
   const current = useAppSelector((state) => state.spaces.currentSpace);
   return (
     <ResourceWorkspace
@@ -70,16 +71,17 @@ function Host({ view }: { view: ViewType }) {
       userSpace={current}
       viewType={view}
       setViewType={() => {}}
+      isPublic={isPublic}
     />
   );
 }
 
-function renderWorkspace(viewType: ViewType = 'mindmap') {
+function renderWorkspace(viewType: ViewType = 'mindmap', open: Space = space, isPublic = false) {
   const store = createAppStore();
-  store.dispatch(setCurrentSpace(space));
+  store.dispatch(setCurrentSpace(open));
   const ui = (view: ViewType) => (
     <>
-      <Host view={view} />
+      <Host view={view} isPublic={isPublic} />
       <Toaster />
     </>
   );
@@ -261,5 +263,61 @@ describe('the analysis run of the workspace', () => {
     source.emit({ type: 'signal', status: 'completed', percent: 100, analysisResult: signal });
     await flush();
     expect(store.getState().resources.currentAnalysis).toBeNull();
+  });
+});
+
+describe('learning memory in the workspace', () => {
+  const branches = Array.from({ length: 6 }, (_, i) => ({ name: `Branch ${i}`, subbranches: [] }));
+  const counted = { ...resource, learningCounts: { Learned: 2, New: 4, InProgress: 1 } };
+  const sections = {
+    branch_0: { memoryId: 'm0', learningStatus: 'Learned' },
+    branch_1: { memoryId: 'm1', learningStatus: 'New' },
+    branch_2: { memoryId: 'm2', learningStatus: 'Learned' },
+    branch_3: { memoryId: 'm3', learningStatus: 'New' },
+    branch_4: { memoryId: 'm4' },
+  };
+
+  beforeEach(() => {
+    vi.stubGlobal('EventSource', FakeEventSource);
+    FakeEventSource.reset();
+    api.answer = (request) =>
+      request.url.startsWith('/posts/space/')
+        ? { status: 200, body: { success: true, data: sections } }
+        : undefined;
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('"All learned" marks every section with a memory that is not learned yet, in the counts and on the back end', async () => {
+    const { store } = renderWorkspace('highlights', { ...space, resources: [counted] });
+    await waitFor(() => expect(store.getState().memory.postsBySection.branch_1).toBeDefined());
+    await act(async () => {
+      store.dispatch(setCurrentAnalysis({ analysis_id: 'a', hierarchy: { branches } }));
+    });
+    expect(screen.getByText('2/6')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Mark all as learned' }));
+    await waitFor(() =>
+      expect(api.requests.filter((r) => r.method === 'PATCH').map((r) => [r.url, r.body])).toEqual([
+        ['/memory/m1', { learningStatus: 'Learned' }],
+        ['/memory/m3', { learningStatus: 'Learned' }],
+        ['/memory/m4', { learningStatus: 'Learned' }],
+      ]),
+    );
+    expect(store.getState().resources.currentResource?.learningCounts).toEqual({
+      Learned: 5,
+      New: 1,
+      InProgress: 1,
+    });
+    // 5 of 6: the box stays unticked.
+    expect(screen.getByRole('checkbox', { name: 'Mark all as learned' })).not.toBeChecked();
+  });
+
+  it('the public page fetches no learning memory and shows no highlights header', async () => {
+    renderWorkspace('highlights', space, true);
+    await act(settle);
+    expect(api.requests.some((r) => r.url.startsWith('/posts/'))).toBe(false);
+    expect(document.querySelector('.highlights-learning-flow')).toBeNull();
+    expect(
+      screen.getByText('Select a resource in the preview to see highlights here.'),
+    ).toBeInTheDocument();
   });
 });
