@@ -230,15 +230,13 @@ describe('MindMapView renaming', () => {
     expect(document.querySelector('textarea.node-input')).toBeNull();
   });
 
-  it('offers renaming on the public page too', async () => {
+  it('offers no renaming on the public page of a shared space', async () => {
     await openMap({}, '/public/spaces/s1/r1?token=pub');
-    await rename('2. Second', '2. Renamed');
-    await waitFor(() => expect(mapSaves()).toHaveLength(1));
-    expect(mapSaves()[0]!.body).toMatchObject({
-      spaceId: 's1',
-      nodeLocation: { type: 'branch', branchIndex: 1, field: 'name' },
-      value: 'Renamed',
-    });
+    fireEvent.doubleClick(nodeBox('2. Second'));
+    fireEvent.keyDown(nodeBox('2. Second'), { key: 'F2' });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(document.querySelector('textarea.node-input')).toBeNull();
+    expect(mapSaves()).toHaveLength(0);
     expect(api.requests.some((request) => request.url.startsWith('/threads'))).toBe(false);
   });
 });

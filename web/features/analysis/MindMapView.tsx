@@ -377,7 +377,10 @@ export default function MindMapView({
     setEditRequest((last) => ({ nodeId: node.id, count: (last?.count ?? 0) + 1 }));
   };
 
-  const context = useMemo(() => ({ analysisId, editRequest }), [analysisId, editRequest]);
+  const context = useMemo(
+    () => ({ analysisId, renamable: !isPublic, editRequest }),
+    [analysisId, isPublic, editRequest],
+  );
 
   const markerClasses = ['temp-marker-popup'];
   if (marker?.openUp) markerClasses.push('temp-marker-popup--up');

@@ -29,7 +29,7 @@ function failureMessage(error: unknown): string {
 
 /** One branch, sub-branch or reference of the map, renamed in place by a double-click. */
 export const MindMapNode = memo(function MindMapNode({ id, data }: NodeProps<MapNode>) {
-  const { analysisId, editRequest } = useContext(MindMapContext);
+  const { analysisId, renamable, editRequest } = useContext(MindMapContext);
   const { spaceId = '' } = useParams();
   const dispatch = useAppDispatch();
   const label = typeof data.label === 'string' ? data.label : '';
@@ -48,6 +48,7 @@ export const MindMapNode = memo(function MindMapNode({ id, data }: NodeProps<Map
   }, []);
 
   const open = () => {
+    if (!renamable) return;
     setText(label);
     caret.current = label.length;
     setEditing(true);
