@@ -112,6 +112,34 @@ TEST_F(Readers, a_file_name_cut_to_its_limit_keeps_whole_characters)
     EXPECT_EQ(stored, name.substr(0, 254));
 }
 
+TEST_F(Readers, an_uploaded_file_is_listed_under_its_own_name_without_folders_or_control_characters)
+{
+    std::vector<std::pair<std::string, std::string>> cases {
+        { "../../etc/passwd", "passwd" },
+        { "C:\\Users\\ann\\shot.png", "shot.png" },
+        { "tab\there\x7f.png", "tabhere.png" },
+        { "folder/", "" },
+        { "blob", "" },
+    };
+    for (auto const& [given, listed] : cases) {
+        ASSERT_EQ(upload(ann, given), 201) << given;
+        Json files = server.call("GET", "/api/v1/getFiles/" + resource, ann.token).body["data"];
+        std::string name = files.back()["fileName"];
+        if (listed.empty())
+            EXPECT_TRUE(name.starts_with("screenshot-") && name.ends_with(".jpg")) << given << " -> " << name;
+        else
+            EXPECT_EQ(name, listed) << given;
+    }
+
+    auto c = server.client();
+    httplib::MultipartFormDataItems form { { "file", "\x89PNG", "a.png", "image/png" },
+        { "fileType", "../screenshot", "", "" }, { "userResourceId", resource, "", "" } };
+    auto refused = c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(server.call("GET", "/api/v1/getFiles/" + resource, ann.token).body["data"].size(), cases.size());
+}
+
 TEST_F(Readers, the_share_link_and_strangers_see_the_owner_by_id_and_name_and_no_addresses)
 {
     auto holder = server.call("GET", "/api/v1/public/spaces/" + space + "/?token=" + share_token);

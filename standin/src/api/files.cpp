@@ -56,6 +56,32 @@ bool is_image_type(std::string const& type)
     return false;
 }
 
+// The kinds of image the client uploads.
+bool is_file_type(std::string const& type)
+{
+    for (char const* known : { "screenshot", "webpage_image", "pdf_image" }) {
+        if (type == known)
+            return true;
+    }
+    return false;
+}
+
+// The name a file is listed under: what the client called it, without any
+// folder part or control characters; a name of its own when nothing is left.
+std::string listed_file_name(std::string const& given, std::string const& file_type)
+{
+    auto separator = given.find_last_of("/\\");
+    std::string base = separator == std::string::npos ? given : given.substr(separator + 1);
+    std::string name;
+    for (unsigned char c : base) {
+        if (c >= 0x20 && c != 0x7f)
+            name += static_cast<char>(c);
+    }
+    if (name.empty() || name == "blob" || name == "." || name == "..")
+        return file_type + "-" + iso_now() + ".jpg";
+    return utf8_prefix(name, 255);
+}
+
 Reply upload_files(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
@@ -71,8 +97,10 @@ Reply upload_files(App& app, RequestContext& ctx)
     auto entity_id = field("entityId");
     auto entity_name = field("entityName");
     auto resource_id = field("userResourceId");
-    if (!file_type || file_type->empty() || file_type->size() > 50)
+    if (!file_type || file_type->empty())
         return Reply::error(400, "fileType is required");
+    if (!is_file_type(*file_type))
+        return Reply::error(400, "fileType must be screenshot, webpage_image or pdf_image");
     if (!resource_id || resource_id->empty())
         return Reply::error(400, "userResourceId is required");
     if (entity_id && !entity_id->empty()) {
@@ -94,9 +122,7 @@ Reply upload_files(App& app, RequestContext& ctx)
             auto const& part = it->second;
             std::string id = new_id();
             std::string type = part.content_type.empty() ? "application/octet-stream" : part.content_type;
-            std::string name = part.filename.empty() || part.filename == "blob" ? *file_type + "-" + iso_now() + ".jpg"
-                                                                                : part.filename;
-            name = utf8_prefix(name, 255);
+            std::string name = listed_file_name(part.filename, *file_type);
             tx.query("INSERT INTO files (id, resource_id, user_id, file_name, content_type, file_type, "
                      "entity_name, data, created_at) "
                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
