@@ -325,4 +325,34 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
     await page.setViewportSize({ width: 1280, height: 800 });
     expect(await accessibilityViolations(page)).toEqual([]);
   });
+
+  it('runs inside the space page: the header switches select mode and the view, a card opens its resource', async () => {
+    const { page, jwt, spaceId } = await openGallery();
+    await page.goto(`${pageOrigin}/open-space/${spaceId}`);
+    await page.locator('.resource-grid').waitFor();
+    expect(await cardCount(page)).toBe(50);
+
+    await press(page, 'Select');
+    await page.locator('.resource-card-checkbox').first().waitFor();
+    const firstTitle = await page.locator('.resource-info h3').first().textContent();
+    await page.locator('.resource-card-checkbox').first().click();
+    await page.getByText('1 selected').waitFor();
+    await page.getByRole('button', { name: 'Delete' }).first().click();
+    await page.getByText('Delete 1 selected resource? This cannot be undone.').waitFor();
+    await page.getByRole('dialog').getByRole('button', { name: 'Delete' }).click();
+    await page.getByText('Deleted 1 resource').waitFor();
+    const left = (await api('GET', `/spaces/${spaceId}`, jwt)).body.resources as { title: string }[];
+    expect(left.map((r) => r.title)).not.toContain(firstTitle);
+
+    await press(page, 'List view');
+    await page.locator('.leaderboard-item').first().waitFor();
+    expect(await page.locator('.leaderboard-item .rank').first().textContent()).toBe('#1');
+    await press(page, 'Grid view');
+    await page.locator('.resource-grid').waitFor();
+
+    const id = await page.locator('.resource-card').first().getAttribute('data-resource-id');
+    await page.locator('.resource-card .resource-button').first().click();
+    await page.waitForURL(new RegExp(`/open-space/${spaceId}/${id}$`));
+    session!.assertNoOutsideTraffic();
+  });
 });
