@@ -147,6 +147,7 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
     expect(await again.locator('.branch-learning-actions-signal-label').textContent()).toBe('Very Useful');
     expect(await again.locator('.branch-learning-actions-signal-bar.active').count()).toBe(3);
     await again.getByRole('button', { name: /Learned/ }).waitFor();
+    await shoot(page, 'highlights-kept');
     session.assertNoOutsideTraffic();
   }, 60000);
 
