@@ -1,8 +1,8 @@
 import CircularProgress from '@mui/material/CircularProgress';
 import Menu from '@mui/material/Menu';
 import MenuItem from '@mui/material/MenuItem';
-import { useMemo, useState, type ReactNode } from 'react';
-import { useAppDispatch, useAppSelector } from '../../../app/hooks';
+import { useState, type ReactNode } from 'react';
+import { useAppSelector } from '../../../app/hooks';
 import type { ViewType } from '../../../data/analysis/views';
 import { getResourceTypeFromUrl, parseYouTubeUrl } from '../../../data/links/linkKinds';
 import { getResourceTypeIcon } from '../../../data/links/resourceTypeIcon';
@@ -15,20 +15,11 @@ import {
   YouTubePlayerFrame,
 } from './embeds';
 import type { PreviewMetadata } from './galleryDerivations';
-import { openResource } from './openResource';
-import {
-  DeleteResourceDialog,
-  LearningProgressBox,
-  SelectCheckbox,
-  TileMenu,
-  TitleEditor,
-  useTitleEditing,
-} from './tileParts';
+import { LearningProgressBox, SelectCheckbox, TitleEditor, useResourceTile } from './tileParts';
 import {
   analysisButtonLook,
   displayHostName,
   formatTileDate,
-  learningProgressOf,
   nextThumbnail,
   tileDateValue,
   youtubeThumbnailUrl,
@@ -165,10 +156,15 @@ function ResourceCardBody({
   onToggleSelect,
   onPlaylistSelect,
 }: ResourceCardProps) {
-  const dispatch = useAppDispatch();
   const status = useAppSelector((state) => state.autoAnalyze.statusMap[resource.id]?.status);
-  const editing = useTitleEditing(resource);
-  const [isDeleteDialogOpen, setDeleteDialogOpen] = useState(false);
+  const { editing, learningProgress, open, menu, deleteDialog } = useResourceTile(resource, {
+    onDelete,
+    setViewType,
+    setSelectedLink,
+    onResourceSelect,
+    selectMode,
+    menuButtonClassName: 'card-menu-button',
+  });
   const [isVideoUnavailable, setVideoUnavailable] = useState(false);
   const [container, setContainer] = useState<HTMLDivElement | null>(null);
   const link = resource.link ?? '';
@@ -178,19 +174,6 @@ function ResourceCardBody({
   useYouTubeAvailability(kind === 'youtube' ? container : null, near && !isVideoUnavailable, () =>
     setVideoUnavailable(true),
   );
-  const learningProgress = useMemo(
-    () => learningProgressOf(resource.learningCounts),
-    [resource.learningCounts],
-  );
-
-  const open = () =>
-    openResource(resource, {
-      selectMode,
-      onResourceSelect,
-      setSelectedLink,
-      setViewType,
-      dispatch,
-    });
 
   const look = analysisButtonLook(status);
   const date = formatTileDate(tileDateValue(resource.metadata, previewMetadata.date));
@@ -340,25 +323,12 @@ function ResourceCardBody({
               {!isPublic && learningProgress.known ? (
                 <LearningProgressBox progress={learningProgress} />
               ) : null}
-              <div className="resource-actions">
-                <TileMenu
-                  link={link}
-                  title={resource.title ?? ''}
-                  buttonClassName="card-menu-button"
-                  onRename={editing.startEditing}
-                  onDelete={() => setDeleteDialogOpen(true)}
-                />
-              </div>
+              <div className="resource-actions">{menu}</div>
             </div>
           </div>
         </div>
       </div>
-      <DeleteResourceDialog
-        open={isDeleteDialogOpen}
-        onClose={() => setDeleteDialogOpen(false)}
-        titleBuffer={editing.editTitle}
-        onConfirm={() => onDelete(resource.id)}
-      />
+      {deleteDialog}
     </>
   );
 }

@@ -1,27 +1,12 @@
 import { motion } from 'framer-motion';
-import { useMemo, useState } from 'react';
-import { useAppDispatch } from '../../../app/hooks';
+import { useMemo } from 'react';
 import type { ViewType } from '../../../data/analysis/views';
 import { getResourceTypeFromUrl } from '../../../data/links/linkKinds';
 import { getResourceTypeIcon } from '../../../data/links/resourceTypeIcon';
 import type { Resource } from '../../../data/records';
 import type { PreviewMetadata } from './galleryDerivations';
-import { openResource } from './openResource';
-import {
-  DeleteResourceDialog,
-  LearningProgressBox,
-  SelectCheckbox,
-  TileMenu,
-  TitleEditor,
-  useTitleEditing,
-} from './tileParts';
-import {
-  durationLabel,
-  formatTileDate,
-  isAbsoluteUrl,
-  learningProgressOf,
-  tileDateValue,
-} from './tileRules';
+import { LearningProgressBox, SelectCheckbox, TitleEditor, useResourceTile } from './tileParts';
+import { durationLabel, formatTileDate, isAbsoluteUrl, tileDateValue } from './tileRules';
 
 interface SharedTileProps {
   onDelete: (resourceId: string) => Promise<unknown>;
@@ -93,13 +78,13 @@ export function ResourceListRow({
   isSelected,
   onToggleSelect,
 }: ResourceListRowProps) {
-  const dispatch = useAppDispatch();
-  const editing = useTitleEditing(resource);
-  const [isDeleteDialogOpen, setDeleteDialogOpen] = useState(false);
-  const learningProgress = useMemo(
-    () => learningProgressOf(resource.learningCounts),
-    [resource.learningCounts],
-  );
+  const { editing, learningProgress, open, menu, deleteDialog } = useResourceTile(resource, {
+    onDelete,
+    setViewType,
+    setSelectedLink,
+    onResourceSelect,
+    selectMode,
+  });
   if (!resource.link) return null;
   const link = resource.link;
 
@@ -108,13 +93,7 @@ export function ResourceListRow({
       onToggleSelect(resource.id);
       return;
     }
-    openResource(resource, {
-      selectMode,
-      onResourceSelect,
-      setSelectedLink,
-      setViewType,
-      dispatch,
-    });
+    open();
   };
 
   const date = formatTileDate(tileDateValue(resource.metadata, previewMetadata.date));
@@ -161,20 +140,10 @@ export function ResourceListRow({
           <LearningProgressBox progress={learningProgress} />
         </div>
         <div className="item-actions" onClick={(event) => event.stopPropagation()}>
-          <TileMenu
-            link={link}
-            title={title}
-            onRename={editing.startEditing}
-            onDelete={() => setDeleteDialogOpen(true)}
-          />
+          {menu}
         </div>
       </motion.div>
-      <DeleteResourceDialog
-        open={isDeleteDialogOpen}
-        onClose={() => setDeleteDialogOpen(false)}
-        titleBuffer={editing.editTitle}
-        onConfirm={() => onDelete(resource.id)}
-      />
+      {deleteDialog}
     </>
   );
 }

@@ -19,12 +19,14 @@ import IconButton from '@mui/material/IconButton';
 import Menu from '@mui/material/Menu';
 import MenuItem from '@mui/material/MenuItem';
 import Typography from '@mui/material/Typography';
-import { useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import { useMemo, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
 import toast from 'react-hot-toast';
 import { useAppDispatch, useAppSelector } from '../../../app/hooks';
 import type { Resource } from '../../../data/records';
 import { resourceThunks } from '../../../data/resources/resourceThunks';
-import type { LearningProgress } from './tileRules';
+import type { ViewType } from '../../../data/analysis/views';
+import { openResource } from './openResource';
+import { learningProgressOf, type LearningProgress } from './tileRules';
 
 const stop = (event: { stopPropagation: () => void }) => event.stopPropagation();
 
@@ -316,4 +318,55 @@ export function LearningProgressBox({ progress }: { progress: LearningProgress }
     content = <span className="progress-label no-progress">No learning progress yet</span>;
   }
   return <div className="learning-progress">{content}</div>;
+}
+
+export interface TileOptions {
+  onDelete: (resourceId: string) => Promise<unknown>;
+  setViewType: (view: ViewType) => void;
+  setSelectedLink: (link: string) => void;
+  onResourceSelect?: (resourceId: string) => void;
+  selectMode: boolean;
+  /** The class of the menu button, when the tile names it. */
+  menuButtonClassName?: string;
+}
+
+/**
+ * What a card and a row do alike: the title editing, the learning progress,
+ * opening the resource, and the menu with its delete confirmation.
+ */
+export function useResourceTile(resource: Resource, options: TileOptions) {
+  const dispatch = useAppDispatch();
+  const editing = useTitleEditing(resource);
+  const [isDeleteDialogOpen, setDeleteDialogOpen] = useState(false);
+  const learningProgress = useMemo(
+    () => learningProgressOf(resource.learningCounts),
+    [resource.learningCounts],
+  );
+  const { onDelete, setViewType, setSelectedLink, onResourceSelect, selectMode } = options;
+  const open = () =>
+    openResource(resource, {
+      selectMode,
+      onResourceSelect,
+      setSelectedLink,
+      setViewType,
+      dispatch,
+    });
+  const menu = (
+    <TileMenu
+      link={resource.link ?? ''}
+      title={resource.title ?? ''}
+      buttonClassName={options.menuButtonClassName}
+      onRename={editing.startEditing}
+      onDelete={() => setDeleteDialogOpen(true)}
+    />
+  );
+  const deleteDialog = (
+    <DeleteResourceDialog
+      open={isDeleteDialogOpen}
+      onClose={() => setDeleteDialogOpen(false)}
+      titleBuffer={editing.editTitle}
+      onConfirm={() => onDelete(resource.id)}
+    />
+  );
+  return { editing, learningProgress, open, menu, deleteDialog };
 }
