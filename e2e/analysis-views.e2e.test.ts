@@ -220,4 +220,36 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
     expect(await page.locator('.exercise-card').count()).toBe(before - 1);
     session.assertNoOutsideTraffic();
   }, 90000);
+
+  it('reads a lesson with its section headers, paragraphs and bold runs', async () => {
+    const page = session.driver;
+    const lesson = Object.values(await memory())
+      .flatMap((section) => section.posts)
+      .find((post) => post.type === 'custom')!;
+    const text =
+      'Key Concepts:\n- Active Recall: bring it back from memory\nwithout looking\n\n' +
+      '**Try it today**\n\nSummary:\nA <script>alert(1)</script> stays text.';
+    expect((await api('PATCH', `/exercise/${lesson.id}`, { content: text })).status).toBe(200);
+
+    await openTab(page, '4. Lessons');
+    await page.locator('.exercise-card').first().locator('.exercise-card-top').click();
+    const body = page.getByRole('dialog').locator('.exercise-modal-text');
+    await body.locator('.exercise-modal-section-header').first().waitFor();
+    const shown = await body.evaluate((element) =>
+      Array.from(element.children).map((p) => [p.className, p.innerHTML]),
+    );
+    expect(shown).toEqual([
+      ['exercise-modal-section-header', '<strong>Key Concepts:</strong>'],
+      ['', '- <strong>Active Recall:</strong> bring it back from memory<br>without looking'],
+      ['', '<strong class="exercise-modal-bold-block">Try it today</strong>'],
+      ['exercise-modal-section-header', '<strong>Summary:</strong>'],
+      ['', 'A &lt;script&gt;alert(1)&lt;/script&gt; stays text.'],
+    ]);
+    await shoot(page, 'lesson-formatted');
+    await page.press('ArrowRight');
+    await page.getByRole('dialog').getByText(/^2 \/ /).waitFor();
+    await page.press('Escape');
+    await page.getByRole('dialog').waitFor({ state: 'hidden' });
+    session.assertNoOutsideTraffic();
+  }, 60000);
 });

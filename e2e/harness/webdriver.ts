@@ -32,6 +32,8 @@ const keyCodes: Record<string, string> = {
   Backspace: '\uE003',
   ArrowDown: '\uE015',
   ArrowUp: '\uE013',
+  ArrowLeft: '\uE012',
+  ArrowRight: '\uE014',
 };
 
 function wirePattern(pattern: TextPattern): WirePattern {
