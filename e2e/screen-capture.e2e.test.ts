@@ -302,6 +302,13 @@ describe.skipIf(testBuildSkipReason !== null)('screen capture of the resource pr
       await saveAndOpenGallery(page);
       const stored = await storedColours(page, [[50, 60]]);
       expect(near(stored.colours[0]!, swatch), `preview colour ${stored.colours[0]}`).toBe(true);
+
+      // The viewer shows it full size; Escape closes it.
+      await page.locator('.snapshot img').click();
+      await page.locator('.snapShot-image').waitFor();
+      expect(await accessibilityViolations(page, aroundTheGallery)).toEqual([]);
+      await page.press('Escape');
+      await page.locator('.snapShot-image').waitFor({ state: 'hidden' });
       await deleteStored(page, jwt, resourceId);
       session!.assertNoOutsideTraffic();
     },
