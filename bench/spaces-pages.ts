@@ -50,6 +50,10 @@ const context = await chromium.launchPersistentContext(profileDir, {
     '--disable-background-networking',
   ],
   viewport: { width: 1400, height: 900 },
+  // The stand-in's HTTP library answers brotli at its slowest setting when
+  // asked (some 75 ms for the 40 KB of a hundred spaces); asking for gzip
+  // keeps that cost, which no real back end has, out of the figures.
+  extraHTTPHeaders: process.env.QV_BENCH_BROTLI ? {} : { 'Accept-Encoding': 'gzip, deflate' },
 });
 const outside: string[] = [];
 context.on('request', (request) => {
@@ -98,6 +102,18 @@ try {
   const goal = await api<{ data: { id: string } }>('POST', '/user-memory/goal', {
     goalText: 'Jazz harmony',
   });
+
+  // The stand-in's own time for the page's largest call, asked from here.
+  const serverTimes: number[] = [];
+  for (let i = 0; i < 5; i++) {
+    const start = performance.now();
+    await api('GET', `/spaces/user/${account.user.userId}?page=1&limit=100&viewMode=all`);
+    serverTimes.push(performance.now() - start);
+  }
+  serverTimes.sort((x, y) => x - y);
+  console.log(
+    `stand-in answers the first 100 spaces in ${serverTimes[2]!.toFixed(0)} ms (median of 5)`,
+  );
 
   await page.goto(`${pageOrigin}/login`);
   await fillSignInForm(page, email, 'Bench', password);

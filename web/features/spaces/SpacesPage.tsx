@@ -117,7 +117,7 @@ export default function SpacesPage() {
 
   const { page, limit } = pagination;
   const { isLoading: isLoadingSpaces, loadError, totals } = useStoreSpaceLists(userId, page, limit);
-  const rankingSpaces = useRankingSpaces(userId);
+  const rankingSpaces = useRankingSpaces(userId, isGoalFocus(activeFocusId) || !isLoadingSpaces);
   const { goals, reload: reloadGoals } = useGoals();
   const [deletedIds, setDeletedIds] = useState<ReadonlySet<string>>(new Set());
 

@@ -75,6 +75,9 @@ export const SpaceCard = memo(function SpaceCard({
   const [isEditing, setIsEditing] = useState(false);
   const [editText, setEditText] = useState(space.title);
   const [deleteOpen, setDeleteOpen] = useState(false);
+  // The menu and the dialog are built the first time they open, and kept for their closing transitions.
+  const [menuBuilt, setMenuBuilt] = useState(false);
+  const [dialogBuilt, setDialogBuilt] = useState(false);
 
   const toggle = () => onToggleSelect?.(space.id);
   const activate = () => {
@@ -204,6 +207,7 @@ export const SpaceCard = memo(function SpaceCard({
           aria-haspopup="menu"
           onClick={(event: MouseEvent<HTMLElement>) => {
             event.stopPropagation();
+            setMenuBuilt(true);
             setMenuAnchor(event.currentTarget);
           }}
           onKeyDown={stop}
@@ -211,84 +215,89 @@ export const SpaceCard = memo(function SpaceCard({
           <MoreVert />
         </IconButton>
       )}
-      <Menu
-        anchorEl={menuAnchor}
-        open={menuAnchor !== null}
-        onClose={closeMenu}
-        disableRestoreFocus
-        slotProps={{ transition: { onExited: runAfterMenu } }}
-        onClick={stop}
-        onKeyDown={stop}
-      >
-        {focusActions
-          ? [
-              <MenuItem
-                key="unpin"
-                onClick={() => {
-                  focusActions.onUnpin(space.id);
-                  closeMenu();
-                }}
-              >
-                <PushPinOutlined fontSize="small" sx={menuIcon} />
-                Unpin
-              </MenuItem>,
-            ]
-          : [
-              <MenuItem
-                key="rename"
-                onClick={() => {
-                  afterMenu.current = () => setIsEditing(true);
-                  closeMenu();
-                }}
-              >
-                <Edit fontSize="small" sx={menuIcon} />
-                Rename
-              </MenuItem>,
-              <MenuItem
-                key="delete"
-                onClick={() => {
-                  closeMenu();
-                  setDeleteOpen(true);
-                }}
-              >
-                <Delete fontSize="small" sx={menuIcon} />
-                Delete
-              </MenuItem>,
-            ]}
-      </Menu>
-      <Dialog
-        open={deleteOpen}
-        onClose={() => setDeleteOpen(false)}
-        className="confirmation-dialog delete-dialog"
-        onClick={stop}
-        onKeyDown={stop}
-      >
-        <DialogTitle>Confirm: Delete Space</DialogTitle>
-        <DialogContent>
-          <Typography>Are you sure you want to delete &quot;{space.title}&quot;?</Typography>
-          <Typography className="warning-text">This action cannot be undone.</Typography>
-        </DialogContent>
-        <DialogActions>
-          <Button
-            variant="outlined"
-            className="dialog-button cancel-button"
-            onClick={() => setDeleteOpen(false)}
-          >
-            Cancel
-          </Button>
-          <Button
-            variant="contained"
-            color="error"
-            className="dialog-button confirm-button"
-            onClick={() => {
-              onDelete(space.id);
-              setDeleteOpen(false);
-            }}
-          >
-            Delete
-          </Button>
-        </DialogActions>
-      </Dialog>
+      {menuBuilt && (
+        <Menu
+          anchorEl={menuAnchor}
+          open={menuAnchor !== null}
+          onClose={closeMenu}
+          disableRestoreFocus
+          slotProps={{ transition: { onExited: runAfterMenu } }}
+          onClick={stop}
+          onKeyDown={stop}
+        >
+          {focusActions
+            ? [
+                <MenuItem
+                  key="unpin"
+                  onClick={() => {
+                    focusActions.onUnpin(space.id);
+                    closeMenu();
+                  }}
+                >
+                  <PushPinOutlined fontSize="small" sx={menuIcon} />
+                  Unpin
+                </MenuItem>,
+              ]
+            : [
+                <MenuItem
+                  key="rename"
+                  onClick={() => {
+                    afterMenu.current = () => setIsEditing(true);
+                    closeMenu();
+                  }}
+                >
+                  <Edit fontSize="small" sx={menuIcon} />
+                  Rename
+                </MenuItem>,
+                <MenuItem
+                  key="delete"
+                  onClick={() => {
+                    closeMenu();
+                    setDialogBuilt(true);
+                    setDeleteOpen(true);
+                  }}
+                >
+                  <Delete fontSize="small" sx={menuIcon} />
+                  Delete
+                </MenuItem>,
+              ]}
+        </Menu>
+      )}
+      {dialogBuilt && (
+        <Dialog
+          open={deleteOpen}
+          onClose={() => setDeleteOpen(false)}
+          className="confirmation-dialog delete-dialog"
+          onClick={stop}
+          onKeyDown={stop}
+        >
+          <DialogTitle>Confirm: Delete Space</DialogTitle>
+          <DialogContent>
+            <Typography>Are you sure you want to delete &quot;{space.title}&quot;?</Typography>
+            <Typography className="warning-text">This action cannot be undone.</Typography>
+          </DialogContent>
+          <DialogActions>
+            <Button
+              variant="outlined"
+              className="dialog-button cancel-button"
+              onClick={() => setDeleteOpen(false)}
+            >
+              Cancel
+            </Button>
+            <Button
+              variant="contained"
+              color="error"
+              className="dialog-button confirm-button"
+              onClick={() => {
+                onDelete(space.id);
+                setDeleteOpen(false);
+              }}
+            >
+              Delete
+            </Button>
+          </DialogActions>
+        </Dialog>
+      )}
     </motion.div>
   );
 });

@@ -75,11 +75,16 @@ async function directList(address: string, params: Record<string, unknown>): Pro
   return Array.isArray(body?.data) ? body.data : [];
 }
 
-/** The full list of the user's spaces for ranking: own first, then shared; [] on any failure. */
-export function useRankingSpaces(userId: string | undefined): Space[] {
+/**
+ * The full list of the user's spaces for ranking: own first, then shared; []
+ * on any failure. It is asked for once per user, as soon as `wanted`: the
+ * page holds it back while its first screen loads unless a goal is focused.
+ */
+export function useRankingSpaces(userId: string | undefined, wanted: boolean): Space[] {
   const [held, setHeld] = useState<{ userId: string; spaces: Space[] } | null>(null);
+  const heldFor = held?.userId;
   useEffect(() => {
-    if (!userId) return;
+    if (!userId || !wanted || heldFor === userId) return;
     let live = true;
     Promise.all([
       directList(path`/spaces/user/${userId}`, { viewMode: 'all', limit: rankingListLimit }),
@@ -91,7 +96,7 @@ export function useRankingSpaces(userId: string | undefined): Space[] {
     return () => {
       live = false;
     };
-  }, [userId]);
+  }, [userId, wanted, heldFor]);
   return userId && held?.userId === userId ? held.spaces : [];
 }
 
