@@ -109,7 +109,10 @@ describeWithSession('the spaces page and the resources table', {}, (session) => 
     await page.getByRole('menuitem', { name: 'Pin to focus' }).click();
     await page.getByRole('menuitem', { name: 'Jazz' }).click();
     await page.getByText('Added 1 space to "Jazz"').waitFor();
-    await page.getByRole('menu').waitFor({ state: 'hidden' });
+    // The menu's layer takes clicks until its closing transition ends.
+    await poll('the menu gone', async () =>
+      (await page.locator('.MuiMenu-root:not(.MuiModal-hidden)').count()) === 0 ? true : undefined,
+    );
 
     await page.getByRole('button', { name: 'Jazz', exact: true }).click();
     await page.getByRole('heading', { name: 'Focused on Jazz' }).waitFor();
