@@ -1,0 +1,11 @@
+import data from '@emoji-mart/data';
+import Picker from '@emoji-mart/react';
+
+export interface EmojiPickerProps {
+  onEmojiSelect: (emoji: { native: string }) => void;
+}
+
+/** The emoji-mart picker with its own dataset, dark, without a preview area. */
+export default function EmojiPicker({ onEmojiSelect }: EmojiPickerProps) {
+  return <Picker data={data} theme="dark" previewPosition="none" onEmojiSelect={onEmojiSelect} />;
+}

@@ -1,0 +1,69 @@
+import type { Comment, Reaction, Thread } from '../../../data/threads/threadRecords';
+
+/** Longer comments are shown folded to this many characters. */
+export const foldLength = 200;
+
+const timeOf = (comment: Comment | undefined): number => {
+  const time = comment?.createdAt ? new Date(comment.createdAt).getTime() : 0;
+  return Number.isNaN(time) ? 0 : time;
+};
+
+/**
+ * Threads by the time of their last stored comment, oldest first, so the
+ * most recently active one sits just above the composer. A thread without
+ * comments counts as time 0; equal times keep the store's order.
+ */
+export function threadsByActivity(threads: readonly Thread[]): Thread[] {
+  const last = (thread: Thread) => timeOf(thread.comments?.[thread.comments.length - 1]);
+  return [...threads].sort((a, b) => last(a) - last(b));
+}
+
+/** A thread's comments by date, oldest first. */
+export function commentsByDate(comments: readonly Comment[] | undefined): Comment[] {
+  return [...(comments ?? [])].sort((a, b) => timeOf(a) - timeOf(b));
+}
+
+/** The text a comment shows: whole, or its first 200 characters when folded. */
+export function foldedText(
+  text: string,
+  expanded: boolean,
+): { text: string; folding: 'none' | 'folded' | 'expanded' } {
+  if (text.length <= foldLength) return { text, folding: 'none' };
+  if (expanded) return { text, folding: 'expanded' };
+  return { text: text.slice(0, foldLength).trimEnd(), folding: 'folded' };
+}
+
+export interface ReactionEntry {
+  emoji: string;
+  count: number;
+  /** The signed-in user's own reaction with this emoji, when there is one. */
+  ownReactionId: string | undefined;
+}
+
+/** One entry per distinct emoji, in the order each first occurs. */
+export function reactionSummary(
+  reactions: readonly Reaction[] | undefined,
+  userId: string | undefined,
+): ReactionEntry[] {
+  const entries = new Map<string, ReactionEntry>();
+  for (const reaction of reactions ?? []) {
+    const entry = entries.get(reaction.emoji) ?? {
+      emoji: reaction.emoji,
+      count: 0,
+      ownReactionId: undefined,
+    };
+    entry.count += 1;
+    if (userId && reaction.userId === userId) entry.ownReactionId ??= reaction.id;
+    entries.set(reaction.emoji, entry);
+  }
+  return [...entries.values()];
+}
+
+/** The signed-in user's reaction with that emoji on a comment, if any. */
+export function ownReaction(
+  reactions: readonly Reaction[] | undefined,
+  emoji: string,
+  userId: string,
+): Reaction | undefined {
+  return reactions?.find((reaction) => reaction.emoji === emoji && reaction.userId === userId);
+}
