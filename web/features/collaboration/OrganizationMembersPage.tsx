@@ -241,7 +241,13 @@ export default function OrganizationMembersPage() {
           <TableCell>
             <Box sx={{ display: 'flex', flexWrap: 'wrap', gap: '4px' }}>
               {(member.orgRoles ?? []).map((role, i) => (
-                <Chip key={`${role}-${i}`} label={role} size="small" color={roleColor(role)} />
+                <Chip
+                  key={`${role}-${i}`}
+                  label={role}
+                  size="small"
+                  variant="outlined"
+                  color={roleColor(role)}
+                />
               ))}
             </Box>
           </TableCell>

@@ -5,7 +5,20 @@ export interface EmojiPickerProps {
   onEmojiSelect: (emoji: { native: string }) => void;
 }
 
-/** The emoji-mart picker with its own dataset, dark, without a preview area. */
+/**
+ * The emoji-mart picker with its own dataset, dark, without a preview area,
+ * seven emojis a line so that it fits the narrow notes pane.
+ */
 export default function EmojiPicker({ onEmojiSelect }: EmojiPickerProps) {
-  return <Picker data={data} theme="dark" previewPosition="none" onEmojiSelect={onEmojiSelect} />;
+  return (
+    <Picker
+      data={data}
+      theme="dark"
+      previewPosition="none"
+      perLine={7}
+      emojiButtonSize={32}
+      emojiSize={20}
+      onEmojiSelect={onEmojiSelect}
+    />
+  );
 }

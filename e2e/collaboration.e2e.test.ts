@@ -1,0 +1,244 @@
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { expect, it } from 'vitest';
+import { accessibilityViolations } from './harness/axe';
+import { describeWithSession } from './harness/describeWithSession';
+import { ChromiumDriver, poll, type Driver } from './harness/driver';
+import { pageOrigin } from './harness/paths';
+import type { Session } from './harness/session';
+import { fillSignInForm } from './harness/signInForm';
+import { openResource, signInWithSpace } from './workspace/openSpace';
+
+const password = 'long enough secret';
+
+/** Saves a picture of the screen when QV_SHOTS_DIR names a folder for them. */
+async function shot(page: Driver, name: string): Promise<void> {
+  const dir = process.env.QV_SHOTS_DIR;
+  if (!dir) return;
+  const file = join(dir, `${page.engine}-collaboration-${name}.png`);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  if (page instanceof ChromiumDriver) await page.page.screenshot({ path: file });
+  else execFileSync('import', ['-window', 'root', file]);
+}
+
+/** Calls the stand-in's API as an account, the way another device of that user would. */
+async function call(session: Session, token: string, method: string, path: string, body?: unknown) {
+  const response = await fetch(`${session.standin.origin}/api/v1${path}`, {
+    method,
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${await response.text()}`);
+  return (await response.json()) as Record<string, unknown> & { data?: unknown };
+}
+
+/** Starts afresh on the login screen and signs in as that account. */
+async function signInAs(page: Driver, email: string, name: string): Promise<void> {
+  await page.goto(`${pageOrigin}/login`);
+  await page.evaluate(() => localStorage.clear());
+  await page.goto(`${pageOrigin}/login`);
+  await fillSignInForm(page, email, name, password);
+  await page.getByText('Login successful!').waitFor();
+}
+
+/** Shows the hover bar of a comment as a keyboard user reaches it: by focusing the comment. */
+async function focusComment(page: Driver, index: number): Promise<void> {
+  await page.evaluate(
+    (index: number) => document.querySelectorAll<HTMLElement>('.hub-right-panel-msg')[index]!.focus(),
+    index,
+  );
+  await page.locator('.hub-right-panel-msg-hover-bar-visible').waitFor();
+}
+
+/**
+ * The notes tab reads "Notes" while its accessible name is "Close comments",
+ * as the product specifies; axe wants the shown word in the name. Allowed on
+ * that button only.
+ */
+const allowed = [{ rule: 'label-content-name-mismatch', selector: 'button.graph-tab-comments' }];
+
+/** The serious accessibility violations inside the screen under test. */
+async function violationsWithin(page: Driver, scope: string) {
+  const violations = await accessibilityViolations(page, allowed);
+  const inside = await page.evaluate(
+    ({ targets, scope }: { targets: string[]; scope: string }) =>
+      targets.map((target) => !!document.querySelector(target)?.closest(scope)),
+    { targets: violations.map((violation) => violation.target), scope },
+  );
+  return violations.filter((_, i) => inside[i]);
+}
+
+describeWithSession('collaboration', {}, (session) => {
+  it('takes a note through a reply, a reaction and its removal to its deletion', async () => {
+    const page = session.driver;
+    await page.setViewportSize({ width: 1500, height: 950 });
+    await page.goto(`${pageOrigin}/login`);
+    await page.evaluate(() => localStorage.clear());
+    const space = await signInWithSpace(page, session.standin, 'noter@example.test', [
+      { title: 'Notes article', url: 'https://articles.example.test/notes' },
+    ]);
+    await openResource(page, space.id, space.resources[0]!.id);
+    await page.locator('.react-flow__node.branch-node').first().waitFor({ timeout: 20000 });
+    if ((await page.getByLabel('Close comments').count()) === 0) await page.getByLabel('Comments').click();
+    await page.getByText('No notes yet').waitFor();
+
+    const note = page.getByPlaceholder('Add a note...');
+    await note.fill('A first <b>note</b>');
+    await page.press('Enter');
+    const thread = page.locator('.hub-right-panel-thread');
+    await thread.getByText('A first <b>note</b>').waitFor();
+    expect(await page.locator('.hub-right-panel-msg-text b').count()).toBe(0);
+
+    await focusComment(page, 0);
+    await page.getByRole('button', { name: 'Reply' }).click();
+    await page.getByText('Replying to thread').waitFor();
+    await page.getByPlaceholder('Click Reply on a message to add a comment').fill('An answer');
+    await page.press('Enter');
+    await thread.getByText('An answer').waitFor();
+    expect(await thread.count()).toBe(1);
+    expect(await thread.locator('.hub-right-panel-msg').count()).toBe(2);
+
+    await focusComment(page, 0);
+    await page.getByRole('button', { name: 'Add reaction' }).click();
+    await page.waitForFunction(
+      () =>
+        !!document
+          .querySelector('.hub-right-panel-emoji-picker-wrap em-emoji-picker')
+          ?.shadowRoot?.querySelector('button[aria-label="👍"]'),
+      null,
+      { timeout: 15000 },
+    );
+    await shot(page, 'notes-picker');
+    await page.evaluate(() =>
+      document
+        .querySelector('.hub-right-panel-emoji-picker-wrap em-emoji-picker')!
+        .shadowRoot!.querySelector<HTMLButtonElement>('button[aria-label="👍"]')!
+        .click(),
+    );
+    const pill = page.locator('.hub-right-panel-reaction.user-reacted');
+    await pill.waitFor();
+    expect(await pill.textContent()).toBe('👍1');
+    expect(await page.locator('.hub-right-panel-emoji-picker-wrap').count()).toBe(0);
+    await shot(page, 'notes');
+    expect(await violationsWithin(page, '.hub-right-panel')).toEqual([]);
+
+    await pill.click();
+    await poll('the reaction to go', async () =>
+      (await page.locator('.hub-right-panel-reaction').count()) === 0 ? true : undefined,
+    );
+
+    await page.getByRole('button', { name: 'Delete thread' }).click();
+    await page.getByText('Are you sure you want to delete this thread and all its comments?').waitFor();
+    await page.locator('.confirmation-content').getByRole('button', { name: 'Delete' }).click();
+    await page.getByText('No notes yet').waitFor();
+    await page.reload();
+    await page.locator('.react-flow__node.branch-node').first().waitFor({ timeout: 20000 });
+    if ((await page.getByLabel('Close comments').count()) === 0) await page.getByLabel('Comments').click();
+    await page.getByText('No notes yet').waitFor();
+    const article = 'https://articles.example.test/notes';
+    expect(session.outsideRequests().filter((request) => request.url !== article)).toEqual([]);
+  });
+
+  it('lets an owner add, change and remove a member, and shows a plain member no "Add Member"', async () => {
+    const page = session.driver;
+    const { standin } = session;
+    const owner = await standin.signUp('olive@example.test', 'Olive', password);
+    const plain = await standin.signUp('pat@example.test', 'Pat', password);
+    await standin.signUp('newt@example.test', 'Newt', password);
+    await call(session, owner.sessionJwt, 'POST', '/organization-profile', { orgName: 'Acme <i>Labs</i>' });
+    await call(session, owner.sessionJwt, 'POST', '/members', {
+      userId: plain.user.userId,
+      orgRoles: ['member'],
+      invitedBy: 'Olive',
+    });
+
+    await signInAs(page, 'pat@example.test', 'Pat');
+    await page.goto(`${pageOrigin}/org-members`);
+    await page.getByText('Acme <i>Labs</i>').waitFor();
+    await page.getByText('Owner: Olive').waitFor();
+    expect(await page.getByRole('button', { name: 'Add Member' }).count()).toBe(0);
+    expect(
+      await page.evaluate(() => Array.from(document.querySelectorAll('th'), (cell) => cell.textContent)),
+    ).toEqual(['Member', 'Email', 'Roles', 'Joined']);
+    await shot(page, 'members-plain');
+
+    await signInAs(page, 'olive@example.test', 'Olive');
+    await page.goto(`${pageOrigin}/org-members`);
+    await page.getByText('Total Members: 2').waitFor();
+    await page.getByRole('button', { name: 'Add Member' }).click();
+    const popover = page.locator('.MuiPopover-paper');
+    await popover.getByText('Add Member to Acme <i>Labs</i>').waitFor();
+    await popover.getByLabel('Email').fill('newt@example.test');
+    await popover.getByRole('button', { name: 'Add Member' }).click();
+    await page.getByText('Member added successfully').waitFor();
+    await page.getByText('Total Members: 3').waitFor();
+    await shot(page, 'members-added');
+    expect(await violationsWithin(page, '[data-screen="OrganizationMembersPage"], .MuiSnackbar-root')).toEqual([]);
+
+    await page.getByLabel('Edit Newt').click();
+    await popover.getByText('Edit Member').waitFor();
+    await popover.getByRole('combobox').click();
+    await page.getByRole('option', { name: 'Admin' }).click();
+    await page.press('Escape');
+    await popover.getByRole('button', { name: 'Update Member' }).click();
+    await page.getByText('Member updated successfully').waitFor();
+    await page.waitForFunction(
+      () =>
+        Array.from(document.querySelectorAll('tr')).some(
+          (row) => row.textContent?.includes('newt@example.test') && row.textContent.includes('admin'),
+        ),
+      null,
+      { timeout: 5000 },
+    );
+
+    await page.getByLabel('Remove Newt').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Remove' }).click();
+    await page.getByText('Member removed successfully').waitFor();
+    await page.getByText('Total Members: 2').waitFor();
+    const members = (await call(session, owner.sessionJwt, 'GET', '/members/query')).data as unknown[];
+    expect(members).toHaveLength(2);
+  });
+
+  it('accepts an invitation link for the signed-in invitee and refuses one addressed to someone else', async () => {
+    const page = session.driver;
+    const { standin } = session;
+    const owner = await standin.signUp('host@example.test', 'Host', password);
+    const created = await call(session, owner.sessionJwt, 'POST', '/spaces', {
+      userId: owner.user.userId,
+      title: 'Shared reading',
+      description: '',
+      resources: [],
+    });
+    const spaceId = created.id as string;
+    await call(session, owner.sessionJwt, 'POST', `/spaces/${spaceId}/share`, {
+      sharingSetting: {
+        isPublic: false,
+        sharedUsers: ['guest@example.test', 'carol@example.test'],
+        sharedTeams: [],
+      },
+    });
+    const statuses = async () => {
+      const space = (await call(session, owner.sessionJwt, 'GET', `/spaces/${spaceId}`)) as {
+        sharingSetting: { sharedUsers: { inviteEmail: string; invitationStatus: string }[] };
+      };
+      return Object.fromEntries(
+        space.sharingSetting.sharedUsers.map((user) => [user.inviteEmail, user.invitationStatus]),
+      );
+    };
+
+    await signInAs(page, 'guest@example.test', 'Guest');
+    // Addressed to Carol: refused at once, nothing accepted.
+    await page.goto(`${pageOrigin}/spaces/${spaceId}/accept-invitation/carol%40example.test`);
+    await page.waitForURL(`${pageOrigin}/`, { timeout: 2000 });
+    expect(await statuses()).toEqual({ 'guest@example.test': 'pending', 'carol@example.test': 'pending' });
+
+    const started = Date.now();
+    await page.goto(`${pageOrigin}/spaces/${spaceId}/accept-invitation/guest%40example.test`);
+    await poll('the invitation to be accepted', async () =>
+      (await statuses())['guest@example.test'] === 'accepted' ? true : undefined,
+    );
+    await page.waitForURL(`${pageOrigin}/`, { timeout: 10000 });
+    expect(Date.now() - started).toBeGreaterThan(2500);
+    expect(await statuses()).toEqual({ 'guest@example.test': 'accepted', 'carol@example.test': 'pending' });
+  });
+});
