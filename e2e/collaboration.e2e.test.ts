@@ -41,6 +41,32 @@ async function signInAs(page: Driver, email: string, name: string): Promise<void
   await page.getByText('Login successful!').waitFor();
 }
 
+/**
+ * Clicks once nothing lies over the element any more: WebDriver refuses a
+ * click that lands on a closing menu's backdrop or a pane still settling.
+ */
+const clickWhenFree = (target: { click(): Promise<void> }, what: string) =>
+  poll(`a click on ${what}`, async () => {
+    try {
+      await target.click();
+      return true;
+    } catch (error) {
+      if (String(error).includes('intercepted')) return undefined;
+      throw error;
+    }
+  });
+
+/** Opens the notes pane unless the workspace shows it already. */
+async function openNotes(page: Driver): Promise<void> {
+  await poll('the notes pane', async () => {
+    if ((await page.getByLabel('Close comments').count()) > 0) return true;
+    const tab = page.locator('button.graph-tab-comments');
+    if ((await tab.count()) > 0) await clickWhenFree(tab.first(), 'the notes tab');
+    return undefined;
+  });
+  await page.getByText('No notes yet').waitFor();
+}
+
 /** Shows the hover bar of a comment as a keyboard user reaches it: by focusing the comment. */
 async function focusComment(page: Driver, index: number): Promise<void> {
   await page.evaluate(
@@ -79,8 +105,7 @@ describeWithSession('collaboration', {}, (session) => {
     ]);
     await openResource(page, space.id, space.resources[0]!.id);
     await page.locator('.react-flow__node.branch-node').first().waitFor({ timeout: 20000 });
-    if ((await page.getByLabel('Close comments').count()) === 0) await page.getByLabel('Comments').click();
-    await page.getByText('No notes yet').waitFor();
+    await openNotes(page);
 
     const note = page.getByPlaceholder('Add a note...');
     await note.fill('A first <b>note</b>');
@@ -133,10 +158,11 @@ describeWithSession('collaboration', {}, (session) => {
     await page.getByText('No notes yet').waitFor();
     await page.reload();
     await page.locator('.react-flow__node.branch-node').first().waitFor({ timeout: 20000 });
-    if ((await page.getByLabel('Close comments').count()) === 0) await page.getByLabel('Comments').click();
-    await page.getByText('No notes yet').waitFor();
-    const article = 'https://articles.example.test/notes';
-    expect(session.outsideRequests().filter((request) => request.url !== article)).toEqual([]);
+    await openNotes(page);
+    // The preview frames the saved article itself (WebKit asks the proxy for
+    // a tunnel to its host); nothing else leaves the machine.
+    const outside = session.outsideRequests();
+    expect(outside.filter((request) => new URL(request.url).hostname !== 'articles.example.test')).toEqual([]);
   });
 
   it('lets an owner add, change and remove a member, and shows a plain member no "Add Member"', async () => {
@@ -175,12 +201,12 @@ describeWithSession('collaboration', {}, (session) => {
     await shot(page, 'members-added');
     expect(await violationsWithin(page, '[data-screen="OrganizationMembersPage"], .MuiSnackbar-root')).toEqual([]);
 
-    await page.getByLabel('Edit Newt').click();
+    await clickWhenFree(page.getByLabel('Edit Newt'), 'Edit Newt');
     await popover.getByText('Edit Member').waitFor();
     await popover.getByRole('combobox').click();
     await page.getByRole('option', { name: 'Admin' }).click();
     await page.press('Escape');
-    await popover.getByRole('button', { name: 'Update Member' }).click();
+    await clickWhenFree(popover.getByRole('button', { name: 'Update Member' }), 'Update Member');
     await page.getByText('Member updated successfully').waitFor();
     await page.waitForFunction(
       () =>
@@ -191,8 +217,8 @@ describeWithSession('collaboration', {}, (session) => {
       { timeout: 5000 },
     );
 
-    await page.getByLabel('Remove Newt').click();
-    await page.getByRole('dialog').getByRole('button', { name: 'Remove' }).click();
+    await clickWhenFree(page.getByLabel('Remove Newt'), 'Remove Newt');
+    await clickWhenFree(page.getByRole('dialog').getByRole('button', { name: 'Remove' }), 'Remove');
     await page.getByText('Member removed successfully').waitFor();
     await page.getByText('Total Members: 2').waitFor();
     const members = (await call(session, owner.sessionJwt, 'GET', '/members/query')).data as unknown[];
