@@ -116,6 +116,8 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
   it('shares the space with an invitee and by its public link, and copies the link', async () => {
     const page = session.driver;
     await recordClipboard(page);
+    // The gallery settles (its cards, their previews) before the bar is used.
+    await page.waitForNetworkIdle();
     await page.getByRole('button', { name: 'Share' }).click();
     const dialog = page.getByRole('dialog');
     await dialog.getByText("Share 'Focus reading'").waitFor();
@@ -134,6 +136,9 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
     await dialog.getByRole('combobox').click();
     await page.getByRole('option', { name: 'Anyone with the link' }).click();
     await page.getByText('Space is now public').waitFor();
+    // The option list fades out over the dialog before the dialog takes clicks again.
+    await page.getByRole('option', { name: 'Restricted' }).waitFor({ state: 'hidden' });
+    await page.locator('.MuiMenu-root, .MuiPopover-root').waitFor({ state: 'hidden' });
     await dialog.getByRole('button', { name: 'Copy Link', exact: true }).click();
     await dialog.getByRole('button', { name: 'Copied' }).first().waitFor();
     const copied = await copiedTexts(page);
@@ -162,6 +167,7 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
       sessionStorage.clear();
     });
     await page.goto(publicLink);
+    await page.waitForNetworkIdle();
     await page.getByRole('heading', { name: 'Focus reading' }).waitFor();
     expect(await page.getByRole('button', { name: 'Share' }).count()).toBe(0);
     expect(await page.getByRole('button', { name: 'Edit' }).count()).toBe(0);
