@@ -47,15 +47,8 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
     session = undefined;
   });
 
-  async function api(method: string, path: string, jwt: string, body?: unknown) {
-    const answer = await fetch(`${session!.standin.origin}/api/v1${path}`, {
-      method,
-      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${jwt}` },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const text = await answer.text();
-    return { status: answer.status, body: text ? JSON.parse(text) : null };
-  }
+  const api = (method: string, path: string, jwt: string, body?: unknown) =>
+    session!.standin.call(method, path, jwt, body);
 
   /** A signed-in owner with a space of 60 resources and one playlist, the gallery open on it. */
   async function openGallery(): Promise<Seeded & { page: Driver; jwt: string }> {

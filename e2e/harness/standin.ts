@@ -142,6 +142,17 @@ export class Standin {
   }
 
   /** Registers (or signs in) an account directly, as the sign-in screen would. */
+  /** One call of the back end's API as a signed-in client makes it; the JSON answer parsed. */
+  async call(method: string, path: string, jwt: string, body?: unknown) {
+    const answer = await fetch(`${this.origin}/api/v1${path}`, {
+      method,
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${jwt}` },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const text = await answer.text();
+    return { status: answer.status, body: text ? JSON.parse(text) : null };
+  }
+
   async signUp(email: string, name: string, password = 'password123') {
     const response = await fetch(`${this.origin}/auth/sign-up-or-in`, {
       method: 'POST',
