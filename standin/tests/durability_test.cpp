@@ -166,5 +166,37 @@ TEST(Durability, threads_comments_and_reactions_are_there_after_a_kill_and_a_res
     EXPECT_EQ(reactions.body["data"][0]["emoji"], "👍");
 }
 
+TEST(Durability, goals_and_their_pins_are_there_after_a_kill_and_a_restart)
+{
+    TempDir dir;
+    std::string db = dir.file("standin.db");
+    std::string token, space, goal;
+    {
+        ChildServer child(db);
+        auto signed_in = child.call("POST", "/auth/sign-up-or-in", {},
+            Json { { "email", "goals@example.test" }, { "name", "G" }, { "password", "password123" } });
+        ASSERT_EQ(signed_in.status, 200);
+        token = signed_in.body["sessionJwt"];
+        space = child
+                    .call("POST", "/api/v1/spaces", token,
+                        Json { { "userId", signed_in.body["user"]["userId"] }, { "title", "Jazz" } })
+                    .body["id"];
+        goal = child.call("POST", "/api/v1/user-memory/goal", token, Json { { "goalText", "Jazz harmony" } })
+                   .body["data"]["id"];
+        ASSERT_EQ(child
+                      .call("POST", "/api/v1/user-memory/" + goal + "/focus-spaces/pin", token,
+                          Json { { "spaceIds", { space } } })
+                      .status,
+            200);
+        child.kill_now();
+    }
+    ChildServer restarted(db);
+    auto listed = restarted.call("GET", "/api/v1/user-memory?memoryType=goal", token);
+    ASSERT_EQ(listed.status, 200) << listed.body.dump();
+    ASSERT_EQ(listed.body["data"].size(), 1u);
+    EXPECT_EQ(listed.body["data"][0]["id"], goal);
+    EXPECT_EQ(listed.body["data"][0]["payload"]["pinnedSpaceIds"], Json({ space }));
+}
+
 } // namespace
 } // namespace qv::standin::testing
