@@ -317,6 +317,21 @@ describe.skipIf(testBuildSkipReason !== null)('screen capture of the resource pr
       await new Promise((resolve) => setTimeout(resolve, 1500));
       await page.getByRole('button', { name: 'Screenshot', exact: true }).click();
       await page.getByText('Screenshot captured. You can now annotate it.').waitFor({ timeout: 20000 });
+      // The host's file of the capture is gone once read: removing it again fails.
+      const secondRemoval = await page.evaluate(async (property) => {
+        const host = (window as unknown as Record<string, { invoke: (command: string, args?: unknown) => Promise<unknown> }>)[property]!;
+        const windows = (await host.invoke('plugin:screenshots|get_screenshotable_windows')) as { id: number; title: string }[];
+        const own = windows.find((w) => w.title === 'Quorvandelle') ?? windows[0]!;
+        // The capture asks for the removal without waiting for it.
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        try {
+          await host.invoke('plugin:screenshots|remove_window_screenshot', { id: own.id });
+        } catch (error) {
+          return String(error);
+        }
+        return 'still there';
+      }, bridgeProperty);
+      expect(secondRemoval).not.toBe('still there');
       await dragRectangle(page, [10, 20], [40, 50]);
       await saveAndOpenGallery(page);
       const stored = await storedColours(page, [
