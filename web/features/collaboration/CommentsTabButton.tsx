@@ -4,8 +4,8 @@ export interface CommentsTabButtonProps {
   className?: string;
 }
 
-/** A panel with a narrow filled column at its left: the closed notes pane. */
-function OpenPanelIcon() {
+/** A 16 × 16 window outline; the column inside says whether the pane is open. */
+function PanelIcon({ open }: { open: boolean }) {
   return (
     <svg
       className="graph-tab-comments-icon"
@@ -17,25 +17,13 @@ function OpenPanelIcon() {
       focusable="false"
     >
       <rect x="1.5" y="2.5" width="13" height="11" rx="1.5" stroke="currentColor" />
-      <rect x="2" y="3" width="3.5" height="10" rx="1" fill="currentColor" />
-    </svg>
-  );
-}
-
-/** The outline of a window with a column at its right: the open notes pane. */
-function ClosePanelIcon() {
-  return (
-    <svg
-      className="graph-tab-comments-icon"
-      width="16"
-      height="16"
-      viewBox="0 0 16 16"
-      fill="none"
-      aria-hidden="true"
-      focusable="false"
-    >
-      <rect x="1.5" y="2.5" width="13" height="11" rx="1.5" stroke="currentColor" />
-      <line x1="10.5" y1="2.5" x2="10.5" y2="13.5" stroke="currentColor" />
+      {open ? (
+        // The outline of a column at the right: the open notes pane.
+        <line x1="10.5" y1="2.5" x2="10.5" y2="13.5" stroke="currentColor" />
+      ) : (
+        // A narrow filled column at the left: the closed pane.
+        <rect x="2" y="3" width="3.5" height="10" rx="1" fill="currentColor" />
+      )}
     </svg>
   );
 }
@@ -56,7 +44,7 @@ export default function CommentsTabButton({
       aria-label={isActive ? 'Close comments' : 'Comments'}
       onClick={onClick}
     >
-      {isActive ? <ClosePanelIcon /> : <OpenPanelIcon />}
+      <PanelIcon open={isActive} />
       Notes
     </button>
   );

@@ -287,7 +287,7 @@ describe('the notes panel', () => {
     await waitFor(() => expect(sent('DELETE').map((r) => r.url)).toEqual(['/threads/t1']));
   });
 
-  it("edits its own comment and leaves others' without Edit or Delete", async () => {
+  it("edits and deletes its own comment, and leaves others' without Edit or Delete", async () => {
     const user = userEvent.setup();
     await openPanel([
       thread('t1', [
@@ -311,5 +311,12 @@ describe('the notes panel', () => {
     await waitFor(() => expect(screen.queryByLabelText('Edit comment')).toBeNull());
     expect(sent('PUT')[0]).toMatchObject({ url: '/comments/c1', body: { comment: 'changed' } });
     expect(within(mine!).getByText('changed')).toBeInTheDocument();
+
+    fireEvent.mouseEnter(mine!);
+    await user.click(within(mine!).getByRole('button', { name: 'Delete' }));
+    const dialog = within(document.querySelector<HTMLElement>('.confirmation-content')!);
+    expect(dialog.getByText('Are you sure you want to delete this comment?')).toBeInTheDocument();
+    await user.click(dialog.getByRole('button', { name: 'Delete' }));
+    await waitFor(() => expect(sent('DELETE').map((r) => r.url)).toEqual(['/comments/c1']));
   });
 });

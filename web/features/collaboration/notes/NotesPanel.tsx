@@ -40,6 +40,22 @@ function commentAge(createdAt: string | undefined): string {
   return formatDistanceToNow(date, { addSuffix: true });
 }
 
+interface Deletion {
+  kind: 'comment' | 'thread';
+  id: string;
+}
+
+const deletionTexts = {
+  comment: {
+    title: 'Delete comment',
+    message: 'Are you sure you want to delete this comment?',
+  },
+  thread: {
+    title: 'Delete thread',
+    message: 'Are you sure you want to delete this thread and all its comments?',
+  },
+};
+
 interface HoverAction {
   label: string;
   icon: ReactNode;
@@ -64,8 +80,7 @@ export function NotesPanel() {
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
   const [pickerComment, setPickerComment] = useState<string | null>(null);
   const [hoveredComment, setHoveredComment] = useState<string | null>(null);
-  const [commentToDelete, setCommentToDelete] = useState<string | null>(null);
-  const [threadToDelete, setThreadToDelete] = useState<string | null>(null);
+  const [deletion, setDeletion] = useState<Deletion | null>(null);
   const pickerWrap = useRef<HTMLDivElement | null>(null);
   // Comments whose reactions were asked for: each is asked once, until its
   // list leaves the store (deleted, or all cleared) or its request failed.
@@ -198,7 +213,7 @@ export function NotesPanel() {
       actions.push({
         label: 'Delete',
         icon: <DeleteOutlineIcon sx={{ fontSize: 18 }} />,
-        onClick: () => setCommentToDelete(comment.id),
+        onClick: () => setDeletion({ kind: 'comment', id: comment.id }),
       });
     const { text, folding } = foldedText(comment.comment ?? '', expanded.has(comment.id));
     const onBlur = (event: FocusEvent<HTMLDivElement>) => {
@@ -364,7 +379,7 @@ export function NotesPanel() {
                           size="small"
                           className="hub-right-panel-thread-delete-btn"
                           aria-label="Delete thread"
-                          onClick={() => setThreadToDelete(thread.id)}
+                          onClick={() => setDeletion({ kind: 'thread', id: thread.id })}
                         >
                           <DeleteOutlineIcon sx={{ fontSize: 18 }} />
                         </IconButton>
@@ -386,26 +401,19 @@ export function NotesPanel() {
         />
       </div>
       <ConfirmationDialog
-        isOpen={commentToDelete !== null}
-        onClose={() => setCommentToDelete(null)}
+        isOpen={deletion !== null}
+        onClose={() => setDeletion(null)}
         onConfirm={() => {
-          const id = commentToDelete;
-          if (id) void run(() => dispatch(threadThunks.deleteComment(id)).unwrap());
+          if (!deletion) return;
+          const { kind, id } = deletion;
+          void run(() =>
+            kind === 'comment'
+              ? dispatch(threadThunks.deleteComment(id)).unwrap()
+              : dispatch(threadThunks.deleteThread(id)).unwrap(),
+          );
         }}
-        title="Delete comment"
-        message="Are you sure you want to delete this comment?"
-        confirmText="Delete"
-        type="danger"
-      />
-      <ConfirmationDialog
-        isOpen={threadToDelete !== null}
-        onClose={() => setThreadToDelete(null)}
-        onConfirm={() => {
-          const id = threadToDelete;
-          if (id) void run(() => dispatch(threadThunks.deleteThread(id)).unwrap());
-        }}
-        title="Delete thread"
-        message="Are you sure you want to delete this thread and all its comments?"
+        title={deletionTexts[deletion?.kind ?? 'comment'].title}
+        message={deletionTexts[deletion?.kind ?? 'comment'].message}
         confirmText="Delete"
         type="danger"
       />
