@@ -76,6 +76,7 @@ try {
   console.log(
     `filter change to PDFs (to the next frame): ${show(stat('filterChange'))}  (goal ≤ 100 ms)`,
   );
+  console.log(`  of which React's render and commit: ${show(stat('filterCommit'))}`);
   console.log(`cards on the first page: 50; after the filter: ${measured[0].cards}`);
 } finally {
   await browser?.close();

@@ -87,11 +87,13 @@ async function round(list: Resource[]) {
   const pdfs = host.querySelector<HTMLButtonElement>('button[aria-label^="Filter by PDFs"]')!;
   const clicked = performance.now();
   pdfs.click();
+  await Promise.resolve();
+  const filterCommit = performance.now() - clicked;
   const filterChange = (await nextFrame()) - clicked;
   const cards = host.querySelectorAll('.resource-card').length;
   root.unmount();
   await nextFrame();
-  return { firstRender, filterChange, cards };
+  return { firstRender, filterCommit, filterChange, cards };
 }
 
 async function run() {
