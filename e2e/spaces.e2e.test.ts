@@ -210,6 +210,13 @@ describeWithSession('the spaces page and the resources table', {}, (session) => 
       Array.from(document.querySelectorAll('[role="columnheader"]')).map((h) => h.textContent),
     );
     expect(headers).toEqual(['', 'Resource Title', 'Maps', 'Cards', 'Insights', 'Content Type', 'Duration', 'Status']);
+    const widths = await page.evaluate(() =>
+      Array.from(document.querySelectorAll('[role="columnheader"]')).map((h) =>
+        Math.round(h.getBoundingClientRect().width),
+      ),
+    );
+    expect([widths[0], ...widths.slice(2)]).toEqual([50, 100, 100, 100, 120, 100, 100]);
+    expect(widths[1]).toBeGreaterThan(200);
     expect(await page.getByText('in Reading pile').first().isVisible()).toBe(true);
     expect(await accessibilityViolations(page)).toEqual([]);
 
