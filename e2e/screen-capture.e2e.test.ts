@@ -138,7 +138,7 @@ describe.skipIf(testBuildSkipReason !== null)('screen capture of the resource pr
   /** A signed-in owner with a space of one resource, open in the workspace. */
   async function openResource(
     link: string,
-    options: { fakeBridge?: boolean; refuseSharing?: boolean } = {},
+    options: { fakeBridge?: boolean; refuseSharing?: boolean; sharedTab?: number[] } = {},
   ) {
     session = await startSession({ testBuild: true, analysisStepMs: 100 });
     const page = session.driver;
@@ -148,6 +148,27 @@ describe.skipIf(testBuildSkipReason !== null)('screen capture of the resource pr
         navigator.mediaDevices.getDisplayMedia = () =>
           Promise.reject(new DOMException('Permission denied', 'NotAllowedError'));
       });
+    }
+    if (options.sharedTab) {
+      // The shared tab as a stream of frames of one colour, twice the viewport's size.
+      await (session as ChromiumSession).browser.page.addInitScript((colour: number[]) => {
+        navigator.mediaDevices.getDisplayMedia = async () => {
+          const canvas = document.createElement('canvas');
+          canvas.width = window.innerWidth * 2;
+          canvas.height = window.innerHeight * 2;
+          const context = canvas.getContext('2d')!;
+          const paint = () => {
+            context.fillStyle = `rgb(${colour.join(',')})`;
+            context.fillRect(0, 0, canvas.width, canvas.height);
+          };
+          paint();
+          const stream = canvas.captureStream(30);
+          const timer = setInterval(paint, 50);
+          (window as unknown as { qvTestTracks: MediaStreamTrack[] }).qvTestTracks = stream.getTracks();
+          stream.getTracks()[0]!.addEventListener('ended', () => clearInterval(timer));
+          return stream;
+        };
+      }, options.sharedTab);
     }
     if (options.fakeBridge) {
       const { page: chromium } = (session as ChromiumSession).browser;
@@ -302,6 +323,31 @@ describe.skipIf(testBuildSkipReason !== null)('screen capture of the resource pr
       expect(await accessibilityViolations(page, aroundTheGallery)).toEqual([]);
       await page.press('Escape');
       await page.locator('.snapShot-image').waitFor({ state: 'hidden' });
+      await deleteStored(page, jwt, resourceId);
+      session!.assertNoOutsideTraffic();
+    },
+    90000,
+  );
+
+  it.skipIf(engine !== 'chromium')(
+    'crops the target out of a frame of the shared tab, and stops the stream',
+    async () => {
+      const shared = [30, 90, 200];
+      const { page, jwt, resourceId } = await openResource(`${contentOrigin}/swatch.html`, {
+        sharedTab: shared,
+      });
+      await page.locator('.webpage-preview-container iframe').waitFor();
+      await page.getByRole('button', { name: 'Screenshot', exact: true }).click();
+      await page.getByText('Screenshot captured. You can now annotate it.').waitFor({ timeout: 20000 });
+      expect(
+        await page.evaluate(() =>
+          (window as unknown as { qvTestTracks: MediaStreamTrack[] }).qvTestTracks.map((t) => t.readyState),
+        ),
+      ).toEqual(['ended']);
+      await saveAndOpenGallery(page);
+      const stored = await storedColours(page, [[50, 50]]);
+      expect(near(stored.colours[0]!, shared), `frame colour ${stored.colours[0]}`).toBe(true);
+      expect(stored.width).toBe(3840);
       await deleteStored(page, jwt, resourceId);
       session!.assertNoOutsideTraffic();
     },
