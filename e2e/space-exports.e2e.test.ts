@@ -4,6 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page, Request, Route } from 'playwright-core';
 import { afterAll, expect, it } from 'vitest';
+import { accessibilityViolations } from './harness/axe';
 import { describeWithChromiumSession } from './harness/describeWithSession';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
@@ -89,8 +90,21 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
     expect(await url(2).getAttribute('class')).toBe('link-input');
     expect(await driver.locator('.status-indicator .checking').count()).toBe(1);
 
+    // The editor and the header pass axe; the gallery below answers for itself.
+    const violations = [];
+    for (const violation of await accessibilityViolations(driver)) {
+      const inEditor = await driver.evaluate(
+        (target) => !!document.querySelector(target)?.closest('.space-edit-container, .map-header'),
+        violation.target,
+      );
+      if (inEditor) violations.push(violation);
+    }
+    expect(violations).toEqual([]);
+    await page.screenshot({ path: '/tmp/shots/spacepage/editor-chromium.png' });
+
     // The slow site's probe is given up after about 8 s, and it is still saved.
-    await expect.poll(() => url(4).getAttribute('class'), { timeout: 12000 }).toBe('link-input invalid');
+    await expect.poll(() => driver.locator('.status-indicator .checking').count(), { timeout: 12000 }).toBe(0);
+    expect(await url(4).getAttribute('class')).toBe('link-input invalid');
     expect(probes.filter((probe) => probe.includes('localhost'))).toEqual([]);
     // One probe per address: the rows that did not change were not asked again.
     const counts = new Map<string, number>();

@@ -319,15 +319,14 @@ function LinkRowView(props: LinkRowViewProps) {
   const { row, index, isDragged, canRemove, showDuplicate, onChange, onRemove } = props;
   const { status } = row;
   const blank = row.url.trim() === '';
-  const inputClass = blank
-    ? 'link-input'
-    : status.isValid && status.isAccessible
-      ? 'link-input valid'
-      : status.isValid && status.isAccessible === false
-        ? 'link-input invalid'
-        : status.isValid
-          ? 'link-input'
-          : 'link-input invalid';
+  // A valid link that is never probed (a local address) is marked neither way.
+  const unprobed = status.isValid && !status.isChecking && status.isAccessible === undefined;
+  const inputClass =
+    blank || unprobed
+      ? 'link-input'
+      : status.isValid && status.isAccessible
+        ? 'link-input valid'
+        : 'link-input invalid';
   const badge = blank ? null : kindBadge(row.url);
   const unreachable = status.isValid && status.isAccessible === false;
   const cancelDrag = (event: { preventDefault: () => void; stopPropagation: () => void }) => {
