@@ -158,6 +158,7 @@ describeWithSession('the spaces page and the resources table', {}, (session) => 
     await page.getByText('Failed to delete some spaces').waitFor();
     expect(await page.getByRole('dialog').isVisible()).toBe(true);
     await page.getByText('2 spaces selected').waitFor();
+    expect(await accessibilityViolations(page)).toEqual([]);
 
     const left = await api<{ data: { id: string }[] }>('GET', `/spaces/user/${account.userId}?viewMode=all`);
     expect(left.data.map((space) => space.id).sort()).toEqual([second.id, third.id].sort());
@@ -171,6 +172,7 @@ describeWithSession('the spaces page and the resources table', {}, (session) => 
     await signIn(page);
     await page.goto(`${pageOrigin}/spaces`);
     await page.getByRole('heading', { name: 'No spaces found' }).waitFor();
+    expect(await accessibilityViolations(page)).toEqual([]);
 
     for (let i = 0; i < 4; i++) await createSpace(`Grid space ${i}`);
     await page.goto(`${pageOrigin}/spaces`);
