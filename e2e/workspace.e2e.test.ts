@@ -8,6 +8,7 @@ import {
   openResource,
   previewWidth,
   resourceOf,
+  sharePublicly,
   signInWithSpace,
   type CreatedSpace,
 } from './workspace/openSpace';
@@ -108,6 +109,30 @@ describeWithSession('the resource workspace', { analysisStepMs: 150 }, (session)
     expect(await page.locator('.preview-content iframe').count()).toBe(0);
     await shot('workspace-refused');
     expect(await accessibilityViolations(page, allowed)).toEqual([]);
+  });
+
+  it('a visitor without an account studies a shared space: the analysis arrives, no learning memory is asked for', async () => {
+    const page = session.driver;
+    const shareLink = new URL(await sharePublicly(session.standin, space));
+    const resource = resourceOf(space, links.article);
+    // Signed out: the page keeps no session of the owner.
+    await page.evaluate(() => {
+      localStorage.clear();
+      sessionStorage.clear();
+    });
+    await session.standin.reset();
+    await page.goto(`${shareLink.origin}/public/spaces/${space.id}/${resource.id}${shareLink.search}`);
+    await page.locator('iframe[title="Webpage Preview"]').waitFor();
+    await page.locator('.map-area-with-zoom .react-flow__node').first().waitFor({ timeout: 15000 });
+    await page.getByRole('button', { name: '2. Highlights' }).click();
+    await page.locator('.highlight-cards-center').waitFor();
+    expect(await page.locator('.highlights-learning-flow').count()).toBe(0);
+    const calls = await session.standin.requests();
+    expect(calls.filter((call) => call.path.includes('/posts/'))).toEqual([]);
+    const analyze = calls.filter((call) => call.path.includes('/analyze'));
+    expect(analyze.length).toBeGreaterThan(0);
+    expect(analyze.every((call) => !call.hadBearer)).toBe(true);
+    session.assertNoOutsideTraffic();
   });
 });
 

@@ -7,6 +7,8 @@ import { fillSignInForm } from '../harness/signInForm';
 export interface CreatedSpace {
   id: string;
   resources: { id: string; link: string; title: string }[];
+  /** The owner's session, for calls a test makes beside the page. */
+  ownerToken: string;
 }
 
 /** Signs in through the login screen and creates a space with the links on the back end. */
@@ -27,8 +29,8 @@ export async function signInWithSpace(
     body: JSON.stringify({ userId: account.user.userId, title: 'Reading list', description: '', resources: links }),
   });
   if (created.status !== 201) throw new Error(`space not created: ${created.status} ${await created.text()}`);
-  const space = (await created.json()) as CreatedSpace;
-  return space;
+  const space = (await created.json()) as Omit<CreatedSpace, 'ownerToken'>;
+  return { ...space, ownerToken: account.sessionJwt };
 }
 
 export function resourceOf(space: CreatedSpace, url: string) {
@@ -98,4 +100,17 @@ export async function dragSplitBar(page: Driver, index: number, x: number) {
 
 export async function previewWidth(page: Driver): Promise<number> {
   return page.evaluate(() => Math.round(document.querySelector('.split-layout-left')!.getBoundingClientRect().width));
+}
+
+/** Makes the space public and answers the page address of its share link. */
+export async function sharePublicly(standin: Standin, space: CreatedSpace): Promise<string> {
+  const headers = { 'Content-Type': 'application/json', Authorization: `Bearer ${space.ownerToken}` };
+  const shared = await fetch(`${standin.origin}/api/v1/spaces/${space.id}/share`, {
+    method: 'POST',
+    headers,
+    body: JSON.stringify({ sharingSetting: { isPublic: true, sharedUsers: [], sharedTeams: [] } }),
+  });
+  if (!shared.ok) throw new Error(`not shared: ${shared.status}`);
+  const link = await fetch(`${standin.origin}/api/v1/spaces/${space.id}/public`, { headers });
+  return (await link.json()) as string;
 }
