@@ -206,6 +206,21 @@ describe('the analysis run of the workspace', () => {
     expect(analyzeRequests()).toHaveLength(2);
   });
 
+  it("a change of the space's list after a finished run starts no new one by itself", async () => {
+    const { store } = renderWorkspace();
+    await started();
+    await emit({ type: 'signal', status: 'completed', percent: 100, analysisResult: signal });
+    await advance(1000);
+    // The finished result changes the list (the learning counts), and the space is read again.
+    await act(async () => {
+      store.dispatch(setCurrentSpace({ ...space, resources: [{ ...resource }] }));
+      await settle();
+    });
+    await flush();
+    expect(FakeEventSource.instances).toHaveLength(1);
+    expect(analyzeRequests()).toHaveLength(1);
+  });
+
   it('a failed analysis names its type, empties its view and leaves the status a second later', async () => {
     const { store } = renderWorkspace();
     await started();

@@ -80,6 +80,8 @@ export function useAnalysisRun({ space, resourceId, viewType }: AnalysisRunInput
   const alive = useRef(true);
   const closeStream = useRef<(() => void) | null>(null);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  /** The resource whose analysis this workspace started last. */
+  const startedRun = useRef<string | null>(null);
 
   useEffect(() => {
     isAnalyzingRef.current = analysisState.isAnalyzing;
@@ -154,18 +156,20 @@ export function useAnalysisRun({ space, resourceId, viewType }: AnalysisRunInput
   const spaceId = space?.id;
   const hasResources = (space?.resources?.length ?? 0) > 0 || (space?.resourceCount ?? 0) > 0;
 
-  const attempt = useCallback(async () => {
-    if (!spaceId || !resourceId) return;
-    if (viewType !== 'mindmap') return;
-    if (!hasResources) return;
-    if (inFlight.current) return;
+  /** One attempt; answers the resource whose start it made, if it made one. */
+  const attempt = useCallback(async (): Promise<string | null> => {
+    if (!spaceId || !resourceId) return null;
+    if (viewType !== 'mindmap') return null;
+    if (!hasResources) return null;
+    if (inFlight.current) return null;
     inFlight.current = true;
     const startedFor = resourceId;
-    if (isAnalyzingRef.current) return;
+    if (isAnalyzingRef.current) return null;
 
+    startedRun.current = startedFor;
     setAnalysisState((state) => ({ ...state, isAnalyzing: true }));
     await clearAnalysesNow();
-    if (!alive.current) return;
+    if (!alive.current) return null;
     try {
       const close = await analysisProgressClient.subscribeToProgress(
         startedFor,
@@ -173,7 +177,7 @@ export function useAnalysisRun({ space, resourceId, viewType }: AnalysisRunInput
       );
       if (!alive.current) {
         close();
-        return;
+        return null;
       }
       closeStream.current?.();
       closeStream.current = close;
@@ -181,8 +185,9 @@ export function useAnalysisRun({ space, resourceId, viewType }: AnalysisRunInput
         spaceThunks.analyzeSpace({ spaceId, resourceId: startedFor, forceUpdate: false }),
       ).unwrap();
       inFlight.current = false;
+      return startedFor;
     } catch {
-      if (!alive.current) return;
+      if (!alive.current) return null;
       // A start that failed brings no messages: its stream has nothing to wait for.
       closeStream.current?.();
       closeStream.current = null;
@@ -190,6 +195,7 @@ export function useAnalysisRun({ space, resourceId, viewType }: AnalysisRunInput
       setAnalysisState((state) => ({ ...state, isAnalyzing: false }));
       await clearAnalysesNow();
       inFlight.current = false;
+      return null;
     }
   }, [
     spaceId,
@@ -203,11 +209,18 @@ export function useAnalysisRun({ space, resourceId, viewType }: AnalysisRunInput
 
   const resources = space?.resources;
   const resourceCount = space?.resourceCount;
+  const lastEntry = useRef<{ viewType: ViewType; resourceId: string | undefined } | null>(null);
   useEffect(() => {
+    // Entering the map view, or another resource, is always an attempt. A
+    // change of the space's list alone is one only until this workspace has
+    // started the resource's analysis: results change the list (learning
+    // counts), and must not start the next run by themselves.
+    const entry = lastEntry.current;
+    const entered = !entry || entry.viewType !== viewType || entry.resourceId !== resourceId;
+    lastEntry.current = { viewType, resourceId };
+    if (!entered && startedRun.current === resourceId) return;
     void attempt();
-    // An attempt on every entry into the map view and on every change of
-    // the space's resources or the open resource while it is shown.
-  }, [attempt, resources, resourceCount]);
+  }, [attempt, viewType, resourceId, resources, resourceCount]);
 
   useEffect(() => {
     alive.current = true;
