@@ -16,7 +16,8 @@ async function shot(page: Driver, name: string): Promise<void> {
   const dir = process.env.QV_SHOTS_DIR;
   if (!dir) return;
   const file = join(dir, `${page.engine}-collaboration-${name}.png`);
-  await new Promise((resolve) => setTimeout(resolve, 1000));
+  // The desktop window repaints a little after the page has changed.
+  await new Promise((resolve) => setTimeout(resolve, 2500));
   if (page instanceof ChromiumDriver) await page.page.screenshot({ path: file });
   else execFileSync('import', ['-window', 'root', file]);
 }
