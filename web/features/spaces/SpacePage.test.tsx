@@ -1,4 +1,4 @@
-import { act, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import type { UnknownAction } from '@reduxjs/toolkit';
 import { describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../../app/store';
@@ -151,5 +151,51 @@ describe('the space page', () => {
     renderPage('/open-space/missing');
     await waitFor(() => expect(toast.error).toHaveBeenCalledWith('Failed to load space'));
     expect(document.querySelector('.loading-spinner')).toBeNull();
+  });
+
+  it('lets the owner rename the open resource, sending only a changed title', async () => {
+    const toast = (await import('react-hot-toast')).default;
+    api.answer = (request) => {
+      if (request.method === 'PUT')
+        return { status: 200, body: { ...space('s1').resources![1], title: 'Renamed' } };
+      return answerSpaces(request);
+    };
+    const { store } = renderPage('/open-space/s1/s1-r2');
+    store.dispatch({
+      type: 'users/getUserProfile/fulfilled',
+      payload: { id: 'u-1', email: 'ada@example.com', name: 'Ada', createdAt: '' },
+    });
+    const edit = await screen.findByRole('button', { name: 'Edit title' });
+    await act(async () => edit.click());
+    const input = screen.getByLabelText('Edit resource title');
+    await act(async () => {
+      fireEvent.change(input, { target: { value: ' Second ' } });
+      fireEvent.keyDown(input, { key: 'Enter' });
+    });
+    expect(api.requests.filter((r) => r.method === 'PUT')).toEqual([]);
+    await act(async () => screen.getByRole('button', { name: 'Edit title' }).click());
+    await act(async () => {
+      fireEvent.change(screen.getByLabelText('Edit resource title'), {
+        target: { value: 'Renamed' },
+      });
+      fireEvent.click(screen.getByRole('button', { name: 'Save title' }));
+    });
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith('Title updated'));
+    const put = api.requests.find((r) => r.method === 'PUT')!;
+    expect([put.url, put.body]).toEqual(['/resources/s1-r2', { title: 'Renamed' }]);
+    expect(store.getState().resources.currentResource?.title).toBe('Renamed');
+    expect(screen.getByText('Renamed')).toBeTruthy();
+  });
+
+  it('offers no rename or delete to a reader', async () => {
+    api.answer = answerSpaces;
+    const { store } = renderPage('/open-space/s1/s1-r2');
+    store.dispatch({
+      type: 'users/getUserProfile/fulfilled',
+      payload: { id: 'someone-else', email: 'bo@example.com', name: 'Bo', createdAt: '' },
+    });
+    await waitFor(() => expect(workspace()).not.toBeNull());
+    expect(screen.queryByRole('button', { name: 'Edit title' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Delete resource' })).toBeNull();
   });
 });

@@ -3,6 +3,7 @@ import CheckBoxOutlineBlankIcon from '@mui/icons-material/CheckBoxOutlineBlank';
 import CloseIcon from '@mui/icons-material/Close';
 import ContentCopyIcon from '@mui/icons-material/ContentCopy';
 import DeleteOutlineIcon from '@mui/icons-material/DeleteOutline';
+import EditIcon from '@mui/icons-material/Edit';
 import GridViewIcon from '@mui/icons-material/GridView';
 import MenuIcon from '@mui/icons-material/Menu';
 import OpenInNewIcon from '@mui/icons-material/OpenInNew';
@@ -82,6 +83,8 @@ export function SpaceHeader(props: SpaceHeaderProps) {
     onSelectModeToggle,
     resourceSortOption,
     onResourceSortOptionChange,
+    canEditResourceTitle = false,
+    onStartEditResourceTitle,
     isEditingResourceTitle = false,
     resourceTitleEditValue = '',
     onResourceTitleEditChange,
@@ -263,6 +266,18 @@ export function SpaceHeader(props: SpaceHeaderProps) {
                   <Tooltip title={contentTitle ?? ''}>
                     <span className="map-header-breadcrumb-title">{contentTitle}</span>
                   </Tooltip>
+                  {canEditResourceTitle && onStartEditResourceTitle && (
+                    <Tooltip title="Edit title">
+                      <IconButton
+                        size="small"
+                        className="map-header-title-action-btn map-header-edit-title-btn"
+                        aria-label="Edit title"
+                        onClick={onStartEditResourceTitle}
+                      >
+                        <EditIcon sx={{ fontSize: 16 }} />
+                      </IconButton>
+                    </Tooltip>
+                  )}
                   {contentLink && (
                     <span className="map-header-title-actions">
                       <Tooltip title="Copy link">
