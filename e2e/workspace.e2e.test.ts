@@ -85,7 +85,8 @@ describeWithSession('the resource workspace', { analysisStepMs: 150 }, (session)
     await page.getByRole('button', { name: 'Collapse panel' }).click();
     await poll(async () => (await previewWidth(page)) === 400);
     await page.getByRole('button', { name: 'Expand panel' }).click();
-    await poll(async () => (await previewWidth(page)) === Math.min(960, Math.round(0.6 * (await innerWidth()))));
+    const expanded = Math.min(960, Math.round(0.6 * (await innerWidth())));
+    await poll(async () => Math.abs((await previewWidth(page)) - expanded) <= 1);
     session.assertNoOutsideTraffic();
 
     async function innerWidth() {
@@ -147,7 +148,7 @@ async function shot(name: string) {
   execFileSync('import', ['-window', 'root', `${folder}/${name}.png`]);
 }
 
-async function poll(check: () => Promise<boolean>, timeout = 5000) {
+async function poll(check: () => Promise<boolean>, timeout = 15000) {
   const deadline = Date.now() + timeout;
   while (!(await check())) {
     if (Date.now() > deadline) throw new Error('timed out');

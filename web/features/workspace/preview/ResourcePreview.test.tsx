@@ -140,6 +140,41 @@ describe('the preview of each link kind', () => {
   });
 });
 
+describe('the directory', () => {
+  it('shows titles as text, leads rows to their resource route and offers no delete on the public page', async () => {
+    const title = '<img src=x onerror="alert(1)"> Notes';
+    const link = 'https://articles.example.test/post';
+    const userSpace = spaceWith(link, { title });
+    const view = renderWithProviders(
+      [
+        {
+          path: '/public/spaces/:spaceId',
+          element: (
+            <ResourcePreview
+              selectedLink=""
+              userSpace={userSpace}
+              isPublic
+              onDeleteResource={() => {}}
+              isPreviewPanelExpanded={false}
+              onPreviewExpandChange={() => {}}
+            />
+          ),
+        },
+      ],
+      { path: '/public/spaces/s1?token=t0k' },
+    );
+    await act(settle);
+    expect(view.getByText(title)).toBeInTheDocument();
+    expect(document.querySelector('.preview-directory img')).toBeNull();
+    expect(view.getByRole('link', { name: /Notes/ })).toHaveAttribute(
+      'href',
+      '/public/spaces/s1/r1?token=t0k',
+    );
+    expect(view.queryByRole('button', { name: 'Delete resource' })).toBeNull();
+    expect(view.getByRole('button', { name: 'Copy link' })).toBeInTheDocument();
+  });
+});
+
 describe('the refused-frame test and the markdown fallback', () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
