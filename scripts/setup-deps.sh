@@ -11,7 +11,7 @@ packages=(
   libbrotli-dev nlohmann-json3-dev libcpp-httplib-dev libssl-dev libsqlite3-dev libpng-dev
   googletest libgtest-dev libgmock-dev
   chromium webkit2gtk-driver xvfb xauth dbus-x11 xdg-utils
-  wrk imagemagick
+  wrk imagemagick poppler-utils
 )
 
 missing=()
