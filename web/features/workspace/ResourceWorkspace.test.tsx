@@ -326,6 +326,26 @@ describe('learning memory in the workspace', () => {
     expect(screen.getByRole('checkbox', { name: 'Mark all as learned' })).not.toBeChecked();
   });
 
+  it('reads the learning memory again once a run has produced it', async () => {
+    let answer: Record<string, unknown> = {};
+    api.answer = (request) =>
+      request.url.startsWith('/posts/space/')
+        ? { status: 200, body: { success: true, data: answer } }
+        : undefined;
+    const { store } = renderWorkspace('mindmap', { ...space, resources: [counted] });
+    await started();
+    const fetches = () => api.requests.filter((r) => r.url.startsWith('/posts/space/')).length;
+    await waitFor(() => expect(fetches()).toBe(1));
+    expect(store.getState().memory.postsBySection.branch_1).toBeUndefined();
+
+    answer = sections;
+    await emit({ type: 'memory', status: 'completed', percent: 100, hasFollowUp: false });
+    await waitFor(() => expect(fetches()).toBe(2));
+    await waitFor(() =>
+      expect(store.getState().memory.postsBySection.branch_1?.memoryId).toBe('m1'),
+    );
+  });
+
   it('the public page fetches no learning memory and shows no highlights header', async () => {
     renderWorkspace('highlights', space, true);
     await act(settle);

@@ -108,7 +108,7 @@ export default function ResourceWorkspace({
   const setLeftWidth = onLeftPanelWidthChange ?? setOwnLeftWidth;
 
   const resourceId = currentResource?.id;
-  const { analysisState, resetPhase } = useAnalysisRun({
+  const { analysisState, resetPhase, memoryRevision } = useAnalysisRun({
     space: userSpace,
     resourceId,
     viewType,
@@ -118,6 +118,7 @@ export default function ResourceWorkspace({
     resource: currentResource,
     analysis: currentAnalysis,
     isPublic,
+    memoryRevision,
   });
 
   const playbackTime = playback && playback.resourceId === resourceId ? playback.seconds : null;

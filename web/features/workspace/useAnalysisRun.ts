@@ -75,6 +75,9 @@ export interface AnalysisRunInputs {
 export function useAnalysisRun({ space, resourceId, viewType }: AnalysisRunInputs) {
   const dispatch = useAppDispatch();
   const [analysisState, setAnalysisState] = useState<AnalysisState>(initialAnalysisState);
+  // Counts the learning-memory results of this workspace's runs: a resource's
+  // first run creates its memory sections, which the workspace then reads.
+  const [memoryRevision, setMemoryRevision] = useState(0);
   const inFlight = useRef(false);
   const isAnalyzingRef = useRef(false);
   const alive = useRef(true);
@@ -129,6 +132,7 @@ export function useAnalysisRun({ space, resourceId, viewType }: AnalysisRunInput
         return;
       }
       if (status === 'completed') {
+        if (type === 'memory') setMemoryRevision((revision) => revision + 1);
         if (event.analysisResult !== undefined && event.analysisResult !== null) {
           if (type === 'signal')
             dispatch(setCurrentAnalysis(event.analysisResult as InsightAnalysis));
@@ -240,5 +244,5 @@ export function useAnalysisRun({ space, resourceId, viewType }: AnalysisRunInput
     setAnalysisState((state) => ({ ...state, phase: 'extraction' }));
   }, [clearAnalysesNow]);
 
-  return { analysisState, resetPhase };
+  return { analysisState, resetPhase, memoryRevision };
 }

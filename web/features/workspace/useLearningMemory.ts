@@ -18,6 +18,8 @@ export interface LearningMemoryInputs {
   resource: Resource | null;
   analysis: InsightAnalysis | null;
   isPublic: boolean;
+  /** Changes when a run has produced learning memory, which is then read again. */
+  memoryRevision?: number;
 }
 
 /**
@@ -25,7 +27,13 @@ export interface LearningMemoryInputs {
  * counts: the store changes first, the back end is told afterwards, and a
  * failed write is neither reported nor undone.
  */
-export function useLearningMemory({ space, resource, analysis, isPublic }: LearningMemoryInputs) {
+export function useLearningMemory({
+  space,
+  resource,
+  analysis,
+  isPublic,
+  memoryRevision = 0,
+}: LearningMemoryInputs) {
   const dispatch = useAppDispatch();
   const postsBySection = useAppSelector((state) => state.memory.postsBySection);
   const [isMarkingAll, setIsMarkingAll] = useState(false);
@@ -41,7 +49,7 @@ export function useLearningMemory({ space, resource, analysis, isPublic }: Learn
   useEffect(() => {
     if (!spaceId || !resourceId || isPublic) return;
     dispatch(memoryThunks.getPostsBySpaceIdResourceId({ spaceId, resourceId })).catch(() => {});
-  }, [dispatch, spaceId, resourceId, isPublic]);
+  }, [dispatch, spaceId, resourceId, isPublic, memoryRevision]);
 
   useEffect(() => {
     if (!analysis || !resource) return;
