@@ -19,7 +19,6 @@ const articleLink = 'http://127.0.0.1:9/articles/learning-by-doing';
  */
 const othersScreens = [
   { rule: 'label-content-name-mismatch', selector: '.graph-tab-comments' },
-  { rule: 'scrollable-region-focusable', selector: '.preview-content' },
 ];
 
 interface Lesson {

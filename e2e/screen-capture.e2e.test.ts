@@ -24,7 +24,6 @@ const password = 'long enough secret';
  */
 const aroundTheGallery = [
   { rule: 'label-content-name-mismatch', selector: '.graph-tab-comments' },
-  { rule: 'scrollable-region-focusable', selector: '.preview-content' },
 ];
 const bridgeProperty = (
   JSON.parse(readFileSync(new URL('../config/app.json', import.meta.url), 'utf8')) as {

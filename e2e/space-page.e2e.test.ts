@@ -17,7 +17,6 @@ const shots = '/tmp/shots/spacepage';
  */
 const hostedParts = [
   { rule: 'label-content-name-mismatch', selector: '.graph-tab-comments' },
-  { rule: 'scrollable-region-focusable', selector: '.preview-content' },
 ];
 
 /** Pages of this made-up site are what the spaces link to; their previews never leave the machine. */
