@@ -1,3 +1,4 @@
+import { FaFileAlt, FaFilePdf, FaMapMarkedAlt } from 'react-icons/fa';
 import CircularProgress from '@mui/material/CircularProgress';
 import Menu from '@mui/material/Menu';
 import MenuItem from '@mui/material/MenuItem';
@@ -42,7 +43,11 @@ export interface ResourceCardProps {
 const stop = (event: { stopPropagation: () => void }) => event.stopPropagation();
 
 function MapIcon() {
-  return <i className="fas fa-map-marked-alt" aria-hidden="true" />;
+  return (
+    <i className="fas fa-map-marked-alt" aria-hidden="true">
+      <FaMapMarkedAlt />
+    </i>
+  );
 }
 
 /** The thumbnail of a video that cannot be played here; steps down the sizes when one fails. */
@@ -218,7 +223,9 @@ function ResourceCardBody({
             <i
               className={kind === 'google_doc' ? 'fas fa-file-alt' : 'fas fa-file-pdf'}
               aria-hidden="true"
-            />
+            >
+              {kind === 'google_doc' ? <FaFileAlt /> : <FaFilePdf />}
+            </i>
           </div>
           <div className="google-preview-content">
             <span className="google-type">
