@@ -58,6 +58,7 @@ import {
 } from './list/spacesOrder';
 import { useGoals, useRankingSpaces, useStoreSpaceLists } from './list/useSpacesLists';
 import { useSpaceActions } from './list/useSpaceActions';
+import { deleteInTurn } from './deleteInTurn';
 import './gallery/filterSidebar.css';
 import './list/spacesPage.css';
 
@@ -227,23 +228,20 @@ export default function SpacesPage() {
     const ids = [...selectedIds];
     if (ids.length === 0) return;
     setIsBulkDeleting(true);
-    const deleted: string[] = [];
-    try {
-      for (const spaceId of ids) {
-        await dispatch(spaceThunks.deleteSpace({ spaceId })).unwrap();
-        deleted.push(spaceId);
-      }
+    const deleted = await deleteInTurn(ids, (spaceId) =>
+      dispatch(spaceThunks.deleteSpace({ spaceId })).unwrap(),
+    );
+    if (deleted.length > 0) setDeletedIds((previous) => new Set([...previous, ...deleted]));
+    if (deleted.length === ids.length) {
       setSelectedIds([]);
       setBulkDeleteOpen(false);
       toast.success(`Deleted ${ids.length} ${spacesWord(ids.length)}`);
-    } catch {
+    } else {
       // The spaces deleted before the failure are gone; the rest stay selected.
       setSelectedIds((current) => current.filter((id) => !deleted.includes(id)));
       toast.error('Failed to delete some spaces');
-    } finally {
-      if (deleted.length > 0) setDeletedIds((previous) => new Set([...previous, ...deleted]));
-      setIsBulkDeleting(false);
     }
+    setIsBulkDeleting(false);
   };
 
   const deleteOne = useCallback(

@@ -47,6 +47,7 @@ import {
 import { ResourceCard } from './ResourceCard';
 import { ResourceFilterSidebar } from './ResourceFilterSidebar';
 import { ResourceList } from './ResourceList';
+import { deleteInTurn } from '../deleteInTurn';
 import { isPlaylistFilter, playlistFilter, playlistIdOf } from './resourceFilters';
 
 export interface ResourceGalleryProps {
@@ -349,15 +350,9 @@ export default function ResourceGallery({
     const ids = [...selection];
     if (ids.length === 0) return;
     setBulkDeleting(true);
-    const deleted: string[] = [];
-    for (const id of ids) {
-      try {
-        await dispatch(resourceThunks.deleteResource(id)).unwrap();
-        deleted.push(id);
-      } catch {
-        break;
-      }
-    }
+    const deleted = await deleteInTurn(ids, (id) =>
+      dispatch(resourceThunks.deleteResource(id)).unwrap(),
+    );
     if (deleted.length > 0) dropFromWorking(deleted);
     if (deleted.length === ids.length) {
       endSelection();
