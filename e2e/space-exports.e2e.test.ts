@@ -162,6 +162,8 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
     await driver.goto(`${pageOrigin}/open-space/${space.id}/${attention.id}`);
     // The workspace runs the analysis; the map is drawn once it has arrived.
     await expect.poll(() => driver.locator('.react-flow__node').count(), { timeout: 30000 }).toBeGreaterThan(0);
+    // The run's progress toasts stand over the action bar's menus until they have gone.
+    await expect.poll(() => page.locator('[role="status"]').count(), { timeout: 30000 }).toBe(0);
 
     async function download(entry: string) {
       await driver.getByRole('button', { name: 'Download options' }).click();
