@@ -97,6 +97,11 @@ function parseHttpUrl(url: string | null | undefined): URL | null {
   }
 }
 
+/** The link itself when it is an absolute http or https address, else null. */
+export function httpUrlOrNull(url: string | null | undefined): string | null {
+  return parseHttpUrl(url) ? (url as string) : null;
+}
+
 /** True when `hostname` is `host` or one of its subdomains. */
 export function isHostOrSubdomain(hostname: string, host: string): boolean {
   const name = hostname.toLowerCase();

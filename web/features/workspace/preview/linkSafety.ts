@@ -6,6 +6,8 @@
  * itself, free of any sandbox).
  */
 
+import { httpUrlOrNull } from '../../../data/links/linkKinds';
+
 /** The port the desktop host serves the app on. */
 const appPort = '9527';
 
@@ -17,12 +19,7 @@ function parseUrl(url: string, base?: string): URL | null {
   }
 }
 
-/** The link itself when it is an absolute http or https address, else null. */
-export function httpUrlOrNull(url: string | null | undefined): string | null {
-  if (typeof url !== 'string' || url === '') return null;
-  const parsed = parseUrl(url);
-  return parsed && (parsed.protocol === 'http:' || parsed.protocol === 'https:') ? url : null;
-}
+export { httpUrlOrNull };
 
 export function isHttpUrl(url: string | null | undefined): boolean {
   return httpUrlOrNull(url) !== null;
