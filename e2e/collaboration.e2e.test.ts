@@ -196,8 +196,10 @@ describeWithSession('collaboration', {}, (session) => {
     const popover = page.locator('.MuiPopover-paper');
     await popover.getByText('Add Member to Acme <i>Labs</i>').waitFor();
     await popover.getByLabel('Email').fill('newt@example.test');
+    // The desktop window's driver types key by key: add only once the whole address stands.
+    await expect.poll(() => popover.getByLabel('Email').inputValue()).toBe('newt@example.test');
     await popover.getByRole('button', { name: 'Add Member' }).click();
-    await page.getByText('Member added successfully').waitFor();
+    await page.getByText('Member added successfully').waitFor({ timeout: 20000 });
     await page.getByText('Total Members: 3').waitFor();
     await shot(page, 'members-added');
     expect(await violationsWithin(page, '[data-screen="OrganizationMembersPage"], .MuiSnackbar-root')).toEqual([]);
