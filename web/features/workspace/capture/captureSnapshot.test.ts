@@ -379,6 +379,30 @@ describe('the browser roads', () => {
 });
 
 describe('captureSnapshot', () => {
+  it.each<[string, CapturePlayer['getPlayerState']]>([
+    [
+      'throws',
+      () => {
+        throw new Error('player gone');
+      },
+    ],
+    ['rejects', () => Promise.reject(new Error('player gone'))],
+  ])('captures a video whose state query %s, as a paused one', async (_, getPlayerState) => {
+    makeTarget('youtube-preview preview-iframe');
+    const player: CapturePlayer = { getPlayerState, pauseVideo: vi.fn(), playVideo: vi.fn() };
+    const { controls, dialog, errors, capturingSeen } = makeControls();
+
+    await expect(
+      captureSnapshot(view('youtube', { player, isPlayerReady: true }), controls, makeEnv().env),
+    ).resolves.toBeUndefined();
+
+    expect(dialog).toHaveLength(1);
+    expect(errors).toEqual([]);
+    expect(capturingSeen).toEqual([true, false]);
+    expect(player.pauseVideo).toHaveBeenCalled();
+    expect(controls.wasPlayingBeforeCapture.current).toBe(false);
+  });
+
   it('refuses a second capture while one runs and a YouTube capture without a player', async () => {
     const { controls, errors, capturingSeen } = makeControls();
     controls.capturing.current = true;

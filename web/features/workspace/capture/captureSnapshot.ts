@@ -108,6 +108,18 @@ async function runRoad(subject: CaptureSubject, env: CaptureEnvironment): Promis
   return domRoad(subject, env.roads);
 }
 
+/**
+ * The player's state, 2 (paused) when it offers no query or the query fails:
+ * a player that cannot say whether it plays is not resumed afterwards.
+ */
+async function playerState(player: CapturePlayer): Promise<number> {
+  try {
+    return player.getPlayerState ? await player.getPlayerState() : 2;
+  } catch {
+    return 2;
+  }
+}
+
 function resumeIfPaused(view: CaptureView, controls: CaptureControls) {
   if (controls.wasPlayingBeforeCapture.current && view.linkKind === 'youtube' && view.player) {
     view.player.playVideo?.();
@@ -159,17 +171,14 @@ export async function captureSnapshot(
       pdfLocation: view.pdfLocation,
     };
     if (view.linkKind === 'youtube' && view.player && view.isPlayerReady) {
-      const state = view.player.getPlayerState ? await view.player.getPlayerState() : 2;
-      if (state === 1) controls.wasPlayingBeforeCapture.current = true;
+      if ((await playerState(view.player)) === 1) controls.wasPlayingBeforeCapture.current = true;
       view.player.pauseVideo?.();
     }
-    try {
-      const result = await runRoad(subject, env);
-      controls.openScreenshotDialog(result.canvas, result.message);
-    } catch (error) {
-      resumeIfPaused(read(), controls);
-      controls.toastError(captureFailureMessage(error));
-    }
+    const result = await runRoad(subject, env);
+    controls.openScreenshotDialog(result.canvas, result.message);
+  } catch (error) {
+    resumeIfPaused(read(), controls);
+    controls.toastError(captureFailureMessage(error));
   } finally {
     target?.classList.remove('capturing-snapshot', 'hide-controls');
     controls.capturing.current = false;

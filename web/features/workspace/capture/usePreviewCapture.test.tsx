@@ -4,7 +4,7 @@ import { createAppStore } from '../../../app/store';
 import { addPendingSnapshot, makePendingSnapshot } from '../../../data/files/snapshotsSlice';
 import { installFakeApi } from '../../../test/fakeApi';
 import { renderWithProviders } from '../../../test/renderWithProviders';
-import type { CaptureEnvironment } from './captureSnapshot';
+import type { CaptureEnvironment, CapturePlayer } from './captureSnapshot';
 import { installFakeCanvas, paint } from './fakeCanvas';
 import { newCanvas } from './imageRoutines';
 import { defaultRoadDeps } from './roads';
@@ -21,16 +21,25 @@ const environment: CaptureEnvironment = {
   },
 };
 
-function Preview({ resourceId = 'r1' }: { resourceId?: string }) {
+function Preview({
+  resourceId = 'r1',
+  player,
+}: {
+  resourceId?: string;
+  /** Makes the preview a YouTube one with this player. */
+  player?: CapturePlayer;
+}) {
   const capture = usePreviewCapture({
     selectedLink: 'https://example.com/a',
-    linkKind: 'webpage',
+    linkKind: player ? 'youtube' : 'webpage',
     selectedResource: { id: resourceId, link: 'https://example.com/a' },
+    player: () => player ?? null,
+    isPlayerReady: !!player,
     environment,
   });
   return (
     <div>
-      <div className="webpage-preview-container" />
+      <div className={player ? 'youtube-preview preview-iframe' : 'webpage-preview-container'} />
       <button disabled={capture.isCapturing} onClick={() => void capture.captureSnapshot()}>
         {capture.isCapturing ? 'Capturing...' : 'Screenshot'}
       </button>
@@ -197,6 +206,25 @@ describe('the preview capture and its annotation dialog', () => {
     await waitFor(() =>
       expect(store.getState().snapshots.pendingSnapshots.map((m) => m.id)).toEqual([other.id]),
     );
+  });
+
+  it('drops the mark even when the capture meets a player whose state query fails', async () => {
+    const store = signedInStore();
+    const player: CapturePlayer = {
+      getPlayerState: () => Promise.reject(new Error('player gone')),
+      pauseVideo: () => undefined,
+    };
+    renderWithProviders(<Preview player={player} />, { store });
+    const mark = makePendingSnapshot('r1', 0, new Date(1000));
+    act(() => {
+      store.dispatch(addPendingSnapshot(mark));
+    });
+
+    act(() => {
+      window.dispatchEvent(new CustomEvent('capturePendingSnapshot', { detail: mark }));
+    });
+    await screen.findByRole('dialog', { name: 'Screenshot Preview' });
+    await waitFor(() => expect(store.getState().snapshots.pendingSnapshots).toEqual([]));
   });
 
   it('marks the moment with a pending record of the resource', () => {

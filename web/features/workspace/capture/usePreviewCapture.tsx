@@ -129,8 +129,11 @@ export function usePreviewCapture(options: PreviewCaptureOptions) {
       const mark = (event as CustomEvent<PendingSnapshot | undefined>).detail;
       const resource = latest.current.selectedResource;
       if (!mark || !resource || mark.resourceId !== resource.id) return;
-      await captureSnapshot();
-      dispatch(removePendingSnapshot(mark.id));
+      try {
+        await captureSnapshot();
+      } finally {
+        dispatch(removePendingSnapshot(mark.id));
+      }
     };
     window.addEventListener(CAPTURE_PENDING_SNAPSHOT, handleCapturePendingSnapshot);
     return () => window.removeEventListener(CAPTURE_PENDING_SNAPSHOT, handleCapturePendingSnapshot);
