@@ -330,6 +330,8 @@ export default function AnnotationLayer({
     if (now && (now.width !== box.width || now.height !== box.height)) setBox(now);
     lastPoint.current = point;
     if (tool === AnnotationTool.TEXT) {
+      // The press would otherwise move the focus away from the field it opens.
+      event.preventDefault();
       openNewText(point);
       return;
     }
@@ -376,11 +378,13 @@ export default function AnnotationLayer({
   };
 
   const startMove = (event: ReactMouseEvent, annotation: Annotation) => {
+    // Measured now: the dialog may have scrolled since the box was last stored.
+    const now = measure() ?? box;
     setSelectedId(annotation.id);
     setMove({
       id: annotation.id,
-      offsetX: event.clientX - box.left - px(annotation.x),
-      offsetY: event.clientY - box.top - py(annotation.y),
+      offsetX: event.clientX - now.left - (annotation.x / 100) * now.width,
+      offsetY: event.clientY - now.top - (annotation.y / 100) * now.height,
     });
   };
 

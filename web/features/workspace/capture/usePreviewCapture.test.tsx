@@ -1,4 +1,5 @@
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../../../app/store';
 import { addPendingSnapshot, makePendingSnapshot } from '../../../data/files/snapshotsSlice';
@@ -182,6 +183,49 @@ describe('the preview capture and its annotation dialog', () => {
     fireEvent.keyDown(screen.getByPlaceholderText('Type text here...'), { key: 'Escape' });
     expect(screen.getByRole('dialog', { name: 'Screenshot Preview' })).toBeInTheDocument();
     expect(document.querySelector('.annotation-text')).toBeNull();
+  });
+
+  it('keeps the focus in a new text field opened by a press, also after a colour was picked', async () => {
+    const user = userEvent.setup();
+    renderWithProviders(<Preview />, { store: signedInStore() });
+    await openDialog();
+    await user.click(screen.getByRole('button', { name: '#00ff00' }));
+    await user.click(screen.getByRole('button', { name: 'Text Tool (or double-click anywhere)' }));
+    await user.pointer({
+      keys: '[MouseLeft]',
+      target: screen.getByTestId('annotation-surface'),
+      coords: { clientX: 40, clientY: 40 },
+    });
+    const field = screen.getByPlaceholderText('Type text here...');
+    expect(field).toHaveFocus();
+    await user.keyboard('Hello{Enter}');
+    const text = document.querySelector<HTMLElement>('.annotation-text');
+    expect(text).toHaveTextContent('Hello');
+    expect(text!.style.color).toBe('rgb(0, 255, 0)');
+  });
+
+  it('moves a mark by the pointer, measured where the image is at the press', async () => {
+    renderWithProviders(<Preview />, { store: signedInStore() });
+    await openDialog();
+    fireEvent.click(screen.getByRole('button', { name: 'Arrow Tool' }));
+    const surface = screen.getByTestId('annotation-surface');
+    fireEvent.mouseDown(surface, { clientX: 100, clientY: 100, button: 0, detail: 1 });
+    fireEvent.mouseMove(surface, { clientX: 300, clientY: 100 });
+    fireEvent.mouseUp(surface, { clientX: 300, clientY: 100 });
+    const shaft = () => surface.querySelector('line')!;
+    expect([shaft().getAttribute('x1'), shaft().getAttribute('y1')]).toEqual(['100', '100']);
+
+    // The dialog scrolls by 120 px: the image, and the arrow on it, move up.
+    const scrolled = { ...box, top: -120, bottom: 280, y: -120 };
+    vi.mocked(HTMLElement.prototype.getBoundingClientRect).mockImplementation(
+      () => ({ ...scrolled, toJSON: () => scrolled }) as DOMRect,
+    );
+    fireEvent.mouseDown(shaft(), { clientX: 200, clientY: -20, button: 0 });
+    fireEvent.mouseMove(document, { clientX: 210, clientY: -10 });
+    fireEvent.mouseUp(document, { clientX: 210, clientY: -10 });
+    const start = [shaft().getAttribute('x1'), shaft().getAttribute('y1')].map(Number);
+    expect(start[0]).toBeCloseTo(110);
+    expect(start[1]).toBeCloseTo(110);
   });
 
   it('captures for a mark of the open resource only, and then drops that mark', async () => {
