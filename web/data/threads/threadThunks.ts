@@ -1,5 +1,6 @@
-import { createAsyncThunk } from '@reduxjs/toolkit';
+import { createAction, createAsyncThunk } from '@reduxjs/toolkit';
 import { apiClient } from '../../app/api/apiClient';
+import type { ApiEnvelope } from '../records';
 import { path } from '../requestPaths';
 import type { Comment, Reaction, Thread } from './threadRecords';
 
@@ -33,11 +34,53 @@ const createThread = createAsyncThunk<CreateThreadAnswer, CreateThreadArgs>(
     ).data,
 );
 
-const getThreadsByResource = createAsyncThunk<Thread[] | undefined, string>(
+/** Threads asked for in one page of a resource's list. */
+export const threadPageSize = 100;
+
+/** One page of a resource's threads, as the list load that asked for it received it. */
+export const threadsPageLoaded = createAction<{
+  /** The `requestId` of the `getThreadsByResource` run. */
+  requestId: string;
+  resourceId: string;
+  page: number;
+  threads: Thread[];
+}>('threads/pageLoaded');
+
+/**
+ * A resource's threads, page by page: the first page is shown as soon as it
+ * arrives (`threadsPageLoaded`), the following ones are asked for in turn
+ * and appended; aborting the run stops it between pages. An answer without
+ * `pagination` is the whole list. `meta.paged` tells whether the pages
+ * were handed to the store one by one.
+ */
+const getThreadsByResource = createAsyncThunk<
+  Thread[] | undefined,
+  string,
+  { fulfilledMeta: { paged: boolean } }
+>(
   'threads/getByResource',
-  async (resourceId, { signal }) =>
-    (await apiClient.get<{ data?: Thread[] }>(path`/threads/resource/${resourceId}`, { signal }))
-      .data?.data,
+  async (resourceId, { signal, dispatch, requestId, fulfillWithValue }) => {
+    const pageOf = async (page: number) =>
+      (
+        await apiClient.get<ApiEnvelope<Thread[]>>(path`/threads/resource/${resourceId}`, {
+          params: { page, limit: threadPageSize },
+          signal,
+        })
+      ).data;
+    const first = await pageOf(1);
+    const pagination = first?.pagination;
+    if (!pagination || !Array.isArray(first.data))
+      return fulfillWithValue(first?.data, { paged: false });
+    const all = [...first.data];
+    dispatch(threadsPageLoaded({ requestId, resourceId, page: 1, threads: first.data }));
+    for (let page = 2; page <= pagination.totalPages && !signal.aborted; page += 1) {
+      const threads = (await pageOf(page))?.data;
+      if (!Array.isArray(threads) || threads.length === 0 || signal.aborted) break;
+      all.push(...threads);
+      dispatch(threadsPageLoaded({ requestId, resourceId, page, threads }));
+    }
+    return fulfillWithValue(all, { paged: true });
+  },
 );
 
 const deleteThread = createAsyncThunk<string, string>('threads/delete', async (threadId) => {

@@ -64,7 +64,7 @@ describe('thread thunks', () => {
       'getThreadsByResource',
       (s) => s.dispatch(threadThunks.getThreadsByResource('r/1')),
       'GET',
-      '/threads/resource/r%2F1',
+      '/threads/resource/r%2F1?page=1&limit=100',
       undefined,
     ],
     [
@@ -496,5 +496,110 @@ describe('threads slice', () => {
       'reactions/add',
       'reactions/remove',
     ]);
+  });
+});
+
+// The list of a resource's threads comes page by page; loads are abortable.
+describe('thread list loads', () => {
+  /** A fake back end whose answers the test gives one at a time, in order. */
+  function heldAnswers() {
+    const waiting: { url: string; answer: (value: FakeAnswer) => void }[] = [];
+    api.answer = (request) =>
+      new Promise<FakeAnswer>((resolve) => waiting.push({ url: request.url, answer: resolve }));
+    return {
+      /** Answers the oldest unanswered request, once it has been sent. */
+      async next(value: FakeAnswer) {
+        await vi.waitFor(() => expect(waiting.length).toBeGreaterThan(0));
+        const { url, answer } = waiting.shift()!;
+        answer(value);
+        return url;
+      },
+      waiting,
+    };
+  }
+  const page = (threads: Thread[], number: number, totalPages: number): FakeAnswer =>
+    ok({
+      success: true,
+      data: threads,
+      pagination: { page: number, limit: 100, total: totalPages * 100, totalPages },
+    });
+
+  it('shows the first page at once and appends the following ones, asked for in turn', async () => {
+    const held = heldAnswers();
+    const store = storeWith();
+    const loading = store.dispatch(threadThunks.getThreadsByResource('rA'));
+    expect(await held.next(page([thread('t1')], 1, 3))).toBe(
+      '/threads/resource/rA?page=1&limit=100',
+    );
+    await vi.waitFor(() => expect(store.getState().threads.threads).toHaveLength(1));
+    expect(store.getState().threads).toMatchObject({ resourceId: 'rA', loading: false });
+    // Only one page is asked for at a time.
+    await vi.waitFor(() => expect(held.waiting).toHaveLength(1));
+
+    // A note created while the pages arrive stays, once, wherever its page says.
+    api.answer = () => ok({ data: thread('t3', { comments: [] }) });
+    await store.dispatch(
+      threadThunks.createThread({
+        resourceId: 'rA',
+        positionX: 0,
+        positionY: 0,
+        initialComment: 'x',
+      }),
+    );
+    api.answer = (request) =>
+      new Promise<FakeAnswer>((resolve) =>
+        held.waiting.push({ url: request.url, answer: resolve }),
+      );
+    expect(await held.next(page([thread('t2')], 2, 3))).toBe(
+      '/threads/resource/rA?page=2&limit=100',
+    );
+    expect(await held.next(page([thread('t3'), thread('t4')], 3, 3))).toBe(
+      '/threads/resource/rA?page=3&limit=100',
+    );
+    await loading;
+    expect(store.getState().threads.threads.map((t) => t.id)).toEqual(['t1', 't3', 't2', 't4']);
+    expect(store.getState().threads).toMatchObject({ loading: false, error: null, listLoad: null });
+    expect(api.requests).toHaveLength(4);
+  });
+
+  it('stops between pages when aborted, keeping what came and recording no failure', async () => {
+    const held = heldAnswers();
+    const store = storeWith();
+    const loading = store.dispatch(threadThunks.getThreadsByResource('rA'));
+    await held.next(page([thread('t1')], 1, 3));
+    await vi.waitFor(() => expect(held.waiting).toHaveLength(1));
+    loading.abort();
+    await loading;
+    await held.next(page([thread('t2')], 2, 3));
+    await vi.waitFor(() => expect(held.waiting).toHaveLength(0));
+    expect(api.requests.map((r) => r.url)).toEqual([
+      '/threads/resource/rA?page=1&limit=100',
+      '/threads/resource/rA?page=2&limit=100',
+    ]);
+    expect(store.getState().threads).toMatchObject({
+      threads: [thread('t1')],
+      loading: false,
+      error: null,
+    });
+  });
+
+  it('leaves the next load running when the one before it is aborted', async () => {
+    const held = heldAnswers();
+    const store = storeWith({ error: 'old' });
+    const first = store.dispatch(threadThunks.getThreadsByResource('rA'));
+    const second = store.dispatch(threadThunks.getThreadsByResource('rB'));
+    first.abort();
+    await first;
+    expect(store.getState().threads).toMatchObject({ loading: true, error: null });
+    expect(await held.next(ok({ data: [thread('t5', { resource: 'rB' })] }))).toBe(
+      '/threads/resource/rB?page=1&limit=100',
+    );
+    await second;
+    expect(store.getState().threads).toMatchObject({
+      resourceId: 'rB',
+      threads: [thread('t5', { resource: 'rB' })],
+      loading: false,
+      error: null,
+    });
   });
 });

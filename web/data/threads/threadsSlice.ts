@@ -1,7 +1,7 @@
 import { createSlice, type PayloadAction } from '@reduxjs/toolkit';
 import { failureText } from '../../app/api/failures';
 import { threadResourceId, type Comment, type Reaction, type Thread } from './threadRecords';
-import { threadThunks } from './threadThunks';
+import { threadsPageLoaded, threadThunks } from './threadThunks';
 
 export interface ThreadsState {
   /** The resource whose threads were fetched last; null after a clear. */
@@ -16,6 +16,8 @@ export interface ThreadsState {
   reactions: Record<string, Reaction[]>;
   /** Comment id to true while a reaction request for it runs. */
   reactionLoading: Record<string, boolean>;
+  /** The `requestId` of the latest thread-list load while it runs. */
+  listLoad: string | null;
 }
 
 export const initialThreadsState: ThreadsState = {
@@ -26,6 +28,7 @@ export const initialThreadsState: ThreadsState = {
   error: null,
   reactions: {},
   reactionLoading: {},
+  listLoad: null,
 };
 
 /** The comment whose reaction list holds a reaction, if any list does. */
@@ -92,14 +95,44 @@ const threadsSlice = createSlice({
         state.loading = false;
         state.error = failureText(action, 'Failed to create thread');
       })
-      .addCase(getThreadsByResource.pending, started)
+      .addCase(getThreadsByResource.pending, (state, action) => {
+        started(state);
+        state.listLoad = action.meta.requestId;
+      })
+      .addCase(threadsPageLoaded, (state, action) => {
+        const { requestId, resourceId, page, threads } = action.payload;
+        if (requestId !== state.listLoad) return;
+        if (page === 1) {
+          // The first page is the list to show; the rest follows.
+          state.loading = false;
+          state.error = null;
+          state.resourceId = resourceId;
+          state.threads = threads;
+          return;
+        }
+        if (state.resourceId !== resourceId) return;
+        // A thread created meanwhile may come again in a later page.
+        const known = new Set(state.threads.map((thread) => thread.id));
+        for (const thread of threads) if (!known.has(thread.id)) state.threads.push(thread);
+      })
       .addCase(getThreadsByResource.fulfilled, (state, action) => {
+        const current = action.meta.requestId === state.listLoad;
+        if (current) state.listLoad = null;
         state.loading = false;
+        state.error = null;
+        // The pages of the latest load are in already, with what changed since.
+        if (current && action.meta.paged) return;
         state.resourceId = action.meta.arg;
         state.threads = Array.isArray(action.payload) ? action.payload : [];
-        state.error = null;
       })
       .addCase(getThreadsByResource.rejected, (state, action) => {
+        const current = action.meta.requestId === state.listLoad;
+        if (current) state.listLoad = null;
+        if (action.meta.aborted) {
+          // Given up by its caller: nothing failed, and a later load may be running.
+          if (current) state.loading = false;
+          return;
+        }
         state.loading = false;
         state.error = failureText(action, 'Failed to fetch threads');
         state.threads = [];

@@ -93,7 +93,8 @@ function Workspace(props: Partial<MindMapViewProps>) {
 
 function answerThreads(threads: Thread[]) {
   api.answer = (request: RecordedRequest) => {
-    if (request.url === '/threads/resource/r1') return { status: 200, body: { data: threads } };
+    if (request.url.split('?')[0] === '/threads/resource/r1')
+      return { status: 200, body: { data: threads } };
     if (request.url.endsWith('/reactions') && request.method === 'GET')
       return { status: 200, body: { success: true, data: [] } };
     return undefined;

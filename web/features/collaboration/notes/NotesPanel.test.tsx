@@ -101,7 +101,7 @@ async function openPanel(
   store.dispatch(setCurrentResource(openResource));
   const previous = api.answer;
   api.answer = (request) => {
-    if (request.url === '/threads/resource/r1')
+    if (request.url.split('?')[0] === '/threads/resource/r1')
       return { status: 200, body: { success: true, data: threads } };
     const match = /^\/comments\/([^/]+)\/reactions$/.exec(request.url);
     if (request.method === 'GET' && match)
