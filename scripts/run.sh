@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup-deps.sh
-scripts/build.sh
+# The app needs only the client's own build, not its end-to-end test build.
+QV_WEB_TEST_BUILD=0 scripts/build.sh
 
 data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/quorvandelle-standin"
 mkdir -p "$data_dir"
@@ -40,6 +41,6 @@ if [ -z "${DISPLAY:-}" ]; then
   Xvfb :99 -screen 0 1920x1080x24 >/dev/null 2>&1 &
   pids+=($!)
   export DISPLAY=:99
-  sleep 1
+  for _ in $(seq 100); do [ -S /tmp/.X11-unix/X99 ] && break; sleep 0.1; done
 fi
 build/src/quorvandelle

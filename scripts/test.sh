@@ -5,15 +5,49 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each stage says how long it took; the summary is printed at the end, also
+# when a stage fails.
+stage_names=()
+stage_seconds=()
+stage_started=0
+current_stage=""
+run_started=$SECONDS
+begin_stage() {
+  end_stage
+  current_stage="$1"
+  stage_started=$SECONDS
+  echo "== $1"
+}
+end_stage() {
+  [ -n "$current_stage" ] || return 0
+  local took=$((SECONDS - stage_started))
+  stage_names+=("$current_stage")
+  stage_seconds+=("$took")
+  echo "-- $current_stage: ${took} s"
+  current_stage=""
+}
+print_stage_times() {
+  local status=$?
+  end_stage
+  echo "== stage times"
+  for i in "${!stage_names[@]}"; do
+    printf '%6d s  %s\n' "${stage_seconds[$i]}" "${stage_names[$i]}"
+  done
+  printf '%6d s  total\n' "$((SECONDS - run_started))"
+  exit "$status"
+}
+trap print_stage_times EXIT
+
+begin_stage "setup"
 scripts/setup-deps.sh
 
-echo "== web client: types, lint, format, unit tests"
+begin_stage "web client: types, lint, format, unit tests"
 npm run typecheck
 npm run lint
 npm run format:check
 npm test
 
-echo "== build"
+begin_stage "build"
 scripts/build.sh
 
 with_display=()
@@ -21,10 +55,10 @@ if [ -z "${DISPLAY:-}" ]; then
   with_display=(xvfb-run -a -s "-screen 0 1920x1080x24")
 fi
 
-echo "== native tests"
+begin_stage "native tests"
 "${with_display[@]}" ctest --test-dir build --output-on-failure -j"$(nproc)"
 
-echo "== context under AddressSanitizer and LeakSanitizer"
+begin_stage "context under AddressSanitizer and LeakSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_DESKTOP=OFF >/dev/null
 asan_suites=(context_tests capability_tests context_failure_tests)
 cmake --build build-asan -j"$(nproc)" --target "${asan_suites[@]}"
@@ -32,7 +66,7 @@ for suite in "${asan_suites[@]}"; do
   ASAN_OPTIONS=detect_leaks=1 "build-asan/src/tests/$suite" --gtest_brief=1
 done
 
-echo "== end-to-end"
+begin_stage "end-to-end: Chromium"
 # The suites skip themselves when a piece is missing, which suits a partial
 # local build; here everything was just built, so a missing piece is a fault.
 for piece in dist/index.html build/standin/qv-standin build/src/qv-serve build/src/qv-serve-e2e \
@@ -41,4 +75,5 @@ for piece in dist/index.html build/standin/qv-standin build/src/qv-serve build/s
 done
 # Chromium, then the desktop program itself on WebKitGTK, which needs a display.
 npm run e2e
+begin_stage "end-to-end: WebKitGTK"
 "${with_display[@]}" npm run e2e:webkit
