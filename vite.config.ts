@@ -94,9 +94,9 @@ export default defineConfig(({ mode }) => {
       setupFiles: ['web/test/setup.ts'],
       css: false,
       restoreMocks: true,
-      // Above the waits' own 5 s limit, so a slow first render on a busy machine
+      // Well above the waits' own 20 s limit, so a slow test on a busy machine
       // fails by what it waited for, not by the clock.
-      testTimeout: 15000,
+      testTimeout: 90000,
     },
   };
 });

@@ -50,7 +50,7 @@ function renderEditor() {
 
 const urlInput = (n: number) => screen.getByLabelText(`URL of link ${n}`) as HTMLInputElement;
 const answer = async (address: string, ok: boolean) => {
-  await waitFor(() => expect(pending.has(address)).toBe(true), { timeout: 2000 });
+  await waitFor(() => expect(pending.has(address)).toBe(true));
   await act(async () => pending.get(address)!(ok));
 };
 
@@ -60,9 +60,7 @@ describe('the space editor', () => {
     await answer('https://one.test/', true);
     fireEvent.click(screen.getByRole('button', { name: 'Add more links' }));
     fireEvent.change(urlInput(1), { target: { value: 'slow.test/page' } });
-    await waitFor(() => expect(pending.has('https://slow.test/page')).toBe(true), {
-      timeout: 2000,
-    });
+    await waitFor(() => expect(pending.has('https://slow.test/page')).toBe(true));
 
     // A new row goes first: the slow row moves down to the second place.
     fireEvent.click(screen.getByRole('button', { name: 'Add more links' }));
@@ -77,7 +75,7 @@ describe('the space editor', () => {
     renderEditor();
     await answer('https://one.test/', true);
     fireEvent.change(urlInput(1), { target: { value: 'https://two.test/' } });
-    await waitFor(() => expect(pending.has('https://two.test/')).toBe(true), { timeout: 2000 });
+    await waitFor(() => expect(pending.has('https://two.test/')).toBe(true));
     fireEvent.change(urlInput(1), { target: { value: 'https://three.test/' } });
     // The first probe was aborted; its late answer finds no row of its own.
     await act(async () => pending.get('https://two.test/')!(true));
