@@ -382,6 +382,7 @@ CREATE TABLE IF NOT EXISTS files (
   created_at TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS files_resource ON files(resource_id, created_at);
+CREATE INDEX IF NOT EXISTS files_user ON files(user_id);
 CREATE TABLE IF NOT EXISTS threads (
   seq INTEGER PRIMARY KEY,
   id TEXT NOT NULL UNIQUE,
@@ -472,6 +473,12 @@ COMMIT;
     });
     if (!has_session)
         exec("ALTER TABLE refresh_tokens ADD COLUMN session_id TEXT REFERENCES sessions(id) ON DELETE CASCADE");
+    // A space counts its changes, so that a save made from an older copy is
+    // recognised; spaces made before the count start at 1.
+    bool has_revision = read(
+        [](Tx& tx) { return tx.query("SELECT 1 FROM pragma_table_info('spaces') WHERE name = 'revision'").step(); });
+    if (!has_revision)
+        exec("ALTER TABLE spaces ADD COLUMN revision INTEGER NOT NULL DEFAULT 1");
 }
 
 } // namespace qv::standin

@@ -46,7 +46,7 @@ protected:
     int upload(Account const& who, std::string const& file_name)
     {
         auto c = server.client();
-        httplib::MultipartFormDataItems form { { "file", "\x89PNG", file_name, "image/png" },
+        httplib::MultipartFormDataItems form { { "file", std::string("\x89PNG\r\n\x1a\n", 8), file_name, "image/png" },
             { "fileType", "screenshot", "", "" }, { "userResourceId", resource, "", "" } };
         auto r = c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + who.token } }, form);
         return r ? r->status : -1;
@@ -132,7 +132,7 @@ TEST_F(Readers, an_uploaded_file_is_listed_under_its_own_name_without_folders_or
     }
 
     auto c = server.client();
-    httplib::MultipartFormDataItems form { { "file", "\x89PNG", "a.png", "image/png" },
+    httplib::MultipartFormDataItems form { { "file", std::string("\x89PNG\r\n\x1a\n", 8), "a.png", "image/png" },
         { "fileType", "../screenshot", "", "" }, { "userResourceId", resource, "", "" } };
     auto refused = c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form);
     ASSERT_TRUE(refused);
@@ -208,7 +208,7 @@ protected:
             Json { { "sharingSetting",
                 { { "isPublic", false }, { "sharedUsers", { "carol@example.test" } },
                     { "sharedTeams", Json::array() } } } });
-        httplib::MultipartFormDataItems form { { "file", "\x89PNG", "shot.png", "image/png" },
+        httplib::MultipartFormDataItems form { { "file", std::string("\x89PNG\r\n\x1a\n", 8), "shot.png", "image/png" },
             { "fileType", "screenshot", "", "" }, { "userResourceId", resource, "", "" } };
         ASSERT_EQ(c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form)
                       ->status,
@@ -315,7 +315,7 @@ protected:
     Answer send(RouteSpec const& route, std::string const& path, Account const& as)
     {
         if (route.body_kind == BodyKind::Multipart) {
-            httplib::MultipartFormDataItems form { { "file", "\x89PNG", "planted.png", "image/png" },
+            httplib::MultipartFormDataItems form { { "file", std::string("\x89PNG\r\n\x1a\n", 8), "planted.png", "image/png" },
                 { "fileType", "screenshot", "", "" }, { "entityId", as.id, "", "" },
                 { "userResourceId", resource, "", "" } };
             auto r = server.client()->Post(

@@ -87,13 +87,15 @@ TEST_F(Api, a_space_is_created_listed_renamed_relinked_and_deleted)
     auto renamed = server.call("PUT", "/api/v1/spaces/" + id, ann.token, Json { { "title", "Deep reading" } });
     EXPECT_EQ(renamed.body["title"], "Deep reading");
 
-    // The editor sends the whole list: kept links keep their ids, the
-    // dropped one goes, the new one is appended in order.
+    // The editor sends the whole list with the revision it loaded: kept
+    // links keep their ids, the dropped one goes, the new one is appended
+    // in order.
     std::string kept = created.body["resources"][1]["id"];
     auto relinked = server.call("PUT", "/api/v1/spaces/" + id, ann.token,
-        Json { { "resources",
-            Json::array({ { { "title", "Video" }, { "url", "https://www.youtube.com/watch?v=abcdefghijk" } },
-                { { "title", "New" }, { "url", "https://example.com/new" } } }) } });
+        Json { { "revision", renamed.body["revision"] },
+            { "resources",
+                Json::array({ { { "title", "Video" }, { "url", "https://www.youtube.com/watch?v=abcdefghijk" } },
+                    { { "title", "New" }, { "url", "https://example.com/new" } } }) } });
     ASSERT_EQ(relinked.status, 200);
     ASSERT_EQ(relinked.body["resources"].size(), 2u);
     EXPECT_EQ(relinked.body["resources"][0]["id"], kept);
@@ -348,11 +350,10 @@ TEST_F(Api, a_public_page_reads_memory_files_and_previews_with_the_share_token_o
     std::string rid = server.call("GET", "/api/v1/spaces/" + id, ann.token).body["resources"][0]["id"];
     analyse(id, rid);
     auto c = server.client();
-    httplib::MultipartFormDataItems form { { "file", "\x89PNG", "shot.png", "image/png" },
+    httplib::MultipartFormDataItems form { { "file", std::string("\x89PNG\r\n\x1a\n", 8), "shot.png", "image/png" },
         { "fileType", "screenshot", "", "" }, { "userResourceId", rid, "", "" } };
-    ASSERT_EQ(
-        c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form)->status,
-        201);
+    auto uploaded = c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form);
+    ASSERT_EQ(uploaded->status, 201) << uploaded->body;
     server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token,
         Json { { "sharingSetting",
             { { "isPublic", true }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } });
@@ -386,6 +387,220 @@ TEST_F(Api, an_invitee_accepts_waiting_invitations_by_their_own_address)
     auto space = server.call("GET", "/api/v1/spaces/" + id, bob.token);
     ASSERT_EQ(space.status, 200);
     EXPECT_EQ(space.body["sharingSetting"]["sharedUsers"][0]["invitationStatus"], "accepted");
+}
+
+TEST_F(Api, sharing_again_renews_a_declined_invitation_and_leaves_an_accepted_one)
+{
+    auto id = server.create_space(ann, "Renewed");
+    auto share = [&] {
+        return server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token,
+            Json { { "sharingSetting",
+                { { "isPublic", false }, { "sharedUsers", { "bob@example.test" } },
+                    { "sharedTeams", Json::array() } } } });
+    };
+    auto answer = [&](char const* status) {
+        return server.call("PUT", "/api/v1/spaces/update/pendingInviatation", bob.token,
+            Json { { "email", "bob@example.test" }, { "status", status } });
+    };
+    auto status_of_bob = [&](Answer const& shared) {
+        return shared.body["data"]["sharingSetting"]["sharedUsers"][0]["invitationStatus"];
+    };
+    ASSERT_EQ(status_of_bob(share()), "pending");
+    ASSERT_EQ(answer("declined").body["data"]["updated"], 1);
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id, bob.token).status, 403);
+
+    auto renewed = share();
+    ASSERT_EQ(renewed.status, 200);
+    EXPECT_EQ(status_of_bob(renewed), "pending");
+    auto for_bob = server.call("GET", "/api/v1/spaces/shared-with/" + bob.id, bob.token);
+    ASSERT_EQ(for_bob.body["data"].size(), 1u) << "the renewed invitation waits for Bob again";
+    ASSERT_EQ(answer("accepted").body["data"]["updated"], 1);
+    EXPECT_EQ(status_of_bob(share()), "accepted") << "sharing again does not undo an acceptance";
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id, bob.token).status, 200);
+}
+
+// A save made from a copy that another session changed meanwhile must not
+// undo that change: the editor's save names the revision it loaded.
+TEST_F(Api, a_save_from_a_stale_copy_is_refused_and_a_save_without_a_revision_loses_nothing)
+{
+    auto created = server.call("POST", "/api/v1/spaces", ann.token,
+        Json { { "userId", ann.id }, { "title", "Shared work" }, { "resources", links({ "https://example.com/a" }) } });
+    ASSERT_EQ(created.status, 201);
+    std::string id = created.body["id"];
+    Json loaded = server.call("GET", "/api/v1/spaces/" + id, ann.token).body;
+    ASSERT_TRUE(loaded["revision"].is_number_integer());
+    int64_t revision = loaded["revision"];
+
+    // Meanwhile another session adds a link, and Bob starts a thread on it.
+    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token,
+        Json { { "sharingSetting",
+            { { "isPublic", false }, { "sharedUsers", { "bob@example.test" } }, { "sharedTeams", Json::array() } } } });
+    auto added = server.call("PUT", "/api/v1/spaces/" + id + "/links", ann.token,
+        Json { { "resources", links({ "https://example.com/b" }) }, { "addMode", "individual" } });
+    ASSERT_EQ(added.status, 200);
+    EXPECT_GT(added.body["revision"].get<int64_t>(), revision);
+    std::string added_id = added.body["resources"][1]["id"];
+    ASSERT_EQ(server
+                  .call("POST", "/api/v1/threads", bob.token,
+                      Json { { "resourceId", added_id }, { "positionX", 1 }, { "positionY", 2 }, { "comment", "Mine" } })
+                  .status,
+        201);
+
+    auto urls = [&] {
+        std::vector<std::string> out;
+        Json const space = server.call("GET", "/api/v1/spaces/" + id, ann.token).body;
+        for (auto const& r : space["resources"])
+            out.push_back(r["link"]);
+        return out;
+    };
+    auto threads_on_added = [&] {
+        return server.call("GET", "/api/v1/threads/resource/" + added_id, bob.token).body["data"].size();
+    };
+
+    // The stale copy's save is refused and changes nothing.
+    Json stale_list = links({ "https://example.com/a", "https://example.com/c" });
+    auto stale = server.call("PUT", "/api/v1/spaces/" + id, ann.token,
+        Json { { "revision", revision }, { "title", "Renamed" }, { "resources", stale_list } });
+    EXPECT_EQ(stale.status, 409);
+    EXPECT_EQ(stale.body["success"], false);
+    EXPECT_EQ(stale.body["error"],
+        "This space was changed elsewhere. Reload it to see the latest links, then save again.");
+    EXPECT_EQ(urls(), (std::vector<std::string> { "https://example.com/a", "https://example.com/b" }));
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id, ann.token).body["title"], "Shared work");
+    EXPECT_EQ(threads_on_added(), 1u);
+
+    // Without a revision the save merges: the listed links come first, the
+    // unlisted one stays after them.
+    auto merged = server.call("PUT", "/api/v1/spaces/" + id, ann.token, Json { { "resources", stale_list } });
+    ASSERT_EQ(merged.status, 200);
+    EXPECT_EQ(urls(),
+        (std::vector<std::string> { "https://example.com/a", "https://example.com/c", "https://example.com/b" }));
+    EXPECT_EQ(threads_on_added(), 1u);
+
+    // A save from the latest copy replaces the list as sent.
+    int64_t latest = merged.body["revision"];
+    auto saved = server.call("PUT", "/api/v1/spaces/" + id, ann.token,
+        Json { { "revision", latest }, { "resources", links({ "https://example.com/a" }) } });
+    ASSERT_EQ(saved.status, 200);
+    EXPECT_EQ(saved.body["revision"], latest + 1);
+    EXPECT_EQ(urls(), (std::vector<std::string> { "https://example.com/a" }));
+}
+
+TEST_F(Api, every_change_of_what_a_space_holds_counts_up_its_revision_in_every_answer)
+{
+    auto created = server.call("POST", "/api/v1/spaces", ann.token,
+        Json { { "userId", ann.id }, { "title", "Counted" },
+            { "resources", links({ "https://example.com/one", "https://example.com/two" }) } });
+    ASSERT_EQ(created.status, 201);
+    std::string id = created.body["id"];
+    EXPECT_EQ(created.body["revision"], 1);
+    std::string first = created.body["resources"][0]["id"];
+    std::string second = created.body["resources"][1]["id"];
+    std::string playlist
+        = server.call("POST", "/api/v1/spaces/" + id + "/playlists", ann.token, Json { { "name", "P" } }).body["id"];
+    std::string base = "/api/v1/spaces/" + id;
+    std::string in_playlist = base + "/playlists/" + playlist + "/resources";
+    struct Change {
+        char const* what;
+        char const* method;
+        std::string path;
+        Json body;
+    };
+    Change const changes[] = {
+        { "rename", "PUT", base, Json { { "title", "Counted again" } } },
+        { "describe", "PUT", base, Json { { "description", "Now described" } } },
+        { "add a link", "PUT", base + "/links",
+            Json { { "resources", links({ "https://example.com/three" }) }, { "addMode", "individual" } } },
+        { "rename a resource", "PUT", "/api/v1/resources/" + first, Json { { "title", "First" } } },
+        { "add to a playlist", "POST", in_playlist, Json { { "resourceIds", { first, second } } } },
+        { "take out of a playlist", "DELETE", in_playlist + "/" + second, nullptr },
+        { "rename a playlist", "PATCH", base + "/playlists/" + playlist, Json { { "name", "Q" } } },
+        { "delete a playlist", "DELETE", base + "/playlists/" + playlist, nullptr },
+        { "delete a resource", "DELETE", "/api/v1/resources/" + second, nullptr },
+    };
+    int64_t revision = 1;
+    for (auto const& change : changes) {
+        auto done = server.call(change.method, change.path, ann.token,
+            change.body.is_null() ? std::nullopt : std::optional<Json>(change.body));
+        ASSERT_LT(done.status, 300) << change.what << ": " << done.body.dump();
+        int64_t now = server.call("GET", base, ann.token).body["revision"];
+        EXPECT_EQ(now, revision + 1) << change.what;
+        revision = now;
+    }
+    // Adding only links that are there already changes nothing.
+    auto again = server.call("PUT", base + "/links", ann.token,
+        Json { { "resources", links({ "https://example.com/three" }) }, { "addMode", "individual" } });
+    EXPECT_EQ(again.body["revision"], revision);
+
+    server.call("POST", base + "/share", ann.token,
+        Json { { "sharingSetting",
+            { { "isPublic", true }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } });
+    std::string link = server.call("GET", base + "/public", ann.token).body;
+    std::string token = link.substr(link.find("token=") + 6);
+    EXPECT_EQ(server.call("GET", "/api/v1/public/spaces/" + id + "?token=" + token).body["revision"], revision);
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + ann.id, ann.token).body["data"][0]["revision"], revision);
+}
+
+// Uploads are images by their bytes, whatever they claim, within a size per
+// file and a quota per user.
+TEST_F(Api, an_upload_is_kept_only_when_its_bytes_are_an_image_within_the_size_and_the_quota)
+{
+    auto id = server.create_space(ann, "Uploads", { "https://example.com/shots" });
+    std::string rid = server.call("GET", "/api/v1/spaces/" + id, ann.token).body["resources"][0]["id"];
+    auto upload = [&](std::string const& bytes, std::string const& claimed) {
+        httplib::MultipartFormDataItems form { { "file", bytes, "shot", claimed },
+            { "fileType", "screenshot", "", "" }, { "userResourceId", rid, "", "" } };
+        auto r = server.client()->Post(
+            "/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form);
+        return r ? Answer { r->status, Json::parse(r->body, nullptr, false), r->headers } : Answer {};
+    };
+    std::string const png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    std::string const jpeg("\xFF\xD8\xFF\xDB\0\x43", 6);
+    std::string const webp = std::string("RIFF\x10\0\0\0WEBPVP8 ", 16);
+    struct Case {
+        char const* what;
+        std::string bytes;
+        char const* claimed;
+        int status;
+        char const* stored;
+    };
+    Case const cases[] = {
+        { "a PNG", png, "image/png", 201, "image/png" },
+        { "a JPEG", jpeg, "image/jpeg", 201, "image/jpeg" },
+        { "a GIF", "GIF89a\x01\0\x01\0", "image/gif", 201, "image/gif" },
+        { "a WebP", webp, "image/webp", 201, "image/webp" },
+        { "a PNG called a JPEG", png, "image/jpeg", 201, "image/png" },
+        { "a page called an image", "<html><script>alert(1)</script>", "image/png", 415, nullptr },
+        { "a PDF", "%PDF-1.7\n", "image/png", 415, nullptr },
+        { "a cut-off PNG signature", std::string("\x89PNG", 4), "image/png", 415, nullptr },
+        { "a RIFF that is no WebP", std::string("RIFF\x10\0\0\0WAVEfmt ", 16), "image/webp", 415, nullptr },
+        { "19 MB", png + std::string(19 * 1000 * 1000, '\0'), "image/png", 413, nullptr },
+        { "one byte over 10 MiB", png + std::string(10 * 1024 * 1024 - png.size() + 1, '\0'), "image/png", 413,
+            nullptr },
+    };
+    size_t kept = 0;
+    for (auto const& c : cases) {
+        auto answer = upload(c.bytes, c.claimed);
+        EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body.dump();
+        if (c.status >= 400) {
+            EXPECT_TRUE(answer.body["error"].is_string()) << c.what;
+            continue;
+        }
+        auto files = server.call("GET", "/api/v1/getFiles/" + rid, ann.token).body["data"];
+        ASSERT_EQ(files.size(), ++kept) << c.what;
+        EXPECT_EQ(files.back()["contentType"], c.stored) << c.what;
+    }
+
+    // Each user's files weigh at most 50 MiB together.
+    std::string const ten_mib = png + std::string(10 * 1024 * 1024 - png.size(), '\0');
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(upload(ten_mib, "image/png").status, 201) << "upload " << i;
+    auto over = upload(ten_mib, "image/png");
+    EXPECT_EQ(over.status, 413);
+    EXPECT_NE(over.body.value("error", "").find("50 MiB"), std::string::npos) << over.body.dump();
+    std::string one = server.call("GET", "/api/v1/getFiles/" + rid, ann.token).body["data"].back()["id"];
+    ASSERT_EQ(server.call("DELETE", "/api/v1/deleteFile?id=" + one, ann.token).status, 200);
+    EXPECT_EQ(upload(ten_mib, "image/png").status, 201) << "deleting a file frees its share";
 }
 
 TEST_F(Api, a_playlist_link_expands_into_video_links_and_other_links_do_not)

@@ -74,6 +74,18 @@ TEST_F(BadInput, malformed_mistyped_oversized_and_dangling_requests_are_refused_
         { "POST", "/api/v1/spaces", R"J({"userId":"{ann}","title":"ok","resources":[{"url":"javascript:alert(1)"}]})J",
             400 },
         { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":"   "})", 400 },
+        // Links that are no whole, valid web address, on every route that stores one.
+        { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":"ok","resources":[{"url":"http://a b"}]})", 400 },
+        { "PUT", "/api/v1/spaces/{space}", R"({"revision":1,"resources":[{"url":"https://example.com/\u0007"}]})", 400 },
+        { "PUT", "/api/v1/spaces/{space}/links",
+            R"({"resources":[{"url":"https://exa mple.com/"}],"addMode":"individual"})", 400 },
+        { "PUT", "/api/v1/spaces/{space}/links",
+            R"J({"resources":[{"url":"https://example.com/v","metadata":{"sourcePlaylistUrl":"javascript:alert(1)"}}],"addMode":"playlist"})J",
+            400 },
+        { "POST", "/api/bug-reports",
+            R"({"description":"d","userEmail":"e@example.test","userAgent":"u","timestamp":"t","url":"http://a b"})",
+            400 },
+        { "POST", "/api/v1/organization-profile", R"({"orgName":"Acme","orgUrl":"http://exa\nmple.com"})", 400 },
         { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":"ok","createPlaylist":true})", 400 },
         { "PUT", "/api/v1/spaces/{space}", R"({})", 400 },
         { "PUT", "/api/v1/spaces/{space}", R"({"resources":[{"title":"t"}]})", 400 },
@@ -139,9 +151,13 @@ TEST_F(BadInput, malformed_mistyped_oversized_and_dangling_requests_are_refused_
 TEST_F(BadInput, sql_metacharacters_in_text_fields_are_stored_and_found_literally)
 {
     const std::string nasty = "Robert'); DROP TABLE spaces; -- \" % _ \\ ' OR '1'='1";
+    // A link holds no blanks or backslashes; the rest of the text goes in as it is.
+    std::string in_link;
+    for (char c : nasty)
+        in_link += c == ' ' ? std::string("%20") : c == '\\' ? std::string("%5C") : std::string(1, c);
     auto created = server.call("POST", "/api/v1/spaces", ann.token,
         Json { { "userId", ann.id }, { "title", nasty }, { "description", nasty },
-            { "resources", { { { "title", nasty }, { "url", "https://example.com/?q=" + nasty } } } } });
+            { "resources", { { { "title", nasty }, { "url", "https://example.com/?q=" + in_link } } } } });
     ASSERT_EQ(created.status, 201) << created.body.dump();
     std::string id = created.body["id"];
     std::string rid = created.body["resources"][0]["id"];
@@ -290,14 +306,15 @@ TEST_F(BadInput, json_routes_refuse_bodies_that_are_not_sent_as_json)
         { "/auth/sign-up-or-in", R"({"email":"eve@example.test","name":"Eve","password":"password123"})" },
         { "/analytics/capture", R"({"event":"page"})" },
         { "/api/bug-reports",
-            R"({"description":"d","userEmail":"e@example.test","userAgent":"u","timestamp":"t","url":"u"})" },
+            R"({"description":"d","userEmail":"e@example.test","userAgent":"u","timestamp":"t","url":"http://localhost:9527/"})" },
     };
     for (const auto& [path, body] : posts) {
         for (const char* type : { "text/plain", "application/x-www-form-urlencoded", "multipart/form-data" }) {
             auto a = server.call_raw("POST", path, "", body, type);
             EXPECT_EQ(a.status, 415) << path << " " << type;
         }
-        EXPECT_LT(server.call_raw("POST", path, "", body, "application/json; charset=utf-8").status, 300) << path;
+        auto sent = server.call_raw("POST", path, "", body, "application/json; charset=utf-8");
+        EXPECT_LT(sent.status, 300) << path << " " << sent.body.dump();
     }
     // The refused sign-up created nothing: the address is new to the JSON one.
     auto again = server.call("POST", "/auth/sign-up-or-in", {},

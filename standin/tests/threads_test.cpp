@@ -204,5 +204,61 @@ TEST_F(Threads, bad_input_is_refused_and_stores_nothing)
     EXPECT_EQ(listed[0]["comments"].size(), 1u);
 }
 
+TEST_F(Threads, the_list_comes_a_page_at_a_time_in_the_order_the_threads_were_started)
+{
+    std::vector<std::string> started;
+    for (int i = 0; i < 5; ++i)
+        started.push_back(start_thread(i % 2 ? bob : ann, i, i, "Thread " + std::to_string(i)).body["data"]["id"]);
+    auto page = [&](std::string const& query) {
+        return server.call("GET", "/api/v1/threads/resource/" + resource + query, bob.token);
+    };
+    auto whole = page("");
+    ASSERT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body["pagination"], (Json { { "page", 1 }, { "limit", 100 }, { "total", 5 }, { "totalPages", 1 } }));
+    ASSERT_EQ(whole.body["data"].size(), 5u);
+    EXPECT_EQ(whole.body["data"][4]["comments"][0]["comment"], "Thread 4");
+
+    auto second = page("?page=2&limit=2");
+    ASSERT_EQ(second.status, 200);
+    EXPECT_EQ(second.body["pagination"], (Json { { "page", 2 }, { "limit", 2 }, { "total", 5 }, { "totalPages", 3 } }));
+    ASSERT_EQ(second.body["data"].size(), 2u);
+    EXPECT_EQ(second.body["data"][0]["id"], started[2]);
+    EXPECT_EQ(second.body["data"][1]["id"], started[3]);
+    EXPECT_EQ(page("?page=3&limit=2").body["data"].size(), 1u);
+    EXPECT_EQ(page("?page=4&limit=2").body["data"].size(), 0u);
+    for (char const* bad : { "?limit=0", "?limit=101", "?limit=many", "?page=0" }) {
+        auto refused = page(bad);
+        EXPECT_EQ(refused.status, 400) << bad;
+        EXPECT_TRUE(refused.body["error"].is_string()) << bad;
+    }
+}
+
+// What one user may post is bounded per resource and per thread; others
+// still post, and what was posted stays readable.
+TEST_F(Threads, one_user_posts_at_most_200_threads_on_a_resource_and_500_comments_in_a_thread)
+{
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(start_thread(bob, i, i, "Pin " + std::to_string(i)).status, 201) << "thread " << i;
+    auto over = start_thread(bob, 0, 0, "One more");
+    EXPECT_EQ(over.status, 429);
+    EXPECT_EQ(over.body["error"], "You have reached the limit of 200 threads on this resource");
+    auto ann_thread = start_thread(ann, 1, 1, "Ann's");
+    ASSERT_EQ(ann_thread.status, 201) << "the bound is per user";
+    std::string const thread_id = ann_thread.body["data"]["id"];
+    EXPECT_EQ(server.call("GET", "/api/v1/threads/resource/" + resource, ann.token).body["pagination"]["total"], 201);
+
+    auto reply = [&](Account const& as) {
+        return server.call("POST", "/api/v1/comments", as.token,
+            Json { { "threadId", thread_id }, { "comment", "Again" }, { "createdBy", as.id } });
+    };
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(reply(bob).status, 201) << "comment " << i;
+    auto too_many = reply(bob);
+    EXPECT_EQ(too_many.status, 429);
+    EXPECT_EQ(too_many.body["error"], "You have reached the limit of 500 comments in this thread");
+    EXPECT_EQ(reply(ann).status, 201) << "Ann's first comment counts towards her own bound only";
+    EXPECT_EQ(reply(ann).status, 201);
+}
+
 } // namespace
 } // namespace qv::standin::testing

@@ -146,5 +146,91 @@ TEST(Settings, fall_back_to_the_environment_and_refuse_demo_seeding_without_a_pa
     EXPECT_TRUE(parse_settings({ "--seed-demo" }, lookup).settings);
 }
 
+TEST(WebAddresses, only_a_whole_valid_http_or_https_address_is_one)
+{
+    struct Case {
+        std::string url;
+        bool valid;
+    };
+    std::vector<Case> const cases {
+        { "https://example.com", true },
+        { "http://example.com/path?q=1#top", true },
+        { "HTTPS://Example.COM/", true },
+        { "https://sub.example.co.uk:8443/a/b", true },
+        { "http://127.0.0.1:8790/api", true },
+        { "http://[::1]:9527/", true },
+        { "http://user:secret@example.com/", true },
+        { "https://example.com/caf%C3%A9?q=a%20b", true },
+        { "https://bücher.example/", true },
+        { "https://example.com.", true },
+        { "http://a b", false },
+        { "https://example.com/a b", false },
+        { "https://example.com/\t", false },
+        { "https://example.com/\x7f", false },
+        { "https://example.com/\xc2\x85", false },
+        { std::string("https://example.com/\0x", 22), false },
+        { "https://example.com/\\..\\", false },
+        { "http://", false },
+        { "https://", false },
+        { "https:///path", false },
+        { "http://:80/", false },
+        { "https://-example.com/", false },
+        { "https://example-.com/", false },
+        { "https://exa_mple.com/", false },
+        { "https://example..com/", false },
+        { "https://.example.com/", false },
+        { "https://example.com:/", false },
+        { "https://example.com:99999/", false },
+        { "https://example.com:8a/", false },
+        { "http://[::1/", false },
+        { "http://[zz::1]/", false },
+        { "https://" + std::string(64, 'a') + ".com/", false },
+        { "https://example.com/" + std::string(k_web_address_max, 'a'), false },
+        { "https://example.com/" + std::string(k_web_address_max - 20, 'a'), true },
+        { "ftp://example.com/", false },
+        { "javascript:alert(1)", false },
+        { "//example.com/", false },
+        { "example.com", false },
+        { "", false },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(is_web_address(c.url), c.valid) << c.url;
+}
+
+// A database made before spaces counted their revisions opens as before;
+// its spaces start at revision 1.
+TEST(Migrations, a_database_without_space_revisions_gains_them_and_keeps_its_spaces)
+{
+    testing::TempDir dir;
+    std::string const path = dir.file("older.db");
+    {
+        auto db = Database::open(path);
+        db->write([](Tx& tx) {
+            tx.query("ALTER TABLE spaces DROP COLUMN revision").run();
+            tx.query("INSERT INTO users (id, email, name, password_hash, password_salt, password_iterations, "
+                     "created_at) VALUES ('u1', 'old@example.test', 'Old', x'00', x'00', 1, 'then')")
+                .run();
+            tx.query("INSERT INTO spaces (id, owner_id, title, created_at, updated_at) VALUES ('s1', 'u1', 'Kept', "
+                     "'then', 'then')")
+                .run();
+        });
+    }
+    auto db = Database::open(path);
+    auto [title, revision] = db->read([](Tx& tx) {
+        auto q = tx.query("SELECT title, revision FROM spaces WHERE id = 's1'");
+        EXPECT_TRUE(q.step());
+        return std::pair { q.text(0), q.integer(1) };
+    });
+    EXPECT_EQ(title, "Kept");
+    EXPECT_EQ(revision, 1);
+    db->write([](Tx& tx) { revise_space(tx, "s1"); });
+    EXPECT_EQ(db->read([](Tx& tx) {
+        auto q = tx.query("SELECT revision FROM spaces WHERE id = 's1'");
+        q.step();
+        return q.integer(0);
+    }),
+        2);
+}
+
 } // namespace
 } // namespace qv::standin

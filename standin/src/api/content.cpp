@@ -3,6 +3,7 @@
 #include "crypto.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 
 namespace qv::standin {
@@ -163,7 +164,96 @@ std::string reference(Prng& rng, std::string const& type)
     return phrase;
 }
 
+bool is_host_label(std::string_view label)
+{
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+        return false;
+    for (char c : label) {
+        auto u = static_cast<unsigned char>(c);
+        // Bytes from 0x80 on are the UTF-8 of an international name.
+        if (!std::isalnum(u) && c != '-' && u < 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool is_host(std::string_view host)
+{
+    if (host.empty())
+        return false;
+    if (host.front() == '[') {
+        if (host.size() < 4 || host.back() != ']')
+            return false;
+        std::string_view inner = host.substr(1, host.size() - 2);
+        return inner.find(':') != std::string_view::npos
+            && inner.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
+    }
+    if (host.size() > 253)
+        return false;
+    if (host.back() == '.')
+        host.remove_suffix(1);
+    for (size_t start = 0;;) {
+        size_t dot = host.find('.', start);
+        if (!is_host_label(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start)))
+            return false;
+        if (dot == std::string_view::npos)
+            return true;
+        start = dot + 1;
+    }
+}
+
+bool is_port(std::string_view port)
+{
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    return std::stoi(std::string(port)) <= 65535;
+}
+
+bool starts_with_nocase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool is_web_address(std::string_view url)
+{
+    if (url.empty() || url.size() > k_web_address_max)
+        return false;
+    for (size_t i = 0; i < url.size(); ++i) {
+        auto u = static_cast<unsigned char>(url[i]);
+        if (u <= 0x20 || u == 0x7F || url[i] == '\\')
+            return false;
+        // U+0080 to U+009F, the second set of control characters, in UTF-8.
+        if (u == 0xC2 && i + 1 < url.size() && static_cast<unsigned char>(url[i + 1]) <= 0x9F)
+            return false;
+    }
+    size_t scheme_end = 0;
+    if (starts_with_nocase(url, "https://"))
+        scheme_end = 8;
+    else if (starts_with_nocase(url, "http://"))
+        scheme_end = 7;
+    else
+        return false;
+    std::string_view rest = url.substr(scheme_end);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string_view host = authority;
+    size_t colon = authority.rfind(':');
+    if (colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
+        host = authority.substr(0, colon);
+        if (!is_port(authority.substr(colon + 1)))
+            return false;
+    }
+    return is_host(host);
+}
 
 std::string resource_type_for(std::string const& url)
 {

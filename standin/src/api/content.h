@@ -3,11 +3,23 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv::standin {
 
 using Json = nlohmann::json;
+
+// The longest web address the stand-in keeps.
+constexpr size_t k_web_address_max = 2048;
+
+// True when the whole text is one absolute http or https address that a
+// browser reads the same way the stand-in does: the scheme, a valid host
+// (a name of letters, digits and hyphens in dot-separated labels, or a
+// bracketed IPv6 address), an optional port up to 65535, and no blank,
+// control character or backslash anywhere, at most k_web_address_max bytes.
+// Every route that stores a link checks it with this.
+bool is_web_address(std::string_view url);
 
 // The link kind the back end stores for a URL; the same ordered rules the web
 // client applies, so both sides agree on the kind of a saved link.

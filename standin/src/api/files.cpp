@@ -12,6 +12,10 @@ namespace {
 
 constexpr int64_t k_preview_lifetime_seconds = 3600;
 
+// What one file may weigh, and what one user's files may weigh together.
+constexpr size_t k_file_max_bytes = 10 * 1024 * 1024;
+constexpr int64_t k_user_quota_bytes = 50 * 1024 * 1024;
+
 std::string signature(App const& app, std::string const& file_id, int64_t expires)
 {
     return base64url_encode(hmac_sha256(app.file_url_key, file_id + "." + std::to_string(expires)));
@@ -54,6 +58,25 @@ bool is_image_type(std::string const& type)
             return true;
     }
     return false;
+}
+
+// The image type the bytes themselves show, by their signature; nullopt for
+// anything that is not a PNG, JPEG, GIF or WebP image, whatever the upload
+// claimed it was.
+std::optional<std::string> sniffed_image_type(std::string_view data)
+{
+    auto starts = [&](std::string_view magic, size_t at = 0) {
+        return data.size() >= at + magic.size() && data.substr(at, magic.size()) == magic;
+    };
+    if (starts(std::string_view("\x89PNG\r\n\x1a\n", 8)))
+        return "image/png";
+    if (starts("\xFF\xD8\xFF"))
+        return "image/jpeg";
+    if (starts("GIF87a") || starts("GIF89a"))
+        return "image/gif";
+    if (starts("RIFF") && starts("WEBP", 8))
+        return "image/webp";
+    return std::nullopt;
 }
 
 // The kinds of image the client uploads.
@@ -110,18 +133,36 @@ Reply upload_files(App& app, RequestContext& ctx)
     auto range = req.files.equal_range("file");
     if (range.first == range.second)
         return Reply::error(400, "file is required");
+    std::vector<std::string> types;
+    int64_t incoming = 0;
     for (auto it = range.first; it != range.second; ++it) {
-        if (it->second.content.empty())
+        auto const& content = it->second.content;
+        if (content.empty())
             return Reply::error(400, "file must not be empty");
+        if (content.size() > k_file_max_bytes)
+            return Reply::error(413, "A file may be at most " + std::to_string(k_file_max_bytes / (1024 * 1024)) + " MiB");
+        auto type = sniffed_image_type(content);
+        if (!type)
+            return Reply::error(415, "file must be a PNG, JPEG, GIF or WebP image");
+        types.push_back(*type);
+        incoming += static_cast<int64_t>(content.size());
     }
     return db.write([&](Tx& tx) {
         if (auto space = require_resource(tx, *resource_id, ctx.user(), Permission::Write); !space)
             return Reply::error(space.error());
+        auto used = tx.query("SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1");
+        used.bind(1, ctx.user().id);
+        used.step();
+        if (used.integer(0) + incoming > k_user_quota_bytes)
+            return Reply::error(413,
+                "Your files may take at most " + std::to_string(k_user_quota_bytes / (1024 * 1024))
+                    + " MiB together; delete some before uploading more");
         Json stored = Json::array();
+        size_t index = 0;
         for (auto it = range.first; it != range.second; ++it) {
             auto const& part = it->second;
             std::string id = new_id();
-            std::string type = part.content_type.empty() ? "application/octet-stream" : part.content_type;
+            std::string const& type = types[index++];
             std::string name = listed_file_name(part.filename, *file_type);
             tx.query("INSERT INTO files (id, resource_id, user_id, file_name, content_type, file_type, "
                      "entity_name, data, created_at) "

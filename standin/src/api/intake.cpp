@@ -1,6 +1,7 @@
 // Intake: the anonymous receivers of analytics events and bug reports, and
 // the recorded-guide pages the help centre frames.
 
+#include "api/content.h"
 #include "app.h"
 #include "crypto.h"
 
@@ -137,6 +138,8 @@ Reply receive_bug_report(App& app, IntakeQuota& quota, RequestContext& ctx)
     auto url = f.string("url", Required::Yes, 8192);
     if (f.error())
         return Reply::error(*f.error());
+    if (!is_web_address(*url))
+        return Reply::error(400, "url must be a valid http or https address");
     if (screenshot && screenshot->rfind("data:image/", 0) != 0)
         return Reply::error(400, "screenshot must be an image data URL or null");
     if (auto share = take_intake_share(quota, ctx); !share)

@@ -3,6 +3,7 @@
 // administrators manage members; the owner's own membership stays as it is.
 
 #include "api/organizations.h"
+#include "api/content.h"
 #include "api/records.h"
 #include "app.h"
 #include "crypto.h"
@@ -176,6 +177,8 @@ Reply create_organization(App& app, RequestContext& ctx)
         return Reply::error(*f.error());
     if (trimmed(*name).empty())
         return Reply::error(400, "orgName must not be empty");
+    if (url && !trimmed(*url).empty() && !is_web_address(trimmed(*url)))
+        return Reply::error(400, "orgUrl must be a valid http or https address");
     return db.write([&](Tx& tx) {
         if (owned_org_id(tx, ctx.user().id))
             return Reply::error(409, "You already own an organization");

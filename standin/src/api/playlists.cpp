@@ -155,6 +155,7 @@ Reply rename_playlist(App& app, RequestContext& ctx)
         if (auto playlist = require_playlist(tx, ctx, Permission::Write); !playlist)
             return Reply::error(playlist.error());
         tx.query("UPDATE playlists SET name = ?1 WHERE id = ?2").bind(1, *name).bind(2, ctx.param("playlistId")).run();
+        revise_space(tx, ctx.param("spaceId"));
         return Reply::json(playlist_json(tx, ctx.param("playlistId"), ctx.user().id, IncludeResources::Yes));
     });
 }
@@ -166,6 +167,7 @@ Reply delete_playlist(App& app, RequestContext& ctx)
         if (auto playlist = require_playlist(tx, ctx, Permission::Write); !playlist)
             return Reply::error(playlist.error());
         tx.query("DELETE FROM playlists WHERE id = ?1").bind(1, ctx.param("playlistId")).run();
+        revise_space(tx, ctx.param("spaceId"));
         return Reply::envelope({ { "id", ctx.param("playlistId") } });
     });
 }
@@ -193,6 +195,7 @@ Reply add_playlist_resources(App& app, RequestContext& ctx)
         m.bind(1, playlist_id);
         m.step();
         append_items(tx, playlist_id, m.integer(0) + 1, *ids);
+        revise_space(tx, space_id);
         return Reply::json(playlist_json(tx, playlist_id, ctx.user().id, IncludeResources::Yes));
     });
 }
@@ -209,6 +212,7 @@ Reply remove_playlist_resource(App& app, RequestContext& ctx)
             .run();
         if (tx.changes() == 0)
             return Reply::error(404, "Resource not in this playlist");
+        revise_space(tx, ctx.param("spaceId"));
         return Reply::envelope({ { "resourceId", ctx.param("resourceId") } });
     });
 }

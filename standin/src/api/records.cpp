@@ -110,7 +110,7 @@ Json space_json(Tx& tx, std::string const& space_id, std::optional<std::string> 
     IncludeResources include, SpaceView view)
 {
     auto q = tx.query("SELECT s.title, s.description, s.owner_id, u.name, u.email, s.public_token, s.learning_path, "
-                      "s.created_at, s.updated_at, (SELECT COUNT(*) FROM resources r WHERE r.space_id = s.id) "
+                      "s.created_at, s.updated_at, (SELECT COUNT(*) FROM resources r WHERE r.space_id = s.id), s.revision "
                       "FROM spaces s JOIN users u ON u.id = s.owner_id WHERE s.id = ?1");
     q.bind(1, space_id);
     if (!q.step())
@@ -121,7 +121,7 @@ Json space_json(Tx& tx, std::string const& space_id, std::optional<std::string> 
         owner["email"] = q.text(4);
     Json out = { { "id", space_id }, { "title", q.text(0) }, { "description", q.text(1) }, { "spaceType", "space" },
         { "user", owner }, { "resourceCount", q.integer(9) }, { "sharedResourcesCount", q.integer(9) },
-        { "createdAt", q.text(7) }, { "updatedAt", q.text(8) } };
+        { "createdAt", q.text(7) }, { "updatedAt", q.text(8) }, { "revision", q.integer(10) } };
     out["learningPath"] = q.is_null(6) ? Json(nullptr) : Json::parse(q.text(6), nullptr, false);
     if (view == SpaceView::Owner && !q.is_null(5))
         out["publicToken"] = q.text(5);
@@ -183,6 +183,11 @@ std::string like_pattern(std::string const& text)
 void touch_space(Tx& tx, std::string const& space_id)
 {
     tx.query("UPDATE spaces SET updated_at = ?1 WHERE id = ?2").bind(1, iso_now()).bind(2, space_id).run();
+}
+
+void revise_space(Tx& tx, std::string const& space_id)
+{
+    tx.query("UPDATE spaces SET revision = revision + 1 WHERE id = ?1").bind(1, space_id).run();
 }
 
 std::string quota_day()

@@ -22,6 +22,10 @@ Json sharing_setting_json(Tx& tx, std::string const& space_id);
 // Marks the space as changed now.
 void touch_space(Tx& tx, std::string const& space_id);
 
+// Counts a change of what the space holds (its title, description, resources
+// or playlists) in its revision, which a save from an older copy must name.
+void revise_space(Tx& tx, std::string const& space_id);
+
 // The day the daily analysis allowance counts in, as YYYY-MM-DD.
 std::string quota_day();
 

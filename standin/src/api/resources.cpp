@@ -110,6 +110,7 @@ Reply update_resource(App& app, RequestContext& ctx)
                 .bind(3, id)
                 .run();
         tx.query("UPDATE spaces SET updated_at = ?1 WHERE id = ?2").bind(1, now).bind(2, *space).run();
+        revise_space(tx, *space);
         return Reply::json(resource_json(tx, id, ctx.user().id));
     });
 }
@@ -124,6 +125,7 @@ Reply delete_resource(App& app, RequestContext& ctx)
             return Reply::error(space.error());
         tx.query("DELETE FROM resources WHERE id = ?1").bind(1, id).run();
         touch_space(tx, *space);
+        revise_space(tx, *space);
         return Reply::envelope({ { "resourceId", id } });
     });
 }

@@ -115,8 +115,11 @@ Reply share_space(App& app, RequestContext& ctx)
         for (auto const& email : emails) {
             if (email == ctx.user().email)
                 continue;
-            tx.query("INSERT OR IGNORE INTO space_shares (space_id, email, status, created_at) VALUES (?1, "
-                     "?2, 'pending', ?3)")
+            // Sharing again renews an invitation that was declined; one
+            // that is pending or accepted stays as it is.
+            tx.query("INSERT INTO space_shares (space_id, email, status, created_at) VALUES (?1, ?2, 'pending', ?3) "
+                     "ON CONFLICT (space_id, email) DO UPDATE SET status = 'pending' "
+                     "WHERE status IN ('declined', 'expired')")
                 .bind(1, space_id)
                 .bind(2, email)
                 .bind(3, iso_now())

@@ -8,6 +8,7 @@
 #include "app.h"
 #include "crypto.h"
 
+#include <limits>
 #include <set>
 #include <strings.h>
 
@@ -21,14 +22,10 @@ struct LinkInput {
     Json metadata;
 };
 
-bool is_web_link(std::string const& url)
-{
-    return (url.rfind("http://", 0) == 0 && url.size() > 7) || (url.rfind("https://", 0) == 0 && url.size() > 8);
-}
-
 // Reads a list of links as the client sends them; no list is no links. Only
-// web addresses are kept: the links are later opened in the system browser
-// and shown as anchors, where another scheme could run script.
+// whole, valid web addresses are kept: the links are later opened in the
+// system browser and shown as anchors, where another scheme could run script
+// and a malformed address could be read differently by every reader.
 Result<std::vector<LinkInput>> read_links(Json const* list)
 {
     std::vector<LinkInput> out;
@@ -44,8 +41,8 @@ Result<std::vector<LinkInput>> read_links(Json const* list)
         if (f.error())
             return ApiError { 400, "resources: " + f.error()->message };
         std::string link = trimmed(*url);
-        if (!is_web_link(link))
-            return ApiError { 400, "resources: url must be an http or https address" };
+        if (!is_web_address(link))
+            return ApiError { 400, "resources: url must be a valid http or https address" };
         LinkInput input { title && !trimmed(*title).empty() ? trimmed(*title) : link, link, Json::object() };
         if (meta) {
             Fields m(*meta);
@@ -53,6 +50,8 @@ Result<std::vector<LinkInput>> read_links(Json const* list)
             auto playlist_url = m.string("sourcePlaylistUrl", Required::No, 4096);
             if (m.error())
                 return ApiError { 400, "resources: metadata." + m.error()->message };
+            if (playlist_url && !is_web_address(*playlist_url))
+                return ApiError { 400, "resources: metadata.sourcePlaylistUrl must be a valid http or https address" };
             if (playlist_id)
                 input.metadata["sourcePlaylistId"] = *playlist_id;
             if (playlist_url)
@@ -218,9 +217,15 @@ Reply get_space(App& app, RequestContext& ctx)
     });
 }
 
-// A rename sends {title}; the editor sends the whole ordered list of
-// links, which keeps the resources whose address is still listed
-// (with their analyses) and drops the rest.
+constexpr char const* k_stale_save
+    = "This space was changed elsewhere. Reload it to see the latest links, then save again.";
+
+// A rename sends {title}; the editor sends the whole ordered list of links
+// with the revision of the copy it was made from. A save from an older
+// copy than the stored one is refused (409) and changes nothing; a save
+// with no revision is a merge, which keeps the resources it does not list
+// (after the listed ones, in their order) so that nothing added meanwhile
+// is lost. The resources whose address is listed keep their analyses.
 Reply update_space(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
@@ -231,6 +236,7 @@ Reply update_space(App& app, RequestContext& ctx)
     auto title = f.string("title", Required::No, 200);
     auto description = f.string("description", Required::No, 5000);
     Json const* resources = f.array("resources", Required::No, 500);
+    auto revision = f.integer("revision", Required::No, 0, std::numeric_limits<int64_t>::max());
     if (f.error())
         return Reply::error(*f.error());
     if (!title && !description && !resources)
@@ -244,6 +250,13 @@ Reply update_space(App& app, RequestContext& ctx)
     return db.write([&](Tx& tx) {
         if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
             return Reply::error(owner.error());
+        if (revision) {
+            auto stored = tx.query("SELECT revision FROM spaces WHERE id = ?1");
+            stored.bind(1, space_id);
+            stored.step();
+            if (stored.integer(0) != *revision)
+                return Reply::error(409, k_stale_save);
+        }
         std::string now = iso_now();
         if (title)
             tx.query("UPDATE spaces SET title = ?1 WHERE id = ?2").bind(1, trimmed(*title)).bind(2, space_id).run();
@@ -251,7 +264,7 @@ Reply update_space(App& app, RequestContext& ctx)
             tx.query("UPDATE spaces SET description = ?1 WHERE id = ?2").bind(1, *description).bind(2, space_id).run();
         if (resources) {
             std::vector<std::pair<std::string, std::string>> existing; // id, link
-            auto q = tx.query("SELECT id, link FROM resources WHERE space_id = ?1 ORDER BY position");
+            auto q = tx.query("SELECT id, link FROM resources WHERE space_id = ?1 ORDER BY position, created_at");
             q.bind(1, space_id);
             while (q.step())
                 existing.emplace_back(q.text(0), q.text(1));
@@ -278,11 +291,16 @@ Reply update_space(App& app, RequestContext& ctx)
                     .run();
             }
             for (auto const& [id, url] : existing) {
-                if (!kept.count(id))
+                if (kept.count(id))
+                    continue;
+                if (revision)
                     tx.query("DELETE FROM resources WHERE id = ?1").bind(1, id).run();
+                else
+                    tx.query("UPDATE resources SET position = ?1 WHERE id = ?2").bind(1, position++).bind(2, id).run();
             }
         }
         touch_space(tx, space_id);
+        revise_space(tx, space_id);
         return Reply::json(space_json(tx, space_id, ctx.user().id, IncludeResources::Yes, SpaceView::Owner));
     });
 }
@@ -346,6 +364,8 @@ Reply add_links(App& app, RequestContext& ctx)
         }
         if (*mode == "playlist" && create_playlist.value_or(false) && !added.empty())
             insert_playlist(tx, space_id, *playlist_name, added);
+        if (!added.empty())
+            revise_space(tx, space_id);
 
         int64_t allowance
             = std::max<int64_t>(0, app.settings.analysis_daily_limit - analyses_used_today(tx, ctx.user().id));

@@ -17,6 +17,15 @@ namespace {
 constexpr size_t k_comment_max = 10000;
 constexpr size_t k_emoji_max_bytes = 64;
 
+// What one user may post: threads on one resource, comments in one thread.
+// They keep a resource's thread list within what the client can hold.
+constexpr int64_t k_threads_per_user_and_resource = 200;
+constexpr int64_t k_comments_per_user_and_thread = 500;
+
+// Threads are listed a page at a time.
+constexpr int64_t k_thread_page_default = 100;
+constexpr int64_t k_thread_page_max = 100;
+
 // A pin coordinate is kept as the JSON text of its number, so it comes back
 // exactly as it was sent.
 std::string coordinate_text(double value)
@@ -170,6 +179,13 @@ Reply create_thread(App& app, RequestContext& ctx)
     return app.db.write([&](Tx& tx) {
         if (auto space = require_resource(tx, *resource_id, ctx.user(), Permission::Read); !space)
             return Reply::error(space.error());
+        auto started = tx.query("SELECT COUNT(*) FROM threads WHERE resource_id = ?1 AND created_by = ?2");
+        started.bind(1, *resource_id).bind(2, ctx.user().id);
+        started.step();
+        if (started.integer(0) >= k_threads_per_user_and_resource)
+            return Reply::error(429,
+                "You have reached the limit of " + std::to_string(k_threads_per_user_and_resource)
+                    + " threads on this resource");
         std::string id = new_id();
         tx.query("INSERT INTO threads (id, resource_id, created_by, position_x, position_y, created_at) "
                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
@@ -185,20 +201,31 @@ Reply create_thread(App& app, RequestContext& ctx)
     });
 }
 
+// One page of a resource's threads, oldest first, each with its comments.
 Reply list_threads(App& app, RequestContext& ctx)
 {
+    auto read = read_paging(ctx, k_thread_page_default);
+    if (!read)
+        return Reply::error(read.error());
+    Paging paging = *read;
+    if (paging.limit > k_thread_page_max)
+        return Reply::error(400, "limit must be a whole number from 1 to " + std::to_string(k_thread_page_max));
     return app.db.read([&](Tx& tx) {
         if (auto space = require_resource(tx, ctx.param("resourceId"), ctx.user(), Permission::Read); !space)
             return Reply::error(space.error());
-        auto q = tx.query("SELECT id FROM threads WHERE resource_id = ?1 ORDER BY seq");
-        q.bind(1, ctx.param("resourceId"));
+        auto count = tx.query("SELECT COUNT(*) FROM threads WHERE resource_id = ?1");
+        count.bind(1, ctx.param("resourceId"));
+        count.step();
+        int64_t total = count.integer(0);
+        auto q = tx.query("SELECT id FROM threads WHERE resource_id = ?1 ORDER BY seq LIMIT ?2 OFFSET ?3");
+        q.bind(1, ctx.param("resourceId")).bind(2, paging.limit).bind(3, (paging.page - 1) * paging.limit);
         std::vector<std::string> ids;
         while (q.step())
             ids.push_back(q.text(0));
         Json out = Json::array();
         for (auto const& id : ids)
             out.push_back(thread_json(tx, id));
-        return Reply::envelope(out);
+        return paged_reply(std::move(out), paging, total);
     });
 }
 
@@ -263,6 +290,13 @@ Reply add_comment(App& app, RequestContext& ctx)
     return app.db.write([&](Tx& tx) {
         if (auto thread = require_thread(tx, *thread_id, ctx.user()); !thread)
             return Reply::error(thread.error());
+        auto written = tx.query("SELECT COUNT(*) FROM comments WHERE thread_id = ?1 AND user_id = ?2");
+        written.bind(1, *thread_id).bind(2, ctx.user().id);
+        written.step();
+        if (written.integer(0) >= k_comments_per_user_and_thread)
+            return Reply::error(429,
+                "You have reached the limit of " + std::to_string(k_comments_per_user_and_thread)
+                    + " comments in this thread");
         std::string id = insert_comment(tx, *thread_id, ctx.user().id, *text);
         return Reply::envelope(comment_json(tx, id), 201);
     });
