@@ -4,6 +4,7 @@ import { createAppStore } from '../store';
 import { installFakeApi, networkDown, type FakeAnswer } from '../../test/fakeApi';
 import { identifyChatUser, logChatActivity } from '../support/chatWidget';
 import { completeSignIn } from './completeSignIn';
+import { rememberReturnPath } from './returnPath';
 
 vi.mock('react-hot-toast', () => ({ default: { success: vi.fn(), error: vi.fn() } }));
 vi.mock('../support/chatWidget', () => ({ identifyChatUser: vi.fn(), logChatActivity: vi.fn() }));
@@ -13,6 +14,7 @@ const api = installFakeApi();
 
 beforeEach(() => {
   api.answer = () => answer;
+  sessionStorage.clear();
 });
 
 const user = { email: 'ada@example.com', name: 'Ada' };
@@ -40,6 +42,25 @@ describe('completing a sign-in', () => {
     expect(toast.error).toHaveBeenCalledWith('Authentication failed: Missing user information');
     expect(api.requests).toHaveLength(0);
     expect(navigate).not.toHaveBeenCalled();
+  });
+
+  it.each([true, false])(
+    'with firstSeen %s goes to the place kept before the sign-in, once',
+    async (firstSeen) => {
+      answer = { status: 200, body: profile };
+      rememberReturnPath('/spaces/S1/accept-invitation/ada@example.com');
+      const first = await signIn({ user, firstSeen });
+      expect(first.navigate).toHaveBeenCalledWith('/spaces/S1/accept-invitation/ada@example.com');
+      const second = await signIn({ user, firstSeen });
+      expect(second.navigate).toHaveBeenCalledWith(firstSeen ? '/onboarding' : '/');
+    },
+  );
+
+  it('never follows a kept place that is not a path of the client', async () => {
+    answer = { status: 200, body: profile };
+    sessionStorage.setItem('qv.returnPath', '//evil.example/login');
+    const { navigate } = await signIn({ user });
+    expect(navigate).toHaveBeenCalledWith('/');
   });
 
   it.each([

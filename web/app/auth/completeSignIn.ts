@@ -2,6 +2,7 @@ import toast from 'react-hot-toast';
 import type { AppDispatch } from '../store';
 import { identifyChatUser, logChatActivity } from '../support/chatWidget';
 import { userThunks } from '../user/userSlice';
+import { takeReturnPath } from './returnPath';
 
 export interface SignInSuccess {
   user?: { email?: string | null; name?: string | null } | null;
@@ -11,7 +12,8 @@ export interface SignInSuccess {
 /**
  * What follows a successful sign-in: the back end's record of the person is
  * made sure of, the support widget learns who signed in, and a new account
- * goes to onboarding while a known one goes home.
+ * goes to onboarding while a known one goes home, unless a screen kept a
+ * place to come back to (an invitation opened before signing in).
  */
 export async function completeSignIn(
   detail: SignInSuccess,
@@ -39,6 +41,6 @@ export async function completeSignIn(
     if (firstSeen) logChatActivity('signup');
     logChatActivity('login');
   }
-  navigate(firstSeen ? '/onboarding' : '/');
+  navigate(takeReturnPath() ?? (firstSeen ? '/onboarding' : '/'));
   toast.success('Login successful!');
 }

@@ -5,6 +5,7 @@ import { renderWithProviders } from '../../test/renderWithProviders';
 import { fakeSignInClient, sessionAnswer, storeSession, testUser as user } from '../../test/signIn';
 import type { SignInClient } from '../signIn/signInClient';
 import { setChatUser } from '../support/chatWidget';
+import { rememberReturnPath } from '../auth/returnPath';
 import { ProtectedRoute } from './ProtectedRoute';
 
 vi.mock('../support/chatWidget', () => ({ setChatUser: vi.fn() }));
@@ -41,6 +42,7 @@ function renderGuarded() {
           </ProtectedRoute>
         ),
       },
+      { path: '/spaces/:spaceId/accept-invitation/:identifier', element: <p>invitation</p> },
     ],
     { path: '/', signIn: client },
   );
@@ -50,6 +52,7 @@ const refreshed = () => sessionAnswer(user);
 
 beforeEach(() => {
   localStorage.clear();
+  sessionStorage.clear();
   signInAnswers = {
     '/auth/refresh': refreshed,
     '/auth/me': () => ({ status: 200, body: { user } }),
@@ -93,6 +96,15 @@ describe('ProtectedRoute', () => {
     await waitFor(() => expect(store.getState().user.currentUser).toEqual(profile));
     expect(api.requests[0]?.url).toBe('/users/email/ada%40example.com');
     expect(setChatUser).toHaveBeenCalledWith(profile);
+  });
+
+  it('goes on to the place kept for after the sign-in once the session is restored', async () => {
+    storeSession({ sessionSeconds: -10 });
+    rememberReturnPath('/spaces/S1/accept-invitation/u-42');
+    const { router } = renderGuarded();
+    expect(await screen.findByText('invitation')).toBeInTheDocument();
+    expect(router.state.location.pathname).toBe('/spaces/S1/accept-invitation/u-42');
+    expect(sessionStorage.length).toBe(0);
   });
 
   it('sends the visitor to login when the service no longer accepts the refresh token', async () => {

@@ -1,5 +1,6 @@
 import { type ReactNode, useEffect, useState } from 'react';
-import { Navigate } from 'react-router';
+import { Navigate, useNavigate } from 'react-router';
+import { takeReturnPath } from '../auth/returnPath';
 import { setChatUser } from '../support/chatWidget';
 import { selectCurrentUser, userThunks } from '../user/userSlice';
 import { useSession, useSignIn, useUser } from '../signIn/hooks';
@@ -8,7 +9,8 @@ import { useAppDispatch, useAppSelector } from '../hooks';
 /**
  * Guards the signed-in screens: restores the session from its refresh token
  * once, loads the profile of whoever the session belongs to, and sends
- * anybody without a session to the login screen.
+ * anybody without a session to the login screen. A restored session goes
+ * on to the place a screen kept for after the sign-in, when one is kept.
  */
 export function ProtectedRoute({ children }: { children?: ReactNode }) {
   const signIn = useSignIn();
@@ -17,6 +19,7 @@ export function ProtectedRoute({ children }: { children?: ReactNode }) {
   const dispatch = useAppDispatch();
   const currentUser = useAppSelector(selectCurrentUser);
   const [checking, setChecking] = useState(true);
+  const navigate = useNavigate();
 
   useEffect(() => {
     let mounted = true;
@@ -48,6 +51,12 @@ export function ProtectedRoute({ children }: { children?: ReactNode }) {
   useEffect(() => {
     if (currentUser) setChatUser(currentUser);
   }, [currentUser]);
+
+  useEffect(() => {
+    if (checking || !isAuthenticated) return;
+    const kept = takeReturnPath();
+    if (kept) void navigate(kept, { replace: true });
+  }, [checking, isAuthenticated, navigate]);
 
   if (checking) return <div />;
   if (!isAuthenticated) return <Navigate to="/login" replace />;

@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeApi } from '../../test/fakeApi';
 import { renderWithProviders } from '../../test/renderWithProviders';
 import { fakeSignInClient, storeSession, testUser } from '../../test/signIn';
+import { takeReturnPath } from '../../app/auth/returnPath';
 import AcceptInvitationPage, { acceptedPauseMs } from './AcceptInvitationPage';
 import { invitationIdentity } from './invitationIdentity';
 
@@ -44,6 +45,7 @@ describe('the invitation page', () => {
   afterEach(() => {
     vi.useRealTimers();
     localStorage.clear();
+    sessionStorage.clear();
   });
 
   it('accepts for the signed-in user, stays blank for the pause, then goes home', async () => {
@@ -83,6 +85,18 @@ describe('the invitation page', () => {
     expect(await screen.findByText('Home')).toBeInTheDocument();
     expect(router.state.location.pathname).toBe('/');
     expect(api.requests).toHaveLength(0);
+  });
+
+  it('keeps its address for after the sign-in when opened without a session only', async () => {
+    const { router } = renderAt(`/spaces/S%2F1/accept-invitation/${testUser.userId}`);
+    expect(await screen.findByText('Home')).toBeInTheDocument();
+    expect(takeReturnPath()).toBe(`/spaces/S%2F1/accept-invitation/${testUser.userId}`);
+    router.dispose();
+
+    storeSession();
+    renderAt('/spaces/S1/accept-invitation/eve@example.com');
+    expect(await screen.findAllByText('Home')).not.toHaveLength(0);
+    expect(takeReturnPath()).toBeNull();
   });
 
   it('goes home at once when the back end refuses', async () => {

@@ -1,5 +1,6 @@
 import { useEffect } from 'react';
-import { useNavigate, useParams } from 'react-router';
+import { useLocation, useNavigate, useParams } from 'react-router';
+import { rememberReturnPath } from '../../app/auth/returnPath';
 import { useUser } from '../../app/signIn/hooks';
 import { acceptSpaceInvitation } from '../../data/spaces/spaceThunks';
 import { invitationIdentity } from './invitationIdentity';
@@ -9,11 +10,14 @@ export const acceptedPauseMs = 3000;
 
 /**
  * Accepts the invitation to a shared space that the link names, for the
- * signed-in user, then goes to the home route.
+ * signed-in user, then goes to the home route. Opened without a session, it
+ * keeps its own address for after the sign-in and goes home, which leads
+ * to the sign-in screen.
  */
 export default function AcceptInvitationPage() {
   const { spaceId, identifier } = useParams();
   const navigate = useNavigate();
+  const { pathname } = useLocation();
   const { user } = useUser();
   // The one error the page shows: a link without its parts.
   const error =
@@ -30,6 +34,7 @@ export default function AcceptInvitationPage() {
       email: sessionEmail,
     });
     if (!identity) {
+      if (!sessionUserId || !sessionEmail) rememberReturnPath(pathname);
       void navigate('/');
       return;
     }
@@ -50,7 +55,7 @@ export default function AcceptInvitationPage() {
       current = false;
       clearTimeout(timer);
     };
-  }, [spaceId, identifier, sessionUserId, sessionEmail, navigate]);
+  }, [spaceId, identifier, sessionUserId, sessionEmail, pathname, navigate]);
 
   if (error) {
     return (
