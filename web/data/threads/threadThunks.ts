@@ -138,8 +138,10 @@ function succeeded(answer: ReactionAnswer | undefined, failure: string): Reactio
 const getReactions = createAsyncThunk<
   { commentId: string; reactions: Reaction[] },
   { commentId: string }
->('reactions/get', async ({ commentId }) => {
-  const answer = (await apiClient.get<ReactionAnswer>(path`/comments/${commentId}/reactions`)).data;
+>('reactions/get', async ({ commentId }, { signal }) => {
+  const answer = (
+    await apiClient.get<ReactionAnswer>(path`/comments/${commentId}/reactions`, { signal })
+  ).data;
   return { commentId, reactions: succeeded(answer, 'Failed to fetch reactions').data ?? [] };
 });
 

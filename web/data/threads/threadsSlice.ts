@@ -195,6 +195,8 @@ const threadsSlice = createSlice({
       })
       .addCase(getReactions.rejected, (state, action) => {
         state.reactionLoading[action.meta.arg.commentId] = false;
+        // Given up by the screen that asked: nothing failed.
+        if (action.meta.aborted) return;
         state.error = failureText(action, 'Failed to fetch reactions');
       })
       .addCase(addReaction.pending, (state, action) => {

@@ -10,6 +10,7 @@ import { threadThunks } from '../../../data/threads/threadThunks';
 import { installFakeApi, type FakeAnswer } from '../../../test/fakeApi';
 import { renderWithProviders } from '../../../test/renderWithProviders';
 import HubRightPanel from '../HubRightPanel';
+import { notesRowStep, reactionRequestsAtOnce } from './NotesPanel';
 import { commentsByDate, foldedText, reactionSummary, threadsByActivity } from './notesModel';
 
 // The real picker draws into a shadow root jsdom cannot lay out; this one
@@ -319,4 +320,91 @@ describe('the notes panel', () => {
     await user.click(dialog.getByRole('button', { name: 'Delete' }));
     await waitFor(() => expect(sent('DELETE').map((r) => r.url)).toEqual(['/comments/c1']));
   });
+});
+
+/** Stands for the browser's observer: the test says when the end of the list comes near. */
+class FakeIntersectionObserver {
+  static live = new Set<FakeIntersectionObserver>();
+  private targets: Element[] = [];
+  constructor(private readonly callback: IntersectionObserverCallback) {
+    FakeIntersectionObserver.live.add(this);
+  }
+  observe(target: Element) {
+    this.targets.push(target);
+  }
+  disconnect() {
+    FakeIntersectionObserver.live.delete(this);
+  }
+  unobserve() {}
+  takeRecords() {
+    return [];
+  }
+  /** Reports every observed element as near. */
+  static near() {
+    for (const observer of [...FakeIntersectionObserver.live])
+      observer.callback(
+        observer.targets.map((target) => ({ target, isIntersecting: true })) as never,
+        observer as never,
+      );
+  }
+}
+
+describe('a resource with hundreds of notes', () => {
+  const many = Array.from({ length: 300 }, (_, i) =>
+    thread(`t${i}`, [comment(`c${i}`, new Date(Date.UTC(2026, 0, 1, 0, 0, i)).toISOString())]),
+  );
+
+  it('shows the list a step at a time and asks for the shown reactions a few at a time', async () => {
+    vi.stubGlobal('IntersectionObserver', FakeIntersectionObserver);
+    const held: { url: string; signal?: AbortSignal; answer: (value: FakeAnswer) => void }[] = [];
+    let mostAtOnce = 0;
+    api.answer = (request) =>
+      request.url.endsWith('/reactions')
+        ? new Promise<FakeAnswer>((resolve) => {
+            held.push({ url: request.url, signal: request.signal, answer: resolve });
+            mostAtOnce = Math.max(mostAtOnce, held.length);
+          })
+        : undefined;
+    const store = createAppStore();
+    store.dispatch({ type: 'users/getUserProfile/fulfilled', payload: ada });
+    store.dispatch(setCurrentResource(openResource));
+    store.dispatch({
+      type: threadThunks.getThreadsByResource.fulfilled.type,
+      payload: many,
+      meta: { arg: 'r1' },
+    });
+    const { unmount } = renderWithProviders(<HubRightPanel activeTab="comments" />, { store });
+
+    // Thread header and comment count a row each.
+    const shownThreads = () => document.querySelectorAll('.hub-right-panel-thread').length;
+    expect(shownThreads()).toBe(notesRowStep / 2);
+    await waitFor(() => expect(held).toHaveLength(reactionRequestsAtOnce));
+    const answered = () => Object.keys(store.getState().threads.reactions).length;
+    while (answered() < notesRowStep / 2) {
+      await act(async () => {
+        for (const request of held.splice(0))
+          request.answer({ status: 200, body: { success: true, data: [] } });
+      });
+      await waitFor(() => expect(held.length > 0 || answered() === notesRowStep / 2).toBe(true));
+    }
+    await waitFor(() =>
+      expect(Object.keys(store.getState().threads.reactions)).toHaveLength(notesRowStep / 2),
+    );
+    expect(mostAtOnce).toBe(reactionRequestsAtOnce);
+    expect(api.requests.filter((r) => r.url.endsWith('/reactions'))).toHaveLength(notesRowStep / 2);
+
+    // Scrolled near the end: the next step shows, and its reactions are asked for.
+    act(() => FakeIntersectionObserver.near());
+    expect(shownThreads()).toBe(notesRowStep);
+    expect(screen.getByText('Text c0')).toBeInTheDocument();
+    expect(screen.queryByText(`Text c${notesRowStep}`)).toBeNull();
+    await waitFor(() => expect(held).toHaveLength(reactionRequestsAtOnce));
+
+    // Closing the panel gives up the requests still running.
+    const running = [...held];
+    unmount();
+    expect(running.every((request) => request.signal?.aborted)).toBe(true);
+    expect(store.getState().threads.error).toBeNull();
+    vi.unstubAllGlobals();
+  }, 60_000);
 });

@@ -9,6 +9,7 @@ import {
   lazy,
   Suspense,
   useEffect,
+  useMemo,
   useRef,
   useState,
   type FocusEvent,
@@ -21,7 +22,7 @@ import { setloadingStatus } from '../../../data/threads/threadsSlice';
 import { threadThunks } from '../../../data/threads/threadThunks';
 import { CommentComposer } from './CommentComposer';
 import {
-  commentsByDate,
+  firstRows,
   foldedText,
   ownReaction,
   reactionSummary,
@@ -64,6 +65,17 @@ interface HoverAction {
   togglesPicker?: boolean;
 }
 
+/** Rows (thread headers and comments) the list shows at first and adds each time its end comes near. */
+export const notesRowStep = 60;
+
+/** Reaction requests the panel keeps in flight at most. */
+export const reactionRequestsAtOnce = 4;
+
+/** How near (in pixels) the end of the shown rows may come before more are shown. */
+const moreRowsMargin = 600;
+
+type ReactionRequest = ReturnType<ReturnType<typeof threadThunks.getReactions>>;
+
 /** The notes of the open resource: its threads, their comments and reactions, and the composer. */
 export function NotesPanel() {
   const dispatch = useAppDispatch();
@@ -82,24 +94,80 @@ export function NotesPanel() {
   const [hoveredComment, setHoveredComment] = useState<string | null>(null);
   const [deletion, setDeletion] = useState<Deletion | null>(null);
   const pickerWrap = useRef<HTMLDivElement | null>(null);
+  const content = useRef<HTMLDivElement | null>(null);
+  const moreMarker = useRef<HTMLDivElement | null>(null);
+  // Long lists are shown a step of rows at a time, more as their end
+  // scrolls near; the count starts afresh for each resource.
+  const [rowCount, setRowCount] = useState({ resourceId, rows: notesRowStep });
+  const rows = rowCount.resourceId === resourceId ? rowCount.rows : notesRowStep;
+  const sorted = useMemo(() => threadsByActivity(threads), [threads]);
+  const { shown, more } = useMemo(
+    () =>
+      typeof IntersectionObserver === 'undefined'
+        ? firstRows(sorted, Infinity)
+        : firstRows(sorted, rows),
+    [sorted, rows],
+  );
+
+  useEffect(() => {
+    const marker = moreMarker.current;
+    if (!more || !marker) return;
+    // A fresh observer reports at once whether the marker is near, also
+    // when the rows just added left it in view.
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((entry) => entry.isIntersecting))
+          setRowCount({ resourceId, rows: rows + notesRowStep });
+      },
+      { root: content.current, rootMargin: `0px 0px ${moreRowsMargin}px 0px` },
+    );
+    observer.observe(marker);
+    return () => observer.disconnect();
+  }, [more, rows, resourceId]);
+
   // Comments whose reactions were asked for: each is asked once, until its
   // list leaves the store (deleted, or all cleared) or its request failed.
+  // Only the shown comments are asked for, a few requests at a time; the
+  // ones still running when the panel closes are given up.
   const reactionsAsked = useRef(new Set<string>());
+  const reactionRequests = useRef(new Map<string, ReactionRequest>());
+  const [reactionAnswers, setReactionAnswers] = useState(0);
+
+  useEffect(() => {
+    const requests = reactionRequests.current;
+    return () => {
+      for (const request of requests.values()) request.abort();
+      requests.clear();
+    };
+  }, []);
 
   useEffect(() => {
     const loadedIds = new Set<string>();
     for (const thread of threads)
       for (const comment of thread.comments ?? []) if (comment.id) loadedIds.add(comment.id);
     for (const id of reactionsAsked.current)
-      if (!loadedIds.has(id) && !(id in reactions)) reactionsAsked.current.delete(id);
-    for (const id of loadedIds) {
-      if (id in reactions || reactionsAsked.current.has(id)) continue;
-      reactionsAsked.current.add(id);
-      void dispatch(threadThunks.getReactions({ commentId: id })).then((result) => {
-        if (threadThunks.getReactions.rejected.match(result)) reactionsAsked.current.delete(id);
-      });
+      if (!loadedIds.has(id) && !(id in reactions) && !reactionRequests.current.has(id))
+        reactionsAsked.current.delete(id);
+    const requests = reactionRequests.current;
+    for (const { comments } of shown) {
+      for (const { id } of comments) {
+        if (requests.size >= reactionRequestsAtOnce) return;
+        if (!id || id in reactions || reactionsAsked.current.has(id)) continue;
+        reactionsAsked.current.add(id);
+        const request = dispatch(threadThunks.getReactions({ commentId: id }));
+        requests.set(id, request);
+        void request.then((result) => {
+          if (requests.get(id) !== request) return;
+          requests.delete(id);
+          if (threadThunks.getReactions.rejected.match(result)) {
+            reactionsAsked.current.delete(id);
+            if (result.meta.aborted) return;
+          }
+          setReactionAnswers((count) => count + 1);
+        });
+      }
     }
-  }, [threads, reactions, dispatch]);
+  }, [threads, shown, reactions, reactionAnswers, dispatch]);
 
   useEffect(() => {
     const onPress = (event: MouseEvent) => {
@@ -350,16 +418,14 @@ export function NotesPanel() {
     );
   };
 
-  const sorted = threadsByActivity(threads);
-
   return (
     <div className="hub-right-panel-main">
-      <div className="hub-right-panel-content">
+      <div className="hub-right-panel-content" ref={content}>
         <div className="hub-right-panel-chat">
           {sorted.length === 0 ? (
             <p className="hub-right-panel-empty">No notes yet</p>
           ) : (
-            sorted.map((thread) => (
+            shown.map(({ thread, comments }) => (
               <div key={thread.id} className="hub-right-panel-thread">
                 <div className="hub-right-panel-thread-header">
                   <div className="hub-right-panel-thread-header-actions">
@@ -387,10 +453,11 @@ export function NotesPanel() {
                     )}
                   </div>
                 </div>
-                {commentsByDate(thread.comments).map((comment) => renderComment(thread, comment))}
+                {comments.map((comment) => renderComment(thread, comment))}
               </div>
             ))
           )}
+          {more && <div ref={moreMarker} className="hub-right-panel-more" aria-hidden="true" />}
         </div>
         <CommentComposer
           replyingToThreadId={replyTarget}

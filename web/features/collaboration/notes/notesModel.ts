@@ -23,6 +23,34 @@ export function commentsByDate(comments: readonly Comment[] | undefined): Commen
   return [...(comments ?? [])].sort((a, b) => timeOf(a) - timeOf(b));
 }
 
+/** A thread as the panel lists it: with the comments shown so far, by date. */
+export interface ShownThread {
+  thread: Thread;
+  comments: Comment[];
+}
+
+/**
+ * The first `rows` rows of the list, a thread's header and each of its
+ * comments counting one row each; `more` tells whether rows are left.
+ */
+export function firstRows(
+  threads: readonly Thread[],
+  rows: number,
+): { shown: ShownThread[]; more: boolean } {
+  const shown: ShownThread[] = [];
+  let left = rows;
+  for (const thread of threads) {
+    if (left <= 0) return { shown, more: true };
+    left -= 1;
+    const comments = commentsByDate(thread.comments);
+    const taken = comments.length <= left ? comments : comments.slice(0, left);
+    left -= taken.length;
+    shown.push({ thread, comments: taken });
+    if (taken.length < comments.length) return { shown, more: true };
+  }
+  return { shown, more: false };
+}
+
 /** The text a comment shows: whole, or its first 200 characters when folded. */
 export function foldedText(
   text: string,
