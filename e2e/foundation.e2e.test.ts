@@ -5,9 +5,7 @@ import { fillSignInForm } from './harness/signInForm';
 
 describeWithChromiumSession('the page foundation', (session) => {
   beforeEach(async () => {
-    const { page } = session.browser;
-    await page.goto(`${pageOrigin}/login`);
-    await page.evaluate(() => localStorage.clear());
+    await session.leavePage({ signOut: true });
     await session.standin.reset();
   });
 

@@ -9,11 +9,7 @@ describeWithSession('the header, help centre, bug report and support widget', { 
   beforeEach(async () => {
     const page = session.driver;
     await page.setViewportSize({ width: 1280, height: 800 });
-    await page.goto(`${pageOrigin}/login`);
-    await page.evaluate(() => {
-      localStorage.clear();
-      sessionStorage.clear();
-    });
+    await session.leavePage({ signOut: true });
     await session.standin.reset();
   });
 

@@ -36,11 +36,7 @@ describeWithSession('the spaces page and the resources table', {}, (session) => 
   beforeEach(async () => {
     const page = session.driver;
     await page.setViewportSize({ width: 1400, height: 900 });
-    await page.goto(`${pageOrigin}/login`);
-    await page.evaluate(() => {
-      localStorage.clear();
-      sessionStorage.clear();
-    });
+    await session.leavePage({ signOut: true });
     await session.standin.reset();
     const email = `lister${++seq}@example.test`;
     const signedUp = await session.standin.signUp(email, 'Lister', password);

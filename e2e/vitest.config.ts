@@ -21,7 +21,11 @@ export default defineConfig({
     exclude: process.env.QV_E2E_ENGINE === 'webkit' ? chromiumOnly : [],
     environment: 'node',
     fileParallelism: false,
-    testTimeout: 60000,
-    hookTimeout: 60000,
+    // Safety nets only (waits end on the state they wait for), wide enough for
+    // a machine whose every core is busy; `harness/driver.ts` stretches the
+    // specs' own limits the same way.
+    testTimeout: 240000,
+    hookTimeout: 180000,
+    expect: { poll: { timeout: 30000, interval: 100 } },
   },
 });

@@ -116,11 +116,8 @@ describeWithSession('the resource workspace', { analysisStepMs: 150 }, (session)
     const page = session.driver;
     const shareLink = new URL(await sharePublicly(session.standin, space));
     const resource = resourceOf(space, links.article);
-    // Signed out: the page keeps no session of the owner.
-    await page.evaluate(() => {
-      localStorage.clear();
-      sessionStorage.clear();
-    });
+    // Signed out: the owner's page has ended and the origin keeps no session of theirs.
+    await session.leavePage({ signOut: true });
     await session.standin.reset();
     await page.goto(`${shareLink.origin}/public/spaces/${space.id}/${resource.id}${shareLink.search}`);
     await page.locator('iframe[title="Webpage Preview"]').waitFor();

@@ -104,15 +104,29 @@ export interface Driver extends Scope {
   waitForNewDocument(options?: { timeout?: number }): Promise<void>;
 }
 
-export const defaultTimeout = 10000;
+/**
+ * Every time-out of the specs is a safety net, never a pause: a wait ends as
+ * soon as its state is reached. The runs share the machine with other work
+ * (and CI's machine may have two cores), so each limit a spec names is
+ * stretched by this factor (`QV_E2E_TIME_SCALE`, 3 unless set).
+ */
+export const timeScale = Math.max(1, Number(process.env.QV_E2E_TIME_SCALE) || 3);
+
+/** A spec's time-out (or the default one) stretched for a busy machine. */
+export function scaled(timeout?: number): number {
+  return Math.round((timeout ?? 10000) * timeScale);
+}
+
+export const defaultTimeout = scaled();
 
 /** Polls `probe` until it gives something other than undefined, or fails after the time-out. */
 export async function poll<T>(
   what: string,
   probe: () => Promise<T | undefined>,
-  timeout = defaultTimeout,
+  timeout?: number,
   interval = 100,
 ): Promise<T> {
+  timeout = scaled(timeout);
   const deadline = Date.now() + timeout;
   let lastError: unknown;
   for (;;) {
@@ -130,7 +144,7 @@ export async function poll<T>(
 }
 
 /** The page-side check behind `waitForNetworkIdle`, in both engines alike. */
-export async function waitForQuietPage(driver: Driver, timeout = defaultTimeout): Promise<void> {
+export async function waitForQuietPage(driver: Driver, timeout?: number): Promise<void> {
   let last = -1;
   let quietSince = Date.now();
   await poll(
@@ -159,7 +173,7 @@ async function markDocument(driver: Driver): Promise<void> {
   }, documentMark);
 }
 
-async function waitForNewDocument(driver: Driver, timeout = defaultTimeout): Promise<void> {
+async function waitForNewDocument(driver: Driver, timeout?: number): Promise<void> {
   await poll(
     'a freshly loaded page',
     async () =>
@@ -220,7 +234,7 @@ class ChromiumLocator extends ChromiumScope implements Locator {
     return this.self.fill(value);
   }
   waitFor(options?: WaitOptions) {
-    return this.self.waitFor(options);
+    return this.self.waitFor({ ...options, timeout: scaled(options?.timeout) });
   }
   isVisible() {
     return this.self.isVisible();
@@ -260,7 +274,7 @@ export class ChromiumDriver extends ChromiumScope implements Driver {
     await this.page.reload();
   }
   async waitForURL(url: string | RegExp, options?: { timeout?: number }) {
-    await this.page.waitForURL(url, options);
+    await this.page.waitForURL(url, { timeout: scaled(options?.timeout) });
   }
   evaluate<R, A = undefined>(fn: (arg: A) => R | Promise<R>, arg?: A): Promise<R> {
     return this.page.evaluate(fn as (arg: unknown) => R, arg) as Promise<R>;
@@ -270,12 +284,12 @@ export class ChromiumDriver extends ChromiumScope implements Driver {
   }
   async waitForFunction<A>(fn: (arg: A) => unknown, arg: A, options?: FunctionWaitOptions) {
     await this.page.waitForFunction(fn as (arg: unknown) => unknown, arg, {
-      timeout: options?.timeout ?? defaultTimeout,
+      timeout: scaled(options?.timeout),
       polling: options?.polling ?? 100,
     });
   }
   async waitForNetworkIdle(options?: { timeout?: number }) {
-    await this.page.waitForLoadState('networkidle', options);
+    await this.page.waitForLoadState('networkidle', { timeout: scaled(options?.timeout) });
   }
   setViewportSize(size: { width: number; height: number }) {
     return this.page.setViewportSize(size);

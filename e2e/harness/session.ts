@@ -5,9 +5,13 @@ import {
   missingPieces,
   missingTestBuild,
   missingWebKitPieces,
+  pageOrigin,
+  repoRoot,
   serveBinary,
   serveTestBuildBinary,
 } from './paths';
+import { readdirSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { Serve } from './serve';
 import { Standin, type StandinOptions } from './standin';
 import { launchWebKitApp } from './webkit';
@@ -21,6 +25,32 @@ export interface Session {
   outsideRequests: () => BlockedRequest[];
   /** Throws, listing them, when the page tried to reach any outside address. */
   assertNoOutsideTraffic: () => void;
+  /**
+   * Ends the page shown now and waits until the stand-in has taken the last
+   * request it sent, so that a phase that starts afresh (a reset, another
+   * user, a visitor) sees none of the old page's calls. The window then shows
+   * a style sheet of the app's origin: no script runs there, and with
+   * `signOut` the origin's stored session is cleared from it.
+   */
+  leavePage: (options?: { signOut?: boolean }) => Promise<void>;
+}
+
+/** A file of the served build that is no page: a document on the app's origin that runs nothing. */
+function inertDocument(build: 'dist' | 'dist-e2e'): string {
+  const sheet = readdirSync(resolve(repoRoot, build, 'assets')).find((name) => name.endsWith('.css'));
+  if (!sheet) throw new Error(`no style sheet in ${build}/assets`);
+  return `${pageOrigin}/assets/${sheet}`;
+}
+
+async function leavePage(driver: Driver, standin: Standin, inert: string, signOut = false): Promise<void> {
+  await driver.goto(inert);
+  await standin.waitForQuiet();
+  if (signOut) {
+    await driver.evaluate(() => {
+      localStorage.clear();
+      sessionStorage.clear();
+    });
+  }
 }
 
 /** A session in Chromium, for the specs that use Playwright beyond the driver. */
@@ -81,12 +111,15 @@ export async function startChromiumSession(options: SessionOptions = {}): Promis
   const running = browser;
   const served = serve;
   const outsideRequests = () => running.blocked;
+  const driver = new ChromiumDriver(running.page);
   return {
     standin,
     browser: running,
-    driver: new ChromiumDriver(running.page),
+    driver,
     outsideRequests,
     assertNoOutsideTraffic: outsideTrafficCheck(outsideRequests),
+    leavePage: (leave) =>
+      leavePage(driver, standin, inertDocument(options.testBuild ? 'dist-e2e' : 'dist'), leave?.signOut),
     close: async () => {
       await running.close();
       await served.stop();
@@ -109,6 +142,7 @@ async function startWebKitSession(options: SessionOptions): Promise<Session> {
       driver: app.driver,
       outsideRequests: app.blocked,
       assertNoOutsideTraffic: outsideTrafficCheck(app.blocked),
+      leavePage: (leave) => leavePage(app.driver, standin, inertDocument('dist-e2e'), leave?.signOut),
       close: async () => {
         try {
           await app.close();

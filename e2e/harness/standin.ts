@@ -1,3 +1,4 @@
+import { poll } from './driver';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -100,6 +101,25 @@ export class Standin {
 
   async requests(): Promise<LoggedRequest[]> {
     return (await this.control<{ requests: LoggedRequest[] }>('GET', 'requests')).requests;
+  }
+
+  /**
+   * Waits until no request has reached the stand-in for half a second: the
+   * calls a page sent before it was left have all been taken by then.
+   */
+  async waitForQuiet(): Promise<void> {
+    let last = -1;
+    let quietSince = Date.now();
+    await poll('the stand-in to take no more requests', async () => {
+      const seen = (await this.requests()).at(-1)?.seq ?? 0;
+      const now = Date.now();
+      if (seen !== last) {
+        last = seen;
+        quietSince = now;
+        return undefined;
+      }
+      return now - quietSince >= 500 ? true : undefined;
+    });
   }
 
   async analyticsEvents(): Promise<Array<Record<string, unknown>>> {

@@ -148,7 +148,7 @@ class WebKitLocator extends WebKitScope implements Locator {
   }
 
   /** Waits for the one element to act on: the first found, visible. */
-  private async target(timeout = defaultTimeout): Promise<ElementReference> {
+  private async target(timeout?: number): Promise<ElementReference> {
     return poll(
       `a visible element for ${JSON.stringify(this.path)}`,
       async () => {
@@ -206,7 +206,7 @@ class WebKitLocator extends WebKitScope implements Locator {
               : found.every((entry) => !entry.visible);
         return ok ? true : undefined;
       },
-      options.timeout ?? defaultTimeout,
+      options.timeout,
     );
   }
 
@@ -222,7 +222,6 @@ class WebKitLocator extends WebKitScope implements Locator {
     return poll(
       `an element for ${JSON.stringify(this.path)}`,
       async () => (await this.resolve())[0]?.element,
-      defaultTimeout,
     );
   }
 
@@ -304,7 +303,7 @@ export class WebKitDriver extends WebKitScope implements Driver {
         const now = await this.url();
         return (typeof url === 'string' ? now === url : url.test(now)) ? true : undefined;
       },
-      options.timeout ?? defaultTimeout,
+      options.timeout,
     );
   }
 
@@ -329,7 +328,7 @@ export class WebKitDriver extends WebKitScope implements Driver {
     await poll(
       'a page condition',
       async () => ((await this.evaluate(fn, arg)) ? true : undefined),
-      options.timeout ?? defaultTimeout,
+      options.timeout,
       options.polling ?? 100,
     );
   }
