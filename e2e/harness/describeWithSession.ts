@@ -33,7 +33,7 @@ function sessionBlock<S extends Session>(
 
     beforeAll(async () => {
       Object.assign(session, await start());
-    }, 60000);
+    }, 180000);
 
     afterAll(async () => {
       await session.close?.();
