@@ -5,8 +5,11 @@
 //
 // Builds bench/gallery/ (the gallery on the app's store and theme) in
 // production mode into a scratch folder, serves it on loopback, and prints
-// the median and the worst of the rounds after one warm-up round. Requests
-// that leave loopback (the cards' outside embeds) are aborted.
+// the median and the worst of the rounds after one warm-up round, each
+// beside its floor: the same final DOM inserted as static HTML into the
+// emptied container and timed to the next frame the same way (what the
+// browser alone needs). Requests that leave loopback (the cards' outside
+// embeds) are aborted.
 import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -72,10 +75,17 @@ try {
   const show = ({ median, worst }) =>
     `median ${median.toFixed(1)} ms, worst ${worst.toFixed(1)} ms`;
   console.log(`gallery of ${count} resources, ${measured.length} rounds after a warm-up`);
-  console.log(`first render (to the next frame): ${show(stat('firstRender'))}  (goal ≤ 500 ms)`);
+  const first = stat('firstRender');
+  const firstFloor = stat('firstRenderFloor');
+  const filter = stat('filterChange');
+  const filterFloor = stat('filterChangeFloor');
+  const times = (figure, floor) => `${(figure.median / floor.median).toFixed(2)}× the floor`;
+  console.log(`first render (to the next frame): ${show(first)}  (goal ≤ 500 ms)`);
+  console.log(`  floor, the same DOM as static HTML: ${show(firstFloor)}`);
   console.log(
-    `filter change to PDFs (to the next frame): ${show(stat('filterChange'))}  (goal ≤ 100 ms)`,
+    `filter change to PDFs (to the next frame): ${show(filter)}, ${times(filter, filterFloor)}  (goal ≤ 100 ms and ≤ 2× the floor)`,
   );
+  console.log(`  floor, the same DOM as static HTML: ${show(filterFloor)}`);
   console.log(`  of which React's render and commit: ${show(stat('filterCommit'))}`);
   console.log(`cards on the first page: 50; after the filter: ${measured[0].cards}`);
 } finally {

@@ -3,7 +3,10 @@
  * query's `n`, 2,000 by default) on the app's store and theme, built in
  * production mode. It times the first render up to the next frame, then one
  * filter change (a click on "PDFs") up to the next frame, over several
- * rounds, and leaves the figures on `window.__galleryBench`.
+ * rounds, and leaves the figures on `window.__galleryBench`. Each round also
+ * times its floor: the same DOM, as React left it at each of the two
+ * moments, inserted as static HTML into the emptied container and timed to
+ * the next frame in the same way (the browser's own share of the work).
  */
 import { ThemeProvider } from '@mui/material/styles';
 import { createRoot } from 'react-dom/client';
@@ -84,6 +87,7 @@ async function round(list: Resource[]) {
   );
   while (!host.querySelector('.resource-card')) await nextFrame();
   const firstRender = (await nextFrame()) - start;
+  const firstHtml = host.innerHTML;
   const pdfs = host.querySelector<HTMLButtonElement>('button[aria-label^="Filter by PDFs"]')!;
   const clicked = performance.now();
   pdfs.click();
@@ -91,9 +95,21 @@ async function round(list: Resource[]) {
   const filterCommit = performance.now() - clicked;
   const filterChange = (await nextFrame()) - clicked;
   const cards = host.querySelectorAll('.resource-card').length;
+  const filteredHtml = host.innerHTML;
   root.unmount();
   await nextFrame();
-  return { firstRender, filterCommit, filterChange, cards };
+
+  // The floors: the same two DOMs as static HTML, timed the same way.
+  let floorStart = performance.now();
+  host.innerHTML = firstHtml;
+  while (!host.querySelector('.resource-card')) await nextFrame();
+  const firstRenderFloor = (await nextFrame()) - floorStart;
+  floorStart = performance.now();
+  host.innerHTML = filteredHtml;
+  const filterChangeFloor = (await nextFrame()) - floorStart;
+  host.innerHTML = '';
+  await nextFrame();
+  return { firstRender, filterCommit, filterChange, cards, firstRenderFloor, filterChangeFloor };
 }
 
 async function run() {
