@@ -1,7 +1,11 @@
 // Builds a page that holds only the mind map (production mode), draws a
 // generated hierarchy of 500 nodes in headless Chromium and prints the time
 // to the first full render and the frame times of a pan across the map.
-// Goal: a pan frame within 16.7 ms. Usage: node bench/mind-map.mjs [pan steps]
+// Each round loads the map in a fresh page, then loads the DOM it drew, as
+// static HTML, in another fresh page timed the same way: the floor, what the
+// browser alone needs. Prints the medians of the rounds.
+// Goals: first render within 300 ms and 3× its floor; a pan frame within
+// 16.7 ms. Usage: node bench/mind-map.mjs [pan steps] [rounds]
 /* global window, requestAnimationFrame */
 import { createReadStream, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -12,6 +16,7 @@ import { chromium } from 'playwright-core';
 import { build } from 'vite';
 
 const steps = Number(process.argv[2] ?? 120);
+const rounds = Number(process.argv[3] ?? 5);
 const outDir = mkdtempSync(join(tmpdir(), 'qv-mindmap-bench-'));
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
 
@@ -45,16 +50,37 @@ const browser = await chromium.launch({
   args: ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'],
 });
 try {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  await page.goto(origin);
-  await page.waitForFunction(() => window.benchFirstRender !== undefined, null, {
-    timeout: 60000,
-  });
-  const { nodes, drawn, firstRender } = await page.evaluate(() => ({
-    nodes: window.benchNodes,
-    drawn: window.benchDrawn,
-    firstRender: window.benchFirstRender,
-  }));
+  const viewport = { width: 1600, height: 1000 };
+  const firstRenderOf = async (page) => {
+    await page.goto(origin);
+    await page.waitForFunction(() => window.benchFirstRender !== undefined, null, {
+      timeout: 60000,
+    });
+    return page.evaluate(() => ({
+      nodes: window.benchNodes,
+      drawn: window.benchDrawn,
+      firstRender: window.benchFirstRender,
+      html: window.benchHtml,
+    }));
+  };
+  const measured = [];
+  const floors = [];
+  let page;
+  for (let round = 0; round < rounds; round++) {
+    await page?.close();
+    page = await browser.newPage({ viewport });
+    measured.push(await firstRenderOf(page));
+    const floorPage = await browser.newPage({ viewport });
+    await floorPage.addInitScript((html) => {
+      window.benchFloorHtml = html;
+    }, measured.at(-1).html);
+    floors.push((await firstRenderOf(floorPage)).firstRender);
+    await floorPage.close();
+  }
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const { nodes, drawn } = measured.at(-1);
+  const firstRender = median(measured.map((m) => m.firstRender));
+  const floor = median(floors);
 
   // The pan: wheel steps over the canvas (the wheel pans the map), with
   // every animation frame's length and its script and style work recorded.
@@ -89,7 +115,11 @@ try {
   const ms = (t) => `${t.toFixed(1)} ms`;
   console.log(`mind map bench: ${nodes} nodes, production build, headless Chromium`);
   console.log(
-    `first render (module start to the nodes in view drawn, ${drawn} of them): ${ms(firstRender)}`,
+    `first render (module start to the nodes in view drawn, ${drawn} of them), median of ${rounds}: ${ms(firstRender)}, ${(firstRender / floor).toFixed(2)}× the floor`,
+  );
+  console.log(`  floor, the same DOM as static HTML, timed the same way: ${ms(floor)}`);
+  console.log(
+    `  rounds: ${measured.map((m, i) => `${m.firstRender.toFixed(0)}/${floors[i].toFixed(0)}`).join(', ')} ms (map/floor)`,
   );
   console.log(
     `pan, ${frames.length} frames: mean ${ms(mean)}, median ${ms(at(0.5))}, p95 ${ms(at(0.95))}, max ${ms(sorted.at(-1))}`,
@@ -98,6 +128,9 @@ try {
   // jitter allowed) is a dropped frame.
   console.log(`frames longer than one refresh (17.5 ms): ${frames.filter((t) => t > 17.5).length}`);
   console.log(`long animation frames (over 50 ms of work) during the pan: ${long.length}`);
+  console.log(
+    `goal, first render within 300 ms and 3× the floor: ${firstRender <= 300 && firstRender <= 3 * floor ? 'met' : 'missed'}`,
+  );
   console.log(
     `goal, a pan frame within 16.7 ms: ${at(0.95) <= 17.5 ? 'met' : 'missed'} (p95 within one refresh)`,
   );

@@ -1,5 +1,7 @@
 // The mind map alone on a page, drawn from a generated hierarchy, for the
-// figures that bench/mind-map.mjs prints.
+// figures that bench/mind-map.mjs prints. With `benchFloorHtml` set before
+// the page loads, the page instead inserts that markup (the map's DOM as an
+// earlier page drew it) as static HTML and times it the same way: the floor.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { Provider } from 'react-redux';
@@ -13,6 +15,8 @@ declare global {
     benchNodes: number;
     benchFirstRender?: number;
     benchDrawn?: number;
+    benchHtml?: string;
+    benchFloorHtml?: string;
   }
 }
 
@@ -42,27 +46,6 @@ const hierarchy: AnalysisHierarchy = {
 window.benchNodes = branchCount * (1 + subsPerBranch * (1 + refsPerSub));
 
 const started = performance.now();
-const store = createAppStore();
-const router = createMemoryRouter(
-  [
-    {
-      path: '/open-space/:spaceId/:resourceId?',
-      element: (
-        <div style={{ width: '100vw', height: '100vh' }}>
-          <MindMapView
-            analysisId="bench"
-            selectedLink="https://example.com"
-            zoomLevel={1}
-            currentResourceId=""
-            analysisData={hierarchy}
-          />
-        </div>
-      ),
-    },
-  ],
-  { initialEntries: ['/open-space/bench/r'] },
-);
-
 // First render: until the canvas has drawn its nodes, each with its measured
 // size (the canvas draws the nodes in view; the others when panned to).
 function watchFirstRender() {
@@ -71,6 +54,7 @@ function watchFirstRender() {
     requestAnimationFrame(() => {
       window.benchFirstRender = performance.now() - started;
       window.benchDrawn = document.querySelectorAll('.react-flow__node').length;
+      window.benchHtml = document.getElementById('root')!.innerHTML;
     });
     return;
   }
@@ -78,10 +62,34 @@ function watchFirstRender() {
 }
 requestAnimationFrame(watchFirstRender);
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <Provider store={store}>
-      <RouterProvider router={router} />
-    </Provider>
-  </StrictMode>,
-);
+if (window.benchFloorHtml !== undefined) {
+  document.getElementById('root')!.innerHTML = window.benchFloorHtml;
+} else {
+  const store = createAppStore();
+  const router = createMemoryRouter(
+    [
+      {
+        path: '/open-space/:spaceId/:resourceId?',
+        element: (
+          <div style={{ width: '100vw', height: '100vh' }}>
+            <MindMapView
+              analysisId="bench"
+              selectedLink="https://example.com"
+              zoomLevel={1}
+              currentResourceId=""
+              analysisData={hierarchy}
+            />
+          </div>
+        ),
+      },
+    ],
+    { initialEntries: ['/open-space/bench/r'] },
+  );
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <Provider store={store}>
+        <RouterProvider router={router} />
+      </Provider>
+    </StrictMode>,
+  );
+}
