@@ -1,5 +1,5 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { useAppSelector } from '../../app/hooks';
 import { createAppStore } from '../../app/store';
 import { userThunks } from '../../app/user/userSlice';
@@ -275,6 +275,47 @@ describe('MindMapView canvas', () => {
     ).toHaveValue('2. Second');
     fireEvent.keyDown(element('.thread-marker'), { key: 'Enter' });
     await waitFor(() => element('.thread-popup'));
+  });
+});
+
+describe('MindMapView large maps', () => {
+  const sizes = { clientWidth: 1600, clientHeight: 1000, offsetWidth: 1600, offsetHeight: 1000 };
+  afterEach(() => {
+    for (const key of Object.keys(sizes)) delete (HTMLElement.prototype as never)[key];
+  });
+
+  it('draws only the nodes near the view, and the others once the view takes them in', async () => {
+    // A canvas of 1600 × 1000 px; the map runs far below it (300 px a branch).
+    for (const [key, value] of Object.entries(sizes))
+      Object.defineProperty(HTMLElement.prototype, key, { configurable: true, get: () => value });
+    const large: AnalysisHierarchy = {
+      branches: Array.from({ length: 16 }, (_, b) => ({
+        name: `Branch ${b}`,
+        subbranches: [
+          { name: `Sub ${b}`, references: Array.from({ length: 5 }, (_, r) => `Ref ${b}.${r}`) },
+        ],
+      })),
+    };
+    answerThreads([]);
+    const map = (zoomLevel: number) => (
+      <MindMapView
+        analysisId="a1"
+        selectedLink="l"
+        zoomLevel={zoomLevel}
+        currentResourceId="r1"
+        analysisData={large}
+      />
+    );
+    const view = renderWithProviders(map(1), { store: createAppStore() });
+    await screen.findByText('1. Branch 0');
+    expect(screen.getByText('Ref 0.4')).toBeInTheDocument();
+    expect(screen.queryByText('16. Branch 15')).toBeNull();
+    expect(document.querySelectorAll('.react-flow__node').length).toBeLessThan(40);
+
+    // Zoomed out to 0.1, the view reaches the last branch.
+    view.rerender(map(0.1));
+    expect(await screen.findByText('16. Branch 15')).toBeInTheDocument();
+    expect(screen.getByText('Ref 15.4')).toBeInTheDocument();
   });
 });
 

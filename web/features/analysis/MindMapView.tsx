@@ -35,7 +35,13 @@ import {
   setloadingStatus,
 } from '../../data/threads/threadsSlice';
 import { threadThunks } from '../../data/threads/threadThunks';
-import { buildMindMapLayout, type MapNodeData } from './mindmap/layout';
+import {
+  buildMindMapLayout,
+  estimateNodesOutside,
+  withoutEstimate,
+  type CanvasRect,
+  type MapNodeData,
+} from './mindmap/layout';
 import { MindMapContext, type MindMapContextValue } from './mindmap/mindMapContext';
 import { MindMapNode } from './mindmap/MindMapNode';
 import { isPin, mergePins, withoutPins, type PinOperations } from './mindmap/pins';
@@ -122,6 +128,7 @@ export default function MindMapView({
   const [draft, setDraft] = useState('');
   const [editRequest, setEditRequest] = useState<MindMapContextValue['editRequest']>(null);
   const wrapper = useRef<HTMLDivElement>(null);
+  const flow = useRef<ReactFlowInstance | null>(null);
   const firstBuild = useRef(true);
   const dragging = useRef(false);
   const mounted = useRef(true);
@@ -163,16 +170,28 @@ export default function MindMapView({
     };
   }, [dispatch]);
 
+  // The part of the canvas in view, or null while the canvas has no size.
+  const view = useCallback((): CanvasRect | null => {
+    const width = wrapper.current?.clientWidth ?? 0;
+    const height = wrapper.current?.clientHeight ?? 0;
+    if (!width || !height) return null;
+    const { x, y, zoom } = flow.current?.getViewport() ?? { x: 0, y: 0, zoom: 1 };
+    return { x: -x / zoom, y: -y / zoom, width: width / zoom, height: height / zoom };
+  }, []);
+
   // Building the map replaces all of its own nodes and edges; the pins are
   // laid over the new nodes again, so a rename or a new analysis keeps them.
+  // Only the nodes in view are drawn and measured at once; the others keep
+  // an estimated box until they come into view.
   const build = useCallback(
     (hierarchy: AnalysisHierarchy | null | undefined) => {
       const layout = buildMindMapLayout(hierarchy);
       if (!layout) return;
       const { threads: loaded, isPublic: publicPage } = latest.current;
+      const mapNodes = estimateNodesOutside(layout.nodes, view());
       setNodes((current) =>
         placePins(
-          [...layout.nodes, ...current.filter(isPin)],
+          [...mapNodes, ...current.filter(isPin)],
           loaded,
           publicPage,
           dragging.current,
@@ -181,14 +200,14 @@ export default function MindMapView({
       );
       setEdges(layout.edges);
     },
-    [operations],
+    [operations, view],
   );
 
   useEffect(() => {
     if (firstBuild.current) {
       firstBuild.current = false;
-      setNodes([]);
-      setEdges([]);
+      setNodes((current) => (current.length ? [] : current));
+      setEdges((current) => (current.length ? [] : current));
       const timer = setTimeout(() => build(analysisData), 0);
       return () => clearTimeout(timer);
     }
@@ -273,7 +292,8 @@ export default function MindMapView({
   }, []);
 
   const onNodesChange = useCallback(
-    (changes: NodeChangeset) => setNodes((current) => changes.applyTo(current)),
+    (changes: NodeChangeset) =>
+      setNodes((current) => changes.applyTo(current).map(withoutEstimate)),
     [],
   );
   const onEdgesChange = useCallback(
@@ -320,9 +340,10 @@ export default function MindMapView({
     },
     [dispatch],
   );
-  const onInit = useCallback((flow: ReactFlowInstance) => {
-    setInstance(flow);
-    void flow.zoomTo(1, { duration: 0 });
+  const onInit = useCallback((ready: ReactFlowInstance) => {
+    flow.current = ready;
+    setInstance(ready);
+    void ready.zoomTo(1, { duration: 0 });
   }, []);
 
   const openMarker = (event: MouseEvent<HTMLDivElement>) => {

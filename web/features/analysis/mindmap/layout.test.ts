@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import type { AnalysisBranch, AnalysisHierarchy } from '../../../data/records';
-import { buildMindMapLayout, createMapEdge, estimateNodeHeight } from './layout';
+import {
+  buildMindMapLayout,
+  createMapEdge,
+  estimateNodeHeight,
+  estimateNodesOutside,
+  withoutEstimate,
+  type MapNode,
+} from './layout';
 
 const text = (length: number) => 'x'.repeat(length);
 const positions = (hierarchy: AnalysisHierarchy) =>
@@ -120,5 +127,68 @@ describe('buildMindMapLayout', () => {
     [text(31), 70],
   ])('estimates %j at %i px', (label, height) => {
     expect(estimateNodeHeight(label)).toBe(height);
+  });
+});
+
+describe('estimateNodesOutside', () => {
+  // Three columns, branches 300 px apart: the view shows the first one.
+  const { nodes } = buildMindMapLayout({
+    branches: Array.from({ length: 10 }, (_, b) => ({
+      name: `B${b}`,
+      interest_type: b === 9 ? 'Key idea' : null,
+      subbranches: [{ name: `S${b}`, references: ['r1', 'r2', 'r3', 'r4', 'r5'] }],
+    })),
+  })!;
+  const view = { x: 0, y: 0, width: 1600, height: 1000 };
+  const estimated = (list: MapNode[]) => list.filter((node) => node.handles).map((node) => node.id);
+
+  it.each([
+    ['no view', null],
+    ['a view with no size', { x: 0, y: 0, width: 0, height: 800 }],
+  ])('leaves every node to be measured with %s', (_, rect) => {
+    expect(estimateNodesOutside(nodes, rect)).toBe(nodes);
+  });
+
+  it('keeps the nodes in view and its margin as they are, and estimates the others', () => {
+    const result = estimateNodesOutside(nodes, view);
+    const inView = result.filter((node) => !node.handles);
+    expect(inView.every((node) => nodes.includes(node))).toBe(true);
+    expect(inView.every((node) => node.position.y < 1200)).toBe(true);
+    expect(estimated(result)).toContain('branch-9');
+    expect(result.filter((node) => node.handles).every((node) => node.position.y > 1000)).toBe(
+      true,
+    );
+    // A view further down takes the first nodes out instead.
+    expect(estimated(estimateNodesOutside(nodes, { ...view, y: 2000 }))).toContain('branch-0');
+  });
+
+  it.each<[string, number, number, string[]]>([
+    ['a branch: a source handle on the right only', 1, 300, ['source right 301']],
+    ['a sub-branch: both handles', 2, 300, ['target left -7', 'source right 301']],
+    ['a reference: a target handle on the left only', 3, 400, ['target left -7']],
+  ])('gives %s', (_, level, width, handles) => {
+    const node = estimateNodesOutside(nodes, { ...view, y: -5000 }).find(
+      (candidate) => candidate.data.level === level,
+    )!;
+    expect(node.initialWidth).toBe(width);
+    expect(node.initialHeight).toBe(estimateNodeHeight(node.data.label));
+    expect(node.handles!.map((h) => `${h.type} ${h.position} ${h.x}`)).toEqual(handles);
+    expect(node.handles!.every((h) => h.y === node.initialHeight! / 2 - 3)).toBe(true);
+  });
+
+  it('adds the tag to the estimated height of a tagged branch', () => {
+    const tagged = estimateNodesOutside(nodes, view).find((node) => node.id === 'branch-9')!;
+    expect(tagged.initialHeight).toBe(estimateNodeHeight('10. B9') + 28);
+  });
+
+  it('drops the estimate of a node once it is measured, and only then', () => {
+    const node = estimateNodesOutside(nodes, view).find((n) => n.id === 'branch-9')!;
+    expect(withoutEstimate(node)).toBe(node);
+    const measured = withoutEstimate({ ...node, measured: { width: 300, height: 90 } });
+    expect(measured).not.toHaveProperty('handles');
+    expect(measured).not.toHaveProperty('initialHeight');
+    expect(measured).toMatchObject({ id: 'branch-9', measured: { width: 300, height: 90 } });
+    const plain = nodes[0]!;
+    expect(withoutEstimate(plain)).toBe(plain);
   });
 });

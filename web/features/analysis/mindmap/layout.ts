@@ -1,4 +1,4 @@
-import type { Edge, Node } from '@xyflow/react';
+import { Position, type Edge, type Node, type NodeHandle } from '@xyflow/react';
 import type { AnalysisHierarchy } from '../../../data/records';
 
 /** The kind of map an edit applies to, sent as `mapType`. */
@@ -134,4 +134,73 @@ export function buildMindMapLayout(
     y = m;
   });
   return { nodes, edges };
+}
+
+/** A box on the canvas, in canvas units. */
+export interface CanvasRect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** How far around the view a node is still drawn and measured with the first frame. */
+const viewMargin = 200;
+const handleSize = 6;
+const handleInset = 4;
+
+/** A node's box before it is measured: its column's width and the height its text suggests. */
+export function estimatedSize(data: MapNodeData): { width: number; height: number } {
+  const tag = data.interestType && data.level !== 3 ? tagHeight : 0;
+  return {
+    width: data.level === 3 ? 400 : 300,
+    height: estimateNodeHeight(data.label) + tag,
+  };
+}
+
+/**
+ * The nodes with the ones outside the view (and its margin) given an
+ * estimated box and handles. The canvas draws every node it has no handles
+ * for, only to measure it, before it leaves out the ones outside the view; a
+ * node with an estimated box is drawn only once it comes into view, and is
+ * measured then. Without a view (a canvas with no size yet) every node is
+ * drawn and measured as usual.
+ */
+export function estimateNodesOutside(nodes: MapNode[], view: CanvasRect | null): MapNode[] {
+  if (!view || view.width <= 0 || view.height <= 0) return nodes;
+  const left = view.x - viewMargin;
+  const top = view.y - viewMargin;
+  const right = view.x + view.width + viewMargin;
+  const bottom = view.y + view.height + viewMargin;
+  return nodes.map((node) => {
+    const { width, height } = estimatedSize(node.data);
+    const { x, y } = node.position;
+    if (x < right && x + width > left && y < bottom && y + height > top) return node;
+    const handle = { y: height / 2 - handleSize / 2, width: handleSize, height: handleSize };
+    const handles: NodeHandle[] = [];
+    if (node.data.level !== 1)
+      handles.push({
+        ...handle,
+        id: 'left',
+        type: 'target',
+        position: Position.Left,
+        x: -handleInset - handleSize / 2,
+      });
+    if (node.data.level !== 3)
+      handles.push({
+        ...handle,
+        id: 'right',
+        type: 'source',
+        position: Position.Right,
+        x: width + handleInset - handleSize / 2,
+      });
+    return { ...node, initialWidth: width, initialHeight: height, handles };
+  });
+}
+
+/** The node without its estimated box, once the canvas has measured it. */
+export function withoutEstimate(node: Node): Node {
+  if (!node.handles || node.measured?.width === undefined) return node;
+  const { handles: _handles, initialWidth: _width, initialHeight: _height, ...measured } = node;
+  return measured;
 }
