@@ -79,14 +79,24 @@ try {
   const firstFloor = stat('firstRenderFloor');
   const filter = stat('filterChange');
   const filterFloor = stat('filterChangeFloor');
-  const times = (figure, floor) => `${(figure.median / floor.median).toFixed(2)}× the floor`;
-  console.log(`first render (to the next frame): ${show(first)}  (goal ≤ 500 ms)`);
+  // Each round's figure over its own floor, so that a change in the
+  // machine's load between rounds cancels out; the median of those.
+  const times = (key) => {
+    const ratios = measured.map((r) => r[key] / r[`${key}Floor`]).sort((a, b) => a - b);
+    return `${ratios[Math.floor(ratios.length / 2)].toFixed(2)}× the floor (median of the rounds)`;
+  };
+  console.log(
+    `first render (to the next frame): ${show(first)}, ${times('firstRender')}  (goal ≤ 500 ms)`,
+  );
   console.log(`  floor, the same DOM as static HTML: ${show(firstFloor)}`);
   console.log(
-    `filter change to PDFs (to the next frame): ${show(filter)}, ${times(filter, filterFloor)}  (goal ≤ 100 ms and ≤ 2× the floor)`,
+    `filter change to PDFs (to the next frame): ${show(filter)}, ${times('filterChange')}  (goal ≤ 100 ms and ≤ 2× the floor)`,
   );
   console.log(`  floor, the same DOM as static HTML: ${show(filterFloor)}`);
   console.log(`  of which React's render and commit: ${show(stat('filterCommit'))}`);
+  console.log(
+    `  until the cards' menu buttons, built just after, are drawn too: ${show(stat('filterSettled'))}`,
+  );
   console.log(`cards on the first page: 50; after the filter: ${measured[0].cards}`);
 } finally {
   await browser?.close();

@@ -96,6 +96,9 @@ async function round(list: Resource[]) {
   const filterChange = (await nextFrame()) - clicked;
   const cards = host.querySelectorAll('.resource-card').length;
   const filteredHtml = host.innerHTML;
+  // The cards' menu buttons are built in a deferred pass after that frame.
+  while (host.querySelectorAll('.card-menu-button').length < cards) await nextFrame();
+  const filterSettled = (await nextFrame()) - clicked;
   root.unmount();
   await nextFrame();
 
@@ -109,7 +112,15 @@ async function round(list: Resource[]) {
   const filterChangeFloor = (await nextFrame()) - floorStart;
   host.innerHTML = '';
   await nextFrame();
-  return { firstRender, filterCommit, filterChange, cards, firstRenderFloor, filterChangeFloor };
+  return {
+    firstRender,
+    filterCommit,
+    filterChange,
+    filterSettled,
+    cards,
+    firstRenderFloor,
+    filterChangeFloor,
+  };
 }
 
 async function run() {

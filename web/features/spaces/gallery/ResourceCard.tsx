@@ -2,7 +2,7 @@ import { FaFileAlt, FaFilePdf, FaMapMarkedAlt } from 'react-icons/fa';
 import CircularProgress from '@mui/material/CircularProgress';
 import Menu from '@mui/material/Menu';
 import MenuItem from '@mui/material/MenuItem';
-import { useState, type ReactNode } from 'react';
+import { memo, useDeferredValue, useState, type ReactNode } from 'react';
 import { useAppSelector } from '../../../app/hooks';
 import type { ViewType } from '../../../data/analysis/views';
 import { getResourceTypeFromUrl, parseYouTubeUrl } from '../../../data/links/linkKinds';
@@ -142,11 +142,14 @@ function PlaylistChips({
   );
 }
 
-/** One saved resource as a tile of the gallery's card view. */
-export function ResourceCard(props: ResourceCardProps) {
+/**
+ * One saved resource as a tile of the gallery's card view; drawn again only
+ * when one of its props changes.
+ */
+export const ResourceCard = memo(function ResourceCard(props: ResourceCardProps) {
   if (!props.resource.link) return null;
   return <ResourceCardBody {...props} key={props.resource.link} />;
-}
+});
 
 function ResourceCardBody({
   resource,
@@ -170,6 +173,10 @@ function ResourceCardBody({
     selectMode,
     menuButtonClassName: 'card-menu-button',
   });
+  // The menu button is built in a deferred pass just after the card's first
+  // frame: a page of fifty new cards draws first, and its fifty buttons
+  // follow a frame or so later in the space kept for them.
+  const menuReady = useDeferredValue(true, false);
   const [isVideoUnavailable, setVideoUnavailable] = useState(false);
   const [container, setContainer] = useState<HTMLDivElement | null>(null);
   const link = resource.link ?? '';
@@ -330,7 +337,9 @@ function ResourceCardBody({
               {!isPublic && learningProgress.known ? (
                 <LearningProgressBox progress={learningProgress} />
               ) : null}
-              <div className="resource-actions">{menu}</div>
+              <div className="resource-actions">
+                {menuReady ? menu : <span className="card-menu-button-slot" aria-hidden="true" />}
+              </div>
             </div>
           </div>
         </div>

@@ -170,11 +170,21 @@ export default function ResourceGallery({
     const chosen = new Set(selection);
     return working.filter((resource) => chosen.has(resource.id));
   }, [working, selection]);
+  // Each resource record keeps its preview data, so a card whose resource
+  // is unchanged gets the same props and is not drawn again.
+  const [previews] = useState(() => new WeakMap<Resource, PreviewMetadata>());
   const previewMap = useMemo(() => {
     const map = new Map<string, PreviewMetadata>();
-    for (const resource of pageList) map.set(resource.id, previewMetadataOf(resource));
+    for (const resource of pageList) {
+      let preview = previews.get(resource);
+      if (!preview) {
+        preview = previewMetadataOf(resource);
+        previews.set(resource, preview);
+      }
+      map.set(resource.id, preview);
+    }
     return map;
-  }, [pageList]);
+  }, [pageList, previews]);
   const selectionSet = useMemo(() => new Set(selection), [selection]);
 
   // Flow A: the space's playlists.

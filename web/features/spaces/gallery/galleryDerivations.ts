@@ -91,37 +91,33 @@ function timeOf(value: unknown): number | null {
 
 const titleCollator = new Intl.Collator(undefined, { sensitivity: 'base' });
 
-function compareBy(option: SortOption): (a: Resource, b: Resource) => number {
-  switch (option) {
-    case 'title-asc':
-      return (a, b) => titleCollator.compare(a.title ?? '', b.title ?? '');
-    case 'title-desc':
-      return (a, b) => titleCollator.compare(b.title ?? '', a.title ?? '');
-    case 'date-asc':
-    case 'date-desc': {
-      const sign = option === 'date-asc' ? 1 : -1;
-      return (a, b) => {
-        const ta = timeOf(a.updatedAt);
-        const tb = timeOf(b.updatedAt);
-        return ta === null || tb === null ? 0 : sign * (ta - tb);
-      };
-    }
-  }
+function compareBy(option: 'title-asc' | 'title-desc'): (a: Resource, b: Resource) => number {
+  return option === 'title-asc'
+    ? (a, b) => titleCollator.compare(a.title ?? '', b.title ?? '')
+    : (a, b) => titleCollator.compare(b.title ?? '', a.title ?? '');
 }
 
 /** A sorted copy; ties (an unreadable date included) keep the given order. */
 export function sortResources(resources: readonly Resource[], option: SortOption): Resource[] {
-  const compare = compareBy(option);
-  // A date that does not parse ties with everything, which is not a
-  // consistent order for a comparison sort: sort the datable ones and put
-  // the others back in their places relative to the list.
   if (option === 'date-asc' || option === 'date-desc') {
-    const datable = resources.filter((r) => timeOf(r.updatedAt) !== null).sort(compare);
-    if (datable.length === resources.length) return datable;
+    // Each date is read once. A date that does not parse ties with
+    // everything, which is not a consistent order for a comparison sort:
+    // sort the datable ones and put the others back in their places
+    // relative to the list.
+    const sign = option === 'date-asc' ? 1 : -1;
+    const times = resources.map((resource) => timeOf(resource.updatedAt));
+    const datable: number[] = [];
+    times.forEach((time, i) => {
+      if (time !== null) datable.push(i);
+    });
+    datable.sort((a, b) => sign * (times[a]! - times[b]!));
+    if (datable.length === resources.length) return datable.map((i) => resources[i]!);
     let next = 0;
-    return resources.map((r) => (timeOf(r.updatedAt) === null ? r : datable[next++]!));
+    return resources.map((resource, i) =>
+      times[i] === null ? resource : resources[datable[next++]!]!,
+    );
   }
-  return [...resources].sort(compare);
+  return [...resources].sort(compareBy(option));
 }
 
 export function pageCount(total: number): number {

@@ -31,9 +31,24 @@ export function playlistIdOf(filter: string): string {
   return filter.slice(playlistPrefix.length);
 }
 
+// The class of each link met, so that a filter change over a long list
+// does not run every link through the link rules again.
+const classOfLink = new Map<string, ContentClass>();
+const classCacheSize = 20000;
+
 /** The content class of a resource, by its link alone (the stored type is not consulted). */
 export function contentClassOf(resource: Pick<Resource, 'link'>): ContentClass {
   const link = resource.link ?? '';
+  let known = classOfLink.get(link);
+  if (known === undefined) {
+    known = classOfLinkText(link);
+    if (classOfLink.size >= classCacheSize) classOfLink.clear();
+    classOfLink.set(link, known);
+  }
+  return known;
+}
+
+function classOfLinkText(link: string): ContentClass {
   if (link === '') return 'articles';
   switch (getResourceTypeFromUrl(link)) {
     case 'youtube':
