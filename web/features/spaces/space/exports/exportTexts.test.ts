@@ -47,7 +47,7 @@ describe('the copy texts', () => {
         '  classDef concept fill:#e0f2fe,stroke:#0ea5e9,stroke-width:2px',
         '  classDef description fill:#f8fafc,stroke:#94a3b8,stroke-width:1px',
         '',
-        '  b0["1. Attention \\"residue\\""]:::category',
+        '  b0["1. Attention #quot;residue#quot;"]:::category',
         '  s0_0["Switching costs"]:::concept',
         '  b0 -.-> s0_0',
         '  r0_0_0["C:\\\\path"]:::description',
@@ -110,8 +110,30 @@ describe('the copy texts', () => {
     expect(buildQuestionsText(resource, null)).toBe('');
   });
 
-  it('escape a label in order: backslashes, quotes, line feeds, then trim', () => {
-    expect(escapeMermaidLabel(' a\\"b\nc ')).toBe('a\\\\\\"b c');
+  it.each([
+    [' a\\b\nc ', 'a\\\\b c'],
+    ['The "best" approach', 'The #quot;best#quot; approach'],
+    ['Issue #42; C#', 'Issue #35;42; C#35;'],
+  ])('escape the label %j as %j', (label, escaped) => {
+    expect(escapeMermaidLabel(label)).toBe(escaped);
+  });
+
+  it('give a flowchart that the diagram library reads, whatever the labels hold', async () => {
+    const { default: mermaid } = await import('mermaid');
+    mermaid.initialize({ startOnLoad: false, securityLevel: 'strict' });
+    const tricky: InsightAnalysis = {
+      analysis_id: 'a2',
+      hierarchy: {
+        branches: [
+          {
+            name: 'The "best" approach',
+            subbranches: [{ name: 'C# ["quoted"]', references: ['a\\', 'end "', '#quot;'] }],
+          },
+        ],
+      },
+    };
+    const flowchart = flowchartOf(buildMapMarkdown(resource, tricky));
+    await expect(mermaid.parse(flowchart)).resolves.toBeTruthy();
   });
 
   it('take the flowchart out of its fence, or the whole text without one', () => {
@@ -130,6 +152,10 @@ describe('exported file names', () => {
     ['..hidden', 'hidden'],
     ['CON. ', 'CON'],
     ['tab\there\nnew', 'tab here new'],
+    ['nul\u0000 and \u0007bell', 'nul and bell'],
+    ['photo\u202egpj.exe', 'photogpj.exe'],
+    ['\u2066isolated\u2069 \u200fmarks\u200e', 'isolated marks'],
+    ['c1\u0085\u009fcontrols', 'c1controls'],
     ['  spaced   out  ', 'spaced out'],
     ['x'.repeat(300), 'x'.repeat(120)],
   ])('of the title %j begin with %j', (title, base) => {

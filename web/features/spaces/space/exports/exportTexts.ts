@@ -35,9 +35,20 @@ export function questionDetail(question: AnalysisQuestion): string {
   return `${timestamp ? `(${timestamp}) ` : ''}${reasoning}`;
 }
 
-/** A node label of the flowchart: backslashes doubled, quotes escaped, line feeds as spaces, trimmed. */
+/**
+ * A node label of the flowchart, for its double-quoted form: backslashes
+ * doubled, line feeds as spaces, trimmed. The flowchart syntax has no escape
+ * inside quotes but its entity codes, so a double quote is written as
+ * "#quot;", and a "#" as "#35;" so that a label's own text never reads as a
+ * code.
+ */
 export function escapeMermaidLabel(text: string): string {
-  return text.replace(/\\/g, '\\\\').replace(/"/g, '\\"').replace(/\n/g, ' ').trim();
+  return text
+    .replace(/\\/g, '\\\\')
+    .replace(/#/g, '#35;')
+    .replace(/"/g, '#quot;')
+    .replace(/\n/g, ' ')
+    .trim();
 }
 
 function branchesOf(analysis: InsightAnalysis | null | undefined) {

@@ -2,17 +2,24 @@
 const maxBaseLength = 120;
 
 /**
+ * Control characters (NUL among them) and the bidirectional controls, which
+ * show a name in another order than its characters have (after U+202E the
+ * rest of the name reads backwards, so "gpj.exe" shows as "exe.jpg").
+ */
+const droppedCharacters = /[\p{Cc}\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/gu;
+
+/**
  * A file name made safe for every desktop file system: no path separators,
- * no characters that Windows refuses (`<>:"/\|?*`), no control characters,
- * no leading dots (hidden files) and no trailing dots or blanks; runs of
- * blanks become one. An empty result gives "export".
+ * no characters that Windows refuses (`<>:"/\|?*`), no control or
+ * bidirectional control characters, no leading dots (hidden files) and no
+ * trailing dots or blanks; runs of blanks become one. An empty result gives
+ * "export".
  */
 export function safeFileName(name: string): string {
-  const cleaned = Array.from(name.replace(/\s+/g, ' '))
-    .map((ch) =>
-      /[<>:"/\\|?*]/.test(ch) || ch.charCodeAt(0) < 32 || ch.charCodeAt(0) === 127 ? '-' : ch,
-    )
-    .join('')
+  const cleaned = name
+    .replace(/\s+/g, ' ')
+    .replace(droppedCharacters, '')
+    .replace(/[<>:"/\\|?*]/g, '-')
     .replace(/\s+/g, ' ')
     .replace(/^[\s.]+/, '')
     .replace(/[\s.]+$/, '');
