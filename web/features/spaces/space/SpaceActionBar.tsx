@@ -42,6 +42,27 @@ function publicSpaceUrl(spaceId: string, token: string): string {
   return `${window.location.origin}/public/spaces/${encodeURIComponent(spaceId)}?token=${encodeURIComponent(token)}`;
 }
 
+/** A failure on the way to the public link, with the text the Share dialog shows. */
+class LinkFailure extends Error {}
+
+/**
+ * Writes a text to the clipboard; a text still on its way is promised to the
+ * clipboard at once, so the write starts inside the gesture that asked for it.
+ * Engines without promised clipboard items write it once it has arrived.
+ */
+export function writeClipboardText(text: string | Promise<string>): Promise<void> {
+  if (typeof text === 'string') return navigator.clipboard.writeText(text);
+  if (typeof ClipboardItem === 'function' && typeof navigator.clipboard?.write === 'function') {
+    try {
+      const blob = text.then((value) => new Blob([value], { type: 'text/plain' }));
+      return navigator.clipboard.write([new ClipboardItem({ 'text/plain': blob })]);
+    } catch {
+      // An engine that takes only ready blobs refuses the item: write the text when it comes.
+    }
+  }
+  return text.then((value) => navigator.clipboard.writeText(value));
+}
+
 /** Only http(s) images are shown; anything else leaves the avatar's letter. */
 function safeImage(url: string | undefined): string | undefined {
   return url && /^https?:\/\//i.test(url) ? url : undefined;
@@ -144,7 +165,8 @@ export function SpaceActionBar({ viewType, onEdit, spaceId, isPublic }: SpaceAct
     return url;
   };
 
-  const copyPublicLink = async () => {
+  /** The public link, making the space public and asking for the link first where needed. */
+  const publicLinkToCopy = async (): Promise<string> => {
     let link = publicUrl;
     if (!isPublicSpace) {
       setIsUpdatingSharing(true);
@@ -158,30 +180,45 @@ export function SpaceActionBar({ viewType, onEdit, spaceId, isPublic }: SpaceAct
         live(setIsPublicSpace)(true);
         link = await fetchPublicUrl();
       } catch {
-        live(setShareError)('Failed to enable public sharing');
+        throw new LinkFailure('Failed to enable public sharing');
+      } finally {
         live(setIsUpdatingSharing)(false);
-        return;
       }
-      live(setIsUpdatingSharing)(false);
     }
     if (!link) {
       setIsUpdatingSharing(true);
       try {
         link = await fetchPublicUrl();
       } catch {
-        live(setShareError)('Failed to generate public link');
+        throw new LinkFailure('Failed to generate public link');
+      } finally {
         live(setIsUpdatingSharing)(false);
-        return;
       }
-      live(setIsUpdatingSharing)(false);
+    }
+    return link;
+  };
+
+  const copyPublicLink = async () => {
+    const link = isPublicSpace && publicUrl ? publicUrl : publicLinkToCopy();
+    // Started within the click: the engines allow a clipboard write only during the user's gesture.
+    const written = writeClipboardText(link);
+    try {
+      await link;
+    } catch (error) {
+      written.catch(() => undefined);
+      live(setShareError)(
+        error instanceof LinkFailure ? error.message : 'Failed to generate public link',
+      );
+      return;
     }
     try {
-      await navigator.clipboard.writeText(link);
+      await written;
     } catch {
       live(setShareError)('Failed to copy link to clipboard');
       return;
     }
     if (!mountedRef.current) return;
+    setShareError(null);
     setIsLinkCopied(true);
     copiedTimers.current.push(setTimeout(() => live(setIsLinkCopied)(false), 2000));
   };
