@@ -1,4 +1,5 @@
 import { act, render, screen } from '@testing-library/react';
+import toast from 'react-hot-toast';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
@@ -54,5 +55,22 @@ describe('App', () => {
       userEmail: 'Anonymous',
       url: 'http://localhost:3000/login',
     });
+  });
+
+  it('shows toasts below the header rows, where they neither catch the pointer nor stay for it', async () => {
+    render(<App />);
+    await screen.findByLabelText('Email');
+    act(() => {
+      toast.success('Map downloaded as PNG');
+    });
+    const bar = (await screen.findByText('Map downloaded as PNG')).closest('[role="status"]')!
+      .parentElement as HTMLElement;
+    const host = bar.closest('[data-rht-toaster]') as HTMLElement;
+    expect(getComputedStyle(host).pointerEvents).toBe('none');
+    expect(bar.style.pointerEvents).toBe('none');
+    // Below the 64 px application header and the space page's header row under it.
+    expect(parseFloat(host.style.top)).toBeGreaterThanOrEqual(64 + 72);
+    expect(host.firstElementChild).toHaveStyle({ justifyContent: 'flex-end' });
+    act(() => toast.remove());
   });
 });

@@ -13,10 +13,20 @@ import { chatWidgetId, signInProjectId } from './settings';
 import { appStore } from './store';
 import { useBugReportShortcut } from './useBugReportShortcut';
 
+/**
+ * Toasts never take the pointer: clicks reach the controls under them and a
+ * resting pointer does not hold them past their duration.
+ */
 export const toastOptions = {
   duration: 3000,
-  style: { background: '#333', color: '#fff' },
+  style: { background: '#333', color: '#fff', pointerEvents: 'none' as const },
 };
+
+/**
+ * The toasts start below the application header and a screen's own header
+ * row (the space page's action bar), so the buttons there stay in view.
+ */
+export const toastContainerStyle = { top: 144 };
 
 export function App() {
   const [bugReportOpen, setBugReportOpen] = useState(false);
@@ -39,7 +49,11 @@ export function App() {
           </Suspense>
         </ThemeProvider>
       </SignInProvider>
-      <Toaster position="top-right" toastOptions={toastOptions} />
+      <Toaster
+        position="top-right"
+        toastOptions={toastOptions}
+        containerStyle={toastContainerStyle}
+      />
       <BugReportModal isOpen={bugReportOpen} onClose={closeBugReport} />
     </Provider>
   );
