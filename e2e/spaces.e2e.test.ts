@@ -197,6 +197,47 @@ describeWithSession('the spaces page and the resources table', {}, (session) => 
     session.assertNoOutsideTraffic();
   });
 
+  it('scrolls the resources table through all its rows to the footer below them', async () => {
+    const page = session.driver;
+    const links = Array.from({ length: 30 }, (_, i) => `https://example.com/row-${String(i).padStart(2, '0')}`);
+    await createSpace('Long shelf', links);
+    await signIn(page);
+    await page.goto(`${pageOrigin}/resources`);
+    await page.locator('.highlights-datagrid [role="row"][data-id]').first().waitFor();
+
+    const titles = new Set<string>();
+    // Rows are drawn as they come into view; scroll until the last one has been seen.
+    await poll('every row scrolled into view', async () => {
+      const step = await page.evaluate(() => {
+        const scroller = document.querySelector('.highlights-datagrid .MuiDataGrid-virtualScroller')!;
+        const shown = Array.from(document.querySelectorAll('.highlights-datagrid [role="row"][data-id]'))
+          .filter((row) => {
+            const box = row.getBoundingClientRect();
+            const view = scroller.getBoundingClientRect();
+            return box.bottom > view.top && box.top < view.bottom && box.bottom <= window.innerHeight;
+          })
+          .map((row) => row.querySelector('[data-field="title"]')?.textContent ?? '');
+        scroller.scrollTop += scroller.clientHeight / 2;
+        return { shown, scrolls: scroller.scrollHeight > scroller.clientHeight };
+      });
+      expect(step.scrolls).toBe(true);
+      for (const title of step.shown) titles.add(title.replace(/^in Long shelf/, ''));
+      return titles.size === 30 ? true : undefined;
+    });
+    expect([...titles].sort()).toEqual(links.map((_, i) => `Long shelf link ${i + 1}`).sort());
+
+    // The footer stands below the rows, inside the window, and nothing covers it.
+    const footer = await page.evaluate(() => {
+      const element = document.querySelector('.highlights-datagrid .MuiDataGrid-footerContainer')!;
+      const box = element.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return { inWindow: box.bottom <= window.innerHeight && box.height > 0, reached: element.contains(hit) };
+    });
+    expect(footer).toEqual({ inWindow: true, reached: true });
+    expect(await page.getByText('1–30 of 30').isVisible()).toBe(true);
+    session.assertNoOutsideTraffic();
+  });
+
   it('pages the resources table by the server and shows its columns', async () => {
     const page = session.driver;
     const links = Array.from({ length: 60 }, (_, i) => `https://example.com/article-${String(i).padStart(2, '0')}`);
