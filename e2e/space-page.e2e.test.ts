@@ -3,7 +3,7 @@ import { mkdirSync } from 'node:fs';
 import { expect, it } from 'vitest';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithSession } from './harness/describeWithSession';
-import { ChromiumDriver, type Driver } from './harness/driver';
+import { ChromiumDriver, poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
@@ -156,6 +156,44 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
     };
     expect(body.sharingSetting.isPublic).toBe(true);
     expect(body.sharingSetting.sharedUsers.map((user) => user.inviteEmail)).toEqual(['bob@example.test']);
+    session.assertNoOutsideTraffic();
+  });
+
+  it('puts the public link on the clipboard at the first click of "Enable & Copy link"', async () => {
+    const page = session.driver;
+    const restricted = await createSpace(session, owner.token, owner.id, 'Quiet corner');
+    // Chromium lets the page read the clipboard back; its write still needs the click's gesture.
+    if (page instanceof ChromiumDriver)
+      await page.page.context().grantPermissions(['clipboard-read'], { origin: pageOrigin });
+    await page.goto(`${pageOrigin}/open-space/${restricted.id}`);
+    await page.getByRole('button', { name: 'Share' }).waitFor();
+    await page.waitForNetworkIdle();
+    await page.getByRole('button', { name: 'Share' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByText("Share 'Quiet corner'").waitFor();
+    await dialog.getByRole('button', { name: 'Enable & Copy link' }).click();
+    await dialog.getByRole('button', { name: 'Copied' }).first().waitFor();
+    expect(await dialog.getByText('Failed to copy link to clipboard').count()).toBe(0);
+
+    let pasted: string;
+    if (page instanceof ChromiumDriver) pasted = await page.evaluate(() => navigator.clipboard.readText());
+    else {
+      // WebKit reads the clipboard only for a paste the user makes: paste into a field of the page.
+      await page.press('Escape');
+      await dialog.waitFor({ state: 'hidden' });
+      await page.evaluate(() => {
+        const field = document.createElement('textarea');
+        field.id = 'pasted';
+        document.body.append(field);
+        field.focus();
+      });
+      await page.press('Control+v');
+      pasted = await poll('the pasted link', async () => {
+        const value = await page.evaluate(() => (document.getElementById('pasted') as HTMLTextAreaElement).value);
+        return value || undefined;
+      });
+    }
+    expect(pasted).toMatch(new RegExp(`^${pageOrigin}/public/spaces/${restricted.id}\\?token=[\\w-]+$`));
     session.assertNoOutsideTraffic();
   });
 
