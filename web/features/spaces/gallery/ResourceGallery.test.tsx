@@ -199,12 +199,19 @@ describe('filters and owner controls', () => {
     expect(shownTitles()).toEqual(['Page', 'Video']);
   });
 
-  it('the public view keeps the clone button and hides settings, selection and playlist editing', () => {
-    setup(mixed, { isPublic: true, selectMode: true });
+  it('the public view keeps the clone button and hides settings, selection and playlists', () => {
+    const inPlaylist = mixed.map((resource) =>
+      resource.id === 'p' ? { ...resource, playlists: [{ id: 'pl1', name: 'Week 1' }] } : resource,
+    );
+    setup(inPlaylist, { isPublic: true, selectMode: true });
     expect(screen.getByRole('button', { name: 'Clone space' })).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: 'Space settings' })).toBeNull();
     expect(screen.queryByRole('button', { name: 'Create new playlist' })).toBeNull();
-    expect(screen.getByText('No playlists yet')).toBeInTheDocument();
+    // The playlist calls need a member's session, which a visitor has not.
+    expect(screen.queryByText('Playlists')).toBeNull();
+    expect(screen.queryByText('No playlists yet')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Filter by playlist Week 1' }));
+    expect(api.requests.filter((request) => request.url.includes('playlists'))).toEqual([]);
     const tile = document.querySelector('[data-resource-id="p"]') as HTMLElement;
     fireEvent.click(within(tile).getByRole('button', { name: 'Select' }));
     expect(document.querySelector('.resource-gallery-selection-bar')).toBeNull();

@@ -187,10 +187,11 @@ export default function ResourceGallery({
   }, [pageList, previews]);
   const selectionSet = useMemo(() => new Set(selection), [selection]);
 
-  // Flow A: the space's playlists.
+  // Flow A: the space's playlists. The playlist calls need a member's session: a visitor
+  // of the public page asks for none and sees no playlist section.
   useEffect(() => {
     let live = true;
-    if (!spaceId) {
+    if (!spaceId || isPublic) {
       Promise.resolve().then(() => live && setPlaylists([]));
       return () => {
         live = false;
@@ -203,7 +204,7 @@ export default function ResourceGallery({
     return () => {
       live = false;
     };
-  }, [spaceId]);
+  }, [spaceId, isPublic]);
 
   // Flow B: the selected playlist with its ordered resources.
   useEffect(() => {
@@ -447,6 +448,7 @@ export default function ResourceGallery({
             onRequestDeletePlaylist={
               isPublic ? undefined : (id, name) => setPlaylistTarget({ id, name })
             }
+            showPlaylists={!isPublic}
             tags={tags}
             selectedTags={selectedTags}
             onTagClick={(tag) => setSelectedTags((current) => (current[0] === tag ? [] : [tag]))}
@@ -680,7 +682,7 @@ export default function ResourceGallery({
                   resource={resource}
                   previewMetadata={previewMap.get(resource.id)!}
                   isSelected={selectionSet.has(resource.id)}
-                  onPlaylistSelect={onPlaylistSelect}
+                  onPlaylistSelect={isPublic ? undefined : onPlaylistSelect}
                   {...tileProps}
                 />
               ))}
