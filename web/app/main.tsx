@@ -3,6 +3,7 @@ import '@fontsource/inter/600.css';
 import '@fontsource/inter/700.css';
 import '@fontsource/inter/800.css';
 import '../styles/global.css';
+import '../styles/sharedRules.css';
 import '../styles/shell.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
