@@ -160,6 +160,8 @@ export interface Space extends Open {
   publicToken?: string | null;
   learningPath?: LearningPath | null;
   updatedAt?: string | null;
+  /** Goes up with every change of the title, description, links or playlists; a save names the one it was made on. */
+  revision?: number;
 }
 
 export interface ResourceLinkInput {

@@ -131,10 +131,28 @@ const deleteSpace = createAsyncThunk<string, { spaceId: string }>(
   },
 );
 
-const updateSpace = createAsyncThunk<Space, { spaceId: string; data: UpdateSpaceData }>(
-  'spaces/updateSpace',
-  async ({ spaceId, data }) => (await apiClient.put<Space>(path`/spaces/${spaceId}`, data)).data,
-);
+/** What a save refused as made on an older revision of the space rejects with, unless the back end says. */
+export const staleSpaceText =
+  'This space was changed elsewhere. Reload it to see the latest links, then save again.';
+
+/**
+ * Saves changes of a space. A save that names the `revision` it was made on
+ * is refused with 409 once the space has changed since; it then rejects with
+ * the back end's text, other failures as they come.
+ */
+const updateSpace = createAsyncThunk<
+  Space,
+  { spaceId: string; data: UpdateSpaceData },
+  { rejectValue: string }
+>('spaces/updateSpace', async ({ spaceId, data }, { rejectWithValue }) => {
+  try {
+    return (await apiClient.put<Space>(path`/spaces/${spaceId}`, data)).data;
+  } catch (error) {
+    if ((error as { response?: { status?: number } } | null)?.response?.status === 409)
+      return rejectWithValue(rejectionText(error, staleSpaceText));
+    throw error;
+  }
+});
 
 const addLinks = createAsyncThunk<AddLinksResult, { spaceId: string; data: AddLinksData }>(
   'spaces/addLinks',

@@ -1,7 +1,9 @@
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import toast from 'react-hot-toast';
 import type { Space } from '../../../../data/records';
+import { installFakeApi } from '../../../../test/fakeApi';
 import { renderWithProviders } from '../../../../test/renderWithProviders';
 import { SpaceEditor } from './SpaceEditor';
 
@@ -15,6 +17,8 @@ const space: Space = {
   title: 'Reading',
   resources: [{ id: 'r1', title: 'One', link: 'https://one.test/', resourceType: 'webpage' }],
 };
+
+const api = installFakeApi();
 
 /** Each probe waits until the test answers it. */
 const pending = new Map<string, (ok: boolean) => void>();
@@ -105,5 +109,66 @@ describe('the space editor', () => {
     };
     replace(reloaded);
     expect(urlInput(2).value).toBe('https://two.test/');
+  });
+
+  describe('saving against the revision it was made on', () => {
+    const stale =
+      'This space was changed elsewhere. Reload it to see the latest links, then save again.';
+
+    function renderAt(revision: number | undefined) {
+      const onDiscover = vi.fn();
+      const loaded: Space = { ...space, revision };
+      renderWithProviders(
+        <SpaceEditor userSpace={loaded} onDiscover={onDiscover} onCancel={vi.fn()} />,
+        { path: '/' },
+      );
+      return { onDiscover };
+    }
+
+    const saves = () =>
+      api.requests.filter((request) => request.method === 'PUT').map((request) => request.body);
+
+    it('names the loaded revision, then the one the first answer gave', async () => {
+      api.answer = (request) =>
+        request.method === 'PUT'
+          ? {
+              status: 200,
+              body: { ...space, revision: (request.body as { revision: number }).revision + 1 },
+            }
+          : undefined;
+      const { onDiscover } = renderAt(4);
+      fireEvent.change(screen.getByLabelText('Space name'), { target: { value: 'Renamed' } });
+      fireEvent.change(screen.getByLabelText('Title of link 1'), { target: { value: 'First' } });
+      fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+      await waitFor(() => expect(onDiscover).toHaveBeenCalled());
+      expect(saves()).toEqual([
+        { title: 'Renamed', revision: 4 },
+        { resources: [{ title: 'First', url: 'https://one.test/' }], revision: 5 },
+      ]);
+    });
+
+    it('sends no revision for a space loaded without one', async () => {
+      const { onDiscover } = renderAt(undefined);
+      fireEvent.change(screen.getByLabelText('Space name'), { target: { value: 'Renamed' } });
+      fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+      await waitFor(() => expect(onDiscover).toHaveBeenCalled());
+      expect(saves()).toEqual([{ title: 'Renamed' }]);
+    });
+
+    it('keeps the edits and shows why when the space changed elsewhere', async () => {
+      api.answer = (request) =>
+        request.method === 'PUT'
+          ? { status: 409, body: { success: false, error: stale } }
+          : undefined;
+      const { onDiscover } = renderAt(7);
+      fireEvent.change(screen.getByLabelText('Title of link 1'), { target: { value: 'Mine' } });
+      fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+      await waitFor(() => expect(toast.error).toHaveBeenCalledWith(stale));
+      expect(onDiscover).not.toHaveBeenCalled();
+      expect((screen.getByLabelText('Title of link 1') as HTMLInputElement).value).toBe('Mine');
+      expect(saves()).toEqual([
+        { resources: [{ title: 'Mine', url: 'https://one.test/' }], revision: 7 },
+      ]);
+    });
   });
 });

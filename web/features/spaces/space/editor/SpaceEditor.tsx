@@ -173,14 +173,27 @@ export function SpaceEditor({ userSpace, onDiscover, onCancel }: SpaceEditorProp
       toast.error(plan.refusal);
       return;
     }
+    // Each save names the revision it was made on, so the back end refuses it once the
+    // space has changed elsewhere instead of dropping the links added there.
+    let revision = userSpace.revision;
     try {
-      for (const data of plan.requests)
-        await dispatch(spaceThunks.updateSpace({ spaceId: userSpace.id, data })).unwrap();
+      for (const data of plan.requests) {
+        const saved = await dispatch(
+          spaceThunks.updateSpace({
+            spaceId: userSpace.id,
+            data: revision === undefined ? data : { ...data, revision },
+          }),
+        ).unwrap();
+        revision = saved?.revision;
+      }
       toast.success('Update space successfully!');
       onDiscover(plan.urls);
       navigate(`/open-space/${encodeURIComponent(userSpace.id)}`);
-    } catch {
-      toast.error('Failed to add links to space. Please try again.');
+    } catch (error) {
+      // A refused stale save keeps the edits and says why; reloading shows the latest links.
+      toast.error(
+        typeof error === 'string' ? error : 'Failed to add links to space. Please try again.',
+      );
     }
   };
 
