@@ -162,9 +162,10 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
   it('puts the public link on the clipboard at the first click of "Enable & Copy link"', async () => {
     const page = session.driver;
     const restricted = await createSpace(session, owner.token, owner.id, 'Quiet corner');
-    // Chromium lets the page read the clipboard back; its write still needs the click's gesture.
+    // Headless Chromium refuses clipboard writes unless granted, and then takes them without a
+    // gesture: there the test shows the link arriving; WebKit holds the write to the click.
     if (page instanceof ChromiumDriver)
-      await page.page.context().grantPermissions(['clipboard-read'], { origin: pageOrigin });
+      await page.page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: pageOrigin });
     await page.goto(`${pageOrigin}/open-space/${restricted.id}`);
     await page.getByRole('button', { name: 'Share' }).waitFor();
     await page.waitForNetworkIdle();
