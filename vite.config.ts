@@ -86,6 +86,8 @@ export default defineConfig(({ mode }) => {
       // and the embed fails at run time.
       commonjsOptions: { transformMixedEsModules: true },
     },
+    // The map document's worker loads jsPDF, whose optional parts load on demand.
+    worker: { format: 'es' as const },
     server: { port: 5173, strictPort: true },
     test: {
       root: '.',

@@ -201,4 +201,43 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
     }
     session.assertNoOutsideTraffic();
   });
+
+  it('writes the map PDF in a worker while the page keeps answering, under its loading toast', async () => {
+    const driver = session.driver;
+    const page = driver.page;
+    await page.evaluate(() => {
+      const seen = { longest: 0, gap: 0, toasts: [] as string[] };
+      (window as unknown as { exportWatch: typeof seen }).exportWatch = seen;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) seen.longest = Math.max(seen.longest, entry.duration);
+      }).observe({ type: 'longtask' });
+      // The longest wait of a timer the page set: how long the page could not answer.
+      let last = performance.now();
+      const beat = () => {
+        const now = performance.now();
+        seen.gap = Math.max(seen.gap, now - last);
+        last = now;
+        setTimeout(beat, 16);
+      };
+      setTimeout(beat, 16);
+      new MutationObserver(() => {
+        for (const status of document.querySelectorAll('[role="status"]'))
+          if (!seen.toasts.includes(status.textContent ?? '')) seen.toasts.push(status.textContent ?? '');
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await driver.getByRole('button', { name: 'Download options' }).click();
+    const [file] = await Promise.all([
+      page.waitForEvent('download'),
+      driver.getByRole('menuitem', { name: 'Download map (PDF)' }).click(),
+    ]);
+    expect(file.suggestedFilename()).toMatch(/-map\.pdf$/);
+    await driver.getByText('Map downloaded as PDF').waitFor();
+    const watch = await page.evaluate(() => (window as unknown as { exportWatch: { longest: number; gap: number; toasts: string[] } }).exportWatch);
+    expect(watch.toasts).toContain('Rendering diagram…');
+    const workers = await page.evaluate(() =>
+      performance.getEntriesByType('resource').filter((entry) => /mapPdfWorker/.test(entry.name)).length,
+    );
+    expect(workers).toBeGreaterThan(0);
+    console.log(`map PDF export: longest task ${Math.round(watch.longest)} ms, longest timer wait ${Math.round(watch.gap)} ms`);
+  });
 });

@@ -16,12 +16,8 @@ import {
 } from './exportTexts';
 import { exportFileBase, highlightsFileName, safeFileName } from './fileNames';
 import { pngBytes, renderMermaidToPng } from './mermaidPng';
-import {
-  buildHighlightsPdf,
-  buildMapPdf,
-  buildQuestionsPdf,
-  type PdfConstructor,
-} from './pdfExports';
+import { mapPdfBlob } from './mapPdf';
+import { buildHighlightsPdf, buildQuestionsPdf, type PdfConstructor } from './pdfExports';
 
 type Exported = 'map' | 'highlights' | 'questions';
 
@@ -152,8 +148,11 @@ export function ExportMenus({
     const rendered = await renderMap('Failed to download map PDF');
     if (!rendered) return;
     try {
-      const doc = buildMapPdf(await loadPdf(), header, rendered.image, siteDomain());
-      doc.save(safeFileName(`${base}-map.pdf`));
+      const pdf = await mapPdfBlob(
+        { header, image: rendered.image, siteDomain: siteDomain() },
+        loadPdf,
+      );
+      saveAs(pdf, safeFileName(`${base}-map.pdf`));
       toast.success('Map downloaded as PDF', { id: rendered.id });
     } catch {
       toast.error('Failed to download map PDF', { id: rendered.id });

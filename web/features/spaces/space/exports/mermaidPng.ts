@@ -1,8 +1,12 @@
 import type { RenderedDiagram } from './pdfExports';
+import { yieldToPage } from './yieldToPage';
 
 /** Largest side of an exported image, in pixels, and its largest area. */
 export const maxCanvasSide = 8192;
 export const maxCanvasArea = 32 * 1024 * 1024;
+
+/** Canvas pixels rasterised between two turns of the page. */
+export const stripArea = 1024 * 1024;
 
 /**
  * The scale of the exported image: twice what brings the diagram to at least
@@ -69,12 +73,58 @@ function base64Utf8(text: string): string {
   return btoa(binary);
 }
 
-function loadImage(source: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
+async function loadImage(source: string): Promise<HTMLImageElement> {
+  const image = await new Promise<HTMLImageElement>((resolve, reject) => {
     const image = new Image();
     image.onload = () => resolve(image);
     image.onerror = () => reject(new Error('Failed to load rendered Mermaid image'));
     image.src = source;
+  });
+  // Decoding ahead of the first draw keeps it out of the page's turn where the engine can.
+  await image.decode?.().catch(() => undefined);
+  return image;
+}
+
+/**
+ * Draws the picture into the canvas in horizontal strips, handing the page a
+ * turn after each, so that no single task rasterises the whole of a large
+ * diagram; `draw` paints the whole picture, the strip's clip keeps its cost
+ * to the strip.
+ */
+export async function drawInStrips(
+  context: CanvasRenderingContext2D,
+  width: number,
+  height: number,
+  draw: (context: CanvasRenderingContext2D) => void,
+  pause: () => Promise<void> = yieldToPage,
+) {
+  const rows = Math.max(1, Math.floor(stripArea / Math.max(1, width)));
+  for (let top = 0; top < height; top += rows) {
+    context.save();
+    context.beginPath();
+    context.rect(0, top, width, Math.min(rows, height - top));
+    context.clip();
+    draw(context);
+    context.restore();
+    await pause();
+  }
+}
+
+/** The canvas as a PNG data URL, encoded by the engine away from the page's turn where it can. */
+async function pngDataUrl(canvas: HTMLCanvasElement): Promise<string> {
+  const blob = await new Promise<Blob | null>((resolve) => {
+    try {
+      canvas.toBlob(resolve, 'image/png');
+    } catch {
+      resolve(null);
+    }
+  });
+  if (!blob) return canvas.toDataURL('image/png');
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result as string);
+    reader.onerror = () => reject(reader.error ?? new Error('Invalid diagram image data'));
+    reader.readAsDataURL(blob);
   });
 }
 
@@ -91,12 +141,15 @@ export async function renderMermaidToPng(text: string): Promise<RenderedDiagram>
     flowchart: { curve: 'step', wrappingWidth: 300 },
   });
   const id = `mermaid-pdf-${Date.now()}-${Math.random().toString(36).slice(2)}`;
+  await yieldToPage();
   const { svg: rendered } = await mermaid.render(id, text);
   if (!rendered) throw new Error('Mermaid did not return SVG');
+  await yieldToPage();
   const sized = sizedSvg(rendered);
   const svg = leftAlignLabels(sized.svg);
 
   const image = await loadImage(`data:image/svg+xml;base64,${base64Utf8(svg)}`);
+  await yieldToPage();
   let { width, height } = sized;
   if (image.naturalWidth > 0 && image.naturalHeight > 0) {
     width = image.naturalWidth;
@@ -108,9 +161,11 @@ export async function renderMermaidToPng(text: string): Promise<RenderedDiagram>
   canvas.height = Math.max(1, Math.round(height * scale));
   const context = canvas.getContext('2d');
   if (!context) throw new Error('Canvas 2d context not available');
-  context.scale(scale, scale);
-  context.drawImage(image, 0, 0, width, height);
-  return { dataUrl: canvas.toDataURL('image/png'), width: canvas.width, height: canvas.height };
+  await drawInStrips(context, canvas.width, canvas.height, (strip) => {
+    strip.scale(scale, scale);
+    strip.drawImage(image, 0, 0, width, height);
+  });
+  return { dataUrl: await pngDataUrl(canvas), width: canvas.width, height: canvas.height };
 }
 
 /** The bytes of a PNG data URL; fails on an empty one, as a too-large canvas gives. */
