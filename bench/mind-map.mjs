@@ -81,6 +81,9 @@ try {
   const { nodes, drawn } = measured.at(-1);
   const firstRender = median(measured.map((m) => m.firstRender));
   const floor = median(floors);
+  // Each round's figure over its own floor, so that a change in the
+  // machine's load between rounds cancels out; the median of those.
+  const ratio = median(measured.map((m, i) => m.firstRender / floors[i]));
 
   // The pan: wheel steps over the canvas (the wheel pans the map), with
   // every animation frame's length and its script and style work recorded.
@@ -115,7 +118,7 @@ try {
   const ms = (t) => `${t.toFixed(1)} ms`;
   console.log(`mind map bench: ${nodes} nodes, production build, headless Chromium`);
   console.log(
-    `first render (module start to the nodes in view drawn, ${drawn} of them), median of ${rounds}: ${ms(firstRender)}, ${(firstRender / floor).toFixed(2)}× the floor`,
+    `first render (module start to the nodes in view drawn, ${drawn} of them), median of ${rounds}: ${ms(firstRender)}, ${ratio.toFixed(2)}× the floor (median of the rounds' own ratios)`,
   );
   console.log(`  floor, the same DOM as static HTML, timed the same way: ${ms(floor)}`);
   console.log(
@@ -129,7 +132,7 @@ try {
   console.log(`frames longer than one refresh (17.5 ms): ${frames.filter((t) => t > 17.5).length}`);
   console.log(`long animation frames (over 50 ms of work) during the pan: ${long.length}`);
   console.log(
-    `goal, first render within 300 ms and 3× the floor: ${firstRender <= 300 && firstRender <= 3 * floor ? 'met' : 'missed'}`,
+    `goal, first render within 300 ms and 3× the floor: ${firstRender <= 300 && ratio <= 3 ? 'met' : 'missed'}`,
   );
   console.log(
     `goal, a pan frame within 16.7 ms: ${at(0.95) <= 17.5 ? 'met' : 'missed'} (p95 within one refresh)`,

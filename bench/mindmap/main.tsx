@@ -45,6 +45,29 @@ const hierarchy: AnalysisHierarchy = {
 };
 window.benchNodes = branchCount * (1 + subsPerBranch * (1 + refsPerSub));
 
+// The app's store and router stand before the map's module starts, as they
+// do in the app.
+const store = createAppStore();
+const router = createMemoryRouter(
+  [
+    {
+      path: '/open-space/:spaceId/:resourceId?',
+      element: (
+        <div style={{ width: '100vw', height: '100vh' }}>
+          <MindMapView
+            analysisId="bench"
+            selectedLink="https://example.com"
+            zoomLevel={1}
+            currentResourceId=""
+            analysisData={hierarchy}
+          />
+        </div>
+      ),
+    },
+  ],
+  { initialEntries: ['/open-space/bench/r'] },
+);
+
 const started = performance.now();
 // First render: until the canvas has drawn its nodes, each with its measured
 // size (the canvas draws the nodes in view; the others when panned to).
@@ -65,26 +88,6 @@ requestAnimationFrame(watchFirstRender);
 if (window.benchFloorHtml !== undefined) {
   document.getElementById('root')!.innerHTML = window.benchFloorHtml;
 } else {
-  const store = createAppStore();
-  const router = createMemoryRouter(
-    [
-      {
-        path: '/open-space/:spaceId/:resourceId?',
-        element: (
-          <div style={{ width: '100vw', height: '100vh' }}>
-            <MindMapView
-              analysisId="bench"
-              selectedLink="https://example.com"
-              zoomLevel={1}
-              currentResourceId=""
-              analysisData={hierarchy}
-            />
-          </div>
-        ),
-      },
-    ],
-    { initialEntries: ['/open-space/bench/r'] },
-  );
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
       <Provider store={store}>
