@@ -455,6 +455,16 @@ CREATE TABLE IF NOT EXISTS org_members (
   UNIQUE (org_id, user_id)
 );
 CREATE INDEX IF NOT EXISTS org_members_user ON org_members(user_id);
+CREATE TABLE IF NOT EXISTS org_invitations (
+  id TEXT PRIMARY KEY,
+  org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+  email TEXT NOT NULL,
+  roles TEXT NOT NULL,
+  invited_by TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL,
+  UNIQUE (org_id, email)
+);
+CREATE INDEX IF NOT EXISTS org_invitations_email ON org_invitations(email);
 CREATE TABLE IF NOT EXISTS bug_reports (
   id TEXT PRIMARY KEY,
   description TEXT NOT NULL,

@@ -238,6 +238,10 @@ protected:
                   .body["data"];
         org = org_profile["id"];
         org_member = org_profile["members"][0]["id"];
+        org_invitation = server
+                             .call("POST", "/api/v1/members", ann.token,
+                                 Json { { "email", "carol@example.test" }, { "orgRoles", { "member" } } })
+                             .body["data"]["id"];
     }
 
     // Everything of Ann's that Bob could see or change.
@@ -267,7 +271,8 @@ protected:
             { "playlistId", playlist }, { "userId", ann.id }, { "email", "ann%40example.test" },
             { "analysisId", analysis }, { "memoryId", memory }, { "fileId", file }, { "extractionId", extraction },
             { "threadId", thread }, { "commentId", comment }, { "reactionId", reaction }, { "goalId", goal },
-            { "exerciseId", exercise }, { "orgId", org }, { "memberId", org_member } };
+            { "exerciseId", exercise }, { "orgId", org }, { "memberId", org_member },
+            { "invitationId", org_invitation } };
         std::string out;
         size_t at = 0;
         while (at < pattern.size()) {
@@ -329,7 +334,7 @@ protected:
     Account ann, bob;
     std::string space, resource, analysis, playlist, file, memory, extraction, thread, comment, reaction, goal;
     std::string exercise;
-    std::string org, org_member;
+    std::string org, org_member, org_invitation;
 };
 
 TEST_F(Outsider, every_route_refuses_another_users_data_and_answers_nothing_of_it)
@@ -337,10 +342,11 @@ TEST_F(Outsider, every_route_refuses_another_users_data_and_answers_nothing_of_i
     // Calls about the caller alone, which answer even when they name nobody.
     std::set<std::string> const own_calls { "GET /api/v1/resources/recent", "GET /api/v1/billing/subscription",
         "POST /api/v1/spaces/extract-playlist", "GET /api/v1/user-memory", "POST /api/v1/user-memory/goal",
-        "POST /api/v1/organization-profile", "GET /api/v1/organization-profile", "GET /api/v1/members/query" };
+        "POST /api/v1/organization-profile", "GET /api/v1/organization-profile", "GET /api/v1/members/query",
+        "GET /api/v1/members/invitations" };
     std::vector<std::string> const secrets { "ann@example.test", "carol@example.test", "Ann's private notes", space,
         resource, analysis, playlist, file, memory, extraction, thread, comment, reaction, "Ann's private remark", goal,
-        "Private jazz goal", exercise, org, org_member, "Ann's circle",
+        "Private jazz goal", exercise, org, org_member, org_invitation, "Ann's circle",
         server.call("GET", "/api/v1/spaces/" + space, ann.token).body.value("publicToken", space) };
     auto routes = declared_routes();
     ASSERT_GT(routes.size(), 40u);

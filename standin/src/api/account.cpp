@@ -20,13 +20,15 @@ Json profile_json(Tx& tx, std::string const& user_id)
     return out;
 }
 
-// Somebody else's account as an organization's manager looks it up to add
-// it: who it is, nothing of what it owns.
-Json other_profile_json(Tx& tx, std::string const& email)
+// Somebody else's account as a manager of an organization it belongs to
+// looks it up: who it is, nothing of what it owns. Anybody outside the
+// manager's organizations is answered as unknown, so the call cannot tell
+// whether an address has an account.
+Json other_profile_json(Tx& tx, std::string const& manager_id, std::string const& email)
 {
     auto q = tx.query("SELECT id, email, name, created_at FROM users WHERE email = ?1");
     q.bind(1, email);
-    if (!q.step())
+    if (!q.step() || !shares_managed_organization(tx, manager_id, q.text(0)))
         return nullptr;
     return { { "id", q.text(0) }, { "email", q.text(1) }, { "name", q.text(2) }, { "createdAt", q.text(3) } };
 }
@@ -34,7 +36,8 @@ Json other_profile_json(Tx& tx, std::string const& email)
 // The profile is the signed-in account itself; an address other than
 // the token's is refused rather than looked up, so the call cannot be
 // used to probe for other people's accounts. Only whoever manages an
-// organization's members may look another account up by its address.
+// organization's members may look another account up by its address, and
+// only one of those members.
 Reply ensure_profile(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
@@ -61,7 +64,7 @@ Reply get_profile(App& app, RequestContext& ctx)
     auto own = require_own_address(ctx, ctx.param("email"));
     return db.read([&](Tx& tx) {
         if (!own && own.error().status == 403 && manages_an_organization(tx, ctx.user().id)) {
-            Json other = other_profile_json(tx, *AuthService::normalize_email(ctx.param("email")));
+            Json other = other_profile_json(tx, ctx.user().id, *AuthService::normalize_email(ctx.param("email")));
             if (other.is_null())
                 return Reply::error(404, "User not found");
             return Reply::json(other);

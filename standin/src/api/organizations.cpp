@@ -1,6 +1,10 @@
 // Organizations: the profile of the organization a user owns or belongs to,
 // and its members with their roles. Only the owner and the active
 // administrators manage members; the owner's own membership stays as it is.
+// Nobody is made a member without consent: a manager invites an address,
+// and the invitation becomes a membership only when the signed-in owner of
+// that address accepts it. Until then it is listed as a pending member that
+// shows the address it was sent to and nothing of any account behind it.
 
 #include "api/organizations.h"
 #include "api/content.h"
@@ -93,16 +97,33 @@ Json member_json(Tx& tx, std::string const& member_id)
         { "user", { { "name", q.text(6) }, { "email", q.text(7) } } } };
 }
 
+// An invitation as the members list shows it: a pending member known only
+// by the address it was sent to.
+Json invitation_json(Tx& tx, std::string const& invitation_id)
+{
+    auto q = tx.query("SELECT org_id, email, roles, invited_by, created_at FROM org_invitations WHERE id = ?1");
+    q.bind(1, invitation_id);
+    if (!q.step())
+        return nullptr;
+    std::string email = q.text(1);
+    return { { "id", invitation_id }, { "userId", "" }, { "orgId", q.text(0) }, { "orgRoles", roles_of(q.text(2)) },
+        { "status", "pending" }, { "invitedBy", q.text(3) }, { "createdAt", q.text(4) },
+        { "user", { { "name", email.substr(0, email.find('@')) }, { "email", email } } } };
+}
+
+// The members, then the invitations still waiting for an answer.
 Json members_json(Tx& tx, std::string const& org_id)
 {
-    auto q = tx.query("SELECT id FROM org_members WHERE org_id = ?1 ORDER BY created_at, rowid");
-    q.bind(1, org_id);
-    std::vector<std::string> ids;
-    while (q.step())
-        ids.push_back(q.text(0));
     Json out = Json::array();
-    for (auto const& id : ids)
-        out.push_back(member_json(tx, id));
+    for (auto const* table : { "org_members", "org_invitations" }) {
+        auto q = tx.query(std::string("SELECT id FROM ") + table + " WHERE org_id = ?1 ORDER BY created_at, rowid");
+        q.bind(1, org_id);
+        std::vector<std::string> ids;
+        while (q.step())
+            ids.push_back(q.text(0));
+        for (auto const& id : ids)
+            out.push_back(table == std::string_view("org_members") ? member_json(tx, id) : invitation_json(tx, id));
+    }
     return out;
 }
 
@@ -162,6 +183,30 @@ Result<Membership> managed_membership(Tx& tx, std::string const& member_id, Auth
     if (found.user_id == owner_id)
         return ApiError { 403, "The owner's membership cannot be changed" };
     return found;
+}
+
+// The invitation a path names, when the caller manages its organization;
+// answers that organization's id.
+Result<std::string> managed_invitation(Tx& tx, std::string const& invitation_id, AuthUser const& caller)
+{
+    auto q = tx.query("SELECT org_id FROM org_invitations WHERE id = ?1");
+    q.bind(1, invitation_id);
+    if (!q.step())
+        return ApiError { 404, "Member not found" };
+    std::string org_id = q.text(0);
+    Standing standing = standing_in(tx, org_id, caller.id);
+    if (standing == Standing::Outsider)
+        return ApiError { 404, "Member not found" };
+    if (standing != Standing::Manager)
+        return not_a_manager();
+    return org_id;
+}
+
+bool is_invitation(Tx& tx, std::string const& id)
+{
+    auto q = tx.query("SELECT 1 FROM org_invitations WHERE id = ?1");
+    q.bind(1, id);
+    return q.step();
 }
 
 Reply create_organization(App& app, RequestContext& ctx)
@@ -234,6 +279,11 @@ Reply get_membership(App& app, RequestContext& ctx)
     });
 }
 
+// Invites an address into the manager's organization. The answer is the
+// same whether or not the address has an account, so inviting tells
+// nothing about who uses the service. A user id is taken only for a member
+// already (who is one: 409); any other id is answered as unknown, since
+// nobody joins without accepting an invitation to their address.
 Reply add_member(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
@@ -241,36 +291,47 @@ Reply add_member(App& app, RequestContext& ctx)
     if (!body)
         return Reply::error(body.error());
     Fields f(*body);
-    auto user_id = f.string("userId", Required::Yes, 100);
+    auto user_id = f.string("userId", Required::No, 100);
+    auto raw_email = f.string("email", Required::No, 320);
     auto invited_by = f.string("invitedBy", Required::No, 200);
     auto roles = read_roles(f);
     if (!roles)
         return Reply::error(roles.error());
+    std::optional<std::string> email;
+    if (raw_email)
+        email = AuthService::normalize_email(trimmed(*raw_email));
     return db.write([&](Tx& tx) {
         auto org_id = org_of(tx, ctx.user().id);
         if (!org_id)
             return Reply::error(404, "Organization not found");
         if (standing_in(tx, *org_id, ctx.user().id) != Standing::Manager)
             return Reply::error(not_a_manager());
-        auto user = tx.query("SELECT 1 FROM users WHERE id = ?1");
-        user.bind(1, *user_id);
-        if (!user.step())
-            return Reply::error(404, "User not found");
-        auto present = tx.query("SELECT 1 FROM org_members WHERE org_id = ?1 AND user_id = ?2");
-        present.bind(1, *org_id).bind(2, *user_id);
-        if (present.step())
+        if (!user_id == !raw_email)
+            return Reply::error(400, "Send the email address of the person to invite");
+        if (raw_email && !email)
+            return Reply::error(400, "email must be an e-mail address");
+        auto member = tx.query("SELECT 1 FROM org_members m JOIN users u ON u.id = m.user_id WHERE m.org_id = ?1 "
+                               "AND (m.user_id = ?2 OR u.email = ?3)");
+        member.bind(1, *org_id).bind(2, user_id.value_or("")).bind(3, email.value_or(""));
+        if (member.step())
             return Reply::error(409, "That user is a member already");
-        std::string member_id = new_id();
-        tx.query("INSERT INTO org_members (id, org_id, user_id, roles, status, invited_by, created_at) VALUES (?1, "
-                 "?2, ?3, ?4, 'active', ?5, ?6)")
-            .bind(1, member_id)
+        if (!email)
+            return Reply::error(404, "User not found");
+        auto invited = tx.query("SELECT 1 FROM org_invitations WHERE org_id = ?1 AND email = ?2");
+        invited.bind(1, *org_id).bind(2, *email);
+        if (invited.step())
+            return Reply::error(409, "That address has been invited already");
+        std::string invitation_id = new_id();
+        tx.query("INSERT INTO org_invitations (id, org_id, email, roles, invited_by, created_at) VALUES (?1, ?2, ?3, "
+                 "?4, ?5, ?6)")
+            .bind(1, invitation_id)
             .bind(2, *org_id)
-            .bind(3, *user_id)
+            .bind(3, *email)
             .bind(4, roles->dump())
             .bind(5, trimmed(invited_by.value_or("")))
             .bind(6, iso_now())
             .run();
-        return Reply::envelope(member_json(tx, member_id), 201);
+        return Reply::envelope(invitation_json(tx, invitation_id), 201);
     });
 }
 
@@ -287,6 +348,16 @@ Reply update_member(App& app, RequestContext& ctx)
         return Reply::error(roles.error());
     auto const& member_id = ctx.param("memberId");
     return db.write([&](Tx& tx) {
+        if (is_invitation(tx, member_id)) {
+            // Only the invitee's acceptance makes a membership active; a
+            // manager may change the roles it will bring.
+            if (auto found = managed_invitation(tx, member_id, ctx.user()); !found)
+                return Reply::error(found.error());
+            if (!is_one_of(*status, k_statuses))
+                return Reply::error(400, "status must be active, inactive, pending or suspended");
+            tx.query("UPDATE org_invitations SET roles = ?1 WHERE id = ?2").bind(1, roles->dump()).bind(2, member_id).run();
+            return Reply::envelope(invitation_json(tx, member_id));
+        }
         if (auto found = managed_membership(tx, member_id, ctx.user()); !found)
             return Reply::error(found.error());
         if (!is_one_of(*status, k_statuses))
@@ -305,10 +376,90 @@ Reply remove_member(App& app, RequestContext& ctx)
     Database& db = app.db;
     auto const& member_id = ctx.param("memberId");
     return db.write([&](Tx& tx) {
+        if (is_invitation(tx, member_id)) {
+            if (auto found = managed_invitation(tx, member_id, ctx.user()); !found)
+                return Reply::error(found.error());
+            tx.query("DELETE FROM org_invitations WHERE id = ?1").bind(1, member_id).run();
+            return Reply::envelope({ { "memberId", member_id } });
+        }
         if (auto found = managed_membership(tx, member_id, ctx.user()); !found)
             return Reply::error(found.error());
         tx.query("DELETE FROM org_members WHERE id = ?1").bind(1, member_id).run();
         return Reply::envelope({ { "memberId", member_id } });
+    });
+}
+
+// The invitations waiting for the signed-in user's own address.
+Reply list_own_invitations(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    return db.read([&](Tx& tx) {
+        auto q = tx.query("SELECT i.id, i.org_id, o.org_name, i.roles, i.invited_by, i.created_at FROM "
+                          "org_invitations i JOIN organizations o ON o.id = i.org_id WHERE i.email = ?1 "
+                          "ORDER BY i.created_at, i.rowid");
+        q.bind(1, ctx.user().email);
+        Json out = Json::array();
+        while (q.step())
+            out.push_back({ { "id", q.text(0) }, { "orgId", q.text(1) }, { "orgName", q.text(2) },
+                { "orgRoles", roles_of(q.text(3)) }, { "status", "pending" }, { "invitedBy", q.text(4) },
+                { "createdAt", q.text(5) } });
+        return Reply::envelope(out);
+    });
+}
+
+struct OwnInvitation {
+    std::string org_id;
+    std::string roles;
+    std::string invited_by;
+};
+
+// An invitation to the signed-in user's own address; anyone else's is
+// answered as if it did not exist.
+Result<OwnInvitation> own_invitation(Tx& tx, std::string const& invitation_id, AuthUser const& user)
+{
+    auto q = tx.query("SELECT org_id, roles, invited_by FROM org_invitations WHERE id = ?1 AND email = ?2");
+    q.bind(1, invitation_id).bind(2, user.email);
+    if (!q.step())
+        return ApiError { 404, "Invitation not found" };
+    return OwnInvitation { q.text(0), q.text(1), q.text(2) };
+}
+
+Reply accept_invitation(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto const& invitation_id = ctx.param("invitationId");
+    return db.write([&](Tx& tx) {
+        auto invitation = own_invitation(tx, invitation_id, ctx.user());
+        if (!invitation)
+            return Reply::error(invitation.error());
+        tx.query("DELETE FROM org_invitations WHERE id = ?1").bind(1, invitation_id).run();
+        auto present = tx.query("SELECT id FROM org_members WHERE org_id = ?1 AND user_id = ?2");
+        present.bind(1, invitation->org_id).bind(2, ctx.user().id);
+        if (present.step())
+            return Reply::envelope(member_json(tx, present.text(0)));
+        std::string member_id = new_id();
+        tx.query("INSERT INTO org_members (id, org_id, user_id, roles, status, invited_by, created_at) VALUES (?1, "
+                 "?2, ?3, ?4, 'active', ?5, ?6)")
+            .bind(1, member_id)
+            .bind(2, invitation->org_id)
+            .bind(3, ctx.user().id)
+            .bind(4, invitation->roles)
+            .bind(5, invitation->invited_by)
+            .bind(6, iso_now())
+            .run();
+        return Reply::envelope(member_json(tx, member_id), 201);
+    });
+}
+
+Reply decline_invitation(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto const& invitation_id = ctx.param("invitationId");
+    return db.write([&](Tx& tx) {
+        if (auto invitation = own_invitation(tx, invitation_id, ctx.user()); !invitation)
+            return Reply::error(invitation.error());
+        tx.query("DELETE FROM org_invitations WHERE id = ?1").bind(1, invitation_id).run();
+        return Reply::envelope({ { "invitationId", invitation_id } });
     });
 }
 
@@ -336,6 +487,17 @@ bool manages_an_organization(Tx& tx, std::string const& user_id)
     return false;
 }
 
+bool shares_managed_organization(Tx& tx, std::string const& manager_id, std::string const& user_id)
+{
+    auto q = tx.query("SELECT org_id FROM org_members WHERE user_id = ?1");
+    q.bind(1, user_id);
+    std::vector<std::string> orgs;
+    while (q.step())
+        orgs.push_back(q.text(0));
+    return std::any_of(orgs.begin(), orgs.end(),
+        [&](std::string const& org_id) { return standing_in(tx, org_id, manager_id) == Standing::Manager; });
+}
+
 std::vector<RouteSpec> organizations_routes(App& app)
 {
     return {
@@ -346,6 +508,11 @@ std::vector<RouteSpec> organizations_routes(App& app)
         { "POST", "/api/v1/members", Access::SignedIn, to_handler(app, add_member) },
         { "PUT", "/api/v1/members/:memberId", Access::SignedIn, to_handler(app, update_member) },
         { "DELETE", "/api/v1/members/:memberId", Access::SignedIn, to_handler(app, remove_member) },
+        { "GET", "/api/v1/members/invitations", Access::SignedIn, to_handler(app, list_own_invitations) },
+        { "POST", "/api/v1/members/invitations/:invitationId/accept", Access::SignedIn,
+            to_handler(app, accept_invitation) },
+        { "POST", "/api/v1/members/invitations/:invitationId/decline", Access::SignedIn,
+            to_handler(app, decline_invitation) },
     };
 }
 

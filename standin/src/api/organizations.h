@@ -15,4 +15,7 @@ Json owned_org_json(Tx& tx, std::string const& user_id);
 // or an active member holding the role "admin" or "owner".
 bool manages_an_organization(Tx& tx, std::string const& user_id);
 
+// True when the user belongs to an organization that `manager_id` manages.
+bool shares_managed_organization(Tx& tx, std::string const& manager_id, std::string const& user_id);
+
 } // namespace qv::standin
