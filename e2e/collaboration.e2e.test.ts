@@ -173,11 +173,14 @@ describeWithSession('collaboration', {}, (session) => {
     const plain = await standin.signUp('pat@example.test', 'Pat', password);
     await standin.signUp('newt@example.test', 'Newt', password);
     await call(session, owner.sessionJwt, 'POST', '/organization-profile', { orgName: 'Acme <i>Labs</i>' });
-    await call(session, owner.sessionJwt, 'POST', '/members', {
-      userId: plain.user.userId,
+    // Pat joins by accepting the invitation to her address.
+    const invited = await call(session, owner.sessionJwt, 'POST', '/members', {
+      email: 'pat@example.test',
       orgRoles: ['member'],
       invitedBy: 'Olive',
     });
+    const invitation = (invited.data as { id: string }).id;
+    await call(session, plain.sessionJwt, 'POST', `/members/invitations/${invitation}/accept`, {});
 
     await signInAs(page, 'pat@example.test', 'Pat');
     await page.goto(`${pageOrigin}/org-members`);
@@ -204,7 +207,8 @@ describeWithSession('collaboration', {}, (session) => {
     await shot(page, 'members-added');
     expect(await violationsWithin(page, '[data-screen="OrganizationMembersPage"], .MuiSnackbar-root')).toEqual([]);
 
-    await clickWhenFree(page.getByLabel('Edit Newt'), 'Edit Newt');
+    // Newt is invited, not yet a member: listed by the address's name until he accepts.
+    await clickWhenFree(page.getByLabel('Edit newt'), 'Edit newt');
     await popover.getByText('Edit Member').waitFor();
     await popover.getByRole('combobox').click();
     await page.getByRole('option', { name: 'Admin' }).click();
@@ -220,7 +224,7 @@ describeWithSession('collaboration', {}, (session) => {
       { timeout: 5000 },
     );
 
-    await clickWhenFree(page.getByLabel('Remove Newt'), 'Remove Newt');
+    await clickWhenFree(page.getByLabel('Remove newt'), 'Remove newt');
     await clickWhenFree(page.getByRole('dialog').getByRole('button', { name: 'Remove' }), 'Remove');
     await page.getByText('Member removed successfully').waitFor();
     await page.getByText('Total Members: 2').waitFor();

@@ -60,10 +60,18 @@ function serve(org: Organization | null, users: Record<string, UserProfile> = {}
         : { status: 404, body: { error: 'User not found' } };
     }
     if (method === 'POST' && url === '/members') {
-      const body = request.body as { userId: string; orgRoles: string[] };
-      const added = member(body.userId, body.orgRoles, 'Newcomer');
+      // An address is invited: a pending member, or a refusal when it is a member already.
+      const body = request.body as { email: string; orgRoles: string[] };
+      if (org?.members?.some((m) => m.user?.email === body.email))
+        return { status: 409, body: { success: false, error: 'That user is a member already' } };
+      const added = {
+        ...member(`invited-${body.email}`, body.orgRoles, body.email.split('@')[0]),
+        userId: '',
+        status: 'pending',
+        user: { name: body.email.split('@')[0], email: body.email },
+      } as OrgMember;
       org?.members?.push(added);
-      return { status: 200, body: { success: true, data: added } };
+      return { status: 201, body: { success: true, data: added } };
     }
     if (method === 'PUT') {
       const id = decodeURIComponent(url.split('/')[2]!);
@@ -140,29 +148,28 @@ describe('the members page', () => {
     expect(screen.queryByRole('button', { name: 'Add Member' })).toBeNull();
   });
 
-  it('adds a member looked up by address without replacing the signed-in profile', async () => {
+  it('invites an address without looking anyone up or replacing the signed-in profile', async () => {
     const user = userEvent.setup();
-    const newcomer = asUser('u-new', { email: 'new+one/x@example.com', name: 'Newcomer' });
-    serve(acme(), { [newcomer.email]: newcomer });
+    serve(acme());
     const { store } = renderAs(owner);
     await user.click(await screen.findByRole('button', { name: 'Add Member' }));
     expect(screen.getByText('Add Member to Acme')).toBeInTheDocument();
-    await user.type(screen.getByLabelText('Email'), `  ${newcomer.email} `);
+    await user.type(screen.getByLabelText('Email'), '  new+one/x@example.com ');
     await user.click(
       within(screen.getByRole('presentation')).getByRole('button', { name: 'Add Member' }),
     );
     expect(await screen.findByText('Member added successfully')).toBeInTheDocument();
     expect(store.getState().user.currentUser).toEqual(owner);
     const calls = api.requests.map((r) => `${r.method} ${r.url}`);
-    expect(calls).toContain('GET /users/email/new%2Bone%2Fx%40example.com');
+    expect(calls.some((c) => c.startsWith('GET /users/email/'))).toBe(false);
     expect(api.requests.find((r) => r.method === 'POST')?.body).toEqual({
-      userId: 'u-new',
+      email: 'new+one/x@example.com',
       orgRoles: ['member'],
       invitedBy: 'Olive',
     });
-    // The list is read again after the change.
+    // The list is read again after the change; the invitee waits as pending.
     expect(calls.filter((c) => c === 'GET /members/query').length).toBe(2);
-    expect(await screen.findByText('Newcomer')).toBeInTheDocument();
+    expect(await screen.findByText('new+one/x')).toBeInTheDocument();
   });
 
   it('keeps the form open with its texts when the address or the roles are wrong', async () => {
@@ -177,14 +184,14 @@ describe('the members page', () => {
     await send();
     expect(popover.getByText('Please enter a valid email.')).toBeInTheDocument();
 
-    await user.type(popover.getByLabelText('Email'), 'nobody@example.com');
+    await user.type(popover.getByLabelText('Email'), 'u-plain@example.com');
     await send();
     expect(
       await popover.findByText('Failed to add member. Please check the email.'),
     ).toBeInTheDocument();
-    expect(popover.getByLabelText('Email')).toHaveValue('   nobody@example.com');
+    expect(popover.getByLabelText('Email')).toHaveValue('   u-plain@example.com');
     expect(store.getState().user.currentUser).toEqual(owner);
-    expect(api.requests.some((r) => r.method === 'POST')).toBe(false);
+    expect(store.getState().organization.org?.members).toHaveLength(5);
   });
 
   it('edits a member with the address fixed and status active', async () => {

@@ -34,10 +34,7 @@ import {
   type ChipProps,
 } from '@mui/material';
 import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
-import { apiClient } from '../../app/api/apiClient';
 import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../app/hooks';
-import type { UserProfile } from '../../app/user/userTypes';
-import { path } from '../../data/requestPaths';
 import { memberPermissions, rowIsManageable } from './memberPermissions';
 import { organizationThunks, type OrgMember, type OrgRole } from './organizationSlice';
 
@@ -64,16 +61,6 @@ interface Notice {
   text: string;
   severity: 'success' | 'error';
   open: boolean;
-}
-
-/**
- * Looks a user up by e-mail address for adding them. The answer is read here
- * only: the signed-in user's profile in the store stays as it is.
- */
-async function lookUpUserId(email: string): Promise<string> {
-  const profile = (await apiClient.get<Partial<UserProfile>>(path`/users/email/${email}`)).data;
-  if (!profile?.id) throw new Error('No such user');
-  return profile.id;
 }
 
 const joinedDate = (createdAt: string | undefined) => {
@@ -181,10 +168,10 @@ export default function OrganizationMembersPage() {
         ).unwrap();
         show('Member updated successfully', 'success');
       } else {
-        const userId = await lookUpUserId(typed);
+        // Adding invites the address; the person joins on accepting.
         await dispatch(
           organizationThunks.addOrgMember({
-            userId,
+            email: typed,
             orgRoles: roles,
             invitedBy: currentUser?.name || currentUser?.email || '',
           }),

@@ -37,7 +37,11 @@ describe('organization store', () => {
     await store.dispatch(organizationThunks.getOrgMembers());
     await store.dispatch(organizationThunks.getOrgMemberByOrgId('o/1'));
     await store.dispatch(
-      organizationThunks.addOrgMember({ userId: 'u9', orgRoles: ['admin'], invitedBy: 'Olive' }),
+      organizationThunks.addOrgMember({
+        email: 'nine@example.com',
+        orgRoles: ['admin'],
+        invitedBy: 'Olive',
+      }),
     );
     await store.dispatch(
       organizationThunks.updateOrgMember({
@@ -52,7 +56,7 @@ describe('organization store', () => {
       ['GET', '/organization-profile/', undefined],
       ['GET', '/members/query', undefined],
       ['GET', '/org/o%2F1/member', undefined],
-      ['POST', '/members', { userId: 'u9', orgRoles: ['admin'], invitedBy: 'Olive' }],
+      ['POST', '/members', { email: 'nine@example.com', orgRoles: ['admin'], invitedBy: 'Olive' }],
       ['PUT', '/members/m%3F1', { orgRoles: ['viewer'], status: 'active' }],
       ['DELETE', '/members/m%231', undefined],
     ]);
@@ -67,7 +71,11 @@ describe('organization store', () => {
     const bare = await storeWith(org({ members: undefined }));
     api.answer = () => ({ status: 200, body: { success: true, data: member('m3') } });
     await bare.dispatch(
-      organizationThunks.addOrgMember({ userId: 'u-m3', orgRoles: ['member'], invitedBy: '' }),
+      organizationThunks.addOrgMember({
+        email: 'm3@example.com',
+        orgRoles: ['member'],
+        invitedBy: '',
+      }),
     );
     expect(bare.getState().organization.org?.members).toBeUndefined();
 

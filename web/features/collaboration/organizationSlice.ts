@@ -117,14 +117,18 @@ const getOrgMemberByOrgId = createAsyncThunk<OrgMember | null, string, Rejects>(
   },
 );
 
+/**
+ * Invites an address into the organization: the answer is a pending member
+ * that becomes active once the address's owner accepts.
+ */
 const addOrgMember = createAsyncThunk<
   OrgMember,
-  { userId: string; orgRoles: OrgRole[]; invitedBy: string },
+  { email: string; orgRoles: OrgRole[]; invitedBy: string },
   Rejects
->('members/add', async ({ userId, orgRoles, invitedBy }, { rejectWithValue }) => {
+>('members/add', async ({ email, orgRoles, invitedBy }, { rejectWithValue }) => {
   try {
     const body = (
-      await apiClient.post<Envelope<OrgMember>>('/members', { userId, orgRoles, invitedBy })
+      await apiClient.post<Envelope<OrgMember>>('/members', { email, orgRoles, invitedBy })
     ).data;
     return dataOrBody<OrgMember>(body);
   } catch (error) {
