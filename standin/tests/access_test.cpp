@@ -320,7 +320,8 @@ protected:
     Answer send(RouteSpec const& route, std::string const& path, Account const& as)
     {
         if (route.body_kind == BodyKind::Multipart) {
-            httplib::MultipartFormDataItems form { { "file", std::string("\x89PNG\r\n\x1a\n", 8), "planted.png", "image/png" },
+            httplib::MultipartFormDataItems form { { "file", std::string("\x89PNG\r\n\x1a\n", 8), "planted.png",
+                                                       "image/png" },
                 { "fileType", "screenshot", "", "" }, { "entityId", as.id, "", "" },
                 { "userResourceId", resource, "", "" } };
             auto r = server.client()->Post(

@@ -352,7 +352,8 @@ TEST_F(Api, a_public_page_reads_memory_files_and_previews_with_the_share_token_o
     auto c = server.client();
     httplib::MultipartFormDataItems form { { "file", std::string("\x89PNG\r\n\x1a\n", 8), "shot.png", "image/png" },
         { "fileType", "screenshot", "", "" }, { "userResourceId", rid, "", "" } };
-    auto uploaded = c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form);
+    auto uploaded
+        = c->Post("/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form);
     ASSERT_EQ(uploaded->status, 201) << uploaded->body;
     server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token,
         Json { { "sharingSetting",
@@ -440,10 +441,11 @@ TEST_F(Api, a_save_from_a_stale_copy_is_refused_and_a_save_without_a_revision_lo
     ASSERT_EQ(added.status, 200);
     EXPECT_GT(added.body["revision"].get<int64_t>(), revision);
     std::string added_id = added.body["resources"][1]["id"];
-    ASSERT_EQ(server
-                  .call("POST", "/api/v1/threads", bob.token,
-                      Json { { "resourceId", added_id }, { "positionX", 1 }, { "positionY", 2 }, { "comment", "Mine" } })
-                  .status,
+    ASSERT_EQ(
+        server
+            .call("POST", "/api/v1/threads", bob.token,
+                Json { { "resourceId", added_id }, { "positionX", 1 }, { "positionY", 2 }, { "comment", "Mine" } })
+            .status,
         201);
 
     auto urls = [&] {
@@ -453,9 +455,8 @@ TEST_F(Api, a_save_from_a_stale_copy_is_refused_and_a_save_without_a_revision_lo
             out.push_back(r["link"]);
         return out;
     };
-    auto threads_on_added = [&] {
-        return server.call("GET", "/api/v1/threads/resource/" + added_id, bob.token).body["data"].size();
-    };
+    auto threads_on_added
+        = [&] { return server.call("GET", "/api/v1/threads/resource/" + added_id, bob.token).body["data"].size(); };
 
     // The stale copy's save is refused and changes nothing.
     Json stale_list = links({ "https://example.com/a", "https://example.com/c" });
@@ -463,8 +464,8 @@ TEST_F(Api, a_save_from_a_stale_copy_is_refused_and_a_save_without_a_revision_lo
         Json { { "revision", revision }, { "title", "Renamed" }, { "resources", stale_list } });
     EXPECT_EQ(stale.status, 409);
     EXPECT_EQ(stale.body["success"], false);
-    EXPECT_EQ(stale.body["error"],
-        "This space was changed elsewhere. Reload it to see the latest links, then save again.");
+    EXPECT_EQ(
+        stale.body["error"], "This space was changed elsewhere. Reload it to see the latest links, then save again.");
     EXPECT_EQ(urls(), (std::vector<std::string> { "https://example.com/a", "https://example.com/b" }));
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id, ann.token).body["title"], "Shared work");
     EXPECT_EQ(threads_on_added(), 1u);
@@ -548,8 +549,8 @@ TEST_F(Api, an_upload_is_kept_only_when_its_bytes_are_an_image_within_the_size_a
     auto id = server.create_space(ann, "Uploads", { "https://example.com/shots" });
     std::string rid = server.call("GET", "/api/v1/spaces/" + id, ann.token).body["resources"][0]["id"];
     auto upload = [&](std::string const& bytes, std::string const& claimed) {
-        httplib::MultipartFormDataItems form { { "file", bytes, "shot", claimed },
-            { "fileType", "screenshot", "", "" }, { "userResourceId", rid, "", "" } };
+        httplib::MultipartFormDataItems form { { "file", bytes, "shot", claimed }, { "fileType", "screenshot", "", "" },
+            { "userResourceId", rid, "", "" } };
         auto r = server.client()->Post(
             "/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form);
         return r ? Answer { r->status, Json::parse(r->body, nullptr, false), r->headers } : Answer {};

@@ -76,7 +76,8 @@ TEST_F(BadInput, malformed_mistyped_oversized_and_dangling_requests_are_refused_
         { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":"   "})", 400 },
         // Links that are no whole, valid web address, on every route that stores one.
         { "POST", "/api/v1/spaces", R"({"userId":"{ann}","title":"ok","resources":[{"url":"http://a b"}]})", 400 },
-        { "PUT", "/api/v1/spaces/{space}", R"({"revision":1,"resources":[{"url":"https://example.com/\u0007"}]})", 400 },
+        { "PUT", "/api/v1/spaces/{space}", R"({"revision":1,"resources":[{"url":"https://example.com/\u0007"}]})",
+            400 },
         { "PUT", "/api/v1/spaces/{space}/links",
             R"({"resources":[{"url":"https://exa mple.com/"}],"addMode":"individual"})", 400 },
         { "PUT", "/api/v1/spaces/{space}/links",

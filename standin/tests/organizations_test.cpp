@@ -30,8 +30,9 @@ protected:
         auto invited = server.call("POST", "/api/v1/members", by.token,
             Json { { "email", who.email }, { "orgRoles", roles }, { "invitedBy", "Olive" } });
         EXPECT_EQ(invited.status, 201) << invited.body.dump();
-        auto accepted = server.call("POST",
-            "/api/v1/members/invitations/" + invited.body["data"].value("id", "") + "/accept", who.token, Json::object());
+        auto accepted
+            = server.call("POST", "/api/v1/members/invitations/" + invited.body["data"].value("id", "") + "/accept",
+                who.token, Json::object());
         EXPECT_EQ(accepted.status, 201) << accepted.body.dump();
         return accepted.body["data"].value("id", "");
     }
@@ -131,20 +132,19 @@ TEST_F(Organizations, members_are_added_edited_and_removed_with_checked_input)
         Json body;
         int status;
     };
-    for (auto const& bad : {
-             Bad { "no roles", { { "userId", nora.id }, { "orgRoles", Json::array() } }, 400 },
-             Bad { "unknown role", { { "userId", nora.id }, { "orgRoles", { "root" } } }, 400 },
-             Bad { "unknown user", { { "userId", "nobody" }, { "orgRoles", { "member" } } }, 404 },
-             Bad { "someone else by id", { { "userId", nora.id }, { "orgRoles", { "member" } } }, 404 },
-             Bad { "member already", { { "userId", mia.id }, { "orgRoles", { "member" } } }, 409 },
-             Bad { "member already by address", { { "email", "MIA@example.test" }, { "orgRoles", { "member" } } },
-                 409 },
-             Bad { "no address", { { "orgRoles", { "member" } } }, 400 },
-             Bad { "an address and an id", { { "email", "nora@example.test" }, { "userId", nora.id },
-                                               { "orgRoles", { "member" } } },
-                 400 },
-             Bad { "no address at all", { { "email", "nora" }, { "orgRoles", { "member" } } }, 400 },
-         }) {
+    for (auto const& bad :
+        {
+            Bad { "no roles", { { "userId", nora.id }, { "orgRoles", Json::array() } }, 400 },
+            Bad { "unknown role", { { "userId", nora.id }, { "orgRoles", { "root" } } }, 400 },
+            Bad { "unknown user", { { "userId", "nobody" }, { "orgRoles", { "member" } } }, 404 },
+            Bad { "someone else by id", { { "userId", nora.id }, { "orgRoles", { "member" } } }, 404 },
+            Bad { "member already", { { "userId", mia.id }, { "orgRoles", { "member" } } }, 409 },
+            Bad { "member already by address", { { "email", "MIA@example.test" }, { "orgRoles", { "member" } } }, 409 },
+            Bad { "no address", { { "orgRoles", { "member" } } }, 400 },
+            Bad { "an address and an id",
+                { { "email", "nora@example.test" }, { "userId", nora.id }, { "orgRoles", { "member" } } }, 400 },
+            Bad { "no address at all", { { "email", "nora" }, { "orgRoles", { "member" } } }, 400 },
+        }) {
         EXPECT_EQ(server.call("POST", "/api/v1/members", olive.token, bad.body).status, bad.status) << bad.what;
     }
     EXPECT_EQ(server
@@ -189,9 +189,8 @@ TEST_F(Organizations, an_invited_address_becomes_a_member_only_when_its_owner_ac
         return server.call("POST", "/api/v1/members", olive.token,
             Json { { "email", email }, { "orgRoles", { "viewer" } }, { "invitedBy", "Olive" } });
     };
-    auto lookup = [&](std::string const& encoded) {
-        return server.call("GET", "/api/v1/users/email/" + encoded, olive.token);
-    };
+    auto lookup
+        = [&](std::string const& encoded) { return server.call("GET", "/api/v1/users/email/" + encoded, olive.token); };
     // An account outside the organization looks like no account at all.
     auto outsider = lookup("nora%40example.test");
     auto unknown = lookup("ghost%40example.test");
@@ -254,7 +253,8 @@ TEST_F(Organizations, an_invited_address_becomes_a_member_only_when_its_owner_ac
     // A declined or withdrawn invitation leaves nothing behind.
     Account const zed = server.sign_up("zed@example.test", "Zed");
     std::string const for_zed = invite("zed@example.test").body["data"]["id"];
-    auto declined = server.call("POST", "/api/v1/members/invitations/" + for_zed + "/decline", zed.token, Json::object());
+    auto declined
+        = server.call("POST", "/api/v1/members/invitations/" + for_zed + "/decline", zed.token, Json::object());
     EXPECT_EQ(declined.status, 200);
     std::string const for_ghost_id = for_ghost.body["data"]["id"];
     EXPECT_EQ(server.call("DELETE", "/api/v1/members/" + for_ghost_id, mia.token).status, 403);

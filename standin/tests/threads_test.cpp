@@ -214,7 +214,8 @@ TEST_F(Threads, the_list_comes_a_page_at_a_time_in_the_order_the_threads_were_st
     };
     auto whole = page("");
     ASSERT_EQ(whole.status, 200);
-    EXPECT_EQ(whole.body["pagination"], (Json { { "page", 1 }, { "limit", 100 }, { "total", 5 }, { "totalPages", 1 } }));
+    EXPECT_EQ(
+        whole.body["pagination"], (Json { { "page", 1 }, { "limit", 100 }, { "total", 5 }, { "totalPages", 1 } }));
     ASSERT_EQ(whole.body["data"].size(), 5u);
     EXPECT_EQ(whole.body["data"][4]["comments"][0]["comment"], "Thread 4");
 

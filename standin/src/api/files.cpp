@@ -140,7 +140,8 @@ Reply upload_files(App& app, RequestContext& ctx)
         if (content.empty())
             return Reply::error(400, "file must not be empty");
         if (content.size() > k_file_max_bytes)
-            return Reply::error(413, "A file may be at most " + std::to_string(k_file_max_bytes / (1024 * 1024)) + " MiB");
+            return Reply::error(
+                413, "A file may be at most " + std::to_string(k_file_max_bytes / (1024 * 1024)) + " MiB");
         auto type = sniffed_image_type(content);
         if (!type)
             return Reply::error(415, "file must be a PNG, JPEG, GIF or WebP image");

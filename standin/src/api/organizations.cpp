@@ -111,19 +111,25 @@ Json invitation_json(Tx& tx, std::string const& invitation_id)
         { "user", { { "name", email.substr(0, email.find('@')) }, { "email", email } } } };
 }
 
+std::vector<std::string> ids_of(Tx& tx, char const* sql, std::string const& org_id)
+{
+    auto q = tx.query(sql);
+    q.bind(1, org_id);
+    std::vector<std::string> ids;
+    while (q.step())
+        ids.push_back(q.text(0));
+    return ids;
+}
+
 // The members, then the invitations still waiting for an answer.
 Json members_json(Tx& tx, std::string const& org_id)
 {
     Json out = Json::array();
-    for (auto const* table : { "org_members", "org_invitations" }) {
-        auto q = tx.query(std::string("SELECT id FROM ") + table + " WHERE org_id = ?1 ORDER BY created_at, rowid");
-        q.bind(1, org_id);
-        std::vector<std::string> ids;
-        while (q.step())
-            ids.push_back(q.text(0));
-        for (auto const& id : ids)
-            out.push_back(table == std::string_view("org_members") ? member_json(tx, id) : invitation_json(tx, id));
-    }
+    for (auto const& id : ids_of(tx, "SELECT id FROM org_members WHERE org_id = ?1 ORDER BY created_at, rowid", org_id))
+        out.push_back(member_json(tx, id));
+    for (auto const& id :
+        ids_of(tx, "SELECT id FROM org_invitations WHERE org_id = ?1 ORDER BY created_at, rowid", org_id))
+        out.push_back(invitation_json(tx, id));
     return out;
 }
 
@@ -355,7 +361,10 @@ Reply update_member(App& app, RequestContext& ctx)
                 return Reply::error(found.error());
             if (!is_one_of(*status, k_statuses))
                 return Reply::error(400, "status must be active, inactive, pending or suspended");
-            tx.query("UPDATE org_invitations SET roles = ?1 WHERE id = ?2").bind(1, roles->dump()).bind(2, member_id).run();
+            tx.query("UPDATE org_invitations SET roles = ?1 WHERE id = ?2")
+                .bind(1, roles->dump())
+                .bind(2, member_id)
+                .run();
             return Reply::envelope(invitation_json(tx, member_id));
         }
         if (auto found = managed_membership(tx, member_id, ctx.user()); !found)

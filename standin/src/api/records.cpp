@@ -109,9 +109,10 @@ Json sharing_setting_json(Tx& tx, std::string const& space_id)
 Json space_json(Tx& tx, std::string const& space_id, std::optional<std::string> const& viewer_id,
     IncludeResources include, SpaceView view)
 {
-    auto q = tx.query("SELECT s.title, s.description, s.owner_id, u.name, u.email, s.public_token, s.learning_path, "
-                      "s.created_at, s.updated_at, (SELECT COUNT(*) FROM resources r WHERE r.space_id = s.id), s.revision "
-                      "FROM spaces s JOIN users u ON u.id = s.owner_id WHERE s.id = ?1");
+    auto q
+        = tx.query("SELECT s.title, s.description, s.owner_id, u.name, u.email, s.public_token, s.learning_path, "
+                   "s.created_at, s.updated_at, (SELECT COUNT(*) FROM resources r WHERE r.space_id = s.id), s.revision "
+                   "FROM spaces s JOIN users u ON u.id = s.owner_id WHERE s.id = ?1");
     q.bind(1, space_id);
     if (!q.step())
         return nullptr;
