@@ -1,10 +1,17 @@
-// Figures for the stand-in back end: throughput of the spaces list call and
-// the time one scripted analysis takes to stream, from the analyze call to
-// the final message. Prints figures; asserts nothing.
+// Figures for the stand-in back end: throughput of the spaces list call, the
+// time one scripted analysis takes to stream, from the analyze call to the
+// final message, and how long a signed-in call takes on a new connection
+// beside many slow clients, each sending a byte of a request head every 2 s,
+// against the same call without them. Prints figures; asserts nothing.
 
 #include "crypto.h"
 #include "server.h"
 #include "settings.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -50,6 +57,45 @@ double ms_since(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+int connect_loopback(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Latencies of `count` signed-in calls, each on a new connection.
+std::vector<double> fresh_calls(
+    int port, std::string const& path, httplib::Headers const& auth, int count, long& failed)
+{
+    std::vector<double> out;
+    for (int i = 0; i < count; ++i) {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(30, 0);
+        auto sent = Clock::now();
+        auto r = c.Get(path.c_str(), auth);
+        out.push_back(ms_since(sent));
+        if (!r || r->status != 200)
+            ++failed;
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,6 +103,7 @@ int main(int argc, char** argv)
     int seconds = argc > 1 ? std::atoi(argv[1]) : 3;
     int clients = argc > 2 ? std::atoi(argv[2]) : 8;
     int step_ms = argc > 3 ? std::atoi(argv[3]) : 300;
+    int slow_clients = argc > 4 ? std::atoi(argv[4]) : 2000;
 
     qv::standin::Settings settings;
     settings.port = 0;
@@ -115,14 +162,9 @@ int main(int argc, char** argv)
     std::vector<double> all;
     for (auto const& each : latencies)
         all.insert(all.end(), each.begin(), each.end());
-    std::sort(all.begin(), all.end());
-    auto percentile = [&](double p) {
-        return all.empty() ? 0.0
-                           : all[std::min(all.size() - 1, static_cast<size_t>(p * static_cast<double>(all.size())))];
-    };
     std::printf("list call (20 spaces x 5 resources): %.0f requests/s over %d clients (%ld ok, %ld failed); "
                 "p50 %.1f ms, p99 %.1f ms\n",
-        done / elapsed, clients, done.load(), failed.load(), percentile(0.50), percentile(0.99));
+        done / elapsed, clients, done.load(), failed.load(), percentile(all, 0.50), percentile(all, 0.99));
 
     // One analysis: subscribe first, as the workspace does, then analyze.
     std::atomic<bool> open { false };
@@ -156,5 +198,42 @@ int main(int argc, char** argv)
     std::printf("one analysis stream (step %d ms): %d messages, first after %.1f ms, final after %.1f ms\n", step_ms,
         messages, std::chrono::duration<double, std::milli>(first_message - posted).count(),
         std::chrono::duration<double, std::milli>(last_message - posted).count());
+
+    // Slow clients: each opens a connection and sends one byte of a request
+    // head every 2 s, never finishing it.
+    std::string one_space = "/api/v1/spaces/" + last_space;
+    long alone_failed = 0, beside_failed = 0;
+    auto alone = fresh_calls(running.port, one_space, auth, 20, alone_failed);
+    std::vector<int> slow;
+    for (int i = 0; i < slow_clients; ++i) {
+        int fd = connect_loopback(running.port);
+        if (fd < 0)
+            break;
+        slow.push_back(fd);
+    }
+    std::atomic<bool> trickling { true };
+    std::thread trickler([&] {
+        const std::string head = "GET /api/v1/spaces HTTP/1.1\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+        for (size_t at = 0; at < head.size() && trickling; ++at) {
+            for (int fd : slow)
+                ::send(fd, head.data() + at, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (int t = 0; t < 20 && trickling; ++t)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    // A moment for every slow client to have sent its first byte.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto beside = fresh_calls(running.port, one_space, auth, 20, beside_failed);
+    trickling = false;
+    trickler.join();
+    for (int fd : slow)
+        ::close(fd);
+    auto after = fresh_calls(running.port, one_space, auth, 20, alone_failed);
+    alone.insert(alone.end(), after.begin(), after.end());
+    std::printf(
+        "signed-in call on a new connection beside %zu slow clients (a head byte each 2 s): p50 %.1f ms, "
+        "max %.1f ms, %ld failed; floor (alone before and after, same run): p50 %.1f ms, max %.1f ms, %ld failed\n",
+        slow.size(), percentile(beside, 0.5), percentile(beside, 1.0), beside_failed, percentile(alone, 0.5),
+        percentile(alone, 1.0), alone_failed);
     return 0;
 }

@@ -4,7 +4,9 @@
 
 #include "text/percent.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -101,10 +103,28 @@ std::optional<uint64_t> announced_length(httplib::Request const& req)
     return value;
 }
 
+// A request without Content-Length or Transfer-Encoding has no body; the
+// HTTP library would otherwise wait for one until the client closes.
 bool has_body(httplib::Request const& req)
 {
     auto length = announced_length(req);
     return length ? *length > 0 : req.has_header("Transfer-Encoding");
+}
+
+// Reads the body past and drops it. A multipart body goes through the
+// library's part reader, which is the only one it gives such a body to.
+bool drain(httplib::ContentReader const& reader, bool multipart)
+{
+    if (multipart)
+        return reader([](httplib::MultipartFormData const&) { return true; }, [](char const*, size_t) { return true; });
+    return reader([](char const*, size_t) { return true; });
+}
+
+bool is_own_host(httplib::Request const& req, std::vector<std::string> const& own)
+{
+    std::string host = req.get_header_value("Host");
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::find(own.begin(), own.end(), host) != own.end();
 }
 
 // Reads the body through `reader` into `into`, stopping as soon as more than
@@ -296,24 +316,36 @@ void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, 
         res.set_header("Connection", "close");
         if (!reader || !has_body(incoming))
             return;
-        auto drain = *reader;
+        auto body_reader = *reader;
         auto text = std::make_shared<std::string>(std::move(res.body));
         res.body.clear();
         std::string type = res.get_header_value("Content-Type");
-        res.set_content_provider(text->size(), type, [drain, text](size_t offset, size_t, httplib::DataSink& sink) {
-            if (!sink.write(text->data() + offset, text->size() - offset))
-                return false;
-            drain([](char const*, size_t) { return true; });
-            return true;
-        });
+        res.set_content_provider(text->size(), type,
+            [body_reader, text, multipart = incoming.is_multipart_form_data()](
+                size_t offset, size_t, httplib::DataSink& sink) {
+                if (!sink.write(text->data() + offset, text->size() - offset))
+                    return false;
+                drain(body_reader, multipart);
+                return true;
+            });
     };
     // Early answers within the limit read the body past, so the connection
-    // can carry the next request.
+    // can carry the next request; one whose body cannot be read ends.
     auto refuse = [&](Reply reply) {
-        if (reader)
-            (*reader)([](char const*, size_t) { return true; });
+        bool read = !reader || !has_body(incoming) || drain(*reader, incoming.is_multipart_form_data());
         write_reply(res, std::move(reply));
+        if (!read)
+            res.set_header("Connection", "close");
     };
+    // Requests addressed to another name are refused before anything else:
+    // a page of another site whose name was pointed at this address must
+    // not reach the API.
+    if (!m_own_hosts.empty() && (incoming.get_header_value_count("Host") != 1 || !is_own_host(incoming, m_own_hosts))) {
+        bool missing = incoming.get_header_value_count("Host") != 1;
+        refuse_unread(missing ? Reply::error(400, "Request needs one Host header")
+                              : Reply::error(421, "Request is addressed to another host"));
+        return;
+    }
     if (incoming.method == "OPTIONS") {
         res.status = 204;
         return;
@@ -385,7 +417,7 @@ void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, 
     }
     // The handler sees a copy that carries the body read within the limit.
     httplib::Request req = incoming;
-    if (reader) {
+    if (reader && has_body(incoming)) {
         bool too_large = false;
         if (!read_limited(*reader, limit, found->body_kind, req, too_large)) {
             res.set_header("Connection", "close");

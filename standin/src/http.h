@@ -130,6 +130,9 @@ public:
     void add(RouteSpec spec);
     void add_all(std::vector<RouteSpec> specs);
     void set_observer(RequestObserver* observer) { m_observer = observer; }
+    // The "host:port" names (lower case) that requests may carry in Host;
+    // others are refused before any route sees them.
+    void set_own_hosts(std::vector<std::string> hosts) { m_own_hosts = std::move(hosts); }
 
     // Installs the catch-all handlers, CORS and error bodies on the server.
     void install(httplib::Server& server);
@@ -153,6 +156,7 @@ private:
     size_t m_json_max_bytes;
     RequestObserver* m_observer { nullptr };
     std::vector<Route> m_routes;
+    std::vector<std::string> m_own_hosts;
 };
 
 // Splits the raw request target into percent-decoded path segments, so an

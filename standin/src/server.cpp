@@ -3,89 +3,15 @@
 #include "analysis.h"
 #include "app.h"
 #include "auth.h"
+#include "connections.h"
 #include "crypto.h"
 #include "db.h"
 #include "http.h"
 #include "test_control.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 namespace qv::standin {
-
-namespace {
-
-// Serves every connection on a thread of its own, up to a cap; later
-// connections wait for one to end. A connection that sits on a progress
-// stream or an idle keep-alive then never delays anyone else's call, which a
-// fixed pool of workers would.
-class ConnectionThreads : public httplib::TaskQueue {
-public:
-    explicit ConnectionThreads(size_t max_threads)
-        : m_max_threads(max_threads)
-    {
-    }
-
-    void enqueue(std::function<void()> task) override
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_running >= m_max_threads) {
-            m_waiting.push_back(std::move(task));
-            return;
-        }
-        ++m_running;
-        std::thread([this, task = std::move(task)]() mutable { serve(std::move(task)); }).detach();
-    }
-
-    // Waits until every connection has ended; the server stopped accepting.
-    void shutdown() override
-    {
-        std::unique_lock lock(m_mutex);
-        m_idle.wait(lock, [this] { return m_running == 0; });
-    }
-
-private:
-    void serve(std::function<void()> task)
-    {
-        for (;;) {
-            task();
-            task = nullptr;
-            std::lock_guard lock(m_mutex);
-            if (m_waiting.empty()) {
-                --m_running;
-                m_idle.notify_all();
-                return;
-            }
-            task = std::move(m_waiting.front());
-            m_waiting.pop_front();
-        }
-    }
-
-    size_t m_max_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_idle;
-    std::deque<std::function<void()>> m_waiting;
-    size_t m_running { 0 };
-};
-
-// The port is ours alone: SO_REUSEPORT (the HTTP library's default) would let
-// another process bind it too and take a share of the connections.
-// SO_REUSEADDR only allows binding again while old connections linger.
-void set_listening_socket_options(int socket)
-{
-    int yes = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (int flags = fcntl(socket, F_GETFD); flags >= 0)
-        fcntl(socket, F_SETFD, flags | FD_CLOEXEC);
-}
-
-} // namespace
 
 struct Server::Impl {
     explicit Impl(Settings s)
@@ -107,13 +33,6 @@ struct Server::Impl {
         router.add_all(intake_routes(app));
         router.add_all(analysis_routes(app));
 
-        auto threads = static_cast<size_t>(settings.max_connections);
-        http.new_task_queue = [threads] { return new ConnectionThreads(threads); };
-        http.set_socket_options([this](int socket) {
-            set_listening_socket_options(socket);
-            listening_socket = socket;
-        });
-        http.set_tcp_nodelay(true);
         http.set_keep_alive_max_count(1000);
         http.set_payload_max_length(std::max({ settings.bug_report_max_bytes, settings.upload_max_bytes,
                                         settings.json_max_bytes, size_t(5 << 20) })
@@ -128,9 +47,17 @@ struct Server::Impl {
     App app;
     Router router;
     std::unique_ptr<TestControl> test_control;
-    httplib::Server http;
+    HttpServer http;
+    ConnectionFront front { http, connection_limits(settings) };
     int bound_port { -1 };
-    int listening_socket { -1 };
+
+    static ConnectionLimits connection_limits(Settings const& settings)
+    {
+        ConnectionLimits limits;
+        limits.max_workers = static_cast<size_t>(settings.max_connections);
+        limits.head_timeout = std::chrono::milliseconds(settings.head_timeout_ms);
+        return limits;
+    }
 };
 
 Server::Server(Settings settings)
@@ -146,30 +73,33 @@ Server::~Server()
 int Server::bind()
 {
     auto& impl = *m_impl;
-    if (impl.settings.port == 0)
-        impl.bound_port = impl.http.bind_to_any_port("127.0.0.1");
-    else
-        impl.bound_port = impl.http.bind_to_port("127.0.0.1", impl.settings.port) ? impl.settings.port : -1;
-    // The HTTP library listens with a backlog of a few connections; a burst
-    // of clients beyond it would wait for their connection attempts to be
-    // retried, seconds later.
-    if (impl.bound_port >= 0 && impl.listening_socket >= 0)
-        ::listen(impl.listening_socket, SOMAXCONN);
+    impl.bound_port = impl.front.bind(impl.settings.port);
     impl.app.port = impl.bound_port;
+    if (impl.bound_port < 0)
+        return -1;
+    // Only requests addressed to the stand-in itself are answered: a page
+    // of another site whose name was pointed at 127.0.0.1 names that site.
+    std::vector<std::string> hosts;
+    for (std::string name : { "127.0.0.1", "localhost", "[::1]" }) {
+        hosts.push_back(name + ":" + std::to_string(impl.bound_port));
+        if (impl.bound_port == 80)
+            hosts.push_back(name);
+    }
+    impl.router.set_own_hosts(std::move(hosts));
     return impl.bound_port;
 }
 
 void Server::run()
 {
-    m_impl->http.listen_after_bind();
+    m_impl->front.run();
 }
 
 void Server::stop()
 {
     // Open progress streams end first, so their workers are free when the
-    // HTTP server joins its pool.
+    // front waits for the answers in progress.
     m_impl->analysis.shutdown();
-    m_impl->http.stop();
+    m_impl->front.stop();
 }
 
 int Server::port() const

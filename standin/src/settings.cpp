@@ -21,7 +21,7 @@ const char* const k_usage = R"(Usage: qv-standin [options]
   --upload-max-bytes N        largest accepted file upload (default 20971520)
   --analysis-step-ms N        pause between analysis progress messages (default 300)
   --password-iterations N     PBKDF2 iterations for new passwords (default 600000)
-  --max-connections N         connections served at once, a thread each (default 1024)
+  --max-connections N         requests answered at once, a thread each (default 1024)
   --max-streams N             progress streams open at once (default 256)
   --stream-idle-seconds N     a stream with no analysis run ends after this long (default 30)
 )";

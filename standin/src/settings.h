@@ -33,9 +33,13 @@ struct Settings {
     size_t json_max_bytes { 2 * 1024 * 1024 };
     int analysis_step_ms { 300 };
     int password_iterations { 600000 };
-    // Every connection has a thread of its own, up to this many at once;
-    // later connections wait for one to end.
+    // Requests answered at once, a thread each (a progress stream keeps its
+    // thread while it is open); later requests wait for one to end. Open
+    // connections between requests, and while their request heads arrive,
+    // hold no thread.
     int max_connections { 1024 };
+    // How long a request head may take from its first byte to its end.
+    int head_timeout_ms { 10000 };
     // Progress streams open at once; one more is answered 503.
     int max_streams { 256 };
     // A stream whose resource has no analysis run ends after this long, so a

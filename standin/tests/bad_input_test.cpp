@@ -327,7 +327,8 @@ TEST_F(BadInput, a_body_over_the_route_limit_is_refused_from_its_headers)
 {
     // The body is announced but never sent: only an answer from the headers
     // arrives in time.
-    std::string head = "POST /api/v1/spaces HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + ann.token
+    std::string head = "POST /api/v1/spaces HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port())
+        + "\r\nAuthorization: Bearer " + ann.token
         + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(19 * 1024 * 1024) + "\r\n\r\n";
     auto started = std::chrono::steady_clock::now();
     std::string answer = server.exchange(head + "{\"title\":\"", std::chrono::milliseconds(3000));
@@ -336,8 +337,8 @@ TEST_F(BadInput, a_body_over_the_route_limit_is_refused_from_its_headers)
 
     // A chunked body is counted as it arrives and refused once past the limit.
     std::string chunk(1024 * 1024, ' ');
-    std::string chunked = "POST /analytics/capture HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                          "Transfer-Encoding: chunked\r\n\r\n";
+    std::string chunked = "POST /analytics/capture HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port())
+        + "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
     for (int i = 0; i < 6; ++i)
         chunked += "100000\r\n" + chunk + "\r\n";
     answer = server.exchange(chunked, std::chrono::milliseconds(3000));

@@ -1,0 +1,608 @@
+#include "connections.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace qv::standin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Set while a worker writes an answer that ends its connection ("Connection:
+// close" from a route), so the connection is closed rather than kept.
+thread_local bool t_answer_closes = false;
+
+// Runs every task on a thread of its own, up to a cap; later tasks wait for
+// one to end. A request that sits on a progress stream then never delays
+// anyone else's call, which a fixed pool of workers would.
+class WorkerThreads : public httplib::TaskQueue {
+public:
+    explicit WorkerThreads(size_t max_threads)
+        : m_max_threads(max_threads)
+    {
+    }
+
+    void enqueue(std::function<void()> task) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running >= m_max_threads) {
+            m_waiting.push_back(std::move(task));
+            return;
+        }
+        ++m_running;
+        std::thread([this, task = std::move(task)]() mutable { serve(std::move(task)); }).detach();
+    }
+
+    // Waits until every task has ended.
+    void shutdown() override
+    {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_running == 0; });
+    }
+
+private:
+    void serve(std::function<void()> task)
+    {
+        for (;;) {
+            task();
+            task = nullptr;
+            std::lock_guard lock(m_mutex);
+            if (m_waiting.empty()) {
+                --m_running;
+                m_idle.notify_all();
+                return;
+            }
+            task = std::move(m_waiting.front());
+            m_waiting.pop_front();
+        }
+    }
+
+    size_t m_max_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_waiting;
+    size_t m_running { 0 };
+};
+
+struct Connection {
+    explicit Connection(int socket)
+        : fd(socket)
+    {
+    }
+    ~Connection() { ::close(fd); }
+    Connection(Connection const&) = delete;
+    Connection& operator=(Connection const&) = delete;
+
+    size_t unread() const { return buffer.size() - read_at; }
+    void consume(size_t n)
+    {
+        read_at += n;
+        if (read_at == buffer.size()) {
+            buffer.clear();
+            read_at = 0;
+            scanned = 0;
+        }
+    }
+    // True once the unread bytes hold a whole request head.
+    bool head_complete()
+    {
+        size_t from = std::max(read_at, scanned);
+        if (buffer.find("\r\n\r\n", from) != std::string::npos)
+            return true;
+        scanned = buffer.size() >= 3 ? std::max(read_at, buffer.size() - 3) : read_at;
+        return false;
+    }
+
+    int fd;
+    // Bytes received and not yet read by the HTTP layer: the head the front
+    // read, and whatever arrived with it.
+    std::string buffer;
+    size_t read_at { 0 };
+    // No head ends before this offset.
+    size_t scanned { 0 };
+    size_t served { 0 };
+    Clock::time_point deadline;
+};
+
+bool wait_for(int fd, short events, std::chrono::microseconds timeout)
+{
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd p { fd, events, 0 };
+        int n = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (n > 0)
+            return true;
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+void address_text(sockaddr_storage const& address, std::string& ip, int& port)
+{
+    char text[INET6_ADDRSTRLEN] {};
+    if (address.ss_family == AF_INET) {
+        auto const& in = reinterpret_cast<sockaddr_in const&>(address);
+        ::inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
+        port = ntohs(in.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        auto const& in6 = reinterpret_cast<sockaddr_in6 const&>(address);
+        ::inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text);
+        port = ntohs(in6.sin6_port);
+    }
+    ip = text;
+}
+
+// One request's view of its connection for the HTTP layer: the bytes the
+// front already received come first, then the socket, each read and write
+// waiting at most the library's timeouts.
+class ConnectionStream : public httplib::Stream {
+public:
+    ConnectionStream(
+        Connection& connection, std::chrono::microseconds read_timeout, std::chrono::microseconds write_timeout)
+        : m_connection(connection)
+        , m_read_timeout(read_timeout)
+        , m_write_timeout(write_timeout)
+    {
+    }
+
+    bool is_readable() const override
+    {
+        return m_connection.unread() > 0 || wait_for(m_connection.fd, POLLIN, m_read_timeout);
+    }
+
+    bool is_writable() const override { return wait_for(m_connection.fd, POLLOUT, m_write_timeout) && is_alive(); }
+
+    ssize_t read(char* ptr, size_t size) override
+    {
+        auto& c = m_connection;
+        if (c.unread() == 0) {
+            // Large reads (bodies) go straight to the caller.
+            if (size >= k_chunk)
+                return receive(ptr, size);
+            char chunk[k_chunk];
+            ssize_t n = receive(chunk, sizeof chunk);
+            if (n <= 0)
+                return n;
+            c.buffer.append(chunk, static_cast<size_t>(n));
+        }
+        size_t n = std::min(size, c.unread());
+        std::memcpy(ptr, c.buffer.data() + c.read_at, n);
+        c.consume(n);
+        return static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override
+    {
+        for (;;) {
+            ssize_t n = ::send(m_connection.fd, ptr, size, MSG_NOSIGNAL);
+            if (n >= 0)
+                return n;
+            if (errno == EINTR)
+                continue;
+            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !wait_for(m_connection.fd, POLLOUT, m_write_timeout))
+                return -1;
+        }
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override
+    {
+        sockaddr_storage address {};
+        socklen_t length = sizeof address;
+        if (::getpeername(m_connection.fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            address_text(address, ip, port);
+    }
+
+    void get_local_ip_and_port(std::string& ip, int& port) const override
+    {
+        sockaddr_storage address {};
+        socklen_t length = sizeof address;
+        if (::getsockname(m_connection.fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            address_text(address, ip, port);
+    }
+
+    socket_t socket() const override { return m_connection.fd; }
+
+private:
+    static constexpr size_t k_chunk = 16 * 1024;
+
+    ssize_t receive(char* ptr, size_t size)
+    {
+        for (;;) {
+            ssize_t n = ::recv(m_connection.fd, ptr, size, 0);
+            if (n >= 0)
+                return n;
+            if (errno == EINTR)
+                continue;
+            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !wait_for(m_connection.fd, POLLIN, m_read_timeout))
+                return -1;
+        }
+    }
+
+    // The peer has not closed the connection (it may have sent more).
+    bool is_alive() const
+    {
+        if (m_connection.unread() > 0)
+            return true;
+        pollfd p { m_connection.fd, POLLIN, 0 };
+        int n = ::poll(&p, 1, 0);
+        if (n == 0)
+            return true;
+        if (n < 0 || (p.revents & (POLLERR | POLLNVAL)))
+            return false;
+        char byte;
+        return ::recv(m_connection.fd, &byte, 1, MSG_PEEK) > 0;
+    }
+
+    Connection& m_connection;
+    std::chrono::microseconds m_read_timeout;
+    std::chrono::microseconds m_write_timeout;
+};
+
+// The soft limit of open files is raised to the hard one, so the connections
+// waiting for their heads are bounded by what the system allows.
+size_t open_file_limit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? size_t(1) << 20 : static_cast<size_t>(limit.rlim_cur);
+}
+
+std::string head_too_large_answer()
+{
+    std::string body = R"({"success":false,"error":"Request head is too large","message":"Request head is too large"})";
+    return "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: application/json\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+} // namespace
+
+struct ConnectionFront::Impl {
+    Impl(HttpServer& h, ConnectionLimits l)
+        : http(h)
+        , limits(l)
+        , workers(l.max_workers)
+    {
+        // The library calls its logger once an answer is written, with the
+        // answer's final headers.
+        http.set_logger([](httplib::Request const&, httplib::Response const& res) {
+            t_answer_closes = res.get_header_value("Connection") == "close";
+        });
+    }
+
+    ~Impl()
+    {
+        waiting.clear();
+        if (listen_fd >= 0)
+            ::close(listen_fd);
+        if (epoll_fd >= 0)
+            ::close(epoll_fd);
+        if (wake_fd >= 0)
+            ::close(wake_fd);
+    }
+
+    void loop();
+    void accept_all();
+    void on_readable(int fd);
+    void wait_for_head(std::unique_ptr<Connection> c);
+    void set_deadline(Connection& c, Clock::time_point deadline);
+    void close_waiting(int fd);
+    void hand_to_worker(int fd);
+    void serve(std::unique_ptr<Connection> c);
+    void give_back(std::unique_ptr<Connection> c);
+    void wake();
+
+    HttpServer& http;
+    ConnectionLimits limits;
+    WorkerThreads workers;
+    int listen_fd { -1 };
+    int epoll_fd { -1 };
+    int wake_fd { -1 };
+    size_t max_waiting { 16 };
+    std::atomic<bool> stopping { false };
+    bool accept_paused { false };
+    Clock::time_point accept_resume;
+
+    // Touched by the front's thread only.
+    std::unordered_map<int, std::unique_ptr<Connection>> waiting;
+    std::set<std::pair<Clock::time_point, int>> deadlines;
+
+    // Connections that workers answered and handed back.
+    std::mutex returned_mutex;
+    std::vector<std::unique_ptr<Connection>> returned;
+};
+
+ConnectionFront::ConnectionFront(HttpServer& http, ConnectionLimits limits)
+    : m_impl(std::make_unique<Impl>(http, limits))
+{
+}
+
+ConnectionFront::~ConnectionFront() = default;
+
+int ConnectionFront::bind(int port)
+{
+    auto& impl = *m_impl;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // The port is ours alone: no SO_REUSEPORT, which would let another
+    // process bind it too and take a share of the connections. SO_REUSEADDR
+    // only allows binding again while old connections linger.
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    impl.epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
+    impl.wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event listen_event { EPOLLIN, { .fd = fd } };
+    epoll_event wake_event { EPOLLIN, { .fd = impl.wake_fd } };
+    if (impl.epoll_fd < 0 || impl.wake_fd < 0 || ::epoll_ctl(impl.epoll_fd, EPOLL_CTL_ADD, fd, &listen_event) != 0
+        || ::epoll_ctl(impl.epoll_fd, EPOLL_CTL_ADD, impl.wake_fd, &wake_event) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    impl.listen_fd = fd;
+    impl.http.set_listening_socket(fd);
+    // Room for the workers' connections, the database and the process's
+    // other files.
+    size_t files = open_file_limit();
+    size_t reserved = impl.limits.max_workers + 256;
+    impl.max_waiting = files > reserved + 16 ? files - reserved : 16;
+    return ntohs(address.sin_port);
+}
+
+void ConnectionFront::run()
+{
+    auto& impl = *m_impl;
+    if (impl.listen_fd >= 0)
+        impl.loop();
+    // Streamed answers end once the library sees no listening socket.
+    impl.http.set_listening_socket(-1);
+    impl.waiting.clear();
+    impl.deadlines.clear();
+    impl.workers.shutdown();
+    std::lock_guard lock(impl.returned_mutex);
+    impl.returned.clear();
+}
+
+void ConnectionFront::stop()
+{
+    m_impl->stopping = true;
+    m_impl->wake();
+}
+
+void ConnectionFront::Impl::wake()
+{
+    if (wake_fd < 0)
+        return;
+    uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(wake_fd, &one, sizeof one);
+}
+
+void ConnectionFront::Impl::loop()
+{
+    std::vector<epoll_event> events(256);
+    while (!stopping) {
+        std::vector<std::unique_ptr<Connection>> back;
+        {
+            std::lock_guard lock(returned_mutex);
+            back.swap(returned);
+        }
+        for (auto& c : back)
+            wait_for_head(std::move(c));
+
+        auto now = Clock::now();
+        auto next = Clock::time_point::max();
+        if (!deadlines.empty())
+            next = deadlines.begin()->first;
+        if (accept_paused)
+            next = std::min(next, accept_resume);
+        int timeout = -1;
+        if (next != Clock::time_point::max())
+            timeout = static_cast<int>(std::clamp<int64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1, 0, 60000));
+
+        int n = ::epoll_wait(epoll_fd, events.data(), static_cast<int>(events.size()), timeout);
+        if (n < 0 && errno != EINTR)
+            return;
+        for (int i = 0; i < n; ++i) {
+            int fd = events[static_cast<size_t>(i)].data.fd;
+            if (fd == listen_fd) {
+                accept_all();
+            } else if (fd == wake_fd) {
+                uint64_t count;
+                [[maybe_unused]] auto got = ::read(wake_fd, &count, sizeof count);
+            } else {
+                on_readable(fd);
+            }
+        }
+
+        now = Clock::now();
+        while (!deadlines.empty() && deadlines.begin()->first <= now)
+            close_waiting(deadlines.begin()->second);
+        if (accept_paused && now >= accept_resume) {
+            epoll_event listen_event { EPOLLIN, { .fd = listen_fd } };
+            if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, listen_fd, &listen_event) == 0)
+                accept_paused = false;
+        }
+    }
+}
+
+void ConnectionFront::Impl::accept_all()
+{
+    // A burst of connections is taken in parts, so the heads of those
+    // already open are read in between.
+    for (int taken = 0; taken < 256; ++taken) {
+        if (waiting.size() >= max_waiting && !deadlines.empty())
+            close_waiting(deadlines.begin()->second);
+        int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of files: the waiting connection nearest its deadline
+                // makes room, or accepting pauses briefly.
+                if (!deadlines.empty()) {
+                    close_waiting(deadlines.begin()->second);
+                    continue;
+                }
+                ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, listen_fd, nullptr);
+                accept_paused = true;
+                accept_resume = Clock::now() + std::chrono::milliseconds(100);
+            }
+            return;
+        }
+        int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        wait_for_head(std::make_unique<Connection>(fd));
+    }
+}
+
+void ConnectionFront::Impl::set_deadline(Connection& c, Clock::time_point deadline)
+{
+    deadlines.erase({ c.deadline, c.fd });
+    c.deadline = deadline;
+    deadlines.emplace(deadline, c.fd);
+}
+
+void ConnectionFront::Impl::wait_for_head(std::unique_ptr<Connection> c)
+{
+    if (stopping)
+        return;
+    if (c->head_complete()) {
+        Connection* raw = c.release();
+        workers.enqueue([this, raw] { serve(std::unique_ptr<Connection>(raw)); });
+        return;
+    }
+    epoll_event event { EPOLLIN, { .fd = c->fd } };
+    if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, c->fd, &event) != 0)
+        return;
+    // An idle connection waits as long as the keep-alive allows; a head that
+    // has begun has its own deadline.
+    auto now = Clock::now();
+    c->deadline = c->unread() > 0 ? now + limits.head_timeout : now + http.keep_alive_timeout();
+    deadlines.emplace(c->deadline, c->fd);
+    int fd = c->fd;
+    waiting.emplace(fd, std::move(c));
+}
+
+void ConnectionFront::Impl::close_waiting(int fd)
+{
+    auto it = waiting.find(fd);
+    if (it == waiting.end())
+        return;
+    deadlines.erase({ it->second->deadline, fd });
+    ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
+    waiting.erase(it);
+}
+
+void ConnectionFront::Impl::on_readable(int fd)
+{
+    auto it = waiting.find(fd);
+    if (it == waiting.end())
+        return;
+    Connection& c = *it->second;
+    char chunk[8192];
+    for (;;) {
+        size_t room = limits.head_max_bytes + 1 - std::min(c.unread(), limits.head_max_bytes);
+        ssize_t n = ::recv(fd, chunk, std::min(sizeof chunk, room), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            close_waiting(fd);
+            return;
+        }
+        if (c.unread() == 0)
+            set_deadline(c, Clock::now() + limits.head_timeout);
+        c.buffer.append(chunk, static_cast<size_t>(n));
+        if (c.head_complete()) {
+            hand_to_worker(fd);
+            return;
+        }
+        if (c.unread() > limits.head_max_bytes) {
+            std::string answer = head_too_large_answer();
+            [[maybe_unused]] auto sent = ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+            close_waiting(fd);
+            return;
+        }
+    }
+}
+
+void ConnectionFront::Impl::hand_to_worker(int fd)
+{
+    auto it = waiting.find(fd);
+    deadlines.erase({ it->second->deadline, fd });
+    ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
+    Connection* raw = it->second.release();
+    waiting.erase(it);
+    workers.enqueue([this, raw] { serve(std::unique_ptr<Connection>(raw)); });
+}
+
+void ConnectionFront::Impl::serve(std::unique_ptr<Connection> c)
+{
+    do {
+        ConnectionStream stream(*c, http.read_timeout(), http.write_timeout());
+        bool last = ++c->served >= http.keep_alive_max_count() || stopping;
+        bool client_closes = false;
+        t_answer_closes = false;
+        bool answered = http.serve_request(stream, last, client_closes);
+        if (!answered || last || client_closes || t_answer_closes)
+            return;
+        c->scanned = c->read_at;
+        // A request sent right behind this one is answered at once.
+    } while (c->head_complete());
+    give_back(std::move(c));
+}
+
+void ConnectionFront::Impl::give_back(std::unique_ptr<Connection> c)
+{
+    if (stopping)
+        return;
+    {
+        std::lock_guard lock(returned_mutex);
+        returned.push_back(std::move(c));
+    }
+    wake();
+}
+
+} // namespace qv::standin

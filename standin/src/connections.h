@@ -1,0 +1,72 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+namespace qv::standin {
+
+// The HTTP library's request handling, driven one request at a time by the
+// connection front below instead of by the library's own accept loop.
+class HttpServer : public httplib::Server {
+public:
+    // Reads one request from `stream` and answers it. `connection_closed`
+    // tells whether the client asked for the connection to end.
+    bool serve_request(httplib::Stream& stream, bool close_connection, bool& connection_closed)
+    {
+        return process_request(stream, close_connection, connection_closed, nullptr);
+    }
+    // The library ends streamed answers once it has no listening socket.
+    void set_listening_socket(int socket) { svr_sock_ = socket; }
+
+    std::chrono::microseconds read_timeout() const
+    {
+        return std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_);
+    }
+    std::chrono::microseconds write_timeout() const
+    {
+        return std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
+    }
+    size_t keep_alive_max_count() const { return keep_alive_max_count_; }
+    std::chrono::seconds keep_alive_timeout() const { return std::chrono::seconds(keep_alive_timeout_sec_); }
+};
+
+struct ConnectionLimits {
+    // Requests answered at once, a thread each; complete requests beyond
+    // them wait for a thread.
+    size_t max_workers { 1024 };
+    // How long a request head may take from its first byte to its end.
+    std::chrono::milliseconds head_timeout { 10000 };
+    // The largest request head; a longer one is answered 431.
+    size_t head_max_bytes { 64 * 1024 };
+};
+
+// Accepts the connections of a loopback port on one thread and reads every
+// request head there, without a thread per connection: a head must arrive
+// whole within `head_timeout` and `head_max_bytes`, and a connection waits
+// for its next request at most the keep-alive timeout. Only connections
+// with a whole head go to a worker thread, which answers that request and
+// hands the connection back. Clients that open many connections and send
+// their heads slowly, or not at all, so never keep a worker from anyone
+// else's call; when the connections waiting for their heads reach what the
+// process may open, the one nearest its deadline is closed for a new one.
+class ConnectionFront {
+public:
+    ConnectionFront(HttpServer& http, ConnectionLimits limits);
+    ~ConnectionFront();
+
+    // Listens on 127.0.0.1 at `port` (0 picks a free one); answers the bound
+    // port, or -1 when it cannot be bound.
+    int bind(int port);
+    // Serves until stop() is called, then waits for the answers in progress.
+    void run();
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace qv::standin

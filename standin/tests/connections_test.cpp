@@ -1,0 +1,321 @@
+#include "test_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+
+#include <gtest/gtest.h>
+
+namespace qv::standin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A client connection that sends raw bytes and reads answers as they come.
+class Raw {
+public:
+    explicit Raw(int port)
+        : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Raw() { ::close(m_fd); }
+    Raw(Raw const&) = delete;
+    Raw& operator=(Raw const&) = delete;
+
+    bool connected() const { return m_connected; }
+
+    bool send(std::string const& bytes)
+    {
+        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+
+    // The next whole answer (head and Content-Length body), or what arrived
+    // before the server closed the connection or `wait` passed.
+    std::string answer(std::chrono::milliseconds wait = 20s)
+    {
+        auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            if (size_t end = complete_answer(); end != std::string::npos) {
+                std::string out = m_pending.substr(0, end);
+                m_pending.erase(0, end);
+                return out;
+            }
+            if (!receive(deadline))
+                return std::exchange(m_pending, {});
+        }
+    }
+
+    // True once the server closed the connection (within `wait`).
+    bool closed_by_server(std::chrono::milliseconds wait = 20s)
+    {
+        auto deadline = std::chrono::steady_clock::now() + wait;
+        while (receive(deadline)) { }
+        return m_eof;
+    }
+
+private:
+    bool receive(std::chrono::steady_clock::time_point deadline)
+    {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p { m_fd, POLLIN, 0 };
+        if (m_eof || left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        char buffer[4096];
+        ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            m_eof = true;
+            return false;
+        }
+        m_pending.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
+    size_t complete_answer() const
+    {
+        size_t end = m_pending.find("\r\n\r\n");
+        if (end == std::string::npos)
+            return std::string::npos;
+        std::string head = m_pending.substr(0, end);
+        std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+        size_t at = head.find("content-length: ");
+        size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+        return m_pending.size() >= end + 4 + length ? end + 4 + length : std::string::npos;
+    }
+
+    int m_fd;
+    bool m_connected { false };
+    bool m_eof { false };
+    std::string m_pending;
+};
+
+int status_of(std::string const& answer)
+{
+    return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(answer.substr(9, 3)) : -1;
+}
+
+Json body_of(std::string const& answer)
+{
+    size_t end = answer.find("\r\n\r\n");
+    return end == std::string::npos ? Json() : Json::parse(answer.substr(end + 4), nullptr, false);
+}
+
+// Keeps connections busy as slow clients do: each sends a byte of a request
+// head now and then and never finishes it. Ends when the test is done with
+// it, and by itself after a while.
+class Tricklers {
+public:
+    Tricklers(int port, int trickling, int silent)
+    {
+        for (int i = 0; i < trickling + silent; ++i) {
+            auto c = std::make_unique<Raw>(port);
+            EXPECT_TRUE(c->connected());
+            if (i < trickling)
+                c->send("G");
+            m_connections.push_back(std::move(c));
+        }
+        m_thread = std::thread([this, trickling] {
+            const std::string filler = "ET /api/v1/spaces HTTP/1.1\r\nX-Slow: " + std::string(400, 'a');
+            std::unique_lock lock(m_mutex);
+            for (size_t i = 0; i < filler.size() && !m_done; ++i) {
+                for (int c = 0; c < trickling; ++c)
+                    m_connections[static_cast<size_t>(c)]->send(filler.substr(i, 1));
+                m_wake.wait_for(lock, 100ms, [this] { return m_done; });
+            }
+        });
+    }
+    ~Tricklers()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::vector<std::unique_ptr<Raw>> m_connections;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done { false };
+    std::thread m_thread;
+};
+
+TEST(Connections, slow_and_silent_clients_beyond_the_workers_never_delay_a_signed_in_call)
+{
+    auto settings = TestServer::fast_settings();
+    settings.max_connections = 4;
+    settings.max_streams = 2;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    auto space = server.create_space(ann, "Ann's space", { "https://example.com/a" });
+
+    // Twice as many slow clients as there are workers, each restarting any
+    // per-read timeout with every byte, and as many that send nothing.
+    Tricklers slow(server.port(), 8, 8);
+    auto c = server.client();
+    c->set_read_timeout(15, 0);
+    auto r = c->Get(("/api/v1/spaces/" + space).c_str(), { { "Authorization", "Bearer " + ann.token } });
+    ASSERT_TRUE(r) << "the call got no answer while slow clients held connections";
+    EXPECT_EQ(r->status, 200);
+}
+
+TEST(Connections, a_request_head_that_arrives_too_slowly_or_grows_too_long_ends_its_connection)
+{
+    auto settings = TestServer::fast_settings();
+    settings.head_timeout_ms = 300;
+    TestServer server(settings);
+
+    // A byte every 50 ms would take 20 s; the head's deadline ends it first.
+    Raw slow(server.port());
+    std::string head = "GET /api/v1/spaces HTTP/1.1\r\nX-Slow: " + std::string(400, 'a');
+    bool closed = false;
+    for (size_t i = 0; i < head.size() && !closed; ++i) {
+        slow.send(head.substr(i, 1));
+        closed = slow.closed_by_server(50ms);
+    }
+    EXPECT_TRUE(closed) << "the server waited for the whole slow head";
+
+    Raw large(server.port());
+    large.send("GET /__test/streams HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port())
+        + "\r\nX-Large: " + std::string(100 * 1024, 'a') + "\r\n\r\n");
+    auto answer = large.answer();
+    EXPECT_EQ(status_of(answer), 431) << answer.substr(0, 200);
+    EXPECT_EQ(body_of(answer)["error"], "Request head is too large");
+
+    // A connection between requests keeps working as before.
+    Raw kept(server.port());
+    std::string probe = "GET /__test/streams HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
+    for (int i = 0; i < 3; ++i) {
+        kept.send(probe);
+        EXPECT_EQ(status_of(kept.answer()), 200) << "request " << i << " on one connection";
+    }
+}
+
+TEST(Connections, a_progress_stream_lasts_longer_than_a_request_head_may_take)
+{
+    auto settings = TestServer::fast_settings();
+    settings.head_timeout_ms = 200;
+    settings.analysis_step_ms = 100;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    auto space = server.create_space(ann, "Ann's space", { "https://example.com/a" });
+    std::string resource = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"][0]["id"];
+
+    std::promise<void> opened;
+    auto events
+        = std::async(std::launch::async, [&] { return server.read_stream(resource, [&] { opened.set_value(); }); });
+    opened.get_future().wait();
+    EXPECT_EQ(server
+                  .call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false",
+                      ann.token)
+                  .status,
+        200);
+    auto received = events.get();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back().value("status", ""), "completed") << received.back().dump();
+}
+
+TEST(Connections, a_post_without_a_length_has_an_empty_body_and_the_connection_carries_on)
+{
+    TestServer server;
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+
+    // Two requests in one write: the first announces no body, so the second
+    // is a request of its own rather than the first one's body.
+    Raw c(server.port());
+    c.send("POST /api/v1/spaces HTTP/1.1\r\n" + host + "Authorization: Bearer " + ann.token + "\r\n\r\n"
+        + "GET /api/v1/spaces/user/" + ann.id + "?viewMode=search HTTP/1.1\r\n" + host + "Authorization: Bearer "
+        + ann.token + "\r\n\r\n");
+    auto created = c.answer();
+    EXPECT_EQ(status_of(created), 400) << created.substr(0, 300);
+    EXPECT_EQ(body_of(created)["error"], "userId is required") << created.substr(0, 300);
+    auto listed = c.answer();
+    EXPECT_EQ(status_of(listed), 200) << listed.substr(0, 300);
+
+    // A signed-in route without a token answers at once too.
+    Raw anonymous(server.port());
+    anonymous.send("POST /api/v1/spaces HTTP/1.1\r\n" + host + "\r\n");
+    EXPECT_EQ(status_of(anonymous.answer()), 401);
+}
+
+TEST(Connections, a_multipart_body_gets_the_refusing_routes_own_answer)
+{
+    TestServer server;
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    struct Case {
+        const char* path;
+        bool signed_in;
+        int status;
+    };
+    for (auto const& [path, signed_in, status] : std::initializer_list<Case> {
+             { "/api/v1/uploadFile", false, 401 },
+             { "/api/v1/no-such-route", true, 404 },
+             { "/api/v1/spaces", true, 415 },
+         }) {
+        auto c = server.client();
+        httplib::Headers headers;
+        if (signed_in)
+            headers.emplace("Authorization", "Bearer " + ann.token);
+        httplib::MultipartFormDataItems form { { "file", "some bytes", "notes.txt", "text/plain" } };
+        auto r = c->Post(path, headers, form);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->status, status) << path << ": " << r->body;
+        // The connection carries the next call.
+        auto next = c->Get("/__test/streams");
+        ASSERT_TRUE(next) << path;
+        EXPECT_EQ(next->status, 200) << path;
+    }
+}
+
+TEST(Connections, only_requests_addressed_to_the_stand_in_itself_are_answered)
+{
+    TestServer server;
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    std::string port = std::to_string(server.port());
+    std::string other_port = std::to_string(server.port() == 65535 ? 1 : server.port() + 1);
+    struct Case {
+        std::string host_lines;
+        int status;
+    };
+    for (auto const& [host_lines, status] : std::vector<Case> {
+             { "Host: 127.0.0.1:" + port + "\r\n", 200 },
+             { "Host: localhost:" + port + "\r\n", 200 },
+             { "Host: LocalHost:" + port + "\r\n", 200 },
+             { "Host: [::1]:" + port + "\r\n", 200 },
+             { "Host: evil.example:" + port + "\r\n", 421 },
+             { "Host: evil.example:8790\r\n", 421 },
+             { "Host: 127.0.0.1:" + other_port + "\r\n", 421 },
+             { "Host: 127.0.0.1\r\n", 421 },
+             { "Host: localhost.evil.example:" + port + "\r\n", 421 },
+             { "", 400 },
+             { "Host: 127.0.0.1:" + port + "\r\nHost: evil.example:" + port + "\r\n", 400 },
+         }) {
+        for (auto const* method : { "GET", "OPTIONS" }) {
+            Raw c(server.port());
+            c.send(std::string(method) + " /api/v1/users/email/" + ann.email + " HTTP/1.1\r\n" + host_lines
+                + "Origin: http://127.0.0.1:9527\r\nAuthorization: Bearer " + ann.token + "\r\n\r\n");
+            auto answer = c.answer();
+            int expected = status == 200 && std::string(method) == "OPTIONS" ? 204 : status;
+            EXPECT_EQ(status_of(answer), expected) << method << " " << host_lines << answer.substr(0, 300);
+            if (status != 200) {
+                EXPECT_EQ(body_of(answer)["success"], false) << host_lines;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace qv::standin::testing
