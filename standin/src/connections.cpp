@@ -23,6 +23,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qv::standin {
@@ -37,7 +38,8 @@ thread_local bool t_answer_closes = false;
 
 // Runs every task on a thread of its own, up to a cap; later tasks wait for
 // one to end. A request that sits on a progress stream then never delays
-// anyone else's call, which a fixed pool of workers would.
+// anyone else's call, which a fixed pool of workers would. A thread whose
+// task ended waits a while for the next one before it exits.
 class WorkerThreads : public httplib::TaskQueue {
 public:
     explicit WorkerThreads(size_t max_threads)
@@ -48,43 +50,59 @@ public:
     void enqueue(std::function<void()> task) override
     {
         std::lock_guard lock(m_mutex);
-        if (m_running >= m_max_threads) {
-            m_waiting.push_back(std::move(task));
-            return;
+        m_waiting.push_back(std::move(task));
+        if (m_idle < m_waiting.size() && m_threads < m_max_threads) {
+            ++m_threads;
+            std::thread([this] { work(); }).detach();
         }
-        ++m_running;
-        std::thread([this, task = std::move(task)]() mutable { serve(std::move(task)); }).detach();
+        m_ready.notify_one();
     }
 
-    // Waits until every task has ended.
+    // Runs the tasks already given, then waits until every thread has ended.
     void shutdown() override
     {
         std::unique_lock lock(m_mutex);
-        m_idle.wait(lock, [this] { return m_running == 0; });
+        m_stopping = true;
+        m_ready.notify_all();
+        m_ended.wait(lock, [this] { return m_threads == 0; });
     }
 
 private:
-    void serve(std::function<void()> task)
+    static constexpr std::chrono::seconds k_linger { 2 };
+
+    void work()
     {
+        std::unique_lock lock(m_mutex);
         for (;;) {
-            task();
-            task = nullptr;
-            std::lock_guard lock(m_mutex);
-            if (m_waiting.empty()) {
-                --m_running;
-                m_idle.notify_all();
-                return;
+            if (!m_waiting.empty()) {
+                auto task = std::move(m_waiting.front());
+                m_waiting.pop_front();
+                lock.unlock();
+                task();
+                task = nullptr;
+                lock.lock();
+                continue;
             }
-            task = std::move(m_waiting.front());
-            m_waiting.pop_front();
+            if (m_stopping)
+                break;
+            ++m_idle;
+            bool woken = m_ready.wait_for(lock, k_linger, [this] { return !m_waiting.empty() || m_stopping; });
+            --m_idle;
+            if (!woken)
+                break;
         }
+        --m_threads;
+        m_ended.notify_all();
     }
 
     size_t m_max_threads;
     std::mutex m_mutex;
-    std::condition_variable m_idle;
+    std::condition_variable m_ready;
+    std::condition_variable m_ended;
     std::deque<std::function<void()>> m_waiting;
-    size_t m_running { 0 };
+    size_t m_threads { 0 };
+    size_t m_idle { 0 };
+    bool m_stopping { false };
 };
 
 struct Connection {
@@ -278,11 +296,14 @@ size_t open_file_limit()
     return limit.rlim_cur == RLIM_INFINITY ? size_t(1) << 20 : static_cast<size_t>(limit.rlim_cur);
 }
 
-std::string head_too_large_answer()
+// Answers a connection whose head outgrew its limit; it is closed next.
+void refuse_large_head(int fd)
 {
     std::string body = R"({"success":false,"error":"Request head is too large","message":"Request head is too large"})";
-    return "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: application/json\r\nContent-Length: "
+    std::string answer
+        = "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: application/json\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    [[maybe_unused]] auto sent = ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
 }
 
 } // namespace
@@ -319,6 +340,11 @@ struct ConnectionFront::Impl {
     void close_waiting(int fd);
     void hand_to_worker(int fd);
     void serve(std::unique_ptr<Connection> c);
+    // A client that sends its next request as soon as it has the answer is
+    // served on by the same worker; the wait is short, so a quiet connection
+    // goes back to the front at once.
+    bool next_head_soon(Connection& c);
+    static constexpr std::chrono::milliseconds k_next_request_wait { 50 };
     void give_back(std::unique_ptr<Connection> c);
     void wake();
 
@@ -384,7 +410,7 @@ int ConnectionFront::bind(int port)
     // Room for the workers' connections, the database and the process's
     // other files.
     size_t files = open_file_limit();
-    size_t reserved = impl.limits.max_workers + 256;
+    size_t reserved = std::min(impl.limits.max_workers, files / 2) + 64;
     impl.max_waiting = files > reserved + 16 ? files - reserved : 16;
     return ntohs(address.sin_port);
 }
@@ -394,8 +420,11 @@ void ConnectionFront::run()
     auto& impl = *m_impl;
     if (impl.listen_fd >= 0)
         impl.loop();
-    // Streamed answers end once the library sees no listening socket.
+    // Streamed answers end once the library sees no listening socket, and
+    // new connections are refused.
     impl.http.set_listening_socket(-1);
+    if (impl.listen_fd >= 0)
+        ::close(std::exchange(impl.listen_fd, -1));
     impl.waiting.clear();
     impl.deadlines.clear();
     impl.workers.shutdown();
@@ -512,6 +541,10 @@ void ConnectionFront::Impl::wait_for_head(std::unique_ptr<Connection> c)
         workers.enqueue([this, raw] { serve(std::unique_ptr<Connection>(raw)); });
         return;
     }
+    if (c->unread() > limits.head_max_bytes) {
+        refuse_large_head(c->fd);
+        return;
+    }
     epoll_event event { EPOLLIN, { .fd = c->fd } };
     if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, c->fd, &event) != 0)
         return;
@@ -560,8 +593,7 @@ void ConnectionFront::Impl::on_readable(int fd)
             return;
         }
         if (c.unread() > limits.head_max_bytes) {
-            std::string answer = head_too_large_answer();
-            [[maybe_unused]] auto sent = ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+            refuse_large_head(fd);
             close_waiting(fd);
             return;
         }
@@ -589,9 +621,25 @@ void ConnectionFront::Impl::serve(std::unique_ptr<Connection> c)
         if (!answered || last || client_closes || t_answer_closes)
             return;
         c->scanned = c->read_at;
-        // A request sent right behind this one is answered at once.
-    } while (c->head_complete());
+    } while (next_head_soon(*c));
     give_back(std::move(c));
+}
+
+bool ConnectionFront::Impl::next_head_soon(Connection& c)
+{
+    auto until = Clock::now() + k_next_request_wait;
+    while (!c.head_complete()) {
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
+        if (c.unread() > limits.head_max_bytes || left.count() <= 0 || !wait_for(c.fd, POLLIN, left))
+            return false;
+        char chunk[8192];
+        ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+        if (n > 0)
+            c.buffer.append(chunk, static_cast<size_t>(n));
+        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return false;
+    }
+    return true;
 }
 
 void ConnectionFront::Impl::give_back(std::unique_ptr<Connection> c)

@@ -193,14 +193,22 @@ TEST(Connections, a_request_head_that_arrives_too_slowly_or_grows_too_long_ends_
     auto answer = large.answer();
     EXPECT_EQ(status_of(answer), 431) << answer.substr(0, 200);
     EXPECT_EQ(body_of(answer)["error"], "Request head is too large");
+}
 
-    // A connection between requests keeps working as before.
+TEST(Connections, a_kept_connection_carries_requests_whether_their_heads_come_whole_or_in_parts)
+{
+    TestServer server;
     Raw kept(server.port());
     std::string probe = "GET /__test/streams HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
     for (int i = 0; i < 3; ++i) {
         kept.send(probe);
         EXPECT_EQ(status_of(kept.answer()), 200) << "request " << i << " on one connection";
     }
+    // A head that comes in parts is answered once it is whole.
+    kept.send(probe.substr(0, 10));
+    EXPECT_FALSE(kept.closed_by_server(100ms));
+    kept.send(probe.substr(10));
+    EXPECT_EQ(status_of(kept.answer()), 200) << "a head sent in two parts";
 }
 
 TEST(Connections, a_progress_stream_lasts_longer_than_a_request_head_may_take)
