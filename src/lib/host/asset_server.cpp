@@ -154,8 +154,36 @@ std::string hex_size_line(size_t size)
 enum class Phase {
     Head,
     Body,
+    // Waiting for its turn with the answering thread.
     Queued,
+    // Part of its answer is out; waiting for the client to take enough for
+    // the rest to fit.
+    Sending,
     Closing,
+};
+
+// An answer under way: the piece being written (framing, a stretch of the
+// decompressed file, framing) and how to make the next one.
+struct AnswerInProgress {
+    std::unique_ptr<StreamDecoder> decoder;
+    std::vector<char> chunk;
+    StreamDecoder::Status status { StreamDecoder::Status::Finished };
+    bool chunked { false };
+    std::string framing;
+    size_t filled { 0 };
+    std::string_view tail;
+    // Bytes of the piece already written.
+    size_t sent { 0 };
+    bool last { true };
+    // Nothing can be sent: the connection ends without an answer.
+    bool abandoned { false };
+    Clock::time_point deadline;
+
+    std::array<std::string_view, 3> parts() const
+    {
+        return { std::string_view(framing), std::string_view(chunk.data(), filled), tail };
+    }
+    size_t size() const { return framing.size() + filled + tail.size(); }
 };
 
 struct Connection {
@@ -172,6 +200,7 @@ struct Connection {
     // answered, then the connection is closed.
     bool peer_done { false };
     bool close_after_answer { false };
+    std::unique_ptr<AnswerInProgress> answer;
 };
 
 }
@@ -184,7 +213,6 @@ public:
         , m_options(options)
         , m_listeners(listeners)
         , m_policy_line(policy_line(options.content_security_policy))
-        , m_chunk(kAnswerChunk)
     {
         m_io_thread = std::thread([this] { watch(); });
         m_answer_thread = std::thread([this] { answer_in_turn(); });
@@ -224,7 +252,7 @@ private:
     void watch()
     {
         std::vector<ConnectionPtr> open;
-        std::vector<int> handles;
+        std::vector<platform::Readiness> handles;
         for (;;) {
             take_back_answered(open);
             size_t in_flight = 0;
@@ -239,16 +267,16 @@ private:
             bool const accepting = open.size() + in_flight < m_options.max_connections || !open.empty();
 
             handles.clear();
-            handles.push_back(m_wakeup.handle());
+            handles.push_back({ m_wakeup.handle(), false });
             for (auto const& listener : m_listeners)
-                handles.push_back(accepting ? listener.handle() : -1);
+                handles.push_back({ accepting ? listener.handle() : -1, false });
             auto next_deadline = Clock::now() + std::chrono::seconds(1);
             for (auto const& connection : open) {
-                handles.push_back(connection->socket.handle());
+                handles.push_back({ connection->socket.handle(), connection->phase == Phase::Sending });
                 next_deadline = std::min(next_deadline, connection->deadline);
             }
             auto timeout = std::chrono::ceil<std::chrono::milliseconds>(next_deadline - Clock::now());
-            auto ready = platform::wait_readable(handles, std::max(timeout, std::chrono::milliseconds(0)));
+            auto ready = platform::wait_ready(handles, std::max(timeout, std::chrono::milliseconds(0)));
 
             if (ready[0])
                 m_wakeup.drain();
@@ -256,7 +284,12 @@ private:
             // whose request is already here.
             size_t const first_connection = 1 + m_listeners.size();
             for (size_t i = 0; i < open.size(); ++i) {
-                if (ready[first_connection + i])
+                if (!ready[first_connection + i])
+                    continue;
+                // Room for more of its answer: back in line for the rest.
+                if (open[i]->phase == Phase::Sending)
+                    open[i]->phase = Phase::Queued;
+                else
                     read_from(*open[i]);
             }
             hand_over_and_prune(open);
@@ -275,7 +308,11 @@ private:
             back.swap(m_answered);
         }
         for (auto& connection : back) {
-            if (connection->close_after_answer) {
+            if (connection->answer) {
+                // Waits for room until the answer's own deadline.
+                connection->phase = Phase::Sending;
+                connection->deadline = connection->answer->deadline;
+            } else if (connection->close_after_answer) {
                 linger(*connection);
             } else {
                 connection->phase = Phase::Head;
@@ -300,8 +337,12 @@ private:
             if (!socket.valid())
                 return;
             if (full) {
-                auto oldest = std::min_element(
-                    open.begin(), open.end(), [](auto const& a, auto const& b) { return a->deadline < b->deadline; });
+                // One that waits for its request goes before one whose
+                // answer is under way.
+                auto oldest = std::min_element(open.begin(), open.end(), [](auto const& a, auto const& b) {
+                    return std::pair(a->phase == Phase::Sending, a->deadline)
+                        < std::pair(b->phase == Phase::Sending, b->deadline);
+                });
                 open.erase(oldest);
             }
             auto connection = std::make_unique<Connection>();
@@ -429,6 +470,9 @@ private:
     }
 
     // The answering side: one request at a time, in the order they came.
+    // Answers are written only as far as the client takes them: one that
+    // reads slowly, or not at all, waits for room among the reading
+    // connections while the next request is answered.
     void answer_in_turn()
     {
         for (;;) {
@@ -441,18 +485,24 @@ private:
                 connection = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            auto sent = answer(*connection);
+            if (!connection->answer)
+                start_answer(*connection);
+            auto sent = send_what_fits(*connection);
             if (sent == IoStatus::Failed) {
                 std::fprintf(
                     stderr, "%.*s\n", static_cast<int>(kUnableToSetupResponse.size()), kUnableToSetupResponse.data());
                 return;
+            }
+            if (sent == IoStatus::Complete) {
+                recycle(std::move(connection->answer->chunk));
+                connection->answer.reset();
             }
             // A client that went away, or did not take its answer in time,
             // gets nothing more.
             {
                 std::lock_guard lock(m_lock);
                 --m_in_flight;
-                if (sent == IoStatus::Complete)
+                if (sent == IoStatus::Complete || sent == IoStatus::WouldBlock)
                     m_answered.push_back(std::move(connection));
             }
             m_wakeup.signal();
@@ -466,11 +516,29 @@ private:
         return connection.head.minor_version == 0 ? "Connection: keep-alive\r\n" : "";
     }
 
-    IoStatus answer(Connection& connection)
+    std::vector<char> take_chunk()
+    {
+        if (m_spare_chunks.empty())
+            return std::vector<char>(kAnswerChunk);
+        auto chunk = std::move(m_spare_chunks.back());
+        m_spare_chunks.pop_back();
+        return chunk;
+    }
+
+    void recycle(std::vector<char> chunk)
+    {
+        if (chunk.size() == kAnswerChunk && m_spare_chunks.size() < 4)
+            m_spare_chunks.push_back(std::move(chunk));
+    }
+
+    // Looks the file up and makes the answer's first piece.
+    void start_answer(Connection& connection)
     {
         auto const& head = connection.head;
         connection.close_after_answer = head.keep_alive == KeepAlive::No;
-        auto const deadline = Clock::now() + m_options.answer_deadline;
+        auto answer = std::make_unique<AnswerInProgress>();
+        answer->deadline = Clock::now() + m_options.answer_deadline;
+        answer->chunk = take_chunk();
 
         auto candidates = asset_candidates(request_path_for_target(head.target));
         for (auto const& key : candidates.keys) {
@@ -478,93 +546,128 @@ private:
             if (!entry)
                 continue;
 
-            StreamDecoder decoder(entry->bytes());
+            auto decoder = std::make_unique<StreamDecoder>(entry->bytes());
             size_t filled = 0;
-            auto status = decoder.fill(m_chunk, filled);
+            auto status = decoder->fill(answer->chunk, filled);
             // A damaged entry found before anything went out is passed over
             // as if it were missing.
             if (status == StreamDecoder::Status::Damaged)
                 continue;
 
             std::string headers = "HTTP/1.1 200 OK\r\nContent-Type: ";
-            headers += content_type_for({ reinterpret_cast<uint8_t const*>(m_chunk.data()), filled }, candidates.path);
+            headers += content_type_for(
+                { reinterpret_cast<uint8_t const*>(answer->chunk.data()), filled }, candidates.path);
             headers += "\r\nCache-Control: no-cache\r\n";
             if (key.ends_with(".html"))
                 headers += m_policy_line;
 
-            if (head.method == "HEAD")
-                return answer_head(connection, decoder, status, filled, std::move(headers), deadline);
-
-            if (status == StreamDecoder::Status::Finished) {
+            if (head.method == "HEAD") {
+                head_answer(connection, *answer, *decoder, status, filled, std::move(headers));
+            } else if (status == StreamDecoder::Status::Finished) {
                 headers += connection_line(connection);
                 headers += "Content-Length: " + std::to_string(filled) + "\r\n\r\n";
-                std::array<std::string_view, 2> parts { headers, { m_chunk.data(), filled } };
-                return platform::write_all(connection.socket, parts, deadline);
+                answer->framing = std::move(headers);
+                answer->filled = filled;
+            } else {
+                // A file larger than one chunk: HTTP/1.1 clients get it
+                // chunked; HTTP/1.0 clients get it up to the connection's end.
+                answer->chunked = head.minor_version >= 1;
+                if (!answer->chunked)
+                    connection.close_after_answer = true;
+                headers += connection_line(connection);
+                headers += answer->chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n";
+                answer->framing = std::move(headers);
+                answer->decoder = std::move(decoder);
+                answer->status = status;
+                frame_piece(*answer, filled);
             }
-            return answer_in_chunks(connection, decoder, filled, std::move(headers), deadline);
+            connection.answer = std::move(answer);
+            return;
         }
 
         std::string empty = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n";
         empty += connection_line(connection);
         empty += "\r\n";
-        return platform::write_all(connection.socket, std::array<std::string_view, 1> { empty }, deadline);
+        answer->framing = std::move(empty);
+        connection.answer = std::move(answer);
     }
 
-    // A file larger than one chunk: HTTP/1.1 clients get it chunked, one
-    // write per chunk; HTTP/1.0 clients get it up to the connection's end.
-    IoStatus answer_in_chunks(
-        Connection& connection, StreamDecoder& decoder, size_t filled, std::string headers, Clock::time_point deadline)
+    // Adds the chunk framing around a piece of `filled` bytes already in the
+    // chunk buffer; the piece's framing may already hold the headers.
+    static void frame_piece(AnswerInProgress& answer, size_t filled)
     {
-        bool const chunked = connection.head.minor_version >= 1;
-        if (!chunked)
-            connection.close_after_answer = true;
-        headers += connection_line(connection);
-        headers += chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n";
-
-        auto status = StreamDecoder::Status::More;
-        bool first = true;
-        for (;;) {
-            // An empty piece (a file that ends on a chunk's edge) gets no
-            // chunk of its own, only the last chunk's mark.
-            std::string size_line = chunked && filled ? hex_size_line(filled) : std::string();
-            std::string_view tail;
-            if (chunked)
-                tail = status == StreamDecoder::Status::Finished ? (filled ? "\r\n0\r\n\r\n" : "0\r\n\r\n") : "\r\n";
-            std::array<std::string_view, 4> parts { first ? std::string_view(headers) : std::string_view(), size_line,
-                { m_chunk.data(), filled }, tail };
-            if (auto sent = platform::write_all(connection.socket, parts, deadline); sent != IoStatus::Complete)
-                return sent;
-            first = false;
-            if (status == StreamDecoder::Status::Finished)
-                return IoStatus::Complete;
-            status = decoder.fill(m_chunk, filled);
-            // Cut short: the client sees the answer end without its last
-            // chunk, never a shorter file taken for whole.
-            if (status == StreamDecoder::Status::Damaged)
-                return IoStatus::PeerGone;
+        bool const finished = answer.status == StreamDecoder::Status::Finished;
+        answer.filled = filled;
+        answer.last = finished;
+        answer.sent = 0;
+        if (!answer.chunked) {
+            answer.tail = {};
+            return;
         }
+        // An empty piece (a file that ends on a chunk's edge) gets no chunk
+        // of its own, only the last chunk's mark.
+        if (filled)
+            answer.framing += hex_size_line(filled);
+        answer.tail = finished ? (filled ? "\r\n0\r\n\r\n" : "0\r\n\r\n") : "\r\n";
     }
 
-    IoStatus answer_head(Connection& connection, StreamDecoder& decoder, StreamDecoder::Status status, size_t filled,
-        std::string headers, Clock::time_point deadline)
+    void head_answer(Connection& connection, AnswerInProgress& answer, StreamDecoder& decoder,
+        StreamDecoder::Status status, size_t filled, std::string headers)
     {
         size_t total = filled;
         while (status == StreamDecoder::Status::More) {
-            status = decoder.fill(m_chunk, filled);
+            status = decoder.fill(answer.chunk, filled);
             total += filled;
         }
-        if (status == StreamDecoder::Status::Damaged)
-            return IoStatus::PeerGone;
+        if (status == StreamDecoder::Status::Damaged) {
+            // Nothing can be said about the length: the client sees the
+            // connection end.
+            answer.abandoned = true;
+            return;
+        }
         headers += connection_line(connection);
         headers += "Content-Length: " + std::to_string(total) + "\r\n\r\n";
-        return platform::write_all(connection.socket, std::array<std::string_view, 1> { headers }, deadline);
+        answer.framing = std::move(headers);
+        answer.filled = 0;
+    }
+
+    // Writes the answer as far as the socket takes it now, making each next
+    // piece as the last one has gone out.
+    IoStatus send_what_fits(Connection& connection)
+    {
+        auto& answer = *connection.answer;
+        if (answer.abandoned)
+            return IoStatus::PeerGone;
+        for (;;) {
+            if (Clock::now() >= answer.deadline)
+                return IoStatus::TimedOut;
+            auto parts = answer.parts();
+            auto written = platform::write_available(connection.socket, parts, answer.sent);
+            if (written.status != IoStatus::Complete)
+                return written.status;
+            answer.sent += written.count;
+            if (answer.sent < answer.size())
+                continue;
+            if (answer.last)
+                return IoStatus::Complete;
+            size_t filled = 0;
+            answer.status = answer.decoder->fill(answer.chunk, filled);
+            // Cut short: the client sees the answer end without its last
+            // chunk, never a shorter file taken for whole.
+            if (answer.status == StreamDecoder::Status::Damaged)
+                return IoStatus::PeerGone;
+            answer.framing.clear();
+            frame_piece(answer, filled);
+        }
     }
 
     AssetCatalogue const& m_catalogue;
     AssetServerOptions const& m_options;
     std::vector<StreamSocket> const& m_listeners;
     std::string const m_policy_line;
-    std::vector<char> m_chunk;
+    // Buffers of finished answers, for the next ones; the answering
+    // thread's alone.
+    std::vector<std::vector<char>> m_spare_chunks;
     platform::Wakeup m_wakeup;
 
     std::mutex m_lock;

@@ -78,9 +78,13 @@ struct AssetServerOptions {
 
 // The local asset server: answers every request, whatever its method, from
 // the catalogue. One thread watches every listening address and every open
-// connection and reads requests as they come in; one other thread answers
-// the complete requests, strictly one at a time and in arrival order,
-// decompressing each file straight into the buffer that is written out.
+// connection, reads requests as they come in and waits for room on the
+// connections whose answers are under way; one other thread answers the
+// complete requests in arrival order, decompressing each file straight into
+// the buffer that is written out. It writes an answer only as far as the
+// client takes it without waiting, so a client that reads slowly, or not at
+// all, holds up nobody but itself; each connection's answers go out whole
+// and in the order of its requests.
 class AssetServer {
 public:
     AssetServer(AssetCatalogue const& catalogue, AssetServerOptions options);

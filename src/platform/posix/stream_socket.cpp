@@ -264,6 +264,39 @@ IoStatus write_all(StreamSocket const& socket, std::span<std::string_view const>
     return IoStatus::Complete;
 }
 
+WriteOutcome write_available(StreamSocket const& socket, std::span<std::string_view const> parts, size_t skip)
+{
+    constexpr size_t max_parts = 8;
+    std::array<iovec, max_parts> vectors {};
+    size_t count = 0;
+    for (auto part : parts) {
+        if (skip >= part.size()) {
+            skip -= part.size();
+            continue;
+        }
+        part.remove_prefix(skip);
+        skip = 0;
+        if (count == max_parts)
+            return { IoStatus::Failed, 0 };
+        vectors[count++] = { const_cast<char*>(part.data()), part.size() };
+    }
+    if (count == 0)
+        return { IoStatus::Complete, 0 };
+    for (;;) {
+        msghdr message {};
+        message.msg_iov = vectors.data();
+        message.msg_iovlen = count;
+        auto sent = ::sendmsg(socket.handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0)
+            return { IoStatus::Complete, static_cast<size_t>(sent) };
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return { IoStatus::WouldBlock, 0 };
+        return { peer_went_away(errno) ? IoStatus::PeerGone : IoStatus::Failed, 0 };
+    }
+}
+
 void shutdown_write(StreamSocket const& socket)
 {
     ::shutdown(socket.handle(), SHUT_WR);
@@ -305,6 +338,26 @@ std::vector<bool> wait_readable(std::span<int const> handles, std::chrono::milli
         return result;
     for (size_t i = 0; i < entries.size(); ++i)
         result[i] = (entries[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return result;
+}
+
+}
+
+namespace qv::platform {
+
+std::vector<bool> wait_ready(std::span<Readiness const> handles, std::chrono::milliseconds timeout)
+{
+    std::vector<pollfd> entries;
+    entries.reserve(handles.size());
+    for (auto const& entry : handles)
+        entries.push_back({ entry.handle, static_cast<short>(entry.write ? POLLOUT : POLLIN), 0 });
+    auto wait = std::clamp<long long>(timeout.count(), 0, INT_MAX);
+    int ready = ::poll(entries.data(), entries.size(), static_cast<int>(wait));
+    std::vector<bool> result(handles.size(), false);
+    if (ready <= 0)
+        return result;
+    for (size_t i = 0; i < entries.size(); ++i)
+        result[i] = (entries[i].revents & (POLLIN | POLLOUT | POLLHUP | POLLERR | POLLNVAL)) != 0;
     return result;
 }
 

@@ -104,6 +104,16 @@ ReadOutcome read_available(StreamSocket const& socket, std::span<char> buffer);
 // allows, waiting for room at most until the deadline.
 IoStatus write_all(StreamSocket const& socket, std::span<std::string_view const> parts, Clock::time_point deadline);
 
+struct WriteOutcome {
+    IoStatus status { IoStatus::Complete };
+    size_t count { 0 };
+};
+
+// Writes as much of the parts, after the first `skip` bytes, as the socket
+// takes now without waiting: Complete with the bytes written (some or
+// all), WouldBlock when it took none.
+WriteOutcome write_available(StreamSocket const& socket, std::span<std::string_view const> parts, size_t skip = 0);
+
 // Ends our sending half; the peer reads the end of the stream.
 void shutdown_write(StreamSocket const& socket);
 
@@ -126,5 +136,14 @@ private:
 // Waits until one of the handles can be read (or has ended or failed), or
 // the timeout passes; answers, for each handle, whether it is ready.
 std::vector<bool> wait_readable(std::span<int const> handles, std::chrono::milliseconds timeout);
+
+// One handle to wait on, for reading or for room to write.
+struct Readiness {
+    int handle { -1 };
+    bool write { false };
+};
+
+// As wait_readable, each handle for what it is waited on for.
+std::vector<bool> wait_ready(std::span<Readiness const> handles, std::chrono::milliseconds timeout);
 
 }

@@ -288,6 +288,115 @@ TEST(AssetServerLargeAnswer, KeepsServingAfterAClientLeavesHalfWayThroughAnAnswe
     EXPECT_GT(next.body.size(), 4u * 1000 * 1000);
 }
 
+// Reads `count` answers from a kept-alive connection and answers their
+// bodies, chunked ones put together; stops early when the stream ends.
+std::vector<std::string> read_answers(int fd, size_t count)
+{
+    std::string stream;
+    size_t at = 0;
+    auto need = [&](size_t bytes) {
+        char buffer[65536];
+        while (stream.size() < at + bytes) {
+            auto n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return false;
+            stream.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    };
+    auto line = [&](std::string& out) {
+        for (;;) {
+            auto end = stream.find("\r\n", at);
+            if (end != std::string::npos) {
+                out = stream.substr(at, end - at);
+                at = end + 2;
+                return true;
+            }
+            if (!need(stream.size() - at + 1))
+                return false;
+        }
+    };
+    std::vector<std::string> bodies;
+    while (bodies.size() < count) {
+        std::string text;
+        bool chunked = false;
+        size_t length = 0;
+        if (!line(text) || !text.starts_with("HTTP/1.1 200"))
+            break;
+        while (line(text) && !text.empty()) {
+            if (text == "Transfer-Encoding: chunked")
+                chunked = true;
+            if (text.starts_with("Content-Length: "))
+                length = std::stoul(text.substr(16));
+        }
+        std::string body;
+        if (!chunked) {
+            if (!need(length))
+                break;
+            body = stream.substr(at, length);
+            at += length;
+        } else {
+            for (;;) {
+                if (!line(text))
+                    return bodies;
+                auto size = std::stoul(text, nullptr, 16);
+                if (!need(size + 2))
+                    return bodies;
+                body += stream.substr(at, size);
+                at += size + 2;
+                if (size == 0)
+                    break;
+            }
+        }
+        bodies.push_back(std::move(body));
+    }
+    return bodies;
+}
+
+TEST(AssetServerSlowReaders, ClientsThatDoNotReadTheirAnswersHoldUpNobodyElse)
+{
+    RunningServer server(bench::catalogue_description());
+    std::string const script_request = "GET /assets/synthetic.js HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    std::vector<int> stalled;
+    for (int i = 0; i < 20; ++i) {
+        int fd = test::connect_loopback(server.port());
+        ASSERT_GE(fd, 0);
+        int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        test::send_all(fd, script_request + script_request);
+        stalled.push_back(fd);
+    }
+    // One more that does not read for now, with the usual buffers.
+    int late = test::connect_loopback(server.port());
+    ASSERT_GE(late, 0);
+    test::send_all(late, script_request + script_request);
+
+    // A page load beside them: the page shell, then the script itself.
+    auto const started = std::chrono::steady_clock::now();
+    auto page = std::async(std::launch::async, [&] {
+        auto shell = exchange(server.port(), simple_request("GET", "/"));
+        auto script = exchange(server.port(), simple_request("GET", "/assets/synthetic.js"));
+        return std::pair(shell.status, script.body.size());
+    });
+    ASSERT_EQ(page.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    auto [shell_status, script_size] = page.get();
+    EXPECT_EQ(shell_status, 200);
+    EXPECT_GT(script_size, 4u * 1000 * 1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+
+    // One that starts reading late still gets both answers whole and in turn.
+    AssetCatalogue catalogue(bench::catalogue_description());
+    auto expected = catalogue.get("/assets/synthetic.js");
+    ASSERT_TRUE(expected);
+    auto bodies = read_answers(late, 2);
+    ::close(late);
+    ASSERT_EQ(bodies.size(), 2u);
+    for (auto const& body : bodies)
+        EXPECT_TRUE(body == std::string(expected->begin(), expected->end()));
+    for (int fd : stalled)
+        ::close(fd);
+}
+
 TEST_F(AssetServerTest, IdleKeepAliveConnectionsDoNotHoldUpOtherClients)
 {
     // More idle connections than a web view keeps open per host.
