@@ -57,6 +57,43 @@ struct BridgeMessage {
 
 using BridgeHandler = std::function<void(BridgeMessage)>;
 
+// A navigation of a window's main frame, asked before it goes ahead (and
+// again for the answer of each redirect). Frames inside the page navigate
+// as they like; only the main frame is judged.
+struct Navigation {
+    std::string window_label;
+    std::string target;
+    // Started by the user's own click or key press, not by a script or a
+    // redirect.
+    bool user_gesture { false };
+};
+
+enum class NavigationDecision {
+    Follow,
+    // The window stays on its page.
+    Refuse,
+    // The window stays on its page; the target goes to the link opener as
+    // a call of the page's own would.
+    OpenOutside,
+};
+
+using NavigationPolicy = std::function<NavigationDecision(Navigation const&)>;
+
+// What becomes of a window whose page's web process has ended.
+struct PageRecovery {
+    enum class Kind {
+        // Load the window's page again; once it stands, run `content` (a
+        // script) in it.
+        Reload,
+        // Show `content` (an HTML document) in place of the page.
+        ErrorPage,
+    };
+    Kind kind { Kind::Reload };
+    std::string content;
+};
+
+using PageEndedHandler = std::function<PageRecovery(std::string const& window_label)>;
+
 // A top-level window of this process as the capture service sees it.
 struct OwnWindow {
     uint32_t id { 0 };
@@ -94,6 +131,14 @@ public:
 
     // The receiver of every page call; called on the main thread.
     virtual void set_bridge_handler(BridgeHandler handler) = 0;
+
+    // Who judges main-frame navigations; without one, every navigation is
+    // followed. Called on the main thread.
+    virtual void set_navigation_policy(NavigationPolicy policy) = 0;
+
+    // Who decides what a window shows after its page's process ended;
+    // without one, the window is left as it is. Called on the main thread.
+    virtual void set_page_ended_handler(PageEndedHandler handler) = 0;
 
     // Runs the event loop on the calling thread, which becomes the main
     // thread. `on_ready` runs once, on that thread, as soon as the loop

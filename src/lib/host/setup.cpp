@@ -1,6 +1,7 @@
 #include "setup.h"
 
 #include "local_address.h"
+#include "window_guard.h"
 
 #include "context/url.h"
 
@@ -25,7 +26,9 @@ platform::WindowSpec main_window_spec(AppContext const& context)
 
 Result<Done> setup(App& app)
 {
-    return app.platform().create_window(main_window_spec(app.context()));
+    auto spec = main_window_spec(app.context());
+    guard_main_window(app.platform(), spec.url);
+    return app.platform().create_window(spec);
 }
 
 }

@@ -169,22 +169,62 @@ struct GtkSignals {
     static gboolean on_decide_policy(
         WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
     {
-        if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-            return FALSE;
+        auto& window = *static_cast<GtkPlatform::Window*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
+                return FALSE;
+            auto* request = webkit_response_policy_decision_get_request(response);
+            char const* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+            if (!window.owner->outside_load_reached(window, uri ? uri : ""))
+                return FALSE;
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+
         auto* action
             = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         auto* request = action ? webkit_navigation_action_get_request(action) : nullptr;
         char const* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
         std::string target = uri ? uri : "";
+
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+            bool const gesture
+                = action && webkit_navigation_action_is_user_gesture(action) && !webkit_navigation_action_is_redirect(action);
+            if (window.owner->navigation_asked(window, target, gesture))
+                return FALSE;
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+            return FALSE;
         // The program has one window; when the window's own page asks for
         // another, web addresses go to the system's browser and others
         // nowhere. A frame's request gets the web view's own answer.
-        auto& window = *static_cast<GtkPlatform::Window*>(data);
         if (!window.owner->claimed_by_page(window, target))
             return FALSE;
         webkit_policy_decision_ignore(decision);
         window.owner->new_window_requested(window, target);
         return TRUE;
+    }
+
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data)
+    {
+        // A load that the policy itself stopped leaves the page as it was.
+        if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+            return FALSE;
+        // Nor does an outside address that cannot be reached replace the
+        // page with the web view's error page.
+        auto& window = *static_cast<GtkPlatform::Window*>(data);
+        return window.owner->outside_load_reached(window, failing_uri ? failing_uri : "") ? TRUE : FALSE;
+    }
+
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+    {
+        if (event == WEBKIT_LOAD_FINISHED) {
+            auto& window = *static_cast<GtkPlatform::Window*>(data);
+            window.owner->page_loaded(window);
+        }
     }
 
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer)
@@ -194,11 +234,14 @@ struct GtkSignals {
         return nullptr;
     }
 
-    static gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer)
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
     {
         std::fprintf(stderr, "the page's web process ended (%s)\n",
-            reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or terminated");
-        return FALSE;
+            reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed"
+                : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
+                                                                    : "terminated");
+        auto& window = *static_cast<GtkPlatform::Window*>(data);
+        window.owner->page_process_ended(window);
     }
 
     static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer)
@@ -275,6 +318,16 @@ void GtkPlatform::add_document_start_script(std::string script)
 void GtkPlatform::set_bridge_handler(BridgeHandler handler)
 {
     m_handler = std::move(handler);
+}
+
+void GtkPlatform::set_navigation_policy(NavigationPolicy policy)
+{
+    m_navigation_policy = std::move(policy);
+}
+
+void GtkPlatform::set_page_ended_handler(PageEndedHandler handler)
+{
+    m_page_ended_handler = std::move(handler);
 }
 
 Result<Done> GtkPlatform::run_event_loop(std::function<void()> on_ready)
@@ -364,6 +417,7 @@ Result<Done> GtkPlatform::create_window(WindowSpec const& spec)
     raw->label = spec.label;
     raw->id = m_next_window_id++;
     raw->origin = url->origin();
+    raw->address = spec.url;
 
     auto* content = webkit_user_content_manager_new();
     std::string signal = "script-message-received::" + std::string(kBridgeChannel);
@@ -409,6 +463,8 @@ Result<Done> GtkPlatform::create_window(WindowSpec const& spec)
     g_signal_connect(view, "decide-policy", G_CALLBACK(GtkSignals::on_decide_policy), raw);
     g_signal_connect(view, "create", G_CALLBACK(GtkSignals::on_create), raw);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(GtkSignals::on_web_process_terminated), raw);
+    g_signal_connect(view, "load-failed", G_CALLBACK(GtkSignals::on_load_failed), raw);
+    g_signal_connect(view, "load-changed", G_CALLBACK(GtkSignals::on_load_changed), raw);
 
     auto* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     raw->window = widget;
@@ -501,8 +557,12 @@ void GtkPlatform::new_window_requested(Window& window, std::string const& uri)
     auto url = Url::parse(uri);
     if (!url.ok() || (url->scheme != "http" && url->scheme != "https"))
         return;
+    open_outside(window, uri);
+}
 
-    // The request goes the way a click on such a link goes: to the opener,
+void GtkPlatform::open_outside(Window& window, std::string const& uri)
+{
+    // The address goes the way a click on such a link goes: to the opener,
     // through the same admission as every page call, judged on the page
     // that the window shows.
     auto host_id = m_next_call_id++;
@@ -511,6 +571,89 @@ void GtkPlatform::new_window_requested(Window& window, std::string const& uri)
     char const* current = webkit_web_view_get_uri(window.view);
     deliver(BridgeMessage {
         window.label, window.label, current ? current : "", host_id, "plugin:opener|open_url", args.dump() });
+}
+
+namespace {
+
+// How long an outside navigation's record waits for its answer.
+constexpr std::chrono::seconds kNavigationRecordLifetime { 60 };
+
+}
+
+bool GtkPlatform::navigation_asked(Window& window, std::string const& uri, bool user_gesture)
+{
+    if (!m_navigation_policy)
+        return true;
+    auto decision = m_navigation_policy(Navigation { window.label, uri, user_gesture });
+    if (decision == NavigationDecision::Follow)
+        return true;
+
+    // The web view does not say which frame navigates. A frame may show a
+    // page of anywhere, so a web address goes ahead until its answer, where
+    // a main-frame load is stopped; an address that no frame can show as a
+    // page (mail, telephone, files, other schemes) is stopped at once.
+    auto url = Url::parse(uri);
+    bool const page = url.ok() && (url->scheme == "http" || url->scheme == "https" || url->scheme == "blob");
+    if (!page) {
+        if (decision == NavigationDecision::OpenOutside)
+            open_outside(window, uri);
+        return false;
+    }
+    auto now = std::chrono::steady_clock::now();
+    auto& records = window.outside_navigations;
+    std::erase_if(records, [now](auto const& record) { return now - record.asked > kNavigationRecordLifetime; });
+    if (records.size() >= 64)
+        records.erase(records.begin());
+    records.push_back({ uri, user_gesture, now });
+    return true;
+}
+
+bool GtkPlatform::outside_load_reached(Window& window, std::string const& uri)
+{
+    if (!m_navigation_policy)
+        return false;
+    bool user_gesture = false;
+    auto& records = window.outside_navigations;
+    auto record = std::find_if(records.begin(), records.end(), [&uri](auto const& entry) { return entry.target == uri; });
+    if (record != records.end()) {
+        user_gesture = record->user_gesture;
+        records.erase(record);
+    }
+    auto decision = m_navigation_policy(Navigation { window.label, uri, user_gesture });
+    if (decision == NavigationDecision::Follow)
+        return false;
+    if (decision == NavigationDecision::OpenOutside)
+        open_outside(window, uri);
+    return true;
+}
+
+void GtkPlatform::page_process_ended(Window& window)
+{
+    if (!m_page_ended_handler)
+        return;
+    auto recovery = m_page_ended_handler(window.label);
+    if (recovery.kind == PageRecovery::Kind::ErrorPage) {
+        window.after_reload.clear();
+        webkit_web_view_load_alternate_html(
+            window.view, recovery.content.c_str(), window.address.c_str(), window.address.c_str());
+        return;
+    }
+    window.after_reload = std::move(recovery.content);
+    char const* uri = webkit_web_view_get_uri(window.view);
+    if (uri && origin_of(uri) == window.origin)
+        webkit_web_view_reload(window.view);
+    else
+        webkit_web_view_load_uri(window.view, window.address.c_str());
+}
+
+void GtkPlatform::page_loaded(Window& window)
+{
+    if (window.after_reload.empty())
+        return;
+    auto script = std::move(window.after_reload);
+    window.after_reload.clear();
+    webkit_web_view_evaluate_javascript(window.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+        nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkPlatform::deliver(BridgeMessage message)

@@ -67,6 +67,8 @@ public:
 
     void add_document_start_script(std::string script) override;
     void set_bridge_handler(BridgeHandler handler) override;
+    void set_navigation_policy(NavigationPolicy policy) override;
+    void set_page_ended_handler(PageEndedHandler handler) override;
     Result<Done> run_event_loop(std::function<void()> on_ready) override;
     Result<Done> create_window(WindowSpec const& spec) override;
     void resolve(std::string const& window_label, uint64_t call_id, std::string json) override;
@@ -96,11 +98,23 @@ public:
         // "scheme://host[:port]" of the window's own address: the only
         // origin whose pages get the bridge and whose calls get answers.
         std::string origin;
+        // The address the window was opened on.
+        std::string address;
         GtkWidget* window { nullptr };
         WebKitWebView* view { nullptr };
         // The addresses the window's page announced it is about to open,
         // and when.
         std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> claims;
+        // Navigations to addresses outside the application, as they were
+        // asked for: whether the user started each, and when.
+        struct OutsideNavigation {
+            std::string target;
+            bool user_gesture { false };
+            std::chrono::steady_clock::time_point asked;
+        };
+        std::vector<OutsideNavigation> outside_navigations;
+        // A script to run once the reloaded page has loaded.
+        std::string after_reload;
     };
 
 private:
@@ -126,6 +140,15 @@ private:
     // a new window just before it came; the announcement is used up.
     bool claimed_by_page(Window& window, std::string const& uri);
     void new_window_requested(Window& window, std::string const& uri);
+    // A navigation of the window's main frame or of one of its frames is
+    // about to start. Answers whether it goes on, for now.
+    bool navigation_asked(Window& window, std::string const& uri, bool user_gesture);
+    // A main-frame load of an address outside the application got as far
+    // as an answer or a failure: the navigation policy stops it there.
+    bool outside_load_reached(Window& window, std::string const& uri);
+    void open_outside(Window& window, std::string const& uri);
+    void page_process_ended(Window& window);
+    void page_loaded(Window& window);
     void deliver(BridgeMessage message);
     void loop_ended();
 
@@ -134,6 +157,8 @@ private:
     SystemLauncher m_launcher;
     std::vector<std::string> m_scripts;
     BridgeHandler m_handler;
+    NavigationPolicy m_navigation_policy;
+    PageEndedHandler m_page_ended_handler;
     std::thread::id m_main_thread;
     bool m_loop_running { false };
 

@@ -71,6 +71,42 @@ void HeadlessPlatform::set_bridge_handler(BridgeHandler handler)
     m_handler = std::move(handler);
 }
 
+void HeadlessPlatform::set_navigation_policy(NavigationPolicy policy)
+{
+    std::lock_guard lock(m_mutex);
+    m_navigation_policy = std::move(policy);
+}
+
+void HeadlessPlatform::set_page_ended_handler(PageEndedHandler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_page_ended_handler = std::move(handler);
+}
+
+std::optional<NavigationDecision> HeadlessPlatform::navigate(Navigation const& navigation)
+{
+    NavigationPolicy policy;
+    {
+        std::lock_guard lock(m_mutex);
+        policy = m_navigation_policy;
+    }
+    if (!policy)
+        return std::nullopt;
+    return policy(navigation);
+}
+
+std::optional<PageRecovery> HeadlessPlatform::end_page_process(std::string const& window_label)
+{
+    PageEndedHandler handler;
+    {
+        std::lock_guard lock(m_mutex);
+        handler = m_page_ended_handler;
+    }
+    if (!handler)
+        return std::nullopt;
+    return handler(window_label);
+}
+
 Result<Done> HeadlessPlatform::run_event_loop(std::function<void()> on_ready)
 {
     {

@@ -70,6 +70,8 @@ public:
 
     void add_document_start_script(std::string script) override;
     void set_bridge_handler(BridgeHandler handler) override;
+    void set_navigation_policy(NavigationPolicy policy) override;
+    void set_page_ended_handler(PageEndedHandler handler) override;
     Result<Done> run_event_loop(std::function<void()> on_ready) override;
     Result<Done> create_window(WindowSpec const& spec) override;
     void resolve(std::string const& window_label, uint64_t call_id, std::string json) override;
@@ -85,6 +87,12 @@ public:
     // Waits until `count` answers have arrived or the timeout passed.
     std::vector<Answer> wait_for_answers(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void close_all_windows();
+    // Asks the navigation policy about a main-frame navigation, as the web
+    // view would before following it; nothing when no policy is set.
+    std::optional<NavigationDecision> navigate(Navigation const& navigation);
+    // Reports that the window's page process ended, as the web view would;
+    // answers what the window then shows, nothing when nobody handles it.
+    std::optional<PageRecovery> end_page_process(std::string const& window_label);
 
     // Inspection.
     // Every window created so far, in order.
@@ -110,6 +118,8 @@ private:
     std::vector<Answer> m_answers;
     std::optional<std::string> m_window_failure;
     BridgeHandler m_handler;
+    NavigationPolicy m_navigation_policy;
+    PageEndedHandler m_page_ended_handler;
     FakeCapture m_capture;
     FakeLauncher m_launcher;
 };

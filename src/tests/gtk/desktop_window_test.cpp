@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <webkit2/webkit2.h>
 
 namespace qv::gtk_test {
 
@@ -336,6 +338,234 @@ TEST(DesktopBridge, AnAnswerForAPageThatHasBeenReplacedNeverSettlesACallOfTheNex
         ASSERT_TRUE(host.wait_until("window.outcome !== null"));
         EXPECT_EQ(
             host.evaluate("return window.outcome;").value(), Json({ { "settled", "resolved" }, { "value", nullptr } }));
+    });
+    EXPECT_TRUE(ran.ok()) << ran.error();
+}
+
+
+// A web server of another origin on this machine, whose pages frame
+// themselves into the application or take the whole window.
+class OutsideSite {
+public:
+    OutsideSite()
+    {
+        m_server.Get(".*", [this](httplib::Request const& request, httplib::Response& response) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_requests.push_back(request.path);
+            }
+            if (request.path == "/framed.html") {
+                // Navigates itself further; its next page tells the parent.
+                response.set_content("<!doctype html><title>Framed</title><script>location.href = \"/framed-next.html\";"
+                                     "</script>",
+                    "text/html");
+                return;
+            }
+            if (request.path == "/framed-next.html") {
+                response.set_content("<!doctype html><title>Framed next</title><script>"
+                                     "parent.postMessage(\"outside frame \" + location.pathname, \"*\");</script>",
+                    "text/html");
+                return;
+            }
+            if (request.path == "/takes-top.html") {
+                // All of it is a link that takes the whole window.
+                response.set_content("<!doctype html><title>Takes top</title><style>html, body, a { margin: 0;"
+                                     " display: block; width: 100%; height: 100%; }</style>"
+                                     "<a id=\"top\" href=\"/top.html\" target=\"_top\">top</a>"
+                                     "<script>parent.postMessage(\"outside frame ready\", \"*\");</script>",
+                    "text/html");
+                return;
+            }
+            response.set_content("<!doctype html><title>Outside</title><p>outside</p>", "text/html");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~OutsideSite()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    std::string address(std::string const& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    std::vector<std::string> requests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port { 0 };
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+};
+
+// Main-frame loads that ended without the page being replaced, by address.
+class FailedLoads {
+public:
+    explicit FailedLoads(DesktopHost& host)
+    {
+        host.platform().post_to_main_thread([this, &host] {
+            g_signal_connect(host.platform().web_view("main"), "load-failed", G_CALLBACK(on_failed), this);
+        });
+    }
+
+    bool wait_for(std::string const& uri)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] {
+            return std::find(m_failed.begin(), m_failed.end(), uri) != m_failed.end();
+        });
+    }
+
+private:
+    static gboolean on_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer data)
+    {
+        auto& self = *static_cast<FailedLoads*>(data);
+        {
+            std::lock_guard lock(self.m_mutex);
+            self.m_failed.emplace_back(uri ? uri : "");
+        }
+        self.m_changed.notify_all();
+        return FALSE;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_failed;
+};
+
+TEST(DesktopNavigation, TheWindowNeverLeavesTheApplicationWhileItsFramesGoWhereTheyLike)
+{
+    TemporaryHome home;
+    OutsideSite outside;
+    DesktopHost desktop(gtk_fixture::catalogue_description());
+    auto ran = desktop.run([&outside](DesktopHost& host) {
+        ASSERT_TRUE(host.wait_for_page("/"));
+        FailedLoads failed(host);
+
+        // A frame of another origin navigates itself, and is let be.
+        ASSERT_TRUE(host.evaluate("window.framed = []; window.addEventListener(\"message\", (event) => "
+                                  "window.framed.push(event.data)); const frame = document.createElement(\"iframe\");"
+                                  " frame.src = "
+                            + Json(outside.address("/framed.html")).dump()
+                            + "; document.body.appendChild(frame); return true;")
+                        .ok());
+        ASSERT_TRUE(host.wait_until("window.framed.includes(\"outside frame /framed-next.html\")"));
+
+        // The page's own script sends the window away: refused, the page stays.
+        auto away = outside.address("/away.html");
+        ASSERT_TRUE(host.evaluate("location.href = \"/leave.html?to=\" + encodeURIComponent(" + Json(away).dump()
+                            + "); return true;")
+                        .ok());
+        ASSERT_TRUE(failed.wait_for(away));
+        EXPECT_EQ(host.evaluate("return location.origin + location.pathname;").value(),
+            "http://localhost:9527/leave.html");
+
+        // A link that the user follows goes to the system's browser instead,
+        // whether the page's own or one in a frame that takes the window.
+        ASSERT_TRUE(host.evaluate("location.href = \"/\"; return true;").ok());
+        ASSERT_TRUE(host.wait_for_page("/"));
+        auto clicked = outside.address("/clicked.html");
+        ASSERT_TRUE(host.evaluate("const link = document.createElement(\"a\"); link.href = " + Json(clicked).dump()
+                            + "; link.textContent = \"out\"; document.body.appendChild(link); link.click();"
+                              " return true;")
+                        .ok());
+        ASSERT_TRUE(host.launcher().wait_for_opened(1));
+
+        ASSERT_TRUE(host.evaluate("window.framed = []; window.addEventListener(\"message\", (event) => "
+                                  "window.framed.push(event.data)); const frame = document.createElement(\"iframe\");"
+                                  " frame.style.cssText = \"position: fixed; left: 0; top: 0; width: 300px;"
+                                  " height: 200px; border: 0\"; frame.src = "
+                            + Json(outside.address("/takes-top.html")).dump()
+                            + "; document.body.appendChild(frame); return true;")
+                        .ok());
+        ASSERT_TRUE(host.wait_until("window.framed.includes(\"outside frame ready\")"));
+        ASSERT_TRUE(host.click_at(150, 100).ok());
+        ASSERT_TRUE(host.launcher().wait_for_opened(2));
+        EXPECT_EQ(host.launcher().opened(), (std::vector<std::string> { clicked, outside.address("/top.html") }));
+        EXPECT_EQ(host.evaluate("return location.href;").value(), "http://localhost:9527/");
+
+        // The application's own page still has its bridge.
+        auto own = invoke(host, "plugin:screenshots|get_screenshotable_windows");
+        EXPECT_EQ(own["settled"], "resolved") << own.dump();
+    });
+    EXPECT_TRUE(ran.ok()) << ran.error();
+}
+
+// The web processes that this process started, however deep.
+std::vector<pid_t> web_processes()
+{
+    std::map<pid_t, pid_t> parents;
+    std::map<pid_t, std::string> names;
+    for (auto const& entry : fs::directory_iterator("/proc")) {
+        auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        auto open = text.find('(');
+        auto close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= text.size())
+            continue;
+        pid_t pid = std::atoi(name.c_str());
+        names[pid] = text.substr(open + 1, close - open - 1);
+        parents[pid] = std::atoi(text.c_str() + close + 4);
+    }
+    std::vector<pid_t> found;
+    for (auto const& [pid, command] : names) {
+        if (!command.starts_with("WebKitWebProces"))
+            continue;
+        for (pid_t up = parents[pid]; up > 1; up = parents.contains(up) ? parents[up] : 0) {
+            if (up == ::getpid()) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+bool end_web_processes()
+{
+    auto pids = web_processes();
+    for (pid_t pid : pids)
+        ::kill(pid, SIGKILL);
+    return !pids.empty();
+}
+
+TEST(DesktopCrash, AnEndedWebProcessReloadsThePageOnceAndASecondEndShowsTheErrorPage)
+{
+    TemporaryHome home;
+    DesktopHost desktop(gtk_fixture::catalogue_description());
+    auto ran = desktop.run([](DesktopHost& host) {
+        ASSERT_TRUE(host.wait_for_page("/"));
+        ASSERT_TRUE(host.evaluate("window.before = true; return true;").ok());
+
+        ASSERT_TRUE(end_web_processes());
+        // A fresh page, which tells the user what happened.
+        ASSERT_TRUE(host.wait_until("location.origin === \"http://localhost:9527\" && !window.before"
+                                    " && document.getElementById(\"quorvandelle-reload-notice\") !== null"));
+        auto notice = host.evaluate("return document.getElementById(\"quorvandelle-reload-notice\").textContent;");
+        ASSERT_TRUE(notice.ok()) << notice.error();
+        EXPECT_EQ(*notice, "The page stopped unexpectedly and has been reloaded.");
+        auto own = invoke(host, "plugin:screenshots|get_screenshotable_windows");
+        EXPECT_EQ(own["settled"], "resolved") << own.dump();
+
+        // Again within the minute: the error page, not another reload.
+        ASSERT_TRUE(end_web_processes());
+        ASSERT_TRUE(host.wait_until("document.getElementById(\"quorvandelle-reload\") !== null"));
+        EXPECT_EQ(host.evaluate("return document.title;").value(), "The page stopped unexpectedly");
+
+        // Its button brings the application back.
+        ASSERT_TRUE(host.evaluate("document.getElementById(\"quorvandelle-reload\").click(); return true;").ok());
+        ASSERT_TRUE(host.wait_until("document.title === \"Bridge fixture\" && document.readyState === \"complete\""));
+        EXPECT_EQ(host.evaluate("return document.getElementById(\"quorvandelle-reload-notice\");").value(), nullptr);
     });
     EXPECT_TRUE(ran.ok()) << ran.error();
 }

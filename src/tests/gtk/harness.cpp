@@ -9,7 +9,9 @@
 #include "host/setup.h"
 
 #include <gtest/gtest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/extensions/XTest.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -211,6 +213,27 @@ void DesktopHost::close_main_window()
         // the window's close button.
         if (auto* window = m_platform->native_window("main"))
             gtk_window_close(GTK_WINDOW(window));
+    });
+}
+
+Result<Done> DesktopHost::click_at(int x, int y)
+{
+    return m_platform->call_on_main_thread<Done>([this, x, y](auto done) {
+        auto* view = m_platform->web_view("main");
+        auto* display = gdk_display_get_default();
+        if (!view || !display || !GDK_IS_X11_DISPLAY(display)) {
+            done(make_error("no main window on an X display"));
+            return;
+        }
+        int left = 0;
+        int top = 0;
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view)), &left, &top);
+        auto* xdisplay = gdk_x11_display_get_xdisplay(display);
+        XTestFakeMotionEvent(xdisplay, -1, left + x, top + y, CurrentTime);
+        XTestFakeButtonEvent(xdisplay, 1, True, CurrentTime);
+        XTestFakeButtonEvent(xdisplay, 1, False, CurrentTime);
+        XFlush(xdisplay);
+        done(Done {});
     });
 }
 

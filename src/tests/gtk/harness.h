@@ -88,6 +88,9 @@ public:
     // path, when empty) has loaded.
     bool wait_for_page(std::string const& path = {});
     void close_main_window();
+    // Clicks with the primary button at the point of the page's viewport,
+    // as the user would: through the display server, not the page.
+    Result<Done> click_at(int x, int y);
 
     // Facts about the native window, read on the main thread.
     struct WindowFacts {

@@ -42,6 +42,14 @@ public:
     {
         m_inner.set_bridge_handler(std::move(handler));
     }
+    void set_navigation_policy(qv::platform::NavigationPolicy policy) override
+    {
+        m_inner.set_navigation_policy(std::move(policy));
+    }
+    void set_page_ended_handler(qv::platform::PageEndedHandler handler) override
+    {
+        m_inner.set_page_ended_handler(std::move(handler));
+    }
     qv::Result<qv::platform::Done> run_event_loop(std::function<void()> on_ready) override
     {
         std::printf("loop starts\n");
