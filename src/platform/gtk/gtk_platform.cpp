@@ -189,8 +189,8 @@ struct GtkSignals {
         std::string target = uri ? uri : "";
 
         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-            bool const gesture
-                = action && webkit_navigation_action_is_user_gesture(action) && !webkit_navigation_action_is_redirect(action);
+            bool const gesture = action && webkit_navigation_action_is_user_gesture(action)
+                && !webkit_navigation_action_is_redirect(action);
             if (window.owner->navigation_asked(window, target, gesture))
                 return FALSE;
             webkit_policy_decision_ignore(decision);
@@ -237,9 +237,9 @@ struct GtkSignals {
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
     {
         std::fprintf(stderr, "the page's web process ended (%s)\n",
-            reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed"
+            reason == WEBKIT_WEB_PROCESS_CRASHED                     ? "crashed"
                 : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
-                                                                    : "terminated");
+                                                                     : "terminated");
         auto& window = *static_cast<GtkPlatform::Window*>(data);
         window.owner->page_process_ended(window);
     }
@@ -614,7 +614,8 @@ bool GtkPlatform::outside_load_reached(Window& window, std::string const& uri)
         return false;
     bool user_gesture = false;
     auto& records = window.outside_navigations;
-    auto record = std::find_if(records.begin(), records.end(), [&uri](auto const& entry) { return entry.target == uri; });
+    auto record
+        = std::find_if(records.begin(), records.end(), [&uri](auto const& entry) { return entry.target == uri; });
     if (record != records.end()) {
         user_gesture = record->user_gesture;
         records.erase(record);
@@ -652,8 +653,8 @@ void GtkPlatform::page_loaded(Window& window)
         return;
     auto script = std::move(window.after_reload);
     window.after_reload.clear();
-    webkit_web_view_evaluate_javascript(window.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(
+        window.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkPlatform::deliver(BridgeMessage message)

@@ -342,7 +342,6 @@ TEST(DesktopBridge, AnAnswerForAPageThatHasBeenReplacedNeverSettlesACallOfTheNex
     EXPECT_TRUE(ran.ok()) << ran.error();
 }
 
-
 // A web server of another origin on this machine, whose pages frame
 // themselves into the application or take the whole window.
 class OutsideSite {
@@ -356,8 +355,9 @@ public:
             }
             if (request.path == "/framed.html") {
                 // Navigates itself further; its next page tells the parent.
-                response.set_content("<!doctype html><title>Framed</title><script>location.href = \"/framed-next.html\";"
-                                     "</script>",
+                response.set_content(
+                    "<!doctype html><title>Framed</title><script>location.href = \"/framed-next.html\";"
+                    "</script>",
                     "text/html");
                 return;
             }
@@ -387,10 +387,7 @@ public:
         m_thread.join();
     }
 
-    std::string address(std::string const& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
+    std::string address(std::string const& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
     std::vector<std::string> requests() const
     {
         std::lock_guard lock(m_mutex);
@@ -418,9 +415,8 @@ public:
     bool wait_for(std::string const& uri)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] {
-            return std::find(m_failed.begin(), m_failed.end(), uri) != m_failed.end();
-        });
+        return m_changed.wait_for(lock, std::chrono::seconds(30),
+            [&] { return std::find(m_failed.begin(), m_failed.end(), uri) != m_failed.end(); });
     }
 
 private:
@@ -450,12 +446,12 @@ TEST(DesktopNavigation, TheWindowNeverLeavesTheApplicationWhileItsFramesGoWhereT
         FailedLoads failed(host);
 
         // A frame of another origin navigates itself, and is let be.
-        ASSERT_TRUE(host.evaluate("window.framed = []; window.addEventListener(\"message\", (event) => "
-                                  "window.framed.push(event.data)); const frame = document.createElement(\"iframe\");"
-                                  " frame.src = "
-                            + Json(outside.address("/framed.html")).dump()
-                            + "; document.body.appendChild(frame); return true;")
-                        .ok());
+        ASSERT_TRUE(
+            host.evaluate("window.framed = []; window.addEventListener(\"message\", (event) => "
+                          "window.framed.push(event.data)); const frame = document.createElement(\"iframe\");"
+                          " frame.src = "
+                    + Json(outside.address("/framed.html")).dump() + "; document.body.appendChild(frame); return true;")
+                .ok());
         ASSERT_TRUE(host.wait_until("window.framed.includes(\"outside frame /framed-next.html\")"));
 
         // The page's own script sends the window away: refused, the page stays.
@@ -464,8 +460,8 @@ TEST(DesktopNavigation, TheWindowNeverLeavesTheApplicationWhileItsFramesGoWhereT
                             + "); return true;")
                         .ok());
         ASSERT_TRUE(failed.wait_for(away));
-        EXPECT_EQ(host.evaluate("return location.origin + location.pathname;").value(),
-            "http://localhost:9527/leave.html");
+        EXPECT_EQ(
+            host.evaluate("return location.origin + location.pathname;").value(), "http://localhost:9527/leave.html");
 
         // A link that the user follows goes to the system's browser instead,
         // whether the page's own or one in a frame that takes the window.
