@@ -229,6 +229,7 @@ public:
             m_stopping = true;
         }
         m_wakeup.signal();
+        m_work_arrived.signal();
         m_queue_changed.notify_all();
         m_io_thread.join();
         m_answer_thread.join();
@@ -467,6 +468,7 @@ private:
                 m_queue.push_back(std::move(connection));
         }
         m_queue_changed.notify_all();
+        m_work_arrived.signal();
     }
 
     // The answering side: one request at a time, in the order they came.
@@ -488,6 +490,16 @@ private:
             if (!connection->answer)
                 start_answer(*connection);
             auto sent = send_what_fits(*connection);
+            while (sent == IoStatus::WouldBlock && room_while_nobody_waits(*connection))
+                sent = send_what_fits(*connection);
+            if (sent == IoStatus::Yielded) {
+                // Its next piece waits behind the requests that came meanwhile.
+                {
+                    std::lock_guard lock(m_lock);
+                    m_queue.push_back(std::move(connection));
+                }
+                continue;
+            }
             if (sent == IoStatus::Failed) {
                 std::fprintf(
                     stderr, "%.*s\n", static_cast<int>(kUnableToSetupResponse.size()), kUnableToSetupResponse.data());
@@ -507,6 +519,27 @@ private:
             }
             m_wakeup.signal();
         }
+    }
+
+    // With no other request waiting, the answering thread itself waits for
+    // room on the connection, which saves the round through the watching
+    // thread; a request that comes in meanwhile ends the wait. Answers
+    // whether there is room.
+    bool room_while_nobody_waits(Connection& connection)
+    {
+        m_work_arrived.drain();
+        {
+            std::lock_guard lock(m_lock);
+            if (m_stopping || !m_queue.empty())
+                return false;
+        }
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.answer->deadline - Clock::now());
+        if (left <= std::chrono::milliseconds(0))
+            return false;
+        std::array<platform::Readiness, 2> handles { platform::Readiness { connection.socket.handle(), true },
+            platform::Readiness { m_work_arrived.handle(), false } };
+        auto ready = platform::wait_ready(handles, left);
+        return ready[0];
     }
 
     static std::string_view connection_line(Connection const& connection)
@@ -632,7 +665,8 @@ private:
     }
 
     // Writes the answer as far as the socket takes it now, making each next
-    // piece as the last one has gone out.
+    // piece as the last one has gone out. Yielded: a piece is ready, but
+    // another request is waiting.
     IoStatus send_what_fits(Connection& connection)
     {
         auto& answer = *connection.answer;
@@ -658,7 +692,16 @@ private:
                 return IoStatus::PeerGone;
             answer.framing.clear();
             frame_piece(answer, filled);
+            // One piece at a time while other requests wait for their turn.
+            if (others_waiting())
+                return IoStatus::Yielded;
         }
+    }
+
+    bool others_waiting()
+    {
+        std::lock_guard lock(m_lock);
+        return !m_queue.empty();
     }
 
     AssetCatalogue const& m_catalogue;
@@ -669,6 +712,8 @@ private:
     // thread's alone.
     std::vector<std::vector<char>> m_spare_chunks;
     platform::Wakeup m_wakeup;
+    // Signalled whenever a request joins the answering queue.
+    platform::Wakeup m_work_arrived;
 
     std::mutex m_lock;
     std::condition_variable m_queue_changed;

@@ -21,6 +21,9 @@ namespace qv::platform {
 
 namespace {
 
+// The system doubles it for its own bookkeeping.
+constexpr int kSendBufferSize = 256 * 1024;
+
 bool is_loopback(sockaddr const* address)
 {
     if (address->sa_family == AF_INET) {
@@ -202,6 +205,9 @@ StreamSocket accept_connection(StreamSocket const& listener)
             return StreamSocket();
         int yes = 1;
         ::setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        // The system's own tuning grows it to megabytes at once on loopback.
+        int send_buffer = kSendBufferSize;
+        ::setsockopt(handle, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
         return StreamSocket(handle);
     }
 }

@@ -76,8 +76,10 @@ private:
 Result<StreamSocket> listen_on(ListenAddress const& address, uint16_t port);
 uint16_t local_port(StreamSocket const& socket);
 
-// A connection waiting on a listener, non-blocking and with Nagle's delay
-// turned off; an invalid socket when none is waiting.
+// A connection waiting on a listener, non-blocking, with Nagle's delay
+// turned off and a bounded send buffer, so that a peer that does not read
+// takes little of what is written for it; an invalid socket when none is
+// waiting.
 StreamSocket accept_connection(StreamSocket const& listener);
 
 enum class IoStatus {
@@ -90,6 +92,8 @@ enum class IoStatus {
     PeerGone,
     TimedOut,
     Failed,
+    // Not done, and handing the turn to someone else (the caller's own).
+    Yielded,
 };
 
 struct ReadOutcome {
