@@ -274,4 +274,49 @@ describeWithSession('collaboration', {}, (session) => {
     expect(Date.now() - started).toBeGreaterThan(2500);
     expect(await statuses()).toEqual({ 'guest@example.test': 'accepted', 'carol@example.test': 'pending' });
   });
+
+  it('keeps an invitation opened signed out through signing up or in, and accepts it afterwards', async () => {
+    const page = session.driver;
+    const { standin } = session;
+    const owner = await standin.signUp('lender@example.test', 'Lender', password);
+    // Dana has an account already; Eli signs up on the way.
+    await standin.signUp('dana@example.test', 'Dana', password);
+    const created = await call(session, owner.sessionJwt, 'POST', '/spaces', {
+      userId: owner.user.userId,
+      title: 'Lent reading',
+      description: '',
+      resources: [],
+    });
+    const spaceId = created.id as string;
+    await call(session, owner.sessionJwt, 'POST', `/spaces/${spaceId}/share`, {
+      sharingSetting: { isPublic: false, sharedUsers: ['dana@example.test', 'eli@example.test'], sharedTeams: [] },
+    });
+    const status = async (email: string) => {
+      const space = (await call(session, owner.sessionJwt, 'GET', `/spaces/${spaceId}`)) as {
+        sharingSetting: { sharedUsers: { inviteEmail: string; invitationStatus: string }[] };
+      };
+      return space.sharingSetting.sharedUsers.find((user) => user.inviteEmail === email)?.invitationStatus;
+    };
+
+    for (const [email, name, signsUp] of [
+      ['dana@example.test', 'Dana', false],
+      ['eli@example.test', 'Eli', true],
+    ] as const) {
+      await page.goto(`${pageOrigin}/login`);
+      await page.evaluate(() => {
+        localStorage.clear();
+        sessionStorage.clear();
+      });
+      const invitation = `/spaces/${spaceId}/accept-invitation/${encodeURIComponent(email)}`;
+      await page.goto(`${pageOrigin}${invitation}`);
+      await page.waitForURL(`${pageOrigin}/login`);
+      expect(await status(email)).toBe('pending');
+      expect(await fillSignInForm(page, email, name, password)).toBe(signsUp);
+      await poll(`the invitation of ${name} to be accepted`, async () =>
+        (await status(email)) === 'accepted' ? true : undefined,
+      );
+      // The invitation page goes home once it has accepted.
+      await page.waitForURL(`${pageOrigin}/`);
+    }
+  });
 });
