@@ -100,6 +100,8 @@ describeWithSession('a resource with thousands of notes', {}, (session) => {
     await page.locator('.hub-right-panel-msg-hover-bar-visible').waitFor();
     await page.getByPlaceholder('Add a note...').fill('A note among thousands');
     await page.press('Enter');
+    // The most recent notes are always drawn, just above the composer.
+    await page.locator('.hub-right-panel-thread').getByText('A note among thousands').waitFor();
     await poll('the new note on the back end', async () => {
       const listed = (await api(standin, space.ownerToken, 'GET', `/threads/resource/${crowded.id}`)) as {
         data?: unknown[];

@@ -10,8 +10,14 @@ import { threadThunks } from '../../../data/threads/threadThunks';
 import { installFakeApi, type FakeAnswer } from '../../../test/fakeApi';
 import { renderWithProviders } from '../../../test/renderWithProviders';
 import HubRightPanel from '../HubRightPanel';
-import { notesRowStep, reactionRequestsAtOnce } from './NotesPanel';
-import { commentsByDate, foldedText, reactionSummary, threadsByActivity } from './notesModel';
+import { notesRowStep, notesTailRows, reactionRequestsAtOnce } from './NotesPanel';
+import {
+  commentsByDate,
+  foldedText,
+  reactionSummary,
+  shownRows,
+  threadsByActivity,
+} from './notesModel';
 
 // The real picker draws into a shadow root jsdom cannot lay out; this one
 // offers one emoji.
@@ -76,6 +82,32 @@ describe('notes order, folding and reactions', () => {
     ['blanks at the fold', `${'x'.repeat(195)}     tail`, false, 'x'.repeat(195), 'folded'],
   ])('%s', (_, text, expanded, shown, folding) => {
     expect(foldedText(text, expanded)).toEqual({ text: shown, folding });
+  });
+
+  it.each<[string, number, number, string[], string[], boolean]>([
+    ['a list within the rows', 20, 4, ['a:a1,a2', 'b:b1', 'c:c1', 'd:d1,d2,d3'], [], false],
+    ['a long one', 3, 2, ['a:a1,a2'], ['d:d3'], true],
+    ['a cut in the middle of a thread', 4, 3, ['a:a1,a2', 'b:'], ['d:d2,d3'], true],
+    [
+      'a thread cut at the end of the first rows',
+      6,
+      6,
+      ['a:a1,a2', 'b:b1', 'c:'],
+      ['d:d1,d2,d3'],
+      true,
+    ],
+  ])('shows %s by its first and last rows', (_, headRows, tailRows, head, tail, more) => {
+    const at = (day: number) => `2026-01-0${day}T00:00:00Z`;
+    const threads = [
+      thread('a', [comment('a1', at(1)), comment('a2', at(2))]),
+      thread('b', [comment('b1', at(3))]),
+      thread('c', [comment('c1', at(4))]),
+      thread('d', [comment('d1', at(5)), comment('d2', at(6)), comment('d3', at(7))]),
+    ];
+    const named = (shown: ReturnType<typeof shownRows>['head']) =>
+      shown.map(({ thread, comments }) => `${thread.id}:${comments.map((c) => c.id).join(',')}`);
+    const rows = shownRows(threads, headRows, tailRows);
+    expect([named(rows.head), named(rows.tail), rows.more]).toEqual([head, tail, more]);
   });
 
   it('summarises reactions per emoji in order of first use, marking the own one', () => {
@@ -375,28 +407,30 @@ describe('a resource with hundreds of notes', () => {
     });
     const { unmount } = renderWithProviders(<HubRightPanel activeTab="comments" />, { store });
 
-    // Thread header and comment count a row each.
+    // Thread header and comment count a row each: the first rows, and the
+    // last ones (the most recent notes, just above the composer).
+    const shownCount = (notesRowStep + notesTailRows) / 2;
     const shownThreads = () => document.querySelectorAll('.hub-right-panel-thread').length;
-    expect(shownThreads()).toBe(notesRowStep / 2);
+    expect(shownThreads()).toBe(shownCount);
+    expect(screen.getByText('Text c0')).toBeInTheDocument();
+    expect(screen.getByText(`Text c${many.length - 1}`)).toBeInTheDocument();
+    expect(screen.queryByText(`Text c${notesRowStep / 2}`)).toBeNull();
     await waitFor(() => expect(held).toHaveLength(reactionRequestsAtOnce));
     const answered = () => Object.keys(store.getState().threads.reactions).length;
-    while (answered() < notesRowStep / 2) {
+    while (answered() < shownCount) {
       await act(async () => {
         for (const request of held.splice(0))
           request.answer({ status: 200, body: { success: true, data: [] } });
       });
-      await waitFor(() => expect(held.length > 0 || answered() === notesRowStep / 2).toBe(true));
+      await waitFor(() => expect(held.length > 0 || answered() === shownCount).toBe(true));
     }
-    await waitFor(() =>
-      expect(Object.keys(store.getState().threads.reactions)).toHaveLength(notesRowStep / 2),
-    );
     expect(mostAtOnce).toBe(reactionRequestsAtOnce);
-    expect(api.requests.filter((r) => r.url.endsWith('/reactions'))).toHaveLength(notesRowStep / 2);
+    expect(api.requests.filter((r) => r.url.endsWith('/reactions'))).toHaveLength(shownCount);
 
-    // Scrolled near the end: the next step shows, and its reactions are asked for.
+    // Scrolled near the gap: the next step shows, and its reactions are asked for.
     act(() => FakeIntersectionObserver.near());
-    expect(shownThreads()).toBe(notesRowStep);
-    expect(screen.getByText('Text c0')).toBeInTheDocument();
+    expect(shownThreads()).toBe(shownCount + notesRowStep / 2);
+    expect(screen.getByText(`Text c${notesRowStep / 2}`)).toBeInTheDocument();
     expect(screen.queryByText(`Text c${notesRowStep}`)).toBeNull();
     await waitFor(() => expect(held).toHaveLength(reactionRequestsAtOnce));
 

@@ -22,11 +22,12 @@ import { setloadingStatus } from '../../../data/threads/threadsSlice';
 import { threadThunks } from '../../../data/threads/threadThunks';
 import { CommentComposer } from './CommentComposer';
 import {
-  firstRows,
   foldedText,
   ownReaction,
   reactionSummary,
+  shownRows,
   threadsByActivity,
+  type ShownThread,
 } from './notesModel';
 
 const EmojiPicker = lazy(() => import('./EmojiPicker'));
@@ -68,6 +69,9 @@ interface HoverAction {
 /** Rows (thread headers and comments) the list shows at first and adds each time its end comes near. */
 export const notesRowStep = 60;
 
+/** Rows of the most recent activity a long list always shows at its end. */
+export const notesTailRows = 10;
+
 /** Reaction requests the panel keeps in flight at most. */
 export const reactionRequestsAtOnce = 4;
 
@@ -101,13 +105,16 @@ export function NotesPanel() {
   const [rowCount, setRowCount] = useState({ resourceId, rows: notesRowStep });
   const rows = rowCount.resourceId === resourceId ? rowCount.rows : notesRowStep;
   const sorted = useMemo(() => threadsByActivity(threads), [threads]);
-  const { shown, more } = useMemo(
+  const { head, tail, more } = useMemo(
     () =>
-      typeof IntersectionObserver === 'undefined'
-        ? firstRows(sorted, Infinity)
-        : firstRows(sorted, rows),
+      shownRows(
+        sorted,
+        typeof IntersectionObserver === 'undefined' ? Infinity : rows,
+        notesTailRows,
+      ),
     [sorted, rows],
   );
+  const shown = useMemo(() => [...head, ...tail], [head, tail]);
 
   useEffect(() => {
     const marker = moreMarker.current;
@@ -418,6 +425,38 @@ export function NotesPanel() {
     );
   };
 
+  const renderThread = ({ thread, comments }: ShownThread) => (
+    <div key={thread.id} className="hub-right-panel-thread">
+      <div className="hub-right-panel-thread-header">
+        <div className="hub-right-panel-thread-header-actions">
+          <Tooltip title="View on map">
+            <button
+              type="button"
+              className="hub-right-panel-view-on-map-link"
+              aria-label="View on map"
+              onClick={() => viewOnMap(thread.id)}
+            >
+              <LocationSearchingIcon sx={{ fontSize: 16 }} />
+            </button>
+          </Tooltip>
+          {!!currentUser?.id && thread.createdBy === currentUser.id && (
+            <Tooltip title="Delete thread">
+              <IconButton
+                size="small"
+                className="hub-right-panel-thread-delete-btn"
+                aria-label="Delete thread"
+                onClick={() => setDeletion({ kind: 'thread', id: thread.id })}
+              >
+                <DeleteOutlineIcon sx={{ fontSize: 18 }} />
+              </IconButton>
+            </Tooltip>
+          )}
+        </div>
+      </div>
+      {comments.map((comment) => renderComment(thread, comment))}
+    </div>
+  );
+
   return (
     <div className="hub-right-panel-main">
       <div className="hub-right-panel-content" ref={content}>
@@ -425,39 +464,12 @@ export function NotesPanel() {
           {sorted.length === 0 ? (
             <p className="hub-right-panel-empty">No notes yet</p>
           ) : (
-            shown.map(({ thread, comments }) => (
-              <div key={thread.id} className="hub-right-panel-thread">
-                <div className="hub-right-panel-thread-header">
-                  <div className="hub-right-panel-thread-header-actions">
-                    <Tooltip title="View on map">
-                      <button
-                        type="button"
-                        className="hub-right-panel-view-on-map-link"
-                        aria-label="View on map"
-                        onClick={() => viewOnMap(thread.id)}
-                      >
-                        <LocationSearchingIcon sx={{ fontSize: 16 }} />
-                      </button>
-                    </Tooltip>
-                    {!!currentUser?.id && thread.createdBy === currentUser.id && (
-                      <Tooltip title="Delete thread">
-                        <IconButton
-                          size="small"
-                          className="hub-right-panel-thread-delete-btn"
-                          aria-label="Delete thread"
-                          onClick={() => setDeletion({ kind: 'thread', id: thread.id })}
-                        >
-                          <DeleteOutlineIcon sx={{ fontSize: 18 }} />
-                        </IconButton>
-                      </Tooltip>
-                    )}
-                  </div>
-                </div>
-                {comments.map((comment) => renderComment(thread, comment))}
-              </div>
-            ))
+            <>
+              {head.map(renderThread)}
+              {more && <div ref={moreMarker} className="hub-right-panel-more" aria-hidden="true" />}
+              {tail.map(renderThread)}
+            </>
           )}
-          {more && <div ref={moreMarker} className="hub-right-panel-more" aria-hidden="true" />}
         </div>
         <CommentComposer
           replyingToThreadId={replyTarget}

@@ -51,6 +51,36 @@ export function firstRows(
   return { shown, more: false };
 }
 
+const rowsOf = (threads: readonly ShownThread[]) =>
+  threads.reduce((sum, { comments }) => sum + 1 + comments.length, 0);
+
+/**
+ * The rows a long list shows: its first `headRows` rows and its last
+ * `tailRows` ones (the most recent activity, just above the composer), a
+ * thread's header and each of its comments counting one row; `more` tells
+ * whether rows between the two are left out.
+ */
+export function shownRows(
+  threads: readonly Thread[],
+  headRows: number,
+  tailRows: number,
+): { head: ShownThread[]; tail: ShownThread[]; more: boolean } {
+  const { shown: head, more } = firstRows(threads, headRows);
+  if (!more) return { head, tail: [], more: false };
+  const tail: ShownThread[] = [];
+  let left = tailRows;
+  for (let i = threads.length - 1; i >= head.length && left > 0; i -= 1) {
+    const thread = threads[i]!;
+    left -= 1;
+    const comments = commentsByDate(thread.comments);
+    const taken = comments.length <= left ? comments : comments.slice(comments.length - left);
+    left -= taken.length;
+    tail.unshift({ thread, comments: taken });
+  }
+  const total = threads.reduce((sum, thread) => sum + 1 + (thread.comments?.length ?? 0), 0);
+  return { head, tail, more: rowsOf(head) + rowsOf(tail) < total };
+}
+
 /** The text a comment shows: whole, or its first 200 characters when folded. */
 export function foldedText(
   text: string,
