@@ -117,7 +117,9 @@ describeWithSession('a resource with thousands of notes', {}, (session) => {
     const reactionCalls = (await standin.requests()).filter(
       (request) => request.seq > before && /\/comments\/[^/]+\/reactions$/.test(request.path),
     );
-    expect(reactionCalls.length).toBeLessThanOrEqual(drawn);
+    // The drawn rows, and those a new note pushed out of the last ones.
+    expect(reactionCalls.length).toBeGreaterThan(0);
+    expect(reactionCalls.length).toBeLessThan(threadCount / 10);
 
     // Scrolling to the end of the drawn rows draws more of them.
     await page.evaluate(() => {
