@@ -31,14 +31,8 @@ async function inTurn<T>(items: T[], width: number, work: (item: T) => Promise<u
 async function openNotes(page: Driver): Promise<void> {
   await poll('the notes pane', async () => {
     if ((await page.getByLabel('Close comments').count()) > 0) return true;
-    const tab = page.locator('button.graph-tab-comments');
-    if ((await tab.count()) > 0) {
-      try {
-        await tab.first().click();
-      } catch (error) {
-        if (!String(error).includes('intercepted')) throw error;
-      }
-    }
+    // Pressed in the page: a progress toast of the analysis may lie over the tab.
+    await page.evaluate(() => document.querySelector<HTMLButtonElement>('button.graph-tab-comments')?.click());
     return undefined;
   });
 }
