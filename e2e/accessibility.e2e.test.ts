@@ -28,14 +28,19 @@ describeWithSession('accessibility of the foundation screens (axe, WCAG 2.1 AA)'
 
     const screens = [
       { path: '/', ready: () => page.getByPlaceholder('Search or create space...').waitFor() },
-      { path: '/help', ready: () => page.getByRole('button', { name: /^Open guide: / }).first().waitFor() },
+      {
+        path: '/help',
+        ready: () => page.getByRole('button', { name: /^Open guide: / }).first().waitFor(),
+        // The guide titles sit among the page's headings in order.
+        alsoRules: ['heading-order'],
+      },
       { path: '/settings', ready: () => page.getByRole('navigation', { name: 'Main' }).waitFor() },
     ];
     for (const screen of screens) {
       await page.goto(`${pageOrigin}${screen.path}`);
       await screen.ready();
       await page.waitForNetworkIdle();
-      expect({ path: screen.path, violations: await accessibilityViolations(page, allowed) }).toEqual({
+      expect({ path: screen.path, violations: await accessibilityViolations(page, allowed, screen.alsoRules) }).toEqual({
         path: screen.path,
         violations: [],
       });

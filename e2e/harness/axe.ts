@@ -23,14 +23,17 @@ export interface AxeAllowance {
 
 /**
  * The serious and critical WCAG 2.1 A/AA violations on the page as it is
- * now, one entry per element, less the allowed ones.
+ * now, one entry per element, less the allowed ones; with `alsoRules`, every
+ * violation of those further rules too, whatever its impact (such as
+ * "heading-order", a moderate best practice).
  */
 export async function accessibilityViolations(
   driver: Driver,
   allowed: AxeAllowance[] = [],
+  alsoRules: string[] = [],
 ): Promise<AxeViolation[]> {
   if (!(await driver.evaluate(() => 'axe' in window))) await driver.addScript(axeSource);
-  return driver.evaluate(async (allowed) => {
+  return driver.evaluate(async ({ allowed, alsoRules }) => {
     type Result = {
       violations: Array<{
         id: string;
@@ -43,12 +46,18 @@ export async function accessibilityViolations(
       runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
       resultTypes: ['violations'],
     });
+    const further =
+      alsoRules.length > 0
+        ? (await axe.run(document, { runOnly: { type: 'rule', values: alsoRules }, resultTypes: ['violations'] }))
+            .violations
+        : [];
     const isAllowed = (rule: string, target: string) => {
       const element = document.querySelector(target);
       return allowed.some((allowance) => allowance.rule === rule && element?.matches(allowance.selector) === true);
     };
     return result.violations
       .filter((violation) => violation.impact === 'serious' || violation.impact === 'critical')
+      .concat(further)
       .flatMap((violation) =>
         violation.nodes
           .filter((node) => !isAllowed(violation.id, node.target.join(' ')))
@@ -59,5 +68,5 @@ export async function accessibilityViolations(
             summary: node.failureSummary ?? '',
           })),
       );
-  }, allowed);
+  }, { allowed, alsoRules });
 }

@@ -19,7 +19,7 @@ describe('appStore', () => {
       'memory',
     ]);
     expect(state.user).toEqual({ currentUser: null, isLoading: false, error: null });
-    expect(state.exercise).toEqual({ error: null });
+    expect(state.exercise).toEqual({ loading: false, exercises: {}, error: null });
     expect(state.billing.subscription).toBeNull();
     expect(state.spaces.pagination).toEqual({ page: 1, limit: 100, total: 0, totalPages: 1 });
     expect(state.autoAnalyze).toEqual({ statusMap: {} });

@@ -9,7 +9,7 @@ function renderHelp(path: string) {
 }
 
 const cards = () => screen.queryAllByRole('button', { name: /^Open guide: / });
-const title = () => screen.getByRole('heading', { level: 1 });
+const title = () => screen.getByRole('heading', { level: 5 });
 
 describe('the help centre', () => {
   it.each([

@@ -93,12 +93,12 @@ export default function HelpCenterPage() {
               >
                 <ArrowBack />
               </IconButton>
-              <Typography variant="h5" component="h1" className="help-center-main-title">
+              <Typography variant="h5" component="h5" className="help-center-main-title">
                 {shownGuide.title}
               </Typography>
             </>
           ) : (
-            <Typography variant="h5" component="h1" className="help-center-main-title">
+            <Typography variant="h5" component="h5" className="help-center-main-title">
               {category.title || 'Help Center'}
             </Typography>
           )}

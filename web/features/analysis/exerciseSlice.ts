@@ -1,6 +1,7 @@
 import { createSlice } from '@reduxjs/toolkit';
 import toast from 'react-hot-toast';
 import { failureText } from '../../app/api/failures';
+import type { MemoryPost } from '../../data/records';
 import {
   deleteExercise,
   deleteFailedText,
@@ -13,11 +14,14 @@ import {
  * learning memory; this slice only tells the user how a change went.
  */
 export interface ExerciseState {
+  loading: boolean;
+  /** The lessons of the open resource keyed by branch ("branch_" and the branch index). */
+  exercises: Record<string, MemoryPost[]>;
   /** The text of the last failed change, null after a success. */
   error: string | null;
 }
 
-const initialState: ExerciseState = { error: null };
+const initialState: ExerciseState = { loading: false, exercises: {}, error: null };
 
 const exerciseSlice = createSlice({
   name: 'exercise',

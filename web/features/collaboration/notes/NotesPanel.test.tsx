@@ -352,6 +352,34 @@ describe('the notes panel', () => {
     await user.click(dialog.getByRole('button', { name: 'Delete' }));
     await waitFor(() => expect(sent('DELETE').map((r) => r.url)).toEqual(['/comments/c1']));
   });
+
+  it('grows the edit field with its text from 2 to 8 rows', async () => {
+    // jsdom lays nothing out: a text area's scroll height stands for 20 px per line here.
+    const scrollHeight = vi
+      .spyOn(HTMLTextAreaElement.prototype, 'scrollHeight', 'get')
+      .mockImplementation(function (this: HTMLTextAreaElement) {
+        return 20 * this.value.split('\n').length;
+      });
+    try {
+      await openPanel([thread('t1', [comment('c1', '2026-01-01T00:00:00Z', 'one line')])]);
+      const mine = document.querySelector<HTMLElement>('.hub-right-panel-msg')!;
+      fireEvent.mouseEnter(mine);
+      fireEvent.click(within(mine).getByRole('button', { name: 'Edit' }));
+      const edit = screen.getByLabelText('Edit comment');
+      for (const [lines, height] of [
+        [1, '40px'],
+        [2, '40px'],
+        [5, '100px'],
+        [8, '160px'],
+        [12, '160px'],
+      ] as const) {
+        fireEvent.change(edit, { target: { value: Array(lines).fill('line').join('\n') } });
+        await waitFor(() => expect(edit.style.height).toBe(height));
+      }
+    } finally {
+      scrollHeight.mockRestore();
+    }
+  });
 });
 
 /** Stands for the browser's observer: the test says when the end of the list comes near. */

@@ -3,7 +3,7 @@ import DeleteOutlineIcon from '@mui/icons-material/DeleteOutline';
 import EditIcon from '@mui/icons-material/Edit';
 import LocationSearchingIcon from '@mui/icons-material/LocationSearching';
 import ReplyIcon from '@mui/icons-material/Reply';
-import { IconButton, Tooltip, Typography } from '@mui/material';
+import { IconButton, TextareaAutosize, Tooltip, Typography } from '@mui/material';
 import { formatDistanceToNow } from 'date-fns';
 import {
   lazy,
@@ -342,10 +342,11 @@ export function NotesPanel() {
           </div>
           {editing ? (
             <div className="hub-right-panel-comment-edit">
-              <textarea
+              <TextareaAutosize
                 className="hub-right-panel-input hub-right-panel-note-edit-input"
                 aria-label="Edit comment"
-                rows={2}
+                minRows={2}
+                maxRows={8}
                 autoFocus
                 value={editText}
                 onChange={(event) => setEditText(event.target.value)}

@@ -491,6 +491,7 @@ export function ResourcePreview({
         }}
       >
         <Tabs
+          className="content-preview-tabs"
           value={activeTab}
           aria-label="Preview panel"
           slotProps={{ indicator: { style: { display: 'none' } } }}
