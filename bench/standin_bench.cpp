@@ -167,6 +167,15 @@ int main(int argc, char** argv)
         done / elapsed, clients, done.load(), failed.load(), percentile(all, 0.50), percentile(all, 0.99));
 
     // One analysis: subscribe first, as the workspace does, then analyze.
+    // The stream is opened at the signed address that the session is given.
+    auto address = c.Post(
+        ("/api/v1/resources/" + last_resource + "/analysis-progress/address").c_str(), auth, "", "application/json");
+    if (!address || address->status != 200) {
+        std::fprintf(stderr, "no progress stream address\n");
+        return 1;
+    }
+    std::string stream_url = Json::parse(address->body)["data"]["url"];
+    std::string stream_target = stream_url.substr(stream_url.find("/api/v1/"));
     std::atomic<bool> open { false };
     Clock::time_point first_message {}, last_message {};
     int messages = 0;
@@ -174,7 +183,8 @@ int main(int argc, char** argv)
     std::thread reader([&] {
         httplib::Client stream("127.0.0.1", running.port);
         stream.set_read_timeout(60, 0);
-        stream.Get(("/api/v1/resources/" + last_resource + "/analysis-progress").c_str(), httplib::Headers {},
+        stream.Get(
+            stream_target.c_str(), httplib::Headers {},
             [&](const httplib::Response&) {
                 open = true;
                 return true;

@@ -34,9 +34,10 @@ void run_steps(Scheduler& scheduler, std::shared_ptr<std::vector<Step>> steps, s
 }
 
 struct SubscriberState {
-    std::string resource_id;
+    StreamSubscriber subscriber;
     std::optional<StreamFault> fault;
     std::shared_ptr<ProgressHub::Run> run;
+    bool run_allowed { false };
     bool initialized { false };
     uint64_t generation_seen { 0 };
     size_t next { 0 };
@@ -99,16 +100,22 @@ void ProgressHub::reset_stream_counts()
     m_counts.opened = 0;
 }
 
-Reply ProgressHub::attach(httplib::Response& res, std::string const& resource_id, std::optional<StreamFault> fault)
+Reply ProgressHub::attach(httplib::Response& res, StreamSubscriber subscriber, std::optional<StreamFault> fault)
 {
     auto state = std::make_shared<SubscriberState>();
-    state->resource_id = resource_id;
+    state->subscriber = std::move(subscriber);
     state->fault = fault;
     state->idle_until = std::chrono::steady_clock::now() + m_limits.idle;
     {
         std::lock_guard lock(m_mutex);
+        // A reader's own share is checked first: one reader (however many
+        // connections they open) never brings the others to the total.
+        auto held = m_open_by_reader.find(state->subscriber.reader);
+        if (held != m_open_by_reader.end() && held->second >= m_limits.max_open_per_reader)
+            return Reply::error(429, "Too many progress streams are open for this reader");
         if (m_counts.open >= m_limits.max_open)
             return Reply::error(503, "Too many progress streams are open");
+        ++m_open_by_reader[state->subscriber.reader];
         ++m_counts.open;
         ++m_counts.opened;
         m_counts.peak = std::max(m_counts.peak, m_counts.open);
@@ -119,6 +126,9 @@ Reply ProgressHub::attach(httplib::Response& res, std::string const& resource_id
             return;
         state->counted_off = true;
         --m_counts.open;
+        auto held = m_open_by_reader.find(state->subscriber.reader);
+        if (held != m_open_by_reader.end() && --held->second <= 0)
+            m_open_by_reader.erase(held);
     };
     res.status = 200;
     res.set_header("Cache-Control", "no-cache");
@@ -135,14 +145,16 @@ Reply ProgressHub::attach(httplib::Response& res, std::string const& resource_id
         if (dropping())
             return false;
         std::unique_lock lock(m_mutex);
-        auto& channel = m_channels[state->resource_id];
+        auto& channel = m_channels[state->subscriber.resource_id];
+        auto const& reader = state->subscriber.reader;
         if (!state->initialized) {
             state->initialized = true;
             state->generation_seen = channel.generation;
-            // A finished run whose end nobody has seen yet is replayed (the
-            // automatic runner subscribes after the analysis was started);
-            // one already delivered is stale, so wait for the next analyze.
-            if (channel.current && !(channel.current->finished && channel.current->delivered))
+            // A finished run whose end this reader has not seen yet is
+            // replayed (the automatic runner subscribes after the analysis
+            // was started); one they were sent already is stale, so wait for
+            // the next analyze. What others were sent does not matter.
+            if (channel.current && !(channel.current->finished && channel.current->delivered_to.contains(reader)))
                 state->run = channel.current;
         }
         while (!state->run) {
@@ -170,6 +182,20 @@ Reply ProgressHub::attach(httplib::Response& res, std::string const& resource_id
                 return sink.write(k_keep_alive, sizeof k_keep_alive - 1);
             }
         }
+        // Access is asked again before a run is shown: it may have been
+        // taken away while the stream waited.
+        if (!state->run_allowed) {
+            lock.unlock();
+            bool allowed = !state->subscriber.may_read || state->subscriber.may_read();
+            lock.lock();
+            if (!allowed) {
+                count_off();
+                lock.unlock();
+                sink.done();
+                return true;
+            }
+            state->run_allowed = true;
+        }
         auto run = state->run;
         for (;;) {
             if (m_shutdown) {
@@ -192,7 +218,7 @@ Reply ProgressHub::attach(httplib::Response& res, std::string const& resource_id
                 if (last) {
                     {
                         std::lock_guard relock(m_mutex);
-                        run->delivered = true;
+                        run->delivered_to.insert(reader);
                     }
                     sink.done();
                 }
@@ -278,7 +304,8 @@ void Scheduler::loop()
 AnalysisEngine::AnalysisEngine(Database& db, const Settings& settings)
     : m_db(db)
     , m_settings(settings)
-    , m_hub(StreamLimits { settings.max_streams, std::chrono::seconds(settings.stream_idle_seconds) })
+    , m_hub(StreamLimits {
+          settings.max_streams, settings.max_streams_per_reader, std::chrono::seconds(settings.stream_idle_seconds) })
 {
 }
 
@@ -501,14 +528,14 @@ void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
     run_steps(m_scheduler, steps, 0);
 }
 
-Reply AnalysisEngine::open_stream(httplib::Response& res, std::string const& resource_id)
+Reply AnalysisEngine::open_stream(httplib::Response& res, StreamSubscriber subscriber)
 {
     auto fault = m_faults ? m_faults->take_stream_fault() : std::nullopt;
     if (fault && fault->kind == StreamFault::Kind::NeverOpen) {
         m_hub.hold(fault->hold_ms);
         return Reply::error(503, "Progress stream unavailable");
     }
-    return m_hub.attach(res, resource_id, fault);
+    return m_hub.attach(res, std::move(subscriber), fault);
 }
 
 } // namespace qv::standin

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <queue>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,11 +40,22 @@ public:
 // Whether a published message is the last of its run.
 enum class RunEnd { Continues, Final };
 
-// How many progress streams may be open at once, and how long one waits for
-// a run to begin before it ends.
+// How many progress streams may be open at once, in all and for one reader,
+// and how long one waits for a run to begin before it ends.
 struct StreamLimits {
     int max_open { 256 };
+    int max_open_per_reader { 32 };
     std::chrono::milliseconds idle { 30000 };
+};
+
+// One reader's stream of a resource. `reader` names whose share of the
+// streams it takes and who has seen a run's end; `may_read` is asked again
+// before the stream follows a run, so a reader who lost access since the
+// stream opened is shown nothing more.
+struct StreamSubscriber {
+    std::string resource_id;
+    std::string reader;
+    std::function<bool()> may_read;
 };
 
 // The per-resource log of progress messages. A run is one scripted analysis;
@@ -52,23 +64,26 @@ struct StreamLimits {
 class ProgressHub {
 public:
     explicit ProgressHub(StreamLimits limits)
-        : m_limits(limits)
+        : m_limits(std::move(limits))
     {
     }
 
     struct Run {
         std::vector<std::string> events;
         bool finished { false };
-        bool delivered { false };
+        // The readers to whom the run's final message went.
+        std::set<std::string> delivered_to;
     };
 
     std::shared_ptr<Run> begin_run(const std::string& resource_id);
     void publish(std::shared_ptr<Run> const& run, Json const& event, RunEnd end);
 
     // Streams one subscriber on the response until the run has ended, the
-    // client has gone, no run began within the idle limit or the hub shuts
-    // down. Answers 503 instead when the most streams are already open.
-    Reply attach(httplib::Response& res, std::string const& resource_id, std::optional<StreamFault> fault);
+    // client has gone, no run began within the idle limit, the reader may no
+    // longer read the resource or the hub shuts down. Answers 429 instead
+    // when the reader holds the most streams one reader may, and 503 when
+    // the most streams are open in all.
+    Reply attach(httplib::Response& res, StreamSubscriber subscriber, std::optional<StreamFault> fault);
 
     // Waits (for the stalled-stream fault) until the time passes or the hub
     // shuts down.
@@ -100,6 +115,7 @@ private:
     std::condition_variable m_changed;
     std::map<std::string, Channel> m_channels;
     StreamCounts m_counts;
+    std::map<std::string, int> m_open_by_reader;
     bool m_shutdown { false };
 };
 
@@ -153,7 +169,7 @@ public:
     void shutdown();
     // Streams the progress of the resource's analysis runs on the response
     // (or answers why not).
-    Reply open_stream(httplib::Response& res, std::string const& resource_id);
+    Reply open_stream(httplib::Response& res, StreamSubscriber subscriber);
 
 private:
     struct Stored {

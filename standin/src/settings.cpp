@@ -23,6 +23,7 @@ const char* const k_usage = R"(Usage: qv-standin [options]
   --password-iterations N     PBKDF2 iterations for new passwords (default 600000)
   --max-connections N         requests answered at once, a thread each (default 1024)
   --max-streams N             progress streams open at once (default 256)
+  --max-streams-per-reader N  of those, open at once for one user or one visitor's address (default 32)
   --stream-idle-seconds N     a stream with no analysis run ends after this long (default 30)
 )";
 
@@ -128,6 +129,9 @@ SettingsResult parse_settings(const std::vector<std::string>& args, const EnvLoo
                 return bad("needs a number of at least 16");
         } else if (arg == "--max-streams") {
             if (!value(v) || !parse_number(v, s.max_streams, 1))
+                return bad("needs a number of at least 1");
+        } else if (arg == "--max-streams-per-reader") {
+            if (!value(v) || !parse_number(v, s.max_streams_per_reader, 1))
                 return bad("needs a number of at least 1");
         } else if (arg == "--stream-idle-seconds") {
             if (!value(v) || !parse_number(v, s.stream_idle_seconds, 1))

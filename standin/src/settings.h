@@ -42,6 +42,10 @@ struct Settings {
     int head_timeout_ms { 10000 };
     // Progress streams open at once; one more is answered 503.
     int max_streams { 256 };
+    // Of those, the most that one signed-in user, or the anonymous visitors
+    // from one network address, may hold at once; one more is answered 429.
+    // A crowd of visitors then cannot take the streams of signed-in users.
+    int max_streams_per_reader { 32 };
     // A stream whose resource has no analysis run ends after this long, so a
     // page that never sends its analyze call does not hold it for ever. It is
     // longer than a page takes between opening a stream and starting the run.

@@ -34,7 +34,7 @@ protected:
         auto started = server.call(
             "POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=" + force, who.token);
         EXPECT_EQ(started.status, 200) << started.body.dump();
-        auto events = server.read_stream(resource);
+        auto events = server.read_stream(resource, who.token);
         EXPECT_EQ(events.back()["status"], "completed");
         for (auto const& event : events) {
             if (event.value("type", "") == "signal" && event.value("status", "") == "completed")
@@ -196,7 +196,7 @@ protected:
                     ann.token)
                 .status,
             200);
-        for (auto const& event : server.read_stream(resource)) {
+        for (auto const& event : server.read_stream(resource, ann.token)) {
             if (event.value("type", "") == "signal" && event.value("status", "") == "completed")
                 analysis = event["analysisResult"]["analysis_id"];
         }

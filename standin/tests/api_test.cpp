@@ -32,7 +32,7 @@ protected:
                     ann.token)
                 .status,
             200);
-        ASSERT_EQ(server.read_stream(resource).back()["status"], "completed");
+        ASSERT_EQ(server.read_stream(resource, ann.token).back()["status"], "completed");
     }
 
     TestServer server;
@@ -283,7 +283,7 @@ TEST_F(Api, an_analysed_resource_offers_its_memory_map_edits_extraction_and_coun
             server.call("POST", "/api/v1/spaces/" + id + "/analyze?resourceId=" + rid + "&forceUpdate=false", ann.token)
                 .status,
             200);
-        auto events = server.read_stream(rid);
+        auto events = server.read_stream(rid, ann.token);
         analysis_id = events[0]["analysisResult"]["analysis_id"];
     }
     Json edit = { { "spaceId", id }, { "analysis_id", analysis_id },

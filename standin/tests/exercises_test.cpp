@@ -33,7 +33,7 @@ protected:
                           ann.token)
                       .status,
             200);
-        ASSERT_EQ(server.read_stream(resource_id).back()["status"], "completed");
+        ASSERT_EQ(server.read_stream(resource_id, ann.token).back()["status"], "completed");
     }
 
     Json posts(std::string const& section = "branch_0")

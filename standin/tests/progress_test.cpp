@@ -1,5 +1,7 @@
 #include "test_server.h"
 
+#include "stream_tickets.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,8 +53,8 @@ protected:
 TEST_F(ProgressStream, a_subscriber_that_connects_before_the_analyze_call_gets_the_whole_script)
 {
     std::promise<void> opened;
-    auto reader
-        = std::async(std::launch::async, [&] { return server.read_stream(resource, [&] { opened.set_value(); }); });
+    auto reader = std::async(
+        std::launch::async, [&] { return server.read_stream(resource, owner.token, [&] { opened.set_value(); }); });
     ASSERT_EQ(opened.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     auto answer = analyze();
     ASSERT_EQ(answer.status, 200) << answer.body.dump();
@@ -76,18 +78,18 @@ TEST_F(ProgressStream, a_subscriber_that_connects_after_the_analysis_ended_gets_
 {
     ASSERT_EQ(analyze().status, 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(statuses(server.read_stream(resource)), k_full_script);
+    EXPECT_EQ(statuses(server.read_stream(resource, owner.token)), k_full_script);
 }
 
 TEST_F(ProgressStream, analyzing_an_analysed_resource_again_sends_its_results_at_once)
 {
     ASSERT_EQ(analyze().status, 200);
-    auto first = server.read_stream(resource);
+    auto first = server.read_stream(resource, owner.token);
     ASSERT_EQ(statuses(first), k_full_script);
 
     std::promise<void> opened;
-    auto reader
-        = std::async(std::launch::async, [&] { return server.read_stream(resource, [&] { opened.set_value(); }); });
+    auto reader = std::async(
+        std::launch::async, [&] { return server.read_stream(resource, owner.token, [&] { opened.set_value(); }); });
     opened.get_future().wait();
     ASSERT_EQ(analyze().status, 200);
     auto again = reader.get();
@@ -101,7 +103,7 @@ TEST_F(ProgressStream, an_injected_analysis_failure_ends_the_stream_with_failed_
     ASSERT_EQ(
         server.call("POST", "/__test/analysis/fail", {}, Json { { "error", "Could not read the page" } }).status, 200);
     ASSERT_EQ(analyze().status, 200);
-    auto events = server.read_stream(resource);
+    auto events = server.read_stream(resource, owner.token);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back()["status"], "failed");
     EXPECT_EQ(events.back()["error"], "Could not read the page");
@@ -112,7 +114,7 @@ TEST_F(ProgressStream, a_dropped_stream_is_cut_after_the_given_number_of_message
     ASSERT_EQ(server.call("POST", "/__test/progress/drop", {}, Json { { "afterEvents", 2 } }).status, 200);
     ASSERT_EQ(analyze().status, 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(server.read_stream(resource).size(), 2u);
+    EXPECT_EQ(server.read_stream(resource, owner.token).size(), 2u);
 }
 
 TEST_F(ProgressStream, a_stalled_stream_sends_no_headers_until_it_gives_up)
@@ -120,17 +122,14 @@ TEST_F(ProgressStream, a_stalled_stream_sends_no_headers_until_it_gives_up)
     ASSERT_EQ(server.call("POST", "/__test/progress/stall", {}, Json { { "holdMs", 300 } }).status, 200);
     auto start = std::chrono::steady_clock::now();
     bool opened = false;
-    server.read_stream(resource, [&] { opened = true; });
+    server.read_stream(resource, owner.token, [&] { opened = true; });
     EXPECT_FALSE(opened);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
 }
 
-TEST_F(ProgressStream, an_unknown_resource_has_no_stream)
+TEST_F(ProgressStream, an_unknown_resource_has_no_stream_address)
 {
-    auto c = server.client();
-    auto r = c->Get("/api/v1/resources/00000000000000000000000000000000/analysis-progress");
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 404);
+    EXPECT_EQ(server.stream_address("00000000000000000000000000000000", owner.token).status, 404);
 }
 
 TEST_F(ProgressStream, many_waiting_streams_do_not_starve_ordinary_calls)
@@ -149,7 +148,8 @@ TEST_F(ProgressStream, many_waiting_streams_do_not_starve_ordinary_calls)
     std::atomic<int> open { 0 };
     std::vector<std::future<std::vector<Json>>> readers;
     for (const auto& id : ids)
-        readers.push_back(std::async(std::launch::async, [&, id] { return server.read_stream(id, [&] { ++open; }); }));
+        readers.push_back(
+            std::async(std::launch::async, [&, id] { return server.read_stream(id, owner.token, [&] { ++open; }); }));
     for (int i = 0; i < 200 && open < 20; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(open.load(), 20);
@@ -162,6 +162,291 @@ TEST_F(ProgressStream, many_waiting_streams_do_not_starve_ordinary_calls)
             "POST", "/api/v1/spaces/" + other + "/analyze?resourceId=" + id + "&forceUpdate=false", owner.token);
     for (auto& r : readers)
         EXPECT_EQ(r.get().back()["status"], "completed");
+}
+
+// Ann keeps a space with one resource and invites Bob; Carol is signed in
+// but not invited; a visitor has no session.
+class StreamReaders : public ::testing::Test {
+protected:
+    static Settings settings()
+    {
+        auto s = TestServer::fast_settings();
+        // A stream that waits for nothing ends soon, so a reader who is
+        // shown nothing is seen to be.
+        s.stream_idle_seconds = 10;
+        return s;
+    }
+
+    void SetUp() override
+    {
+        ann = server.sign_up("ann@example.test", "Ann");
+        bob = server.sign_up("bob@example.test", "Bob");
+        carol = server.sign_up("carol@example.test", "Carol");
+        space = server.create_space(ann, "Ann's notes", { "https://example.com/one", "https://example.com/two" });
+        auto listed = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"];
+        resource = listed[0]["id"];
+        other_resource = listed[1]["id"];
+        share(false);
+    }
+
+    void share(bool is_public)
+    {
+        auto shared = server.call("POST", "/api/v1/spaces/" + space + "/share", ann.token,
+            Json { { "sharingSetting",
+                { { "isPublic", is_public }, { "sharedUsers", { "bob@example.test" } },
+                    { "sharedTeams", Json::array() } } } });
+        ASSERT_EQ(shared.status, 200) << shared.body.dump();
+        share_token = server.call("GET", "/api/v1/spaces/" + space, ann.token).body.value("publicToken", "");
+    }
+
+    Answer analyze(Account const& who)
+    {
+        return server.call(
+            "POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false", who.token);
+    }
+
+    // The target of a stream address given to the session (or, without one,
+    // to the share token); empty when none is given.
+    std::string target(std::string const& token, std::string const& share = {}, std::string const& id = {})
+    {
+        auto address = server.stream_address(id.empty() ? resource : id, token, share);
+        if (address.status != 200)
+            return {};
+        return TestServer::local_target(address.body["data"]["url"]);
+    }
+
+    // Opens a stream at the target on its own thread and waits until it is
+    // open; the future answers what it read.
+    std::future<TestServer::StreamRead> open_at(std::string const& at)
+    {
+        auto opened = std::make_shared<std::promise<void>>();
+        auto ready = opened->get_future();
+        auto reader = std::async(std::launch::async,
+            [this, at, opened] { return server.read_stream_at(at, [opened] { opened->set_value(); }); });
+        EXPECT_EQ(ready.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the stream did not open";
+        return reader;
+    }
+
+    TestServer server { settings() };
+    Account ann, bob, carol;
+    std::string space, resource, other_resource, share_token;
+};
+
+TEST_F(StreamReaders, only_a_reader_of_the_resource_gets_a_stream_address)
+{
+    struct Case {
+        char const* who;
+        std::string token;
+        std::string share;
+        int status;
+    };
+    std::vector<Case> cases {
+        { "the owner", ann.token, {}, 200 },
+        { "an invitee", bob.token, {}, 200 },
+        { "a signed-in outsider", carol.token, {}, 403 },
+        { "a visitor of a private space", {}, {}, 404 },
+        { "a visitor with a made-up share token", {}, "made-up", 404 },
+        { "a header that is no session", "not-a-session", {}, 401 },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(server.stream_address(resource, c.token, c.share).status, c.status) << c.who;
+}
+
+TEST_F(StreamReaders, a_stream_opens_only_at_a_valid_signed_address_of_its_own_resource)
+{
+    auto own = target(ann.token);
+    ASSERT_FALSE(own.empty());
+    auto other = target(ann.token, {}, other_resource);
+    ASSERT_FALSE(other.empty());
+    std::string bare = "/api/v1/resources/" + resource + "/analysis-progress";
+    auto ticket_of = [](std::string const& at) { return at.substr(at.find("ticket=") + 7); };
+    std::string ticket = ticket_of(own);
+    std::string tampered = ticket;
+    tampered[2] = tampered[2] == 'A' ? 'B' : 'A';
+
+    struct Case {
+        char const* what;
+        std::string at;
+    };
+    std::vector<Case> refused {
+        { "no ticket at all", bare },
+        { "an empty ticket", bare + "?ticket=" },
+        { "a ticket without its signature", bare + "?ticket=" + ticket.substr(0, ticket.find('.')) },
+        { "a ticket whose payload was changed", bare + "?ticket=" + tampered },
+        { "another resource's ticket", bare + "?ticket=" + ticket_of(other) },
+    };
+    for (auto const& c : refused) {
+        auto read = server.read_stream_at(c.at);
+        EXPECT_EQ(read.status, 403) << c.what;
+        EXPECT_TRUE(read.events.empty()) << c.what;
+    }
+    // The genuine address still works after all that.
+    auto reader = open_at(own);
+    ASSERT_EQ(analyze(ann).status, 200);
+    EXPECT_EQ(statuses(reader.get().events), k_full_script);
+}
+
+TEST_F(StreamReaders, a_removed_invitee_gets_no_address_and_sees_no_run_of_the_resource)
+{
+    auto waiting = open_at(target(bob.token));
+    auto unused = target(bob.token);
+    ASSERT_FALSE(unused.empty());
+    ASSERT_EQ(server
+                  .call("DELETE", "/api/v1/spaces/" + space + "/shared-users", ann.token,
+                      Json { { "email", "bob@example.test" } })
+                  .status,
+        200);
+
+    EXPECT_EQ(server.stream_address(resource, bob.token).status, 403);
+    EXPECT_EQ(server.read_stream_at(unused).status, 403) << "an address given before the removal";
+
+    auto owners = open_at(target(ann.token));
+    ASSERT_EQ(analyze(ann).status, 200);
+    EXPECT_EQ(statuses(owners.get().events), k_full_script);
+    EXPECT_TRUE(waiting.get().events.empty()) << "the stream Bob opened before he was removed";
+}
+
+TEST_F(StreamReaders, every_open_stream_gets_every_message_of_a_run)
+{
+    share(true);
+    std::vector<std::future<TestServer::StreamRead>> readers;
+    readers.push_back(open_at(target(ann.token)));
+    readers.push_back(open_at(target(ann.token)));
+    readers.push_back(open_at(target(bob.token)));
+    readers.push_back(open_at(target({}, share_token)));
+    ASSERT_EQ(analyze(ann).status, 200);
+    for (auto& reader : readers)
+        EXPECT_EQ(statuses(reader.get().events), k_full_script);
+}
+
+TEST_F(StreamReaders, a_finished_run_is_replayed_to_each_reader_whoever_read_it_first)
+{
+    share(true);
+    ASSERT_EQ(analyze(ann).status, 200);
+    // The visitor connects after the run began and reads it to its end first.
+    auto visitor = server.read_stream_at(target({}, share_token));
+    ASSERT_EQ(statuses(visitor.events), k_full_script);
+    EXPECT_EQ(statuses(server.read_stream(resource, bob.token)), k_full_script);
+    EXPECT_EQ(statuses(server.read_stream(resource, ann.token)), k_full_script);
+}
+
+TEST_F(StreamReaders, a_visitor_follows_a_public_space_only_while_it_stays_public)
+{
+    share(true);
+    ASSERT_FALSE(share_token.empty());
+    auto given = target({}, share_token);
+    ASSERT_FALSE(given.empty());
+    EXPECT_EQ(server.stream_address(resource, {}, "wrong-token").status, 404);
+    EXPECT_EQ(server.stream_address(resource, {}).status, 404);
+
+    share(false);
+    EXPECT_EQ(server.stream_address(resource, {}, share_token).status, 404);
+    EXPECT_EQ(server.read_stream_at(given).status, 404) << "an address given while the space was public";
+}
+
+TEST(StreamReaderLimits, one_reader_at_their_limit_leaves_the_other_readers_theirs)
+{
+    auto settings = TestServer::fast_settings();
+    settings.max_streams = 20;
+    settings.max_streams_per_reader = 3;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    auto bob = server.sign_up("bob@example.test", "Bob");
+    auto space = server.create_space(ann, "Crowded", { "https://example.com/crowded" });
+    std::string resource = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"][0]["id"];
+    ASSERT_EQ(server
+                  .call("POST", "/api/v1/spaces/" + space + "/share", ann.token,
+                      Json { { "sharingSetting",
+                          { { "isPublic", true }, { "sharedUsers", { "bob@example.test" } },
+                              { "sharedTeams", Json::array() } } } })
+                  .status,
+        200);
+    std::string share_token = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["publicToken"];
+    auto target = [&](std::string const& token, std::string const& share) {
+        auto address = server.stream_address(resource, token, share);
+        EXPECT_EQ(address.status, 200) << address.body.dump();
+        return TestServer::local_target(address.body["data"].value("url", ""));
+    };
+
+    struct Reader {
+        char const* who;
+        std::string token;
+        std::string share;
+    };
+    std::vector<Reader> readers { { "the anonymous visitors", {}, share_token }, { "Ann", ann.token, {} },
+        { "Bob", bob.token, {} } };
+    std::atomic<int> open { 0 };
+    std::vector<std::future<TestServer::StreamRead>> streams;
+    for (auto const& reader : readers) {
+        for (int i = 0; i < 3; ++i) {
+            auto at = target(reader.token, reader.share);
+            streams.push_back(
+                std::async(std::launch::async, [&, at] { return server.read_stream_at(at, [&] { ++open; }); }));
+        }
+    }
+    for (int i = 0; i < 1000 && open < 9; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(open.load(), 9);
+    for (auto const& reader : readers)
+        EXPECT_EQ(server.read_stream_at(target(reader.token, reader.share)).status, 429) << reader.who;
+
+    ASSERT_EQ(server
+                  .call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false",
+                      ann.token)
+                  .status,
+        200);
+    for (auto& stream : streams)
+        EXPECT_EQ(statuses(stream.get().events), k_full_script);
+    // Ended streams give their places back.
+    for (int i = 0; i < 500 && server.call("GET", "/__test/streams").body["open"] != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto again = target({}, share_token);
+    std::promise<void> reopened;
+    auto next
+        = std::async(std::launch::async, [&] { return server.read_stream_at(again, [&] { reopened.set_value(); }); });
+    ASSERT_EQ(reopened.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    server.call(
+        "POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false", ann.token);
+    EXPECT_EQ(next.get().status, 200);
+}
+
+TEST(StreamTickets, a_ticket_holds_only_for_its_resource_its_key_and_its_minute)
+{
+    StreamTickets tickets("key one");
+    StreamTicket given { "resource-1", StreamTicket::Holder::Visitor, "127.0.0.1", StreamTickets::share_digest("share"),
+        1000 };
+    std::string text = tickets.issue(given);
+    auto held = tickets.verify(text, "resource-1", 1000);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->holder, StreamTicket::Holder::Visitor);
+    EXPECT_EQ(held->holder_id, "127.0.0.1");
+    EXPECT_EQ(held->share_digest, StreamTickets::share_digest("share"));
+    EXPECT_NE(held->share_digest, StreamTickets::share_digest("other"));
+
+    struct Case {
+        char const* what;
+        StreamTickets const* checker;
+        std::string text;
+        char const* resource;
+        int64_t now;
+    };
+    StreamTickets other_key("key two");
+    StreamTicket user = given;
+    user.holder = StreamTicket::Holder::User;
+    std::string as_user = tickets.issue(user);
+    // The user's payload under the visitor's signature.
+    std::string swapped = as_user.substr(0, as_user.find('.')) + text.substr(text.find('.'));
+    std::vector<Case> refused {
+        { "after it expired", &tickets, text, "resource-1", 1001 },
+        { "for another resource", &tickets, text, "resource-2", 1000 },
+        { "signed with another key", &other_key, text, "resource-1", 1000 },
+        { "with another payload under its signature", &tickets, swapped, "resource-1", 1000 },
+        { "without a signature", &tickets, text.substr(0, text.find('.')), "resource-1", 1000 },
+        { "with a part too many", &tickets, text + ".x", "resource-1", 1000 },
+        { "empty", &tickets, "", "resource-1", 1000 },
+    };
+    for (auto const& c : refused)
+        EXPECT_FALSE(c.checker->verify(c.text, c.resource, c.now)) << c.what;
 }
 
 TEST(AutomaticAnalysis, links_beyond_the_daily_limit_are_reported_skipped_and_not_analysed)
@@ -196,7 +481,7 @@ TEST(AutomaticAnalysis, links_beyond_the_daily_limit_are_reported_skipped_and_no
     // Accepted resources are analysed and their streams replay the script;
     // skipped ones stay unanalysed.
     auto accepted = second.body["autoAnalyzeIds"][0].get<std::string>();
-    EXPECT_EQ(server.read_stream(accepted).back()["status"], "completed");
+    EXPECT_EQ(server.read_stream(accepted, owner.token).back()["status"], "completed");
     auto skipped = second.body["autoAnalyzeSkippedResourceIds"][0].get<std::string>();
     auto summaries = server.call("GET", "/api/v1/user/" + owner.id + "/resources?page=1&limit=50", owner.token);
     for (const auto& row : summaries.body["data"]) {
@@ -268,12 +553,13 @@ TEST(TestControl, counts_the_progress_streams_open_now_and_at_most_since_the_res
     std::atomic<int> open { 0 };
     std::vector<std::future<std::vector<Json>>> readers;
     for (const auto& id : ids)
-        readers.push_back(std::async(std::launch::async, [&, id] { return server.read_stream(id, [&] { ++open; }); }));
+        readers.push_back(
+            std::async(std::launch::async, [&, id] { return server.read_stream(id, owner.token, [&] { ++open; }); }));
     for (int i = 0; i < 500 && open < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(open.load(), 3);
     ASSERT_EQ(server.call("POST", "/__test/progress/stall", {}, Json { { "holdMs", 100 } }).status, 200);
-    server.read_stream(ids[0]);
+    server.read_stream(ids[0], owner.token);
     EXPECT_EQ(counts(), (Json { { "open", 3 }, { "peak", 3 }, { "opened", 3 } }));
 
     for (const auto& id : ids)
@@ -310,7 +596,7 @@ TEST(ProgressStreamLimits, a_stream_whose_resource_never_gets_a_run_ends_after_t
     auto space = server.create_space(owner, "Idle", { "https://example.com/idle" });
     std::string resource = server.call("GET", "/api/v1/spaces/" + space, owner.token).body["resources"][0]["id"];
     auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(server.read_stream(resource).empty());
+    EXPECT_TRUE(server.read_stream(resource, owner.token).empty());
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::milliseconds(900));
     EXPECT_LT(took, std::chrono::seconds(5));
@@ -321,13 +607,15 @@ TEST(ProgressStreamLimits, two_hundred_idle_streams_leave_other_calls_prompt_and
 {
     auto settings = TestServer::fast_settings();
     settings.max_streams = 200;
+    settings.max_streams_per_reader = 200;
     TestServer server(settings);
     auto owner = server.sign_up("crowd@example.test");
+    auto other = server.sign_up("other@example.test");
     auto space = server.create_space(owner, "Crowd", { "https://example.com/crowd" });
     std::string resource = server.call("GET", "/api/v1/spaces/" + space, owner.token).body["resources"][0]["id"];
     std::vector<std::future<std::vector<Json>>> readers;
     for (int i = 0; i < 200; ++i)
-        readers.push_back(std::async(std::launch::async, [&] { return server.read_stream(resource); }));
+        readers.push_back(std::async(std::launch::async, [&] { return server.read_stream(resource, owner.token); }));
     for (int i = 0; i < 500 && server.call("GET", "/__test/streams").body["open"] != 200; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(server.call("GET", "/__test/streams").body["open"], 200);
@@ -335,9 +623,14 @@ TEST(ProgressStreamLimits, two_hundred_idle_streams_leave_other_calls_prompt_and
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + owner.id + "?viewMode=all", owner.token).status, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
-    auto extra = server.client()->Get("/api/v1/resources/" + resource + "/analysis-progress");
-    ASSERT_TRUE(extra);
-    EXPECT_EQ(extra->status, 503);
+    // Beyond the total, anyone's next stream is refused.
+    server.call("POST", "/api/v1/spaces/" + space + "/share", owner.token,
+        Json { { "sharingSetting",
+            { { "isPublic", false }, { "sharedUsers", { "other@example.test" } },
+                { "sharedTeams", Json::array() } } } });
+    auto address = server.stream_address(resource, other.token);
+    ASSERT_EQ(address.status, 200) << address.body.dump();
+    EXPECT_EQ(server.read_stream_at(TestServer::local_target(address.body["data"]["url"])).status, 503);
 
     // One analyze call ends them all with the whole script.
     server.call(
@@ -367,13 +660,19 @@ TEST_F(ProgressStream, the_public_page_starts_analyses_without_a_session_only_on
     // A header that is no valid session is refused, not taken for a visitor.
     EXPECT_EQ(server.call("POST", path, "not-a-session").status, 401);
 
+    // The visitor follows the run at the address that the share link gets.
+    std::string share_token = server.call("GET", "/api/v1/spaces/" + space, owner.token).body["publicToken"];
+    auto address = server.stream_address(resource, {}, share_token);
+    ASSERT_EQ(address.status, 200) << address.body.dump();
     std::promise<void> opened;
-    auto reader
-        = std::async(std::launch::async, [&] { return server.read_stream(resource, [&] { opened.set_value(); }); });
+    auto reader = std::async(std::launch::async, [&] {
+        return server.read_stream_at(
+            TestServer::local_target(address.body["data"]["url"]), [&] { opened.set_value(); });
+    });
     ASSERT_EQ(opened.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     auto answer = server.call("POST", path);
     ASSERT_EQ(answer.status, 200) << answer.body.dump();
-    EXPECT_EQ(statuses(reader.get()), k_full_script);
+    EXPECT_EQ(statuses(reader.get().events), k_full_script);
     // A visitor never forces a new analysis.
     EXPECT_EQ(
         server.call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=true").status,

@@ -168,29 +168,59 @@ std::string TestServer::create_space(
     return a.body.value("id", "");
 }
 
-std::vector<Json> TestServer::read_stream(const std::string& resource_id, const std::function<void()>& on_open) const
+Answer TestServer::stream_address(
+    const std::string& resource_id, const std::string& token, const std::string& share_token) const
+{
+    std::string path = "/api/v1/resources/" + resource_id + "/analysis-progress/address";
+    if (!share_token.empty())
+        path += "?token=" + share_token;
+    return call("POST", path, token);
+}
+
+std::string TestServer::local_target(const std::string& url)
+{
+    auto scheme = url.find("://");
+    auto start = scheme == std::string::npos ? std::string::npos : url.find('/', scheme + 3);
+    return start == std::string::npos ? url : url.substr(start);
+}
+
+TestServer::StreamRead TestServer::read_stream_at(const std::string& target, const std::function<void()>& on_open) const
 {
     auto c = client();
     std::string buffer;
-    std::vector<Json> events;
-    c->Get(("/api/v1/resources/" + resource_id + "/analysis-progress").c_str(), httplib::Headers {},
+    StreamRead read;
+    c->Get(
+        target.c_str(), httplib::Headers {},
         [&](const httplib::Response& res) {
+            read.status = res.status;
             if (res.status == 200 && on_open)
                 on_open();
             return true;
         },
         [&](const char* data, size_t length) {
+            if (read.status != 200)
+                return true;
             buffer.append(data, length);
             size_t end;
             while ((end = buffer.find("\n\n")) != std::string::npos) {
                 std::string block = buffer.substr(0, end);
                 buffer.erase(0, end + 2);
                 if (block.rfind("data: ", 0) == 0)
-                    events.push_back(Json::parse(block.substr(6)));
+                    read.events.push_back(Json::parse(block.substr(6)));
             }
             return true;
         });
-    return events;
+    return read;
+}
+
+std::vector<Json> TestServer::read_stream(
+    const std::string& resource_id, const std::string& token, const std::function<void()>& on_open) const
+{
+    auto address = stream_address(resource_id, token);
+    EXPECT_EQ(address.status, 200) << address.body.dump();
+    if (address.status != 200)
+        return {};
+    return read_stream_at(local_target(address.body["data"]["url"].get<std::string>()), on_open).events;
 }
 
 } // namespace qv::standin::testing

@@ -69,9 +69,24 @@ public:
     // came back before the server closed it or `wait` passed.
     std::string exchange(std::string const& request, std::chrono::milliseconds wait) const;
 
-    // Reads a whole progress stream (until the server ends it); `on_open`
-    // runs once the headers have arrived.
-    std::vector<Json> read_stream(const std::string& resource_id, const std::function<void()>& on_open = {}) const;
+    // Asks for the address of a resource's progress stream as the page does:
+    // with a session token, or without one and with a share token.
+    Answer stream_address(
+        const std::string& resource_id, const std::string& token, const std::string& share_token = {}) const;
+    // The path and query of an address on this server.
+    static std::string local_target(const std::string& url);
+
+    struct StreamRead {
+        int status { 0 };
+        std::vector<Json> events;
+    };
+    // Reads a whole progress stream at the target (until the server ends
+    // it); `on_open` runs once the headers of a 200 have arrived.
+    StreamRead read_stream_at(const std::string& target, const std::function<void()>& on_open = {}) const;
+    // The same for the stream of a resource, at the address the session
+    // token is given; no events when it is given none.
+    std::vector<Json> read_stream(
+        const std::string& resource_id, const std::string& token, const std::function<void()>& on_open = {}) const;
 
 private:
     TempDir m_dir;
