@@ -69,7 +69,8 @@ class ScriptedStream implements ProgressStream {
 }
 
 const client = createAnalysisProgressClient({
-  baseUrl: 'http://127.0.0.1:1/api/v1',
+  requestAddress: (resourceId) =>
+    Promise.resolve(`http://127.0.0.1:1/api/v1/resources/${resourceId}/analysis-progress?ticket=t`),
   openStream: () => new ScriptedStream(),
 });
 

@@ -93,7 +93,9 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
     // Saved links are analysed as they are added; the run's stream ends with its last result.
     const analysed = await api('POST', `/spaces/${spaceId}/analyze?resourceId=${resourceId}&forceUpdate=false`);
     expect(analysed.status).toBe(200);
-    await (await fetch(`${session.standin.origin}/api/v1/resources/${resourceId}/analysis-progress`)).text();
+    const address = await api<{ data: { url: string } }>('POST', `/resources/${resourceId}/analysis-progress/address`);
+    expect(address.status).toBe(200);
+    await (await fetch(address.body.data.url)).text();
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, email, 'Learner', password);
     await page.getByText('Login successful!').waitFor();

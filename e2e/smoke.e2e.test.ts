@@ -25,21 +25,26 @@ describeWithChromiumSession('the served web client', (session) => {
       })
     ).json()) as { id: string; resources: Array<{ id: string }> };
     const resourceId = space.resources[0]!.id;
+    // The page's event-stream reader sends no session: the stream opens at the signed address the session is given.
+    const address = (await (
+      await fetch(`${standin.origin}/api/v1/resources/${resourceId}/analysis-progress/address`, { method: 'POST', headers: auth })
+    ).json()) as { data: { url: string } };
+    expect(address.data.url.startsWith(`${compiledServicesOrigin}/api/v1/resources/${resourceId}/analysis-progress?ticket=`)).toBe(true);
 
     const { page } = session.browser;
     await page.goto(`${pageOrigin}/`);
     await page.evaluate(
-      ([base, id]) => {
+      ([url]) => {
         const w = window as unknown as { progress: string[] };
         w.progress = [];
-        const source = new EventSource(`${base}/api/v1/resources/${id}/analysis-progress`);
+        const source = new EventSource(url);
         source.onmessage = (event) => {
           const message = JSON.parse(event.data as string) as { status: string; hasFollowUp?: boolean };
           w.progress.push(message.status);
           if (message.status === 'failed' || (message.status === 'completed' && !message.hasFollowUp)) source.close();
         };
       },
-      [compiledServicesOrigin, resourceId] as const,
+      [address.data.url] as const,
     );
     await expect.poll(async () => (await standin.requests()).some((r) => r.path.endsWith('/analysis-progress'))).toBe(true);
     await fetch(`${standin.origin}/api/v1/spaces/${space.id}/analyze?resourceId=${resourceId}&forceUpdate=false`, { method: 'POST', headers: auth });

@@ -1,4 +1,28 @@
 import type { ProgressStream } from '../data/analysis/analysisProgressClient';
+import type { FakeAnswer, FakeAnswerer } from './fakeApi';
+
+/** The signed stream address that the fake back end gives for a resource. */
+export function fakeStreamAddress(resourceId: string): string {
+  return `https://api.example.test/api/v1/resources/${encodeURIComponent(resourceId)}/analysis-progress?ticket=t-${encodeURIComponent(resourceId)}`;
+}
+
+const addressRequest = /^\/resources\/([^/?]+)\/analysis-progress\/address(?:\?|$)/;
+
+/**
+ * Answers the REST client's requests for progress stream addresses as the
+ * back end does, and leaves every other request to `other`.
+ */
+export function withStreamAddresses(other: FakeAnswerer = () => undefined): FakeAnswerer {
+  return (request) => {
+    const asked = request.method === 'POST' ? addressRequest.exec(request.url) : null;
+    if (!asked) return other(request);
+    const answer: FakeAnswer = {
+      status: 200,
+      body: { success: true, data: { url: fakeStreamAddress(decodeURIComponent(asked[1]!)) } },
+    };
+    return answer;
+  };
+}
 
 /**
  * An EventSource stand-in that the test drives by hand. Like the browser's,

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { apiBaseUrl } from '../../app/settings';
-import { FakeEventSource, settle } from '../../test/fakeEventSource';
+import { apiClient } from '../../app/api/apiClient';
+import { FakeEventSource, fakeStreamAddress, settle } from '../../test/fakeEventSource';
 import {
   analysisProgressClient,
   connectFailureText,
@@ -9,13 +9,19 @@ import {
   isFinalProgressEvent,
 } from './analysisProgressClient';
 
+const requestAddress = vi.fn((resourceId: string, _token?: string | null) =>
+  Promise.resolve(fakeStreamAddress(resourceId)),
+);
+
 const client = createAnalysisProgressClient({
-  baseUrl: 'https://api.example.test/api/v1',
+  requestAddress,
   openStream: (url) => new FakeEventSource(url),
 });
 
-function subscribe(onEvent = vi.fn(), onDrop = vi.fn()) {
+/** Subscribes and waits until the stream is created at its address. */
+async function subscribe(onEvent = vi.fn(), onDrop = vi.fn()) {
   const opened = client.subscribeToProgress('r 1/x', onEvent, { onDrop });
+  await settle();
   const source = FakeEventSource.instances.at(-1)!;
   return { opened, source, onEvent, onDrop };
 }
@@ -23,22 +29,35 @@ function subscribe(onEvent = vi.fn(), onDrop = vi.fn()) {
 beforeEach(() => {
   vi.useFakeTimers();
   FakeEventSource.reset();
+  requestAddress.mockClear();
 });
 
 afterEach(() => {
   vi.useRealTimers();
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
 });
 
 describe('subscribeToProgress', () => {
-  it('opens the stream of the resource under the API base, with the id as one path segment', () => {
-    subscribe();
+  it('opens the stream at the address that the back end gives for the resource', async () => {
+    await subscribe();
+    expect(requestAddress.mock.calls).toEqual([['r 1/x', undefined]]);
     expect(FakeEventSource.instances.map((source) => source.url)).toEqual([
-      'https://api.example.test/api/v1/resources/r%201%2Fx/analysis-progress',
+      fakeStreamAddress('r 1/x'),
     ]);
   });
 
-  it("uses the page's EventSource on the configured API base by default, without credentials", () => {
+  it('asks for the address with the share token of a public page', async () => {
+    void client.subscribeToProgress('r1', () => undefined, { accessToken: 'share-1' });
+    await settle();
+    expect(requestAddress.mock.calls).toEqual([['r1', 'share-1']]);
+  });
+
+  it("by default asks through the REST client and opens the page's EventSource there, without credentials", async () => {
+    const address = 'http://127.0.0.1:8790/api/v1/resources/r1/analysis-progress?ticket=t1';
+    const post = vi
+      .spyOn(apiClient, 'post')
+      .mockResolvedValue({ data: { success: true, data: { url: address } } });
     const opened: { url: string; init: unknown }[] = [];
     vi.stubGlobal(
       'EventSource',
@@ -50,13 +69,35 @@ describe('subscribeToProgress', () => {
       },
     );
     void analysisProgressClient.subscribeToProgress('r1', () => undefined);
-    expect(opened).toEqual([
-      { url: `${apiBaseUrl}/resources/r1/analysis-progress`, init: undefined },
-    ]);
+    await settle();
+    expect(post.mock.calls).toEqual([['/resources/r1/analysis-progress/address']]);
+    expect(opened).toEqual([{ url: address, init: undefined }]);
+  });
+
+  it('rejects with the connection failure and opens nothing when no address is given', async () => {
+    requestAddress.mockRejectedValueOnce(new Error('403'));
+    await expect(client.subscribeToProgress('r1', () => undefined)).rejects.toThrow(
+      connectFailureText,
+    );
+    expect(FakeEventSource.instances).toHaveLength(0);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('counts the connect limit from the call: an address that comes later opens nothing', async () => {
+    let give: (url: string) => void = () => undefined;
+    requestAddress.mockReturnValueOnce(new Promise((resolve) => (give = resolve)));
+    const outcome = expect(client.subscribeToProgress('r1', () => undefined)).rejects.toThrow(
+      connectTimeoutText,
+    );
+    vi.advanceTimersByTime(10_000);
+    await outcome;
+    give(fakeStreamAddress('r1'));
+    await settle();
+    expect(FakeEventSource.instances).toHaveLength(0);
   });
 
   it('resolves once the stream is open with a function that closes it', async () => {
-    const { opened, source } = subscribe();
+    const { opened, source } = await subscribe();
     source.emitOpen();
     const close = await opened;
     expect(source.closed).toBe(false);
@@ -65,7 +106,7 @@ describe('subscribeToProgress', () => {
   });
 
   it('rejects with the connection failure and closes the stream when it fails before opening', async () => {
-    const { opened, source, onDrop } = subscribe();
+    const { opened, source, onDrop } = await subscribe();
     source.emitError();
     await expect(opened).rejects.toThrow(connectFailureText);
     expect(source.closed).toBe(true);
@@ -74,7 +115,7 @@ describe('subscribeToProgress', () => {
   });
 
   it('rejects with "Connection timeout" and closes the stream when it has not opened within 10 s', async () => {
-    const { opened, source } = subscribe();
+    const { opened, source } = await subscribe();
     const outcome = expect(opened).rejects.toThrow(connectTimeoutText);
     vi.advanceTimersByTime(9_999);
     expect(source.closed).toBe(false);
@@ -84,7 +125,7 @@ describe('subscribeToProgress', () => {
   });
 
   it('settles only once: an open stream is not timed out later', async () => {
-    const { opened, source } = subscribe();
+    const { opened, source } = await subscribe();
     source.emitOpen();
     vi.advanceTimersByTime(60_000);
     await expect(opened).resolves.toBeTypeOf('function');
@@ -93,7 +134,7 @@ describe('subscribeToProgress', () => {
   });
 
   it('hands every parsed message to the receiver and ignores what does not parse', async () => {
-    const { opened, source, onEvent } = subscribe();
+    const { opened, source, onEvent } = await subscribe();
     source.emitOpen();
     await opened;
     source.emit({ status: 'extraction', percent: 10 });
@@ -111,7 +152,7 @@ describe('subscribeToProgress', () => {
     const onEvent = vi.fn(() => {
       throw new Error('view gone');
     });
-    const { opened, source } = subscribe(onEvent);
+    const { opened, source } = await subscribe(onEvent);
     source.emitOpen();
     await opened;
     source.emit({ status: 'analysis', percent: 50 });
@@ -127,7 +168,7 @@ describe('subscribeToProgress', () => {
     ['"completed" with a follow-up', { status: 'completed', hasFollowUp: true }, false],
     ['progress', { status: 'visualization', percent: 90 }, false],
   ])('after %s the stream is closed: %s', async (_, message, closes) => {
-    const { opened, source, onEvent } = subscribe();
+    const { opened, source, onEvent } = await subscribe();
     source.emitOpen();
     await opened;
     source.emit(message);
@@ -138,7 +179,7 @@ describe('subscribeToProgress', () => {
   });
 
   it('closes a stream that drops after opening, so the browser does not reconnect it, and reports the drop', async () => {
-    const { opened, source, onDrop, onEvent } = subscribe();
+    const { opened, source, onDrop, onEvent } = await subscribe();
     source.emitOpen();
     await opened;
     source.emitError();
@@ -149,11 +190,11 @@ describe('subscribeToProgress', () => {
   });
 
   it('reports no drop for a stream that the caller or a final message closed', async () => {
-    const { opened, source, onDrop } = subscribe();
+    const { opened, source, onDrop } = await subscribe();
     source.emitOpen();
     (await opened)();
     source.onerror?.(new Event('error'));
-    const second = subscribe();
+    const second = await subscribe();
     second.source.emitOpen();
     await second.opened;
     second.source.emit({ status: 'completed' });
@@ -164,6 +205,7 @@ describe('subscribeToProgress', () => {
 
   it('rejects with the connection failure when the page cannot create a stream', async () => {
     const broken = createAnalysisProgressClient({
+      requestAddress,
       openStream: () => {
         throw new TypeError('EventSource is not defined');
       },
@@ -174,8 +216,11 @@ describe('subscribeToProgress', () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 
-  it('rejects a resource id that is not a path segment, opening nothing', async () => {
-    await expect(client.subscribeToProgress('..', () => undefined)).rejects.toThrow();
+  it('rejects a resource id that is not a path segment, asking for nothing and opening nothing', async () => {
+    const post = vi.spyOn(apiClient, 'post');
+    const own = createAnalysisProgressClient({ openStream: (url) => new FakeEventSource(url) });
+    await expect(own.subscribeToProgress('..', () => undefined)).rejects.toThrow();
+    expect(post).not.toHaveBeenCalled();
     expect(FakeEventSource.instances).toHaveLength(0);
     await settle();
   });

@@ -1,6 +1,5 @@
-import { pathSegment } from '../../app/api/apiClient';
-import { apiBaseUrl } from '../../app/settings';
 import type { AnalysisProgressEvent } from '../records';
+import { requestProgressStreamAddress } from './progressStreamAddress';
 
 /** The part of the page's EventSource that the client uses. */
 export interface ProgressStream {
@@ -17,6 +16,11 @@ export interface ProgressSubscriptionOptions {
    * messages will come.
    */
   onDrop?: () => void;
+  /**
+   * The share token of the public space whose page follows the run; the
+   * stream's address is asked for with it when there is no session.
+   */
+  accessToken?: string | null;
 }
 
 export type SubscribeToProgress = (
@@ -30,7 +34,8 @@ export interface AnalysisProgressClient {
 }
 
 export interface AnalysisProgressClientSettings {
-  baseUrl: string;
+  /** Answers the signed address of a resource's stream. */
+  requestAddress: (resourceId: string, accessToken?: string | null) => Promise<string>;
   openStream: (url: string) => ProgressStream;
   connectTimeoutMs: number;
 }
@@ -60,22 +65,15 @@ function parseMessage(data: unknown): AnalysisProgressEvent | null {
 export function createAnalysisProgressClient(
   settings: Partial<AnalysisProgressClientSettings> = {},
 ): AnalysisProgressClient {
-  const baseUrl = settings.baseUrl ?? apiBaseUrl;
-  // The stream carries no bearer token and no credentials: the resource id is all that names it.
+  const requestAddress = settings.requestAddress ?? requestProgressStreamAddress;
+  // The stream itself carries no bearer token and no credentials: its signed
+  // address is what admits it.
   const openStream = settings.openStream ?? ((url: string) => new EventSource(url));
   const connectTimeoutMs = settings.connectTimeoutMs ?? 10_000;
 
   const subscribeToProgress: SubscribeToProgress = (resourceId, onEvent, options = {}) =>
     new Promise((resolve, reject) => {
-      const url = `${baseUrl}/resources/${pathSegment(resourceId)}/analysis-progress`;
-      let source: ProgressStream;
-      try {
-        source = openStream(url);
-      } catch {
-        // A page without a usable event-stream reader cannot connect at all.
-        reject(new Error(connectFailureText));
-        return;
-      }
+      let source: ProgressStream | null = null;
       let settled = false;
       let closed = false;
 
@@ -83,7 +81,7 @@ export function createAnalysisProgressClient(
         if (closed) return;
         closed = true;
         clearTimeout(timer);
-        source.close();
+        source?.close();
       };
 
       const fail = (text: string) => {
@@ -92,6 +90,7 @@ export function createAnalysisProgressClient(
         reject(new Error(text));
       };
 
+      // The limit counts from the call: asking for the address is part of connecting.
       const timer = setTimeout(() => {
         if (!settled) fail(connectTimeoutText);
       }, connectTimeoutMs);
@@ -103,44 +102,69 @@ export function createAnalysisProgressClient(
         resolve(close);
       };
 
-      source.onopen = open;
-
-      source.onerror = () => {
+      const follow = (url: string) => {
+        // Closed by a time-out (or the caller) while the address was on its way.
         if (closed) return;
-        if (!settled) {
+        let stream: ProgressStream;
+        try {
+          stream = openStream(url);
+        } catch {
+          // A page without a usable event-stream reader cannot connect at all.
           fail(connectFailureText);
           return;
         }
-        // A drop after the stream opened: close it before the browser's own
-        // reconnect can start, and tell the subscriber that nothing more comes.
-        close();
-        try {
-          options.onDrop?.();
-        } catch {
-          // A subscriber's failure must not escape into the event source.
-        }
+        source = stream;
+
+        stream.onopen = open;
+
+        stream.onerror = () => {
+          if (closed) return;
+          if (!settled) {
+            fail(connectFailureText);
+            return;
+          }
+          // A drop after the stream opened: close it before the browser's own
+          // reconnect can start, and tell the subscriber that nothing more comes.
+          close();
+          try {
+            options.onDrop?.();
+          } catch {
+            // A subscriber's failure must not escape into the event source.
+          }
+        };
+
+        stream.onmessage = (event) => {
+          if (closed) return;
+          // A message proves the stream open, even if its open event went missing.
+          open();
+          const message = parseMessage(event.data);
+          if (!message) return;
+          // A final message closes the stream before it is handed on, so a
+          // subscriber that opens the next stream in its handler never holds
+          // one stream more than it counts.
+          if (isFinalProgressEvent(message)) close();
+          try {
+            onEvent(message);
+          } catch {
+            // A failing handler leaves the stream as the message decides.
+          }
+        };
       };
 
-      source.onmessage = (event) => {
-        if (closed) return;
-        // A message proves the stream open, even if its open event went missing.
-        open();
-        const message = parseMessage(event.data);
-        if (!message) return;
-        // A final message closes the stream before it is handed on, so a
-        // subscriber that opens the next stream in its handler never holds
-        // one stream more than it counts.
-        if (isFinalProgressEvent(message)) close();
-        try {
-          onEvent(message);
-        } catch {
-          // A failing handler leaves the stream as the message decides.
-        }
-      };
+      let asking: Promise<string>;
+      try {
+        asking = requestAddress(resourceId, options.accessToken);
+      } catch {
+        fail(connectFailureText);
+        return;
+      }
+      asking.then(follow, () => {
+        if (!settled) fail(connectFailureText);
+      });
     });
 
   return { subscribeToProgress };
 }
 
-/** The page's one progress client, on the API base of the REST client. */
+/** The page's one progress client; it asks for stream addresses through the REST client. */
 export const analysisProgressClient: AnalysisProgressClient = createAnalysisProgressClient();

@@ -1,6 +1,6 @@
 import { configureStore } from '@reduxjs/toolkit';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeEventSource, settle } from '../../test/fakeEventSource';
+import { FakeEventSource, fakeStreamAddress, settle } from '../../test/fakeEventSource';
 import {
   analysisProgressClient,
   createAnalysisProgressClient,
@@ -23,15 +23,13 @@ const toast = vi.hoisted(() => Object.assign(vi.fn(), { success: vi.fn(), error:
 vi.mock('react-hot-toast', () => ({ default: toast }));
 
 const fakeClient = createAnalysisProgressClient({
-  baseUrl: 'https://api.example.test/api/v1',
+  requestAddress: (resourceId) => Promise.resolve(fakeStreamAddress(resourceId)),
   openStream: (url) => new FakeEventSource(url),
 });
 
 /** Streams by resource id, in the order they were opened. */
 function streamOf(resourceId: string): FakeEventSource {
-  const source = FakeEventSource.instances.find((s) =>
-    s.url.endsWith(`/resources/${resourceId}/analysis-progress`),
-  );
+  const source = FakeEventSource.instances.find((s) => s.url === fakeStreamAddress(resourceId));
   if (!source) throw new Error(`no stream for ${resourceId}`);
   return source;
 }
@@ -82,11 +80,13 @@ describe('runAutoAnalysis', () => {
     expect(Object.values(selectAutoAnalyzeStatusMap(store.getState()))).toEqual(
       ids.map(() => ({ status: 'pending', progress: 0 })),
     );
+    await settle();
     expect(openIds()).toEqual(['r1', 'r2', 'r3', 'r4', 'r5']);
 
     FakeEventSource.open.forEach((s) => s.emitOpen());
     await settle();
     streamOf('r3').emit({ status: 'completed' });
+    await settle();
     expect(openIds()).toEqual(['r1', 'r2', 'r4', 'r5', 'r6']);
     FakeEventSource.open.forEach((s) => s.emitOpen());
     await settle();
@@ -107,6 +107,7 @@ describe('runAutoAnalysis', () => {
   it('moves a resource through its progress to the final state', async () => {
     const store = autoStore();
     void store.dispatch(runAutoAnalysis(['r1']));
+    await settle();
     const source = streamOf('r1');
     source.emitOpen();
     await settle();
@@ -139,6 +140,7 @@ describe('runAutoAnalysis', () => {
     async (_, end) => {
       const store = autoStore();
       void store.dispatch(runAutoAnalysis(ids.slice(0, 6)));
+      await settle();
       FakeEventSource.open.forEach((s) => s.emitOpen());
       await settle();
       streamOf('r2').emit({ status: 'analysis', percent: 30 });
@@ -149,6 +151,7 @@ describe('runAutoAnalysis', () => {
       });
       expect(streamOf('r2').closed).toBe(true);
       expect(streamOf('r2').reconnects).toBe(0);
+      await settle();
       expect(openIds()).toEqual(['r1', 'r3', 'r4', 'r5', 'r6']);
     },
   );
@@ -159,7 +162,9 @@ describe('runAutoAnalysis', () => {
   ])('marks a resource failed and starts the next one when its stream %s', async (_, fail) => {
     const store = autoStore();
     void store.dispatch(runAutoAnalysis(ids.slice(0, 6)));
+    await settle();
     fail(streamOf('r1'));
+    await settle();
     await settle();
     expect(selectAutoAnalyzeStatus(store.getState(), 'r1')).toEqual({
       status: 'failed',
@@ -208,10 +213,11 @@ describe('runAutoAnalysis', () => {
     expect(FakeEventSource.instances).toHaveLength(0);
   });
 
-  it('runs two batches side by side, each with up to five streams', () => {
+  it('runs two batches side by side, each with up to five streams', async () => {
     const store = autoStore();
     void store.dispatch(runAutoAnalysis(ids.slice(0, 6)));
     void store.dispatch(runAutoAnalysis(['b1', 'b2', 'b3', 'b4', 'b5', 'b6']));
+    await settle();
     expect(openIds()).toEqual(['r1', 'r2', 'r3', 'r4', 'r5', 'b1', 'b2', 'b3', 'b4', 'b5']);
   });
 });

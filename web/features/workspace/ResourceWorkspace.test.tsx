@@ -4,7 +4,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ViewType } from '../../data/analysis/views';
 import type { Resource, Space } from '../../data/records';
 import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';
-import { FakeEventSource, settle } from '../../test/fakeEventSource';
+import {
+  FakeEventSource,
+  fakeStreamAddress,
+  settle,
+  withStreamAddresses,
+} from '../../test/fakeEventSource';
 import { renderWithProviders } from '../../test/renderWithProviders';
 import { useAppSelector } from '../../app/hooks';
 import { createAppStore } from '../../app/store';
@@ -63,7 +68,15 @@ async function emit(message: Record<string, unknown>) {
 }
 
 /** The workspace as the space page hosts it: on the store's open space. */
-function Host({ view, isPublic }: { view: ViewType; isPublic?: boolean }) {
+function Host({
+  view,
+  isPublic,
+  accessToken,
+}: {
+  view: ViewType;
+  isPublic?: boolean;
+  accessToken?: string;
+}) {
   const current = useAppSelector((state) => state.spaces.currentSpace);
   return (
     <ResourceWorkspace
@@ -72,16 +85,22 @@ function Host({ view, isPublic }: { view: ViewType; isPublic?: boolean }) {
       viewType={view}
       setViewType={() => {}}
       isPublic={isPublic}
+      accessToken={accessToken}
     />
   );
 }
 
-function renderWorkspace(viewType: ViewType = 'mindmap', open: Space = space, isPublic = false) {
+function renderWorkspace(
+  viewType: ViewType = 'mindmap',
+  open: Space = space,
+  isPublic = false,
+  accessToken?: string,
+) {
   const store = createAppStore();
   store.dispatch(setCurrentSpace(open));
   const ui = (view: ViewType) => (
     <>
-      <Host view={view} isPublic={isPublic} />
+      <Host view={view} isPublic={isPublic} accessToken={accessToken} />
       <Toaster />
     </>
   );
@@ -114,8 +133,9 @@ describe('the analysis run of the workspace', () => {
     vi.stubGlobal('EventSource', FakeEventSource);
     FakeEventSource.reset();
     toast.remove();
-    api.answer = (request): FakeAnswer | undefined =>
-      request.url.includes('/analyze') ? { status: 200, body: { success: true } } : undefined;
+    api.answer = withStreamAddresses((request): FakeAnswer | undefined =>
+      request.url.includes('/analyze') ? { status: 200, body: { success: true } } : undefined,
+    );
   });
   afterEach(() => {
     vi.useRealTimers();
@@ -126,7 +146,7 @@ describe('the analysis run of the workspace', () => {
     const { store } = renderWorkspace();
     await flush();
     expect(FakeEventSource.open).toHaveLength(1);
-    expect(stream().url).toMatch(/\/resources\/r1\/analysis-progress$/);
+    expect(stream().url).toBe(fakeStreamAddress('r1'));
     expect(analyzeRequests()).toHaveLength(0);
     await started();
     expect(analyzeRequests().map((request) => request.url)).toEqual([
@@ -177,6 +197,28 @@ describe('the analysis run of the workspace', () => {
     });
     expect(statusText()).toBeUndefined();
     expect(screen.queryByText('Memory analysis completed!')).not.toBeInTheDocument();
+  });
+
+  it.each([
+    [
+      'a signed-in page asks with its session alone',
+      false,
+      '/resources/r1/analysis-progress/address',
+    ],
+    [
+      "a public space's page asks with its share token",
+      true,
+      '/resources/r1/analysis-progress/address?token=share-1',
+    ],
+  ])('opens the stream at the address the back end gives: %s', async (_, isPublic, asked) => {
+    renderWorkspace('mindmap', space, isPublic, 'share-1');
+    await flush();
+    expect(
+      api.requests
+        .filter((request) => request.url.includes('/analysis-progress/'))
+        .map((r) => r.url),
+    ).toEqual([asked]);
+    expect(stream().url).toBe(fakeStreamAddress('r1'));
   });
 
   it('starts no second run on a return to the map while one runs, and a new one after it finished', async () => {
@@ -244,8 +286,9 @@ describe('the analysis run of the workspace', () => {
   });
 
   it('a start that the back end refuses tells the user and leaves the workspace idle', async () => {
-    api.answer = (request) =>
-      request.url.includes('/analyze') ? { status: 500, body: {} } : undefined;
+    api.answer = withStreamAddresses((request) =>
+      request.url.includes('/analyze') ? { status: 500, body: {} } : undefined,
+    );
     renderWorkspace();
     await started();
     await flush();
@@ -295,10 +338,11 @@ describe('learning memory in the workspace', () => {
   beforeEach(() => {
     vi.stubGlobal('EventSource', FakeEventSource);
     FakeEventSource.reset();
-    api.answer = (request) =>
+    api.answer = withStreamAddresses((request) =>
       request.url.startsWith('/posts/space/')
         ? { status: 200, body: { success: true, data: sections } }
-        : undefined;
+        : undefined,
+    );
   });
   afterEach(() => vi.unstubAllGlobals());
 
@@ -328,10 +372,11 @@ describe('learning memory in the workspace', () => {
 
   it('reads the learning memory again once a run has produced it', async () => {
     let answer: Record<string, unknown> = {};
-    api.answer = (request) =>
+    api.answer = withStreamAddresses((request) =>
       request.url.startsWith('/posts/space/')
         ? { status: 200, body: { success: true, data: answer } }
-        : undefined;
+        : undefined,
+    );
     const { store } = renderWorkspace('mindmap', { ...space, resources: [counted] });
     await started();
     const fetches = () => api.requests.filter((r) => r.url.startsWith('/posts/space/')).length;

@@ -112,6 +112,7 @@ export default function ResourceWorkspace({
     space: userSpace,
     resourceId,
     viewType,
+    accessToken: isPublic ? accessToken : undefined,
   });
   const learning = useLearningMemory({
     space: userSpace,

@@ -63,6 +63,8 @@ export interface AnalysisRunInputs {
   space: Space | null;
   resourceId: string | undefined;
   viewType: ViewType;
+  /** The share token of a public space's page, with which its stream is asked for. */
+  accessToken?: string;
 }
 
 /**
@@ -72,7 +74,7 @@ export interface AnalysisRunInputs {
  * and stores finished results. Nothing that arrives after the workspace went
  * away changes anything.
  */
-export function useAnalysisRun({ space, resourceId, viewType }: AnalysisRunInputs) {
+export function useAnalysisRun({ space, resourceId, viewType, accessToken }: AnalysisRunInputs) {
   const dispatch = useAppDispatch();
   const [analysisState, setAnalysisState] = useState<AnalysisState>(initialAnalysisState);
   // Counts the learning-memory results of this workspace's runs: a resource's
@@ -178,6 +180,7 @@ export function useAnalysisRun({ space, resourceId, viewType }: AnalysisRunInput
       const close = await analysisProgressClient.subscribeToProgress(
         startedFor,
         handleProgressEvent,
+        accessToken ? { accessToken } : undefined,
       );
       if (!alive.current) {
         close();
@@ -206,6 +209,7 @@ export function useAnalysisRun({ space, resourceId, viewType }: AnalysisRunInput
     resourceId,
     viewType,
     hasResources,
+    accessToken,
     clearAnalysesNow,
     handleProgressEvent,
     dispatch,
