@@ -25,26 +25,27 @@ describeWithChromiumSession('the served web client', (session) => {
       })
     ).json()) as { id: string; resources: Array<{ id: string }> };
     const resourceId = space.resources[0]!.id;
-    // The page's event-stream reader sends no session: the stream opens at the signed address the session is given.
-    const address = (await (
-      await fetch(`${standin.origin}/api/v1/resources/${resourceId}/analysis-progress/address`, { method: 'POST', headers: auth })
-    ).json()) as { data: { url: string } };
-    expect(address.data.url.startsWith(`${compiledServicesOrigin}/api/v1/resources/${resourceId}/analysis-progress?ticket=`)).toBe(true);
 
     const { page } = session.browser;
     await page.goto(`${pageOrigin}/`);
+    // The page's event-stream reader sends no session: the page asks for the stream's signed address with it.
     await page.evaluate(
-      ([url]) => {
+      async ([base, id, token]) => {
         const w = window as unknown as { progress: string[] };
         w.progress = [];
-        const source = new EventSource(url);
+        const asked = await fetch(`${base}/api/v1/resources/${id}/analysis-progress/address`, {
+          method: 'POST',
+          headers: { Authorization: `Bearer ${token}` },
+        });
+        const { data } = (await asked.json()) as { data: { url: string } };
+        const source = new EventSource(data.url);
         source.onmessage = (event) => {
           const message = JSON.parse(event.data as string) as { status: string; hasFollowUp?: boolean };
           w.progress.push(message.status);
           if (message.status === 'failed' || (message.status === 'completed' && !message.hasFollowUp)) source.close();
         };
       },
-      [address.data.url] as const,
+      [compiledServicesOrigin, resourceId, account.sessionJwt] as const,
     );
     await expect.poll(async () => (await standin.requests()).some((r) => r.path.endsWith('/analysis-progress'))).toBe(true);
     await fetch(`${standin.origin}/api/v1/spaces/${space.id}/analyze?resourceId=${resourceId}&forceUpdate=false`, { method: 'POST', headers: auth });
