@@ -118,9 +118,13 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
     });
     await driver.getByRole('button', { name: 'Save' }).click();
     await driver.getByText('Update space successfully!').waitFor();
+    // Each save names the revision it was made on: the loaded one, then the one the first answer gave.
+    const [first, second] = puts.map((put) => (put.body as { revision: number }).revision);
+    expect(second).toBe(first! + 1);
     expect(puts.map((put) => put.body)).toEqual([
-      { title: 'Focus reading, renamed' },
+      { title: 'Focus reading, renamed', revision: first },
       {
+        revision: second,
         resources: [
           { title: 'New one', url: 'https://reach.example.test/new' },
           { title: 'http://localhost:9/private', url: 'http://localhost:9/private' },
@@ -148,6 +152,39 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
     await driver.getByText('Discard Unsaved Changes?').waitFor();
     await driver.getByRole('button', { name: 'Discard' }).click();
     await session.standin.reset();
+  });
+
+  it('refuses a save made on a space changed elsewhere, keeping the edits until a reload', async () => {
+    const driver = session.driver;
+    await driver.goto(`${pageOrigin}/open-space/${space.id}`);
+    await driver.getByRole('button', { name: 'Edit' }).click();
+    await driver.getByRole('heading', { name: 'Edit Space' }).waitFor();
+    await driver.getByLabel('Title of link 1', { exact: true }).fill('Mine');
+    // Another window adds a link meanwhile.
+    const elsewhere = await fetch(`${session.standin.origin}/api/v1/spaces/${space.id}/links`, {
+      method: 'PUT',
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+      body: JSON.stringify({
+        addMode: 'individual',
+        resources: [{ title: 'From elsewhere', url: 'https://articles.example.test/elsewhere' }],
+      }),
+    });
+    expect(elsewhere.ok).toBe(true);
+    await driver.getByRole('button', { name: 'Save' }).click();
+    await driver
+      .getByText('This space was changed elsewhere. Reload it to see the latest links, then save again.')
+      .waitFor();
+    expect(await driver.getByLabel('Title of link 1', { exact: true }).inputValue()).toBe('Mine');
+    const stored = (await (
+      await fetch(`${session.standin.origin}/api/v1/spaces/${space.id}`, {
+        headers: { Authorization: `Bearer ${token}` },
+      })
+    ).json()) as { resources: { title: string }[] };
+    expect(stored.resources.map((resource) => resource.title)).toContain('From elsewhere');
+    expect(stored.resources.map((resource) => resource.title)).not.toContain('Mine');
+    await driver.getByRole('button', { name: 'Cancel and close' }).click();
+    await driver.getByText('Discard Unsaved Changes?').waitFor();
+    await driver.getByRole('button', { name: 'Discard' }).click();
   });
 
   it('downloads the map as PNG and PDF and the highlights and questions as PDF, files that open', async () => {

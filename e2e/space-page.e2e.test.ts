@@ -209,6 +209,12 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
     await page.getByRole('heading', { name: 'Focus reading' }).waitFor();
     expect(await page.getByRole('button', { name: 'Share' }).count()).toBe(0);
     expect(await page.getByRole('button', { name: 'Edit' }).count()).toBe(0);
+    // Playlists are a member's: the visitor's gallery asks for none and has no playlist section.
+    const groups = await page.evaluate(() =>
+      Array.from(document.querySelectorAll('.resource-filter-sidebar-group-label')).map((label) => label.textContent),
+    );
+    expect(groups).toContain('Content types');
+    expect(groups).not.toContain('Playlists');
 
     const token = new URL(publicLink).searchParams.get('token')!;
     const [, second] = space.resources;
