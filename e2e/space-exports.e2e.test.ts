@@ -262,6 +262,26 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
           if (!seen.toasts.includes(status.textContent ?? '')) seen.toasts.push(status.textContent ?? '');
       }).observe(document.body, { subtree: true, childList: true, characterData: true });
     });
+    // A toast stands below the action bar: the buttons there stay in view and take clicks.
+    await driver.getByRole('button', { name: 'Copy options' }).click();
+    await driver.getByRole('menuitem', { name: 'Copy highlights' }).click();
+    await page.locator('[data-rht-toaster] [role="status"]').first().waitFor();
+    // The menu's backdrop fades out before the page under it takes clicks again.
+    const reachable = () =>
+      page.evaluate(() => {
+      const button = document.querySelector('[aria-label="Download options"]')!.getBoundingClientRect();
+      const toasts = Array.from(document.querySelectorAll('[data-rht-toaster] [role="status"]')).map((t) =>
+        t.getBoundingClientRect(),
+      );
+      const hit = document.elementFromPoint(button.left + button.width / 2, button.top + button.height / 2);
+      return {
+        clear: toasts.every((t) => t.top >= button.bottom || t.bottom <= button.top),
+        reached: !!hit?.closest('[aria-label="Download options"]'),
+      };
+      });
+    await expect.poll(async () => (await reachable()).reached).toBe(true);
+    const reach = await reachable();
+    expect(reach).toEqual({ clear: true, reached: true });
     await driver.getByRole('button', { name: 'Download options' }).click();
     const [file] = await Promise.all([
       page.waitForEvent('download'),
