@@ -222,8 +222,8 @@ TEST(Connections, a_progress_stream_lasts_longer_than_a_request_head_may_take)
     std::string resource = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"][0]["id"];
 
     std::promise<void> opened;
-    auto events
-        = std::async(std::launch::async, [&] { return server.read_stream(resource, [&] { opened.set_value(); }); });
+    auto events = std::async(
+        std::launch::async, [&] { return server.read_stream(resource, ann.token, [&] { opened.set_value(); }); });
     opened.get_future().wait();
     EXPECT_EQ(server
                   .call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false",
