@@ -378,11 +378,22 @@ TEST(AssetServerSlowReaders, ClientsThatDoNotReadTheirAnswersHoldUpNobodyElse)
         auto script = exchange(server.port(), simple_request("GET", "/assets/synthetic.js"));
         return std::pair(shell.status, script.body.size());
     });
-    ASSERT_EQ(page.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    // A server that waits on a reader would answer only once the stalled
+    // clients were given up on; the limit is only a safety net (a quiet
+    // machine answers in well under a second, the figure is recorded).
+    ASSERT_EQ(page.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     auto [shell_status, script_size] = page.get();
     EXPECT_EQ(shell_status, 200);
     EXPECT_GT(script_size, 4u * 1000 * 1000);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    RecordProperty("page_load_ms",
+        static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
+    // ...and it was answered while every stalled client still held its
+    // connection with unread answer bytes waiting, not after they were dropped.
+    for (int fd : stalled) {
+        char byte = 0;
+        EXPECT_EQ(::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT), 1);
+    }
 
     // One that starts reading late still gets both answers whole and in turn.
     AssetCatalogue catalogue(bench::catalogue_description());
