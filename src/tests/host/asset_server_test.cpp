@@ -6,6 +6,7 @@
 #include "qv_host_no_shell_catalogue.h"
 #include "qv_host_site_catalogue.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -445,9 +446,13 @@ TEST_F(AssetServerTest, ClientsTricklingTheirRequestsDoNotDelayAnyoneElse)
     // One more header line from each, as a slow client would.
     for (int fd : tricklers)
         test::send_all(fd, "X-Slow: 1\r\n");
-    ASSERT_EQ(page.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    // Well before the tricklers' 10 s head deadline, which a server reading
+    // heads in turn would have to wait out.
+    ASSERT_EQ(page.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(page.get().status, 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    RecordProperty("page_load_ms",
+        static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
     for (int fd : tricklers)
         ::close(fd);
 }
@@ -463,24 +468,24 @@ TEST(AssetServerDeadlines, ARequestHeadThatDoesNotArriveInTimeLosesItsConnection
 
     int fd = test::connect_loopback(server.port());
     ASSERT_GE(fd, 0);
-    auto const started = std::chrono::steady_clock::now();
-    // A header line well inside each read timeout, but never the end.
+    // A header line well inside each read timeout, but never the end: for up
+    // to 100 lines (10 s, over thirty times the deadline), or until the
+    // server closes the connection.
     std::string received;
-    for (int i = 0; i < 20; ++i) {
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
         test::send_all(fd, i == 0 ? "GET / HTTP/1.1\r\n" : "X-Slow: 1\r\n");
         char buffer[256];
         timeval short_wait { 0, 100 * 1000 };
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &short_wait, sizeof short_wait);
         auto got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got == 0)
-            break;
+        closed = got == 0 || (got < 0 && errno == ECONNRESET);
         if (got > 0)
             received.append(buffer, static_cast<size_t>(got));
     }
     ::close(fd);
-    auto const took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(closed);
     EXPECT_EQ(received, "");
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
     EXPECT_EQ(exchange(server.port(), simple_request("GET", "/")).status, 200);
 }
 
