@@ -326,14 +326,13 @@ TEST_F(BadInput, json_routes_refuse_bodies_that_are_not_sent_as_json)
 TEST_F(BadInput, a_body_over_the_route_limit_is_refused_from_its_headers)
 {
     // The body is announced but never sent: only an answer from the headers
-    // arrives in time.
+    // arrives at all (the exchange gives up after 3 s, well before the
+    // server's own read timeout would end a wait for the body).
     std::string head = "POST /api/v1/spaces HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port())
         + "\r\nAuthorization: Bearer " + ann.token
         + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(19 * 1024 * 1024) + "\r\n\r\n";
-    auto started = std::chrono::steady_clock::now();
     std::string answer = server.exchange(head + "{\"title\":\"", std::chrono::milliseconds(3000));
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
 
     // A chunked body is counted as it arrives and refused once past the limit.
     std::string chunk(1024 * 1024, ' ');
