@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 namespace qv::standin {
 
@@ -78,11 +79,6 @@ constexpr std::array<char const*, 8> k_phrases {
     "a step-by-step method is outlined",
 };
 
-bool contains(std::string const& s, char const* needle)
-{
-    return s.find(needle) != std::string::npos;
-}
-
 bool ends_with_pdf(std::string const& url)
 {
     if (url.size() < 4)
@@ -93,23 +89,86 @@ bool ends_with_pdf(std::string const& url)
     return tail == ".pdf";
 }
 
-bool is_x_link(std::string const& url)
+std::string lower(std::string text)
 {
-    for (char const* host : { "x.com", "twitter.com", "www.x.com", "www.twitter.com" }) {
-        std::string h(host);
-        auto at_start = url.rfind(h, 0) == 0 ? std::string::size_type(0) : std::string::npos;
-        std::vector<std::string::size_type> starts;
-        if (at_start == 0)
-            starts.push_back(0);
-        for (auto p = url.find("//" + h); p != std::string::npos; p = url.find("//" + h, p + 1))
-            starts.push_back(p + 2);
-        for (auto s : starts) {
-            auto end = s + h.size();
-            if (end == url.size() || url[end] == '/')
-                return true;
+    for (auto& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The host name and path of an http(s) link as a browser reads them: tabs
+// and line breaks dropped, any run of slashes or backslashes after the
+// scheme, user info before the last "@", a port, a trailing dot and letter
+// case ignored, percent escapes in the host decoded. A link without a
+// scheme is read as https. Other schemes have no host.
+struct LinkParts {
+    std::string host;
+    std::string path;
+};
+
+std::optional<LinkParts> link_parts(std::string const& url)
+{
+    std::string text;
+    for (char c : url) {
+        if (c != '\t' && c != '\n' && c != '\r')
+            text += c;
+    }
+    auto first = text.find_first_not_of(" \x0b\x0c");
+    text = first == std::string::npos ? std::string() : text.substr(first);
+    auto colon = text.find(':');
+    bool has_scheme = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(text[0]))
+        && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") == colon;
+    std::string rest = text;
+    if (has_scheme) {
+        std::string scheme = lower(text.substr(0, colon));
+        if (scheme != "http" && scheme != "https")
+            return std::nullopt;
+        rest = text.substr(colon + 1);
+    }
+    auto start = rest.find_first_not_of("/\\");
+    if (start == std::string::npos)
+        return std::nullopt;
+    rest = rest.substr(start);
+    auto end = rest.find_first_of("/\\?#");
+    std::string authority = rest.substr(0, end);
+    std::string path = "/";
+    if (end != std::string::npos && (rest[end] == '/' || rest[end] == '\\')) {
+        auto stop = rest.find_first_of("?#", end);
+        path = rest.substr(end, stop == std::string::npos ? std::string::npos : stop - end);
+        for (auto& c : path) {
+            if (c == '\\')
+                c = '/';
         }
     }
-    return false;
+    if (auto at = authority.rfind('@'); at != std::string::npos)
+        authority = authority.substr(at + 1);
+    if (authority.empty() || authority[0] == '[')
+        return std::nullopt;
+    authority = authority.substr(0, authority.find(':'));
+    std::string host;
+    for (size_t i = 0; i < authority.size(); ++i) {
+        if (authority[i] == '%' && i + 2 < authority.size()
+            && std::isxdigit(static_cast<unsigned char>(authority[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(authority[i + 2]))) {
+            host += static_cast<char>(std::stoi(authority.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            host += authority[i];
+        }
+    }
+    host = lower(host);
+    if (!host.empty() && host.back() == '.')
+        host.pop_back();
+    if (host.empty())
+        return std::nullopt;
+    return LinkParts { host, path };
+}
+
+bool is_host_or_subdomain(std::string const& name, std::string const& host)
+{
+    return name == host
+        || (name.size() > host.size() && name.compare(name.size() - host.size(), host.size(), host) == 0
+            && name[name.size() - host.size() - 1] == '.');
 }
 
 std::string host_of(std::string const& link)
@@ -259,25 +318,29 @@ std::string resource_type_for(std::string const& url)
 {
     if (url.empty())
         return "webpage";
-    if (contains(url, "youtu.be/") || contains(url, "youtube.com"))
+    auto parts = link_parts(url);
+    std::string const host = parts ? parts->host : std::string();
+    std::string const path = parts ? parts->path : std::string();
+    auto on = [&](char const* service) { return parts && is_host_or_subdomain(host, service); };
+    if (on("youtube.com") || (on("youtu.be") && path.size() > 1))
         return "youtube";
     if (url.rfind("https://arxiv.org/pdf/", 0) == 0 || ends_with_pdf(url))
         return "pdf";
-    if (is_x_link(url))
+    if (host == "x.com" || host == "www.x.com" || host == "twitter.com" || host == "www.twitter.com")
         return "twitter";
-    if (contains(url, "linkedin.com"))
+    if (on("linkedin.com"))
         return "linkedin";
-    if (contains(url, "docs.google.com/document"))
+    if (on("docs.google.com") && path.rfind("/document", 0) == 0)
         return "google_doc";
-    if (contains(url, "drive.google.com"))
+    if (on("drive.google.com"))
         return "google_drive";
-    if (contains(url, "notion.so"))
+    if (on("notion.so"))
         return "notion";
-    if (contains(url, "fennwick.app"))
+    if (on("fennwick.app"))
         return "fenn_wick";
-    if (contains(url, "chatgpt.com/share/"))
+    if (on("chatgpt.com") && path.rfind("/share/", 0) == 0)
         return "chatgpt";
-    if (contains(url, "github.com"))
+    if (on("github.com"))
         return "github";
     return "webpage";
 }

@@ -140,10 +140,12 @@ describe('preview addresses', () => {
       'https://www.linkedin.com/feed/update/urn:li:activity:74',
       'https://www.linkedin.com/feed/update/urn:li:activity:74',
     ],
-    [
-      'https://linkedin.com.evil.example/posts/ada-activity-75-x',
-      'https://linkedin.com.evil.example/posts/ada-activity-75-x',
-    ],
+    ['https://www.linkedin.com/in/ada', 'https://www.linkedin.com/in/ada'],
+    // Nothing to embed for a link that is not on LinkedIn, whatever its text.
+    ['https://linkedin.com.evil.example/posts/ada-activity-75-x', ''],
+    ['https://evil.test/frame?linkedin.com/posts/ada-activity-75-x', ''],
+    ['https://www.linkedin.com@evil.test/posts/ada-activity-75-x', ''],
+    ['https://evil.test\\@www.linkedin.com/posts/ada-activity-75-x', ''],
     ['javascript:alert(1)//linkedin.com/activity-76', ''],
   ])('getLinkedInEmbedUrl of %s is %s', (url, expected) => {
     expect(getLinkedInEmbedUrl(url)).toBe(expected);

@@ -24,27 +24,49 @@ export const linkHosts = {
 export const fallbackViewerPdfHosts: readonly string[] = ['escholarship.org'];
 
 // ---------------------------------------------------------------------------
-// Link kinds: plain text tests on the link as given, first match wins. They
-// only label a link; nothing here decides what may be framed.
+// Link kinds. A service is recognised by the link's host name as a browser
+// reads it (user info, backslashes, letter case and a trailing dot taken
+// into account), never by text elsewhere in the link, so a look-alike such
+// as "evil.example/?linkedin.com" or "youtube.com.evil.example" is a plain
+// web page. A link typed without a scheme is read as https.
 // ---------------------------------------------------------------------------
 
-const twitterAtStart = /(?:^|\/\/)(?:www\.)?(?:x\.com|twitter\.com)(?:\/|$)/;
+/** The lower-case host name of an http(s) link (one without a scheme read as https), or null. */
+export function linkHostname(url: string | null | undefined): string | null {
+  if (typeof url !== 'string' || url.trim() === '') return null;
+  const address = /^\s*[a-z][a-z\d+.-]*:/i.test(url) ? url : `https://${url}`;
+  const parsed = parseHttpUrl(address);
+  return parsed ? parsed.hostname.toLowerCase().replace(/\.$/, '') : null;
+}
+
+/** The path of an http(s) link as `linkHostname` reads it. */
+function linkPath(url: string): string {
+  const address = /^\s*[a-z][a-z\d+.-]*:/i.test(url) ? url : `https://${url}`;
+  return parseHttpUrl(address)?.pathname ?? '';
+}
 
 /** The kind of a saved link. */
 export function getResourceTypeFromUrl(url: string | null | undefined): ResourceType {
   if (!url) return ResourceType.WEBPAGE;
-  if (url.includes(`${linkHosts.youtubeShort}/`) || url.includes(linkHosts.youtube))
+  const host = linkHostname(url);
+  const on = (service: string) => host !== null && isHostOrSubdomain(host, service);
+  if (on(linkHosts.youtube) || (on(linkHosts.youtubeShort) && linkPath(url).length > 1))
     return ResourceType.YOUTUBE;
   if (url.startsWith(`https://${linkHosts.arxiv}/pdf/`) || url.toLowerCase().endsWith('.pdf'))
     return ResourceType.PDF;
-  if (twitterAtStart.test(url)) return ResourceType.TWITTER;
-  if (url.includes(linkHosts.linkedin)) return ResourceType.LINKEDIN;
-  if (url.includes(`${linkHosts.googleDocs}/document`)) return ResourceType.GOOGLE_DOC;
-  if (url.includes(linkHosts.googleDrive)) return ResourceType.GOOGLE_DRIVE;
-  if (url.includes(linkHosts.notion)) return ResourceType.NOTION;
-  if (url.includes(linkHosts.fennwick)) return ResourceType.FENN_WICK;
-  if (url.includes(`${linkHosts.chatgpt}/share/`)) return ResourceType.CHATGPT;
-  if (url.includes(linkHosts.github)) return ResourceType.GITHUB;
+  if (
+    host !== null &&
+    [linkHosts.x, linkHosts.twitter].some((h) => host === h || host === `www.${h}`)
+  )
+    return ResourceType.TWITTER;
+  if (on(linkHosts.linkedin)) return ResourceType.LINKEDIN;
+  if (on(linkHosts.googleDocs) && linkPath(url).startsWith('/document'))
+    return ResourceType.GOOGLE_DOC;
+  if (on(linkHosts.googleDrive)) return ResourceType.GOOGLE_DRIVE;
+  if (on(linkHosts.notion)) return ResourceType.NOTION;
+  if (on(linkHosts.fennwick)) return ResourceType.FENN_WICK;
+  if (on(linkHosts.chatgpt) && linkPath(url).startsWith('/share/')) return ResourceType.CHATGPT;
+  if (on(linkHosts.github)) return ResourceType.GITHUB;
   return ResourceType.WEBPAGE;
 }
 
@@ -175,9 +197,13 @@ export function parseYouTubeUrl(url: string | null | undefined): ParsedYouTubeUr
   return { embedUrl: unrecognised(url), videoId: null, videoType: null };
 }
 
-/** LinkedIn's embed address of a post link, by its ugcPost or activity number. */
+/**
+ * LinkedIn's embed address of a post link, by its ugcPost or activity
+ * number; the link itself for another LinkedIn page, nothing for a link
+ * that is not on LinkedIn.
+ */
 export function getLinkedInEmbedUrl(url: string | null | undefined): string {
-  if (!isOnHost(url, linkHosts.linkedin)) return unrecognised(url);
+  if (!isOnHost(url, linkHosts.linkedin)) return '';
   const text = url as string;
   const ugcPost = /ugcPost[:-](\d+)/.exec(text);
   if (ugcPost) return `https://www.linkedin.com/embed/feed/update/urn:li:ugcPost:${ugcPost[1]}`;
