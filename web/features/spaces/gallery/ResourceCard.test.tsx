@@ -2,7 +2,7 @@ import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Resource } from '../../../data/records';
 import { renderWithProviders } from '../../../test/renderWithProviders';
-import { xPostDocument } from './embeds';
+import { useYouTubeAvailability, xPostDocument } from './embeds';
 import { previewMetadataOf } from './galleryDerivations';
 import { ResourceCard } from './ResourceCard';
 import { installFakeIntersectionObserver } from './testSupport';
@@ -86,6 +86,33 @@ describe('embeds', () => {
     const srcdoc = document.querySelector('iframe')?.getAttribute('srcdoc') ?? '';
     expect(srcdoc).not.toContain('alert');
   });
+
+  // Every card frame is sandboxed, and none may move the window or let a popup out.
+  it.each([
+    ['https://www.linkedin.com/feed/update/urn:li:ugcPost:7000000000000000000/', 'linkedin'],
+    ['https://x.com/someone/status/12345', 'twitter'],
+    ['https://www.youtube.com/watch?v=abcdefghijk', 'youtube'],
+  ])('the frame of %s is sandboxed without top navigation', (link, resourceType) => {
+    renderWithProviders(card({ id: 'f1', title: 'Post', link, resourceType }));
+    act(() => viewport.bringIntoView());
+    const frames = [...document.querySelectorAll('iframe')];
+    expect(frames).toHaveLength(1);
+    const sandbox = frames[0]!.getAttribute('sandbox');
+    expect(sandbox).toMatch(/\ballow-scripts\b/);
+    expect(sandbox).not.toMatch(/top-navigation|escape-sandbox/);
+    expect(outsideScripts()).toEqual([]);
+  });
+
+  it.each([
+    'https://evil.test/frame?linkedin.com',
+    'https://evil.test/frame?linkedin.com/feed/update/urn:li:ugcPost:7000000000000000000',
+    'https://www.linkedin.com@evil.test/posts/ada-activity-1-x',
+  ])('a look-alike LinkedIn link %s is a web page card, with no frame', (link) => {
+    renderWithProviders(card({ id: 'l1', title: 'Post', link, resourceType: 'linkedin' }));
+    act(() => viewport.bringIntoView());
+    expect(document.querySelectorAll('iframe')).toHaveLength(0);
+    expect(document.querySelector('.preview-card')).not.toBeNull();
+  });
 });
 
 describe('YouTube availability', () => {
@@ -145,12 +172,20 @@ describe('YouTube availability', () => {
   });
 
   it('a container without a frame is judged unavailable 4 s after the 2 s check', () => {
-    // A link whose video id is readable but whose host is not YouTube's builds no frame.
-    startedCard({ ...youtube('a'), link: 'https://evil.test/youtube.com/watch?v=abcdefghijk' });
+    // Every YouTube card builds its frame; the watch still covers a container that never gets one.
+    const container = document.createElement('div');
+    document.body.appendChild(container);
+    const unavailable = vi.fn();
+    function Watched() {
+      useYouTubeAvailability(container, true, unavailable);
+      return null;
+    }
+    renderWithProviders(<Watched />);
     act(() => vi.advanceTimersByTime(5999));
-    expect(screen.queryByAltText('YouTube video thumbnail')).toBeNull();
+    expect(unavailable).not.toHaveBeenCalled();
     act(() => vi.advanceTimersByTime(1));
-    expect(screen.getByAltText('YouTube video thumbnail')).toBeInTheDocument();
+    expect(unavailable).toHaveBeenCalledTimes(1);
+    container.remove();
   });
 
   it('the thumbnail steps down the sizes on load failures and stops after the smallest', () => {

@@ -2,13 +2,13 @@
  * The card's outside embeds. They start only once the card comes near the
  * viewport, so a page of fifty cards starts only the players that are seen.
  * No script of another site is ever loaded into the app's own page (it would
- * reach the page's host bridge): the YouTube player is the service's own
- * frame, and a post on X, which needs the service's widget script, is built
- * inside a sandboxed frame with an opaque origin.
+ * reach the page's host bridge): the YouTube player and LinkedIn's post are
+ * the services' own frames, sandboxed without top navigation, and a post on
+ * X, which needs the service's widget script, is built inside a sandboxed
+ * frame with an opaque origin (app/components/OutsideFrames).
  */
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { LinkedInEmbed } from 'react-social-media-embed';
-import { getLinkedInEmbedUrl, getTweetId, parseYouTubeUrl } from '../../../data/links/linkKinds';
+import { parseYouTubeUrl } from '../../../data/links/linkKinds';
 import { youtubeUnavailablePhrases } from './tileRules';
 
 /** How far outside the viewport a card's embed is started. */
@@ -62,44 +62,11 @@ export function YouTubePlayerFrame({ link }: { link: string }) {
   );
 }
 
-/** The document of the sandboxed frame that shows one post on X through the service's widget. */
-export function xPostDocument(tweetId: string): string {
-  const address = `https://twitter.com/i/status/${tweetId}`;
-  return (
-    '<!doctype html><html><head><meta charset="utf-8">' +
-    '<style>html,body{margin:0;background:transparent;color:#fff;font:14px sans-serif}</style>' +
-    '</head><body><blockquote class="twitter-tweet" data-dnt="true" data-theme="dark">' +
-    `<a href="${address}">${address}</a></blockquote>` +
-    '<script async src="https://platform.twitter.com/widgets.js"></script></body></html>'
-  );
-}
-
-/**
- * A post on X in a sandboxed frame: scripts run there with an opaque origin,
- * apart from the page, its storage and its host bridge.
- */
-export function XPostFrame({ link }: { link: string }) {
-  const tweetId = getTweetId(link);
-  if (!tweetId || !/^\d+$/.test(tweetId)) return null;
-  return (
-    <iframe
-      title="Post on X"
-      srcDoc={xPostDocument(tweetId)}
-      width="100%"
-      height={315}
-      loading="lazy"
-      sandbox="allow-scripts allow-popups allow-popups-to-escape-sandbox"
-      style={{ border: 0 }}
-    />
-  );
-}
-
-/** LinkedIn's post frame (the library's embed, a plain frame of LinkedIn's own). */
-export function LinkedInPostFrame({ link }: { link: string }) {
-  const url = getLinkedInEmbedUrl(link);
-  if (!url) return null;
-  return <LinkedInEmbed url={url} postUrl={/^https?:\/\//i.test(link) ? link : ''} width="100%" />;
-}
+export {
+  LinkedInPostFrame,
+  XPostFrame,
+  xPostDocument,
+} from '../../../app/components/OutsideFrames';
 
 /**
  * Watches a YouTube embed's container and calls `onUnavailable` once the

@@ -1,5 +1,5 @@
-import { useEffect, useRef, type ReactNode, type SyntheticEvent } from 'react';
-import { LinkedInEmbed, XEmbed } from 'react-social-media-embed';
+import type { ReactNode, SyntheticEvent } from 'react';
+import { LinkedInPostFrame, XPostFrame } from '../../../app/components/OutsideFrames';
 import { frameableUrl, frameReferrerPolicy, frameSandbox } from './linkSafety';
 
 /** The link under a framed document, as text. */
@@ -47,50 +47,23 @@ export function SafeFrame({
   );
 }
 
-/** The post id as the embed reads it from the link: its last path segment. */
-const postIdOf = (link: string) => link.substring(link.lastIndexOf('/') + 1).replace(/[?].*$/, '');
-
-/** The post on X through the library's embed; "loaded" once it has rendered. */
+/**
+ * The post on X in a sandboxed frame of opaque origin, which loads the
+ * service's widget script inside itself; "loaded" once the frame has.
+ */
 export function XPostEmbed({ link, onLoaded }: { link: string; onLoaded: () => void }) {
   return (
     <div className="twitter-embed-container">
-      <XEmbed
-        url={link}
-        width="100%"
-        twitterTweetEmbedProps={{ tweetId: postIdOf(link), onLoad: onLoaded }}
-      />
+      <XPostFrame link={link} height={600} onLoad={onLoaded} />
     </div>
   );
 }
 
-/** A LinkedIn post through the library's embed; "loaded" when its frame has. */
-export function LinkedInPostEmbed({
-  embedUrl,
-  link,
-  onLoaded,
-}: {
-  embedUrl: string;
-  link: string;
-  onLoaded: () => void;
-}) {
-  const box = useRef<HTMLDivElement>(null);
-  const loaded = useRef(onLoaded);
-  useEffect(() => {
-    loaded.current = onLoaded;
-  }, [onLoaded]);
-  useEffect(() => {
-    const element = box.current;
-    if (!element) return;
-    // A frame's load does not bubble, but it passes its ancestors while capturing.
-    const listener = (event: Event) => {
-      if (event.target instanceof HTMLIFrameElement) loaded.current();
-    };
-    element.addEventListener('load', listener, true);
-    return () => element.removeEventListener('load', listener, true);
-  }, []);
+/** A LinkedIn post in LinkedIn's sandboxed frame; "loaded" when the frame has. */
+export function LinkedInPostEmbed({ link, onLoaded }: { link: string; onLoaded: () => void }) {
   return (
-    <div className="linkedin-embed-container" ref={box}>
-      <LinkedInEmbed url={embedUrl} postUrl={link} width="100%" />
+    <div className="linkedin-embed-container">
+      <LinkedInPostFrame link={link} height="100%" onLoad={onLoaded} />
     </div>
   );
 }

@@ -111,6 +111,9 @@ describe('the preview of each link kind', () => {
     'http://localhost:9527/settings',
     'http://127.0.0.1:9527/open-space/s2',
     'http://LOCALHOST:9527/',
+    'http://[::ffff:127.0.0.1]:9527/',
+    'http://[::1]:9527/',
+    'http://2130706433:9527/',
     `${window.location.origin}/spaces`,
   ])('never frames %s, a page of the app itself, and shows it as refused', async (link) => {
     renderPreview(link);
@@ -137,6 +140,41 @@ describe('the preview of each link kind', () => {
     const frame = screen.getByTitle('Webpage Preview');
     expect(frame.getAttribute('sandbox')).toBe(noTopNavigation);
     expect(document.querySelector('.linkedin-embed-container')).toBeNull();
+  });
+
+  // The services' posts and player run in frames of their own: no script of
+  // another site is loaded into the page, and no frame may move the window.
+  it.each([
+    ['https://x.com/ada/status/1234567890', 'Post on X', 'allow-scripts allow-popups'],
+    [
+      'https://www.linkedin.com/feed/update/urn:li:ugcPost:7000000000000000000/',
+      'LinkedIn post',
+      noTopNavigation,
+    ],
+    [
+      'https://www.youtube.com/watch?v=dQw4w9WgXcQ',
+      'YouTube video player',
+      'allow-scripts allow-same-origin allow-presentation allow-popups',
+    ],
+  ])(
+    '%s shows in a sandboxed frame "%s" and loads no script into the page',
+    async (link, title, sandbox) => {
+      renderPreview(link);
+      await act(settle);
+      await act(settle);
+      const frame = screen.getByTitle(title);
+      expect(frame.getAttribute('sandbox')).toBe(sandbox);
+      expect(document.querySelectorAll('script')).toHaveLength(0);
+    },
+  );
+
+  it('frames a post on X as a document of its own, of an opaque origin', async () => {
+    renderPreview('https://x.com/ada/status/1234567890');
+    await act(settle);
+    const frame = screen.getByTitle('Post on X');
+    expect(frame.getAttribute('src')).toBeNull();
+    expect(frame.getAttribute('srcdoc')).toContain('https://platform.twitter.com/widgets.js');
+    expect(frame.getAttribute('srcdoc')).toContain('https://twitter.com/i/status/1234567890');
   });
 });
 

@@ -346,13 +346,7 @@ export function ResourcePreview({
       case ResourceType.TWITTER:
         return <XPostEmbed link={selectedLink} onLoaded={loaded} />;
       case ResourceType.LINKEDIN:
-        return (
-          <LinkedInPostEmbed
-            embedUrl={embedUrl ?? selectedLink}
-            link={selectedLink}
-            onLoaded={loaded}
-          />
-        );
+        return <LinkedInPostEmbed link={selectedLink} onLoaded={loaded} />;
       case ResourceType.WEBPAGE:
       case ResourceType.CHATGPT:
         if (showMarkdown && markdownContent !== null)

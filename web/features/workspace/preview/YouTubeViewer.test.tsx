@@ -1,5 +1,4 @@
 import { act, screen } from '@testing-library/react';
-import { Component } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../../../app/store';
 import type { Space } from '../../../data/records';
@@ -8,40 +7,42 @@ import { settle } from '../../../test/fakeEventSource';
 import { renderWithProviders } from '../../../test/renderWithProviders';
 import { ResourcePreview } from './ResourcePreview';
 
-interface PlayerProps {
-  videoId: string;
-  opts: { host: string };
-  onReady: (event: unknown) => void;
-  onError: (event: unknown) => void;
-  onStateChange: (event: unknown) => void;
+const youtube = 'https://www.youtube.com';
+
+const frame = () => document.querySelector<HTMLIFrameElement>('iframe.youtube-preview-frame')!;
+
+/** A message as YouTube's player frame sends it to the page. */
+function fromPlayer(
+  message: unknown,
+  {
+    source = frame().contentWindow,
+    origin = youtube,
+  }: { source?: Window | null; origin?: string } = {},
+) {
+  window.dispatchEvent(
+    new MessageEvent('message', {
+      data: typeof message === 'string' ? message : JSON.stringify(message),
+      origin,
+      source,
+    }),
+  );
 }
 
-const player = {
-  seekTo: vi.fn(),
-  getIframe: vi.fn(() => null),
-  getDuration: vi.fn(() => 300),
-  getCurrentTime: vi.fn(() => 0),
-};
-let current: PlayerProps | null = null;
-
-// The player component, driven by the test: it reports what the real one would.
-vi.mock('react-youtube', () => ({
-  default: class FakeYouTube extends Component<PlayerProps> {
-    getInternalPlayer() {
-      return player;
-    }
-    override render() {
-      current = this.props;
-      return (
-        <div
-          data-testid="player"
-          data-video={this.props.videoId}
-          data-host={this.props.opts.host}
-        />
-      );
-    }
-  },
-}));
+/** The commands the page has sent the player frame since `watchPlayer`. */
+function watchPlayer() {
+  const post = vi.spyOn(frame().contentWindow!, 'postMessage');
+  return {
+    commands: (func: string) =>
+      post.mock.calls
+        .map(
+          ([data]) =>
+            JSON.parse(data as string) as { event: string; func?: string; args?: unknown[] },
+        )
+        .filter((message) => message.event === 'command' && message.func === func)
+        .map((message) => message.args),
+    clear: () => post.mockClear(),
+  };
+}
 
 const link = 'https://www.youtube.com/watch?v=dQw4w9WgXcQ';
 
@@ -71,22 +72,25 @@ describe('the YouTube viewer', () => {
     const reported = vi.fn();
     const { setTime } = renderVideo(42, reported);
     await act(settle);
-    expect(screen.getByTestId('player')).toHaveAttribute('data-video', 'dQw4w9WgXcQ');
+    expect(frame().getAttribute('src')).toMatch(
+      /^https:\/\/www\.youtube\.com\/embed\/dQw4w9WgXcQ\?/,
+    );
+    const player = watchPlayer();
     expect(screen.getByText('Loading preview...')).toBeInTheDocument();
-    expect(player.seekTo).not.toHaveBeenCalled();
+    expect(player.commands('seekTo')).toEqual([]);
     expect(reported).toHaveBeenCalledWith(42);
 
-    await act(async () => current!.onReady({ target: player }));
-    expect(player.seekTo).toHaveBeenCalledWith(42, true);
+    await act(async () => fromPlayer({ event: 'onReady', id: 1, channel: 'widget' }));
+    expect(player.commands('seekTo')).toEqual([[42, true]]);
     expect(screen.queryByText('Loading preview...')).not.toBeInTheDocument();
 
-    player.seekTo.mockClear();
+    player.clear();
     setTime(42);
     await act(settle);
-    expect(player.seekTo).not.toHaveBeenCalled();
+    expect(player.commands('seekTo')).toEqual([]);
     setTime(90);
     await act(settle);
-    expect(player.seekTo).toHaveBeenCalledWith(90, true);
+    expect(player.commands('seekTo')).toEqual([[90, true]]);
     expect(reported).toHaveBeenLastCalledWith(90);
   });
 
@@ -102,16 +106,79 @@ describe('the YouTube viewer', () => {
     async (code, text, line) => {
       renderVideo(null);
       await act(settle);
-      await act(async () => current!.onError({ data: code }));
+      await act(async () => fromPlayer({ event: 'onError', info: code, id: 1 }));
       expect(screen.getByText('Video Unavailable')).toBeInTheDocument();
       expect(screen.getByText(text)).toBeInTheDocument();
       if (line) expect(screen.getByText(line)).toBeInTheDocument();
       else expect(screen.queryByText(/YouTube error code/)).toBeNull();
-      expect(screen.getByTestId('player')).toHaveAttribute('data-host', 'https://www.youtube.com');
+      expect(frame().getAttribute('src')).toMatch(/^https:\/\/www\.youtube\.com\/embed\//);
       expect(screen.getByRole('link', { name: /Watch on YouTube$/ })).toHaveAttribute(
         'href',
         'https://www.youtube.com/watch?v=dQw4w9WgXcQ',
       );
     },
   );
+
+  it('holds the player in a sandboxed frame of its own and loads no script into the page', async () => {
+    renderVideo(null);
+    await act(settle);
+    const sandbox = frame().getAttribute('sandbox')!.split(' ');
+    expect(sandbox).toEqual(expect.arrayContaining(['allow-scripts', 'allow-same-origin']));
+    expect(sandbox.filter((token) => /top-navigation|escape-sandbox/.test(token))).toEqual([]);
+    expect(frame().getAttribute('src')).toContain('enablejsapi=1');
+    expect(document.querySelectorAll('script')).toHaveLength(0);
+  });
+
+  const otherFrame = () => {
+    const other = document.createElement('iframe');
+    document.body.appendChild(other);
+    return other.contentWindow;
+  };
+
+  it.each([
+    ['another frame', () => fromPlayer({ event: 'onReady' }, { source: otherFrame() })],
+    ['the page itself', () => fromPlayer({ event: 'onReady' }, { source: window })],
+    ['no source', () => fromPlayer({ event: 'onReady' }, { source: null })],
+    ['another origin', () => fromPlayer({ event: 'onReady' }, { origin: 'https://evil.test' })],
+    [
+      'the no-cookie origin',
+      () => fromPlayer({ event: 'onReady' }, { origin: 'https://www.youtube-nocookie.com' }),
+    ],
+    ['text that is no JSON', () => fromPlayer('{"event":"onReady"')],
+    ['a JSON list', () => fromPlayer('["onReady"]')],
+    ['an object without an event name', () => fromPlayer({ info: 1 })],
+    [
+      'an object that is no JSON text',
+      () =>
+        window.dispatchEvent(
+          new MessageEvent('message', {
+            data: { event: 'onReady' },
+            origin: youtube,
+            source: frame().contentWindow,
+          }),
+        ),
+    ],
+  ])('takes no message from %s', async (_, send) => {
+    renderVideo(null);
+    await act(settle);
+    await act(async () => send());
+    expect(screen.getByText('Loading preview...')).toBeInTheDocument();
+    await act(async () => fromPlayer({ event: 'onReady' }));
+    expect(screen.queryByText('Loading preview...')).not.toBeInTheDocument();
+  });
+
+  it("reports the playing video's time from what the player tells, once a second", async () => {
+    const reported = vi.fn();
+    renderVideo(null, reported);
+    await act(settle);
+    await act(async () => {
+      fromPlayer({ event: 'onReady' });
+      fromPlayer({
+        event: 'infoDelivery',
+        info: { currentTime: 12.5, duration: 300, playerState: 1 },
+      });
+      fromPlayer({ event: 'onStateChange', info: 1 });
+    });
+    await vi.waitFor(() => expect(reported).toHaveBeenCalledWith(12.5), { timeout: 5000 });
+  });
 });

@@ -1,5 +1,4 @@
-import { useState } from 'react';
-import YouTube from 'react-youtube';
+import { useEffect, useRef, useState, type MutableRefObject } from 'react';
 import type { HighlightMarker } from '../../../data/analysis/views';
 import type { PlayerRef, YouTubeViewerState } from './useYouTubeViewer';
 import {
@@ -9,6 +8,7 @@ import {
   watchHref,
   youtubeHosts,
 } from './youtubeRules';
+import { PlayerChannel, playerFrameAddress, type PlayerEvents } from './youtubePlayerChannel';
 
 export interface YouTubeViewerProps {
   viewer: YouTubeViewerState;
@@ -30,6 +30,68 @@ function Thumbnail({ videoId }: { videoId: string }) {
       alt="YouTube video thumbnail"
       onError={() => setFallback(true)}
     />
+  );
+}
+
+/** The sandbox of the player frame: YouTube's own origin, scripts, no top navigation. */
+export const playerFrameSandbox = 'allow-scripts allow-same-origin allow-presentation allow-popups';
+
+interface PlayerFrameProps {
+  videoId: string;
+  host: string;
+  playerVars: Record<string, string | number>;
+  className: string;
+  playerRef: MutableRefObject<PlayerChannel | null>;
+  events: PlayerEvents;
+}
+
+/**
+ * YouTube's embedded player in its own sandboxed frame, driven by messages
+ * (no outside script runs in the page). Rebuilt for each video and host.
+ */
+function PlayerFrame({
+  videoId,
+  host,
+  playerVars,
+  className,
+  playerRef,
+  events,
+}: PlayerFrameProps) {
+  const frameRef = useRef<HTMLIFrameElement>(null);
+  const latest = useRef(events);
+  useEffect(() => {
+    latest.current = events;
+  });
+  useEffect(() => {
+    const frame = frameRef.current;
+    if (!frame) return;
+    const channel = new PlayerChannel(frame, host, {
+      onReady: (event) => latest.current.onReady(event),
+      onError: (event) => latest.current.onError(event),
+      onStateChange: (event) => latest.current.onStateChange(event),
+    });
+    playerRef.current = channel;
+    channel.attach();
+    return () => {
+      channel.dispose();
+      if (playerRef.current === channel) playerRef.current = null;
+    };
+  }, [host, playerRef]);
+  return (
+    <div className={className}>
+      <iframe
+        ref={frameRef}
+        className="youtube-preview-frame"
+        title="YouTube video player"
+        src={playerFrameAddress(host, videoId, playerVars)}
+        width="100%"
+        height="100%"
+        sandbox={playerFrameSandbox}
+        allow="autoplay; encrypted-media; picture-in-picture; fullscreen"
+        referrerPolicy="strict-origin-when-cross-origin"
+        onLoad={() => playerRef.current?.frameLoaded()}
+      />
+    </div>
   );
 }
 
@@ -70,22 +132,14 @@ export function YouTubeViewer({
     >
       <YouTubeControlBar />
       <div className="youtube-wrapper">
-        <YouTube
+        <PlayerFrame
           key={`${viewer.videoId}|${viewer.playerHost}`}
-          ref={playerRef}
+          playerRef={playerRef}
           videoId={viewer.videoId}
+          host={viewer.playerHost}
           className={playerClass}
-          iframeClassName="youtube-preview-frame"
-          title="YouTube video player"
-          opts={{
-            width: '100%',
-            height: '100%',
-            host: viewer.playerHost,
-            playerVars: playerVarsFor(origin),
-          }}
-          onReady={viewer.onReady}
-          onError={viewer.onError}
-          onStateChange={viewer.onStateChange}
+          playerVars={playerVarsFor(origin)}
+          events={viewer}
         />
         {isExpanded && markers.length > 0 && !isCapturing && (
           <div className="highlight-markers-container">

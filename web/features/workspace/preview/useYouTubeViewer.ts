@@ -1,9 +1,8 @@
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
-import type YouTube from 'react-youtube';
-import type { YouTubeEvent, YouTubePlayer } from 'react-youtube';
 
 import { ResourceType } from '../../../data/records';
 import { isHttpOrigin, youtubeErrorCode, youtubeHosts } from './youtubeRules';
+import type { PlayerChannel, PlayerEvent, YouTubePlayerLike } from './youtubePlayerChannel';
 
 export const defaultVideoDuration = 600;
 export const hoverDelayMs = 300;
@@ -63,7 +62,7 @@ function pageOrigin(): string {
 }
 
 /** Sets the player frame's referrer policy, whenever the player hands its frame over. */
-function fixPlayerReferrerPolicy(player: YouTubePlayer | null | undefined) {
+function fixPlayerReferrerPolicy(player: YouTubePlayerLike | null | undefined) {
   if (!player) return;
   try {
     void Promise.resolve(player.getIframe())
@@ -96,14 +95,14 @@ export function useYouTubeViewer({
   const [isPlaying, setIsPlaying] = useState(false);
   const [videoDuration, setVideoDuration] = useState(defaultVideoDuration);
   const [isHoverEnabled, setIsHoverEnabled] = useState(false);
-  const playerRef = useRef<YouTube | null>(null);
+  const playerRef = useRef<PlayerChannel | null>(null);
   const hoverTimerRef = useRef<ReturnType<typeof setTimeout> | null>(null);
   const alive = useRef(true);
 
   const origin = pageOrigin();
   const isDesktopPreview = !isHttpOrigin(origin);
 
-  const player = useCallback(() => playerRef.current?.getInternalPlayer() ?? null, []);
+  const player = useCallback((): YouTubePlayerLike | null => playerRef.current, []);
 
   /** The selection reset's part: back to the standard host, no error, no retry made. */
   const resetViewer = useCallback(
@@ -112,7 +111,7 @@ export function useYouTubeViewer({
   );
 
   const onReady = useCallback(
-    (event: YouTubeEvent) => {
+    (event: PlayerEvent<null>) => {
       setIsPlayerReady(true);
       updateSource({ type: 'ready' });
       setHasError(false);
@@ -126,7 +125,7 @@ export function useYouTubeViewer({
   );
 
   const onError = useCallback(
-    (event: YouTubeEvent<unknown>) => {
+    (event: PlayerEvent<unknown>) => {
       const code = youtubeErrorCode(event?.data);
       const retry =
         (code === 5 || code === null) &&
@@ -144,7 +143,7 @@ export function useYouTubeViewer({
     [isDesktopPreview, triedNoCookieHost, playerHost, setHasError, setIsLoading],
   );
 
-  const onStateChange = useCallback((event: YouTubeEvent<number>) => {
+  const onStateChange = useCallback((event: PlayerEvent<number>) => {
     const playing = event.data === 1;
     setIsPlaying(playing);
     if (!playing) return;
