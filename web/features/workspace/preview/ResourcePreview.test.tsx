@@ -10,6 +10,30 @@ import { frameCheckDelayMs, ResourcePreview } from './ResourcePreview';
 
 const api = installFakeApi();
 
+// PDF.js, as the test says: by default it cannot read the file, so the PDF's frame shows.
+const pdf = vi.hoisted(() => ({
+  getDocument: vi.fn((_: unknown) => ({
+    promise: Promise.reject(new Error('unreadable')),
+    destroy: () => Promise.resolve(),
+  })),
+}));
+vi.mock('./pdfLibrary', () => ({ loadPdfLibrary: () => Promise.resolve(pdf) }));
+
+function readablePdf(pages: number) {
+  const page = {
+    getViewport: ({ scale }: { scale: number }) => ({ width: 600 * scale, height: 800 * scale }),
+    render: vi.fn(() => ({ promise: Promise.resolve() })),
+  };
+  pdf.getDocument.mockImplementationOnce(
+    () =>
+      ({
+        promise: Promise.resolve({ numPages: pages, getPage: () => Promise.resolve(page) }),
+        destroy: () => Promise.resolve(),
+      }) as never,
+  );
+  return page;
+}
+
 const noTopNavigation = 'allow-same-origin allow-scripts allow-popups allow-forms';
 const viewer = (address: string) =>
   `https://docs.google.com/viewer?url=${encodeURIComponent(address)}&embedded=true`;
@@ -83,6 +107,38 @@ describe('the preview of each link kind', () => {
     expect(frame.getAttribute('sandbox')).toBe(noTopNavigation);
     expect(frame.getAttribute('referrerpolicy')).toBe('no-referrer');
   });
+
+  it('draws a PDF with PDF.js in the page, framing nothing, and the PDF runs no script', async () => {
+    const getContext = vi
+      .spyOn(HTMLCanvasElement.prototype, 'getContext')
+      .mockReturnValue({} as never);
+    const scrolled = vi.fn();
+    HTMLElement.prototype.scrollIntoView = scrolled;
+    const page = readablePdf(3);
+    renderPreview('https://papers.example.test/a.PDF', { pdfLocation: { page: 2 } });
+    await act(settle);
+    await act(settle);
+    expect(pdf.getDocument).toHaveBeenLastCalledWith(
+      expect.objectContaining({ url: 'https://papers.example.test/a.PDF', isEvalSupported: false }),
+    );
+    expect(frames()).toEqual([]);
+    expect(screen.getAllByRole('img', { name: /^Page \d$/ })).toHaveLength(3);
+    expect(page.render).toHaveBeenCalledTimes(3);
+    expect(screen.queryByText('Loading preview...')).not.toBeInTheDocument();
+    expect(scrolled).toHaveBeenCalledTimes(1);
+    getContext.mockRestore();
+  });
+
+  it.each(['http://[::ffff:127.0.0.1]:9527/files/a.pdf', 'http://localhost:9527/a.pdf'])(
+    'never reads %s, a file of the app itself, as a PDF',
+    async (link) => {
+      pdf.getDocument.mockClear();
+      renderPreview(link);
+      await act(settle);
+      expect(pdf.getDocument).not.toHaveBeenCalled();
+      expect(frames().map((frame) => frame.getAttribute('src'))).toEqual([null]);
+    },
+  );
 
   it.each([
     [{ page: 2 }, '#page=2', '#page=2'],

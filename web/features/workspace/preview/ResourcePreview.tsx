@@ -43,6 +43,7 @@ import {
 import { clearAllAnalyses, setCurrentResource } from '../../../data/resources/resourceSlice';
 import { buildHighlightMarkers } from './highlightMarkers';
 import { frameableUrl, isSameOriginUrl } from './linkSafety';
+import { PdfDocument } from './PdfDocument';
 import { MarkdownViewer } from './MarkdownViewer';
 import {
   AddressLine,
@@ -56,7 +57,9 @@ import {
   isRefusedFrameText,
   isRefusedPdfText,
   isShowableLink,
+  pdfDocumentAddress,
   pdfFrameAddress,
+  pdfPageOf,
   previewAddressOf,
 } from './previewRules';
 import { initialPreviewState, previewReducer } from './previewState';
@@ -323,6 +326,11 @@ export function ResourcePreview({
   };
 
   const loaded = useCallback(() => update({ type: 'loading', loading: false }), []);
+  /** A PDF that PDF.js cannot read: a viewer-fallback host's goes through the document viewer. */
+  const onPdfDocumentFailed = () => {
+    if (isFallbackViewerPdfLink(selectedLink) && !pdfViewerFallback)
+      update({ type: 'pdfFallback' });
+  };
   const loadedClearingError = () => update({ type: 'loaded' });
 
   const seekToMarker = (marker: HighlightMarker) => {
@@ -414,17 +422,32 @@ export function ResourcePreview({
       }
       case ResourceType.PDF: {
         const address = pdfFrameAddress(selectedLink, pdfViewerFallback, pdfLocation);
+        const frame = (
+          <SafeFrame
+            key={address}
+            frameRef={pdfFrameRef}
+            src={address}
+            title="Content Preview"
+            className="preview-iframe pdf-preview"
+            onLoad={onPdfFrameLoad}
+          />
+        );
+        const direct = pdfDocumentAddress(selectedLink, pdfViewerFallback);
         return (
           <>
             <div className="pdf-container">
-              <SafeFrame
-                key={address}
-                frameRef={pdfFrameRef}
-                src={address}
-                title="Content Preview"
-                className="preview-iframe pdf-preview"
-                onLoad={onPdfFrameLoad}
-              />
+              {direct ? (
+                <PdfDocument
+                  key={direct}
+                  address={direct}
+                  page={pdfPageOf(pdfLocation)}
+                  onLoaded={loaded}
+                  onFailed={onPdfDocumentFailed}
+                  fallback={frame}
+                />
+              ) : (
+                frame
+              )}
             </div>
             <AddressLine link={selectedLink} />
           </>

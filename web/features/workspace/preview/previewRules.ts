@@ -11,7 +11,7 @@ import {
   type SourceLocation,
 } from '../../../data/links/linkKinds';
 import { ResourceType, type Resource } from '../../../data/records';
-import { hasScheme, httpUrlOrNull } from './linkSafety';
+import { frameableUrl, hasScheme, httpUrlOrNull } from './linkSafety';
 
 /**
  * The kind the preview shows a link as. A link with a scheme other than
@@ -114,6 +114,17 @@ export function pdfFrameAddress(
     address = toDocumentViewerUrl(withPdfSuffix(link));
   else address = withPdfSuffix(link);
   return withPage(address, pdfPageOf(location));
+}
+
+/**
+ * The address PDF.js reads a PDF link from, or null when the link is shown
+ * through the document viewer instead (a GitHub file, a viewer-fallback
+ * host after its fallback) or may not leave the page.
+ */
+export function pdfDocumentAddress(link: string, pdfViewerFallback: boolean): string | null {
+  if (link.includes(linkHosts.github)) return null;
+  if (pdfViewerFallback && isFallbackViewerPdfLink(link)) return null;
+  return frameableUrl(withPdfSuffix(link));
 }
 
 /** The frame address of a Google document or Drive file, with its page anchor. */
