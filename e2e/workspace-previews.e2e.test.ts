@@ -25,39 +25,35 @@ const links = {
 const fixturePage = (text: string, script = '') =>
   `<!doctype html><html lang="en"><head><title>${text}</title></head><body><p>${text}</p>${script}</body></html>`;
 
-/** A stand-in for YouTube's player API: a frame per player, ready at once, seeks recorded. */
-const fakePlayerApi = `
-window.YT = {
-  PlayerState: { UNSTARTED: -1, ENDED: 0, PLAYING: 1, PAUSED: 2, BUFFERING: 3, CUED: 5 },
-  Player: function (target, options) {
-    var element = typeof target === 'string' ? document.getElementById(target) : target;
-    var frame = document.createElement('iframe');
-    frame.setAttribute('data-video-id', options.videoId || '');
-    element.replaceWith(frame);
-    var time = 0;
-    window.__qvSeeks = window.__qvSeeks || [];
-    this.getIframe = function () { return frame; };
-    this.seekTo = function (seconds) { time = seconds; window.__qvSeeks.push(seconds); };
-    this.getCurrentTime = function () { return time; };
-    this.getDuration = function () { return 600; };
-    this.getPlayerState = function () { return 2; };
-    this.playVideo = function () {}; this.pauseVideo = function () {}; this.stopVideo = function () {};
-    this.destroy = function () {}; this.setSize = function () {};
-    this.cueVideoById = function () {}; this.loadVideoById = function () {};
-    var player = this;
-    setTimeout(function () { options.events.onReady({ target: player, data: null }); }, 0);
+/**
+ * A stand-in for YouTube's player frame: it answers the page's call with
+ * its ready news and writes every seek it is told into its document.
+ */
+const fakePlayerFrame = `<!doctype html><html lang="en"><head><title>Player</title></head><body><p>Player fixture</p><script>
+var page = new URLSearchParams(location.search).get('origin') || '*';
+function tell(news) { news.id = 1; news.channel = 'widget'; parent.postMessage(JSON.stringify(news), page); }
+addEventListener('message', function (event) {
+  var message; try { message = JSON.parse(event.data); } catch (e) { return; }
+  if (message.event === 'listening') {
+    tell({ event: 'initialDelivery', info: { duration: 600, currentTime: 0, playerState: -1 } });
+    tell({ event: 'onReady' });
+  } else if (message.event === 'command' && message.func === 'seekTo') {
+    var line = document.createElement('p');
+    line.textContent = 'Seek to ' + message.args[0];
+    document.body.appendChild(line);
+    tell({ event: 'infoDelivery', info: { currentTime: message.args[0] } });
   }
-};
-if (window.onYouTubeIframeAPIReady) window.onYouTubeIframeAPIReady();`;
+});
+</script></body></html>`;
 
-/** A stand-in for X's widget script. */
+/** A stand-in for X's widget script: it turns the post's quote into the post. */
 const fakeWidgets = `
-window.twttr = { widgets: { createTweet: function (id, element) {
-  var post = document.createElement('blockquote');
+document.querySelectorAll('blockquote.twitter-tweet').forEach(function (quote) {
+  var id = quote.querySelector('a').href.split('/').pop();
+  var post = document.createElement('p');
   post.textContent = 'Post ' + id + ' on X';
-  element.appendChild(post);
-  return Promise.resolve(post);
-} } };`;
+  quote.replaceWith(post);
+});`;
 
 const topNavigationAttempt = `<script>
 try { window.top.location.href = '${pageOrigin}/took-over'; } catch (e) {}
@@ -67,7 +63,7 @@ async function fulfil(route: Route) {
   const url = new URL(route.request().url());
   const html = (body: string) => route.fulfill({ status: 200, contentType: 'text/html', body });
   const script = (body: string) => route.fulfill({ status: 200, contentType: 'text/javascript', body });
-  if (url.hostname === 'www.youtube.com' && url.pathname === '/iframe_api') return script(fakePlayerApi);
+  if (url.hostname === 'www.youtube.com' && url.pathname.startsWith('/embed/')) return html(fakePlayerFrame);
   if (url.hostname === 'platform.twitter.com') return script(fakeWidgets);
   if (url.hostname === 'www.linkedin.com') return html(fixturePage('LinkedIn post fixture'));
   if (url.hostname === 'www.notion.so') return html(fixturePage('Notion page fixture'));
@@ -141,7 +137,7 @@ describeWithChromiumSession('previews of every link kind', (session) => {
   it('a post on X and one on LinkedIn show through their embeds', async () => {
     const page = session.driver;
     await openResource(page, space.id, resourceOf(space, links.x).id);
-    await page.getByText('Post 1234567890 on X').waitFor();
+    await page.frameLocator('iframe[title="Post on X"]').getByText('Post 1234567890 on X').waitFor();
     await page.getByText('Loading preview...').waitFor({ state: 'hidden' });
 
     await openResource(page, space.id, resourceOf(space, links.linkedin).id);
@@ -158,7 +154,8 @@ describeWithChromiumSession('previews of every link kind', (session) => {
     await openResource(page, space.id, resourceOf(space, links.youtube).id);
     const player = page.locator('.youtube-wrapper iframe');
     await player.waitFor();
-    expect(await player.getAttribute('data-video-id')).toBe(video);
+    expect(await player.getAttribute('src')).toMatch(new RegExp(`^https://www\\.youtube\\.com/embed/${video}\\?`));
+    await page.frameLocator('.youtube-wrapper iframe').getByText('Player fixture').waitFor();
     await page.getByText('Loading preview...').waitFor({ state: 'hidden' });
     await page.waitForFunction(
       () => document.querySelector('.youtube-wrapper iframe')?.getAttribute('referrerpolicy') === 'strict-origin-when-cross-origin',
@@ -170,7 +167,7 @@ describeWithChromiumSession('previews of every link kind', (session) => {
     const marker = page.locator('.highlight-marker').first();
     await marker.waitFor({ timeout: 20000 });
     await marker.click();
-    await page.waitForFunction(() => ((window as unknown as { __qvSeeks?: number[] }).__qvSeeks ?? []).length > 0, null);
+    await page.frameLocator('.youtube-wrapper iframe').getByText(/^Seek to \d/).waitFor();
 
     expect(
       await accessibilityViolations(page, [
