@@ -1,9 +1,10 @@
 import { createServer, type Server } from 'node:http';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { describeWithSession } from './harness/describeWithSession';
+import type { Driver } from './harness/driver';
 import type { ChromiumSession } from './harness/session';
 import { pageOrigin } from './harness/paths';
-import { openResource, resourceOf, signInWithSpace, type CreatedSpace } from './workspace/openSpace';
+import { resourceOf, signInWithSpace, type CreatedSpace } from './workspace/openSpace';
 
 /**
  * Outside content never reaches the app's own page: a look-alike link is not
@@ -80,6 +81,15 @@ class OutsideSite {
   }
 }
 
+/** How long a first visit to a screen may take on a machine that is busy building and testing. */
+const firstLoad = { timeout: 30000 };
+
+/** The workspace of a resource, reached as the space page reaches it. */
+async function openResource(page: Driver, spaceId: string, resourceId: string) {
+  await page.goto(`${pageOrigin}/open-space/${spaceId}/${resourceId}`);
+  await page.locator('.discovery-layout').waitFor(firstLoad);
+}
+
 describeWithSession('outside content and the app page', { expectedOutside: isServiceHost }, (session) => {
   let site: OutsideSite;
   let space: CreatedSpace;
@@ -133,13 +143,13 @@ describeWithSession('outside content and the app page', { expectedOutside: isSer
     const page = session.driver;
     await openResource(page, space.id, resourceOf(space, links.youtube).id);
     const player = page.locator('.youtube-wrapper iframe');
-    await player.waitFor();
+    await player.waitFor(firstLoad);
     expect(await player.getAttribute('src')).toMatch(/^https:\/\/www\.youtube\.com\/embed\/dQw4w9WgXcQ\?/);
     expect(await player.getAttribute('sandbox')).not.toMatch(/top-navigation|escape-sandbox/);
 
     await openResource(page, space.id, resourceOf(space, links.x).id);
     const post = page.locator('iframe[title="Post on X"]');
-    await post.waitFor();
+    await post.waitFor(firstLoad);
     expect(await post.getAttribute('sandbox')).toBe('allow-scripts allow-popups');
     // The post's document is of an opaque origin: the page cannot reach into it, nor it into the page.
     expect(
@@ -157,7 +167,7 @@ describeWithSession('outside content and the app page', { expectedOutside: isSer
   it('a PDF link shows the PDF, drawn in the page', async () => {
     const page = session.driver;
     await openResource(page, space.id, resourceOf(space, links.pdf).id);
-    await page.locator('canvas.pdf-page').waitFor();
+    await page.locator('canvas.pdf-page').waitFor(firstLoad);
     await page.getByText('Loading preview...').waitFor({ state: 'hidden' });
     // The page's box is drawn: its middle is dark, its corner white.
     const shades = await page.evaluate(() => {
@@ -186,7 +196,7 @@ describeWithSession('outside content and the app page', { expectedOutside: isSer
     });
     const publicPage = `${pageOrigin}/public/spaces/${space.id}?token=${token}`;
     await page.goto(publicPage);
-    await page.locator('.resource-card').first().waitFor();
+    await page.locator('.resource-card').first().waitFor(firstLoad);
     const lookAlike = page.locator(`[data-resource-id="${resourceOf(space, links.lookAlike).id}"]`);
     await lookAlike.waitFor();
     await lookAlike.locator('.preview-card').waitFor();
