@@ -31,26 +31,20 @@ export const fallbackViewerPdfHosts: readonly string[] = ['escholarship.org'];
 // web page. A link typed without a scheme is read as https.
 // ---------------------------------------------------------------------------
 
-/** The lower-case host name of an http(s) link (one without a scheme read as https), or null. */
-export function linkHostname(url: string | null | undefined): string | null {
-  if (typeof url !== 'string' || url.trim() === '') return null;
-  const address = /^\s*[a-z][a-z\d+.-]*:/i.test(url) ? url : `https://${url}`;
-  const parsed = parseHttpUrl(address);
-  return parsed ? parsed.hostname.toLowerCase().replace(/\.$/, '') : null;
-}
-
-/** The path of an http(s) link as `linkHostname` reads it. */
-function linkPath(url: string): string {
-  const address = /^\s*[a-z][a-z\d+.-]*:/i.test(url) ? url : `https://${url}`;
-  return parseHttpUrl(address)?.pathname ?? '';
+/** An http(s) link as a browser reads it, one without a scheme read as https; null for others. */
+function parseLink(url: string): URL | null {
+  if (url.trim() === '') return null;
+  return parseHttpUrl(/^\s*[a-z][a-z\d+.-]*:/i.test(url) ? url : `https://${url}`);
 }
 
 /** The kind of a saved link. */
 export function getResourceTypeFromUrl(url: string | null | undefined): ResourceType {
   if (!url) return ResourceType.WEBPAGE;
-  const host = linkHostname(url);
+  const parsed = parseLink(url);
+  const host = parsed ? parsed.hostname.toLowerCase().replace(/\.$/, '') : null;
+  const path = parsed?.pathname ?? '';
   const on = (service: string) => host !== null && isHostOrSubdomain(host, service);
-  if (on(linkHosts.youtube) || (on(linkHosts.youtubeShort) && linkPath(url).length > 1))
+  if (on(linkHosts.youtube) || (on(linkHosts.youtubeShort) && path.length > 1))
     return ResourceType.YOUTUBE;
   if (url.startsWith(`https://${linkHosts.arxiv}/pdf/`) || url.toLowerCase().endsWith('.pdf'))
     return ResourceType.PDF;
@@ -60,12 +54,11 @@ export function getResourceTypeFromUrl(url: string | null | undefined): Resource
   )
     return ResourceType.TWITTER;
   if (on(linkHosts.linkedin)) return ResourceType.LINKEDIN;
-  if (on(linkHosts.googleDocs) && linkPath(url).startsWith('/document'))
-    return ResourceType.GOOGLE_DOC;
+  if (on(linkHosts.googleDocs) && path.startsWith('/document')) return ResourceType.GOOGLE_DOC;
   if (on(linkHosts.googleDrive)) return ResourceType.GOOGLE_DRIVE;
   if (on(linkHosts.notion)) return ResourceType.NOTION;
   if (on(linkHosts.fennwick)) return ResourceType.FENN_WICK;
-  if (on(linkHosts.chatgpt) && linkPath(url).startsWith('/share/')) return ResourceType.CHATGPT;
+  if (on(linkHosts.chatgpt) && path.startsWith('/share/')) return ResourceType.CHATGPT;
   if (on(linkHosts.github)) return ResourceType.GITHUB;
   return ResourceType.WEBPAGE;
 }
