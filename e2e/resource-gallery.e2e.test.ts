@@ -156,7 +156,8 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
         (await page.evaluate(() => document.querySelector('.resource-card iframe')?.getAttribute('sandbox'))) ??
         undefined,
     );
-    expect(postFrame).toBe('allow-scripts allow-popups allow-popups-to-escape-sandbox');
+    // Its popups stay in its sandbox.
+    expect(postFrame).toBe('allow-scripts allow-popups');
 
     await press(page, 'Filter by playlist Week 1, 0 items');
     await page.getByText('No resources found').waitFor();

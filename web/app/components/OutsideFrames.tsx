@@ -33,6 +33,8 @@ export function xPostDocument(tweetId: string): string {
 export interface OutsideFrameProps {
   link: string;
   height?: number | string;
+  /** Leave the frame's loading to the engine until it nears the viewport. */
+  lazy?: boolean;
   onLoad?: (event: SyntheticEvent<HTMLIFrameElement>) => void;
 }
 
@@ -40,7 +42,7 @@ export interface OutsideFrameProps {
  * A post on X in a sandboxed frame: the widget script runs there with an
  * opaque origin, apart from the page, its storage and its host bridge.
  */
-export function XPostFrame({ link, height = 315, onLoad }: OutsideFrameProps) {
+export function XPostFrame({ link, height = 315, lazy = true, onLoad }: OutsideFrameProps) {
   const tweetId = getTweetId(link);
   if (!tweetId || !/^\d+$/.test(tweetId)) return null;
   return (
@@ -49,7 +51,7 @@ export function XPostFrame({ link, height = 315, onLoad }: OutsideFrameProps) {
       srcDoc={xPostDocument(tweetId)}
       width="100%"
       height={height}
-      loading="lazy"
+      loading={lazy ? 'lazy' : undefined}
       sandbox={ownDocumentFrameSandbox}
       style={{ border: 0 }}
       onLoad={onLoad}

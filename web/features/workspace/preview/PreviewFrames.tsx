@@ -54,7 +54,7 @@ export function SafeFrame({
 export function XPostEmbed({ link, onLoaded }: { link: string; onLoaded: () => void }) {
   return (
     <div className="twitter-embed-container">
-      <XPostFrame link={link} height={600} onLoad={onLoaded} />
+      <XPostFrame link={link} height={600} lazy={false} onLoad={onLoaded} />
     </div>
   );
 }
