@@ -36,6 +36,7 @@ import {
 import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../app/hooks';
 import { memberPermissions, rowIsManageable } from './memberPermissions';
+import { OrganizationInvitations } from './OrganizationInvitations';
 import { organizationThunks, type OrgMember, type OrgRole } from './organizationSlice';
 
 const roleOptions: { label: string; value: OrgRole }[] = [
@@ -294,6 +295,8 @@ export default function OrganizationMembersPage() {
           </Button>
         )}
       </Box>
+
+      <OrganizationInvitations />
 
       {org && (
         <Card sx={{ mb: '24px' }}>

@@ -62,6 +62,43 @@ describe('organization store', () => {
     ]);
   });
 
+  it("reads the user's own invitations and drops each one answered, leaving the organization alone", async () => {
+    const store = await storeWith(org());
+    const invitation = (id: string) => ({
+      id,
+      orgId: 'o9',
+      orgName: 'Other',
+      orgRoles: ['member'],
+      status: 'pending',
+    });
+    api.answer = (request) =>
+      request.method === 'GET'
+        ? { status: 200, body: { success: true, data: [invitation('i/1'), invitation('i2')] } }
+        : { status: 201, body: { success: true, data: {} } };
+    await store.dispatch(organizationThunks.getInvitations());
+    expect(store.getState().organization.invitations.map((i) => i.id)).toEqual(['i/1', 'i2']);
+    await store.dispatch(organizationThunks.acceptInvitation('i/1'));
+    expect(store.getState().organization.invitations.map((i) => i.id)).toEqual(['i2']);
+    api.answer = () => ({ status: 404, body: { success: false, error: 'Invitation not found' } });
+    const refused = await store.dispatch(organizationThunks.declineInvitation('i2'));
+    expect(refused.payload).toBe('Invitation not found');
+    expect(store.getState().organization.invitations.map((i) => i.id)).toEqual(['i2']);
+    api.answer = () => ({ status: 200, body: { success: true, data: {} } });
+    await store.dispatch(organizationThunks.declineInvitation('i2'));
+    expect(store.getState().organization).toMatchObject({
+      invitations: [],
+      org: org(),
+      isLoading: false,
+      error: null,
+    });
+    expect(api.requests.slice(1).map((r) => `${r.method} ${r.url}`)).toEqual([
+      'GET /members/invitations',
+      'POST /members/invitations/i%2F1/accept',
+      'POST /members/invitations/i2/decline',
+      'POST /members/invitations/i2/decline',
+    ]);
+  });
+
   it('applies member changes only to a loaded organization with a member list', async () => {
     const none = await storeWith(null);
     api.answer = () => ({ status: 200, body: { success: true, data: [member('m3')] } });

@@ -7,6 +7,12 @@ import {
 } from '@reduxjs/toolkit';
 import { apiClient } from '../../app/api/apiClient';
 import { failureText, rejectionText } from '../../app/api/failures';
+import {
+  acceptOrgInvitation,
+  declineOrgInvitation,
+  getOwnInvitations,
+  type OrgInvitation,
+} from '../../data/organization/invitations';
 import { path } from '../../data/requestPaths';
 
 export const OrgRole = {
@@ -47,12 +53,15 @@ export interface OrganizationState {
   org: Organization | null;
   isLoading: boolean;
   error: string | null;
+  /** The organizations' invitations waiting for the signed-in user's answer. */
+  invitations: OrgInvitation[];
 }
 
 const initialState: OrganizationState = {
   org: null,
   isLoading: false,
   error: null,
+  invitations: [],
 };
 
 interface Envelope<T> {
@@ -163,6 +172,43 @@ const removeOrgMember = createAsyncThunk<{ memberId: string }, string, Rejects>(
   },
 );
 
+const getInvitations = createAsyncThunk<OrgInvitation[], void, Rejects>(
+  'members/getInvitations',
+  async (_, { rejectWithValue }) => {
+    try {
+      return await getOwnInvitations();
+    } catch (error) {
+      return rejectWithValue(rejectionText(error, 'Failed to load invitations'));
+    }
+  },
+);
+
+/** Accepts one of the user's invitations; resolves with its id. */
+const acceptInvitation = createAsyncThunk<{ invitationId: string }, string, Rejects>(
+  'members/acceptInvitation',
+  async (invitationId, { rejectWithValue }) => {
+    try {
+      await acceptOrgInvitation(invitationId);
+      return { invitationId };
+    } catch (error) {
+      return rejectWithValue(rejectionText(error, 'Failed to accept invitation'));
+    }
+  },
+);
+
+/** Declines one of the user's invitations; resolves with its id. */
+const declineInvitation = createAsyncThunk<{ invitationId: string }, string, Rejects>(
+  'members/declineInvitation',
+  async (invitationId, { rejectWithValue }) => {
+    try {
+      await declineOrgInvitation(invitationId);
+      return { invitationId };
+    } catch (error) {
+      return rejectWithValue(rejectionText(error, 'Failed to decline invitation'));
+    }
+  },
+);
+
 export const organizationThunks = {
   createOrganization,
   getOrganization,
@@ -171,10 +217,13 @@ export const organizationThunks = {
   addOrgMember,
   updateOrgMember,
   removeOrgMember,
+  getInvitations,
+  acceptInvitation,
+  declineInvitation,
 };
 
-// The thunks the slice follows; creating an organization and checking a
-// membership leave it alone.
+// The thunks the slice follows; creating an organization, checking a
+// membership and the user's own invitations leave it alone.
 const sliceThunks = [
   getOrganization,
   getOrgMembers,
@@ -182,6 +231,16 @@ const sliceThunks = [
   updateOrgMember,
   removeOrgMember,
 ] as const;
+
+/** An answered invitation leaves the list. */
+const dropInvitation = (
+  state: OrganizationState,
+  action: { payload: { invitationId: string } },
+) => {
+  state.invitations = state.invitations.filter(
+    (invitation) => invitation.id !== action.payload.invitationId,
+  );
+};
 
 const organizationSlice = createSlice({
   name: 'organization',
@@ -204,6 +263,11 @@ const organizationSlice = createSlice({
         const at = members.findIndex((member) => member.id === action.payload?.id);
         if (at >= 0) members[at] = action.payload;
       })
+      .addCase(getInvitations.fulfilled, (state, action) => {
+        state.invitations = action.payload;
+      })
+      .addCase(acceptInvitation.fulfilled, dropInvitation)
+      .addCase(declineInvitation.fulfilled, dropInvitation)
       .addCase(removeOrgMember.fulfilled, (state, action) => {
         if (!Array.isArray(state.org?.members)) return;
         state.org.members = state.org.members.filter(
