@@ -171,7 +171,7 @@ describeWithSession('collaboration', {}, (session) => {
     const { standin } = session;
     const owner = await standin.signUp('olive@example.test', 'Olive', password);
     const plain = await standin.signUp('pat@example.test', 'Pat', password);
-    await standin.signUp('newt@example.test', 'Newt', password);
+    const newt = await standin.signUp('newt@example.test', 'Newt', password);
     await call(session, owner.sessionJwt, 'POST', '/organization-profile', { orgName: 'Acme <i>Labs</i>' });
     // Pat joins by accepting the invitation to her address.
     const invited = await call(session, owner.sessionJwt, 'POST', '/members', {
@@ -224,7 +224,31 @@ describeWithSession('collaboration', {}, (session) => {
       { timeout: 5000 },
     );
 
-    await clickWhenFree(page.getByLabel('Remove newt'), 'Remove newt');
+    // Newt sees the invitation on the members page and accepts it: he is then an active member.
+    await signInAs(page, 'newt@example.test', 'Newt');
+    await page.goto(`${pageOrigin}/org-members`);
+    const notice = page.locator('section[aria-label="Invitations"]');
+    await notice.getByText('Acme <i>Labs</i> invited you to join as member, admin', { exact: true }).waitFor();
+    await shot(page, 'members-invited');
+    await clickWhenFree(notice.getByRole('button', { name: 'Accept' }), 'Accept');
+    await page.getByText('You joined Acme <i>Labs</i>').waitFor();
+    await page.getByText('Owner: Olive').waitFor();
+    await page.getByText('Total Members: 3').waitFor();
+    expect(await page.getByText(/invited you to join/).count()).toBe(0);
+    const joined = (await call(session, owner.sessionJwt, 'GET', '/members/query')).data as {
+      userId: string;
+      status: string;
+      orgRoles: string[];
+    }[];
+    expect(joined.find((member) => member.userId === newt.user.userId)).toMatchObject({
+      status: 'active',
+      orgRoles: ['member', 'admin'],
+    });
+
+    await signInAs(page, 'olive@example.test', 'Olive');
+    await page.goto(`${pageOrigin}/org-members`);
+    await page.getByText('Total Members: 3').waitFor();
+    await clickWhenFree(page.getByLabel('Remove Newt'), 'Remove Newt');
     await clickWhenFree(page.getByRole('dialog').getByRole('button', { name: 'Remove' }), 'Remove');
     await page.getByText('Member removed successfully').waitFor();
     await page.getByText('Total Members: 2').waitFor();
