@@ -12,9 +12,8 @@ namespace qv::standin {
 // fails, because every identifier and secret below depends on it.
 std::string random_bytes(size_t count);
 
-// A fresh 128-bit identifier as 32 lower-case hex digits. Resource ids double
-// as the only credential of the unauthenticated progress stream, so they must
-// not be guessable.
+// A fresh 128-bit identifier as 32 lower-case hex digits, not guessable, so
+// an id alone never reveals whether a record exists.
 std::string new_id();
 
 // A fresh 256-bit token for share links and refresh tokens, base64url.
