@@ -33,6 +33,15 @@ export async function accessibilityViolations(
   alsoRules: string[] = [],
 ): Promise<AxeViolation[]> {
   if (!(await driver.evaluate(() => 'axe' in window))) await driver.addScript(axeSource);
+  // Colours are judged as they stand, not half-way through a fade (a toast
+  // leaving, a dialog arriving): finite animations end first.
+  await driver.waitForFunction(
+    () =>
+      document
+        .getAnimations()
+        .every((animation) => animation.playState !== 'running' || animation.effect?.getTiming().iterations === Infinity),
+    undefined,
+  );
   return driver.evaluate(async ({ allowed, alsoRules }) => {
     type Result = {
       violations: Array<{
