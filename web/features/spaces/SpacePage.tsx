@@ -44,7 +44,7 @@ export default function SpacePage({ isPublic }: { isPublic: boolean }) {
   const [isLoadingSpace, setIsLoadingSpace] = useState(false);
   const [leftPanelWidth, setLeftPanelWidth] = useState(400);
   const [rightPanelOpen, setRightPanelOpen] = useState(false);
-  const [, setRightPanelTab] = useState('comments');
+  const [mindmapGraphTab, setMindmapGraphTab] = useState('signal');
   const [isEditingResourceTitle, setIsEditingResourceTitle] = useState(false);
   const [resourceTitleEditValue, setResourceTitleEditValue] = useState(
     currentResource?.title ?? '',
@@ -141,8 +141,9 @@ export default function SpacePage({ isPublic }: { isPublic: boolean }) {
     [navigate, spaceId, isPublic, accessToken],
   );
 
-  const onViewTypeChange = (view: ViewType) => {
+  const onViewTypeChange = (view: ViewType, options?: { graphTab?: string }) => {
     setViewType(view);
+    if (options?.graphTab !== undefined) setMindmapGraphTab(options.graphTab);
     setIsEditingSpace(false);
     if (view === 'resource') goToSpace();
   };
@@ -268,12 +269,13 @@ export default function SpacePage({ isPublic }: { isPublic: boolean }) {
               leftPanelWidth={leftPanelWidth}
               onLeftPanelWidthChange={setLeftPanelWidth}
               rightPanelOpen={rightPanelOpen}
-              onOpenRightPanel={(tab?: string) => {
-                setRightPanelTab(tab ?? 'comments');
-                setRightPanelOpen(true);
-              }}
+              onOpenRightPanel={() => setRightPanelOpen(true)}
               onCloseRightPanel={() => setRightPanelOpen(false)}
               onDeleteResource={onDeleteResource}
+              setSelectedLink={setSelectedLink}
+              mindmapGraphTab={mindmapGraphTab}
+              onMindmapGraphTabChange={setMindmapGraphTab}
+              onSpaceSettings={onSpaceSettings}
             />
           </Suspense>
         )}

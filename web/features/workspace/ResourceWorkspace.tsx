@@ -23,6 +23,13 @@ export interface ResourceWorkspaceProps {
   userSpace: Space | null;
   viewType: ViewType;
   setViewType: (view: ViewType) => void;
+  /** The page's setter of the shown link, for a gallery of the space. */
+  setSelectedLink?: (link: string) => void;
+  /** Which graph the mind map shows; "signal" unless the page says otherwise. */
+  mindmapGraphTab?: string;
+  onMindmapGraphTabChange?: (tab: string) => void;
+  /** Opens the space's settings, for a gallery of the space; absent for visitors. */
+  onSpaceSettings?: () => void;
   isPublic?: boolean;
   accessToken?: string;
   leftPanelWidth?: number;
@@ -81,6 +88,7 @@ export default function ResourceWorkspace({
   userSpace,
   viewType,
   setViewType,
+  onMindmapGraphTabChange,
   isPublic = false,
   accessToken,
   leftPanelWidth,
@@ -281,7 +289,11 @@ export default function ResourceWorkspace({
                 type="button"
                 className={viewType === tab.view ? 'graph-tab active' : 'graph-tab'}
                 aria-pressed={viewType === tab.view}
-                onClick={() => setViewType(tab.view)}
+                onClick={() => {
+                  setViewType(tab.view);
+                  // The Insight Map opens on the signal graph.
+                  if (tab.view === 'mindmap') onMindmapGraphTabChange?.('signal');
+                }}
               >
                 {tab.label}
               </button>
