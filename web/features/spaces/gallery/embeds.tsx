@@ -8,7 +8,7 @@
  * frame with an opaque origin (app/components/OutsideFrames).
  */
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { parseYouTubeUrl } from '../../../data/links/linkKinds';
+import { isHostOrSubdomain, linkHosts, parseYouTubeUrl } from '../../../data/links/linkKinds';
 import { youtubeUnavailablePhrases } from './tileRules';
 
 /** How far outside the viewport a card's embed is started. */
@@ -44,14 +44,41 @@ export function NearViewport({ children, className }: { children: ReactNode; cla
 
 const frameSandbox = 'allow-scripts allow-same-origin allow-presentation allow-popups';
 
+const youtubePlayer = 'https://www.youtube.com/embed/';
+
+/**
+ * The player address of a link on YouTube's hosts: its video's, else its
+ * playlist's series, else the bare player (a channel page has nothing to
+ * play, and the player says so); nothing for a link on any other host.
+ */
+function youtubePlayerAddress(link: string): string | null {
+  const { embedUrl, videoId } = parseYouTubeUrl(link);
+  if (videoId) return embedUrl.startsWith(youtubePlayer) ? embedUrl : null;
+  let address: URL;
+  try {
+    address = new URL(/^[a-z][a-z\d+.-]*:/i.test(link) ? link : `https://${link}`);
+  } catch {
+    return null;
+  }
+  const host = address.hostname.replace(/\.$/, '');
+  const onYouTube =
+    (address.protocol === 'https:' || address.protocol === 'http:') &&
+    (isHostOrSubdomain(host, linkHosts.youtube) || isHostOrSubdomain(host, linkHosts.youtubeShort));
+  if (!onYouTube) return null;
+  const list = address.searchParams.get('list');
+  return list && /^[A-Za-z0-9_-]+$/.test(list)
+    ? `${youtubePlayer}videoseries?list=${list}`
+    : youtubePlayer;
+}
+
 /** The YouTube player frame of a link on YouTube's hosts; nothing for any other link. */
 export function YouTubePlayerFrame({ link }: { link: string }) {
-  const { embedUrl, videoId } = parseYouTubeUrl(link);
-  if (!videoId || !embedUrl.startsWith('https://www.youtube.com/embed/')) return null;
+  const src = youtubePlayerAddress(link);
+  if (!src) return null;
   return (
     <iframe
       title="YouTube video player"
-      src={embedUrl}
+      src={src}
       width="100%"
       height={315}
       loading="lazy"
