@@ -4,7 +4,9 @@ import { apiClient } from '../app/api/apiClient';
 import { fileThunks } from './files/fileThunks';
 import { memoryThunks } from './memory/memoryThunks';
 import { resourceThunks } from './resources/resourceThunks';
-import { acceptSpaceInvitation, invitationFailureText, spaceThunks } from './spaces/spaceThunks';
+import * as spaceService from './spaces/spaceService';
+import { acceptSpaceInvitation, invitationFailureText } from './spaces/spaceService';
+import { spaceThunks } from './spaces/spaceThunks';
 import { installFakeApi } from '../test/fakeApi';
 
 const api = installFakeApi();
@@ -220,63 +222,63 @@ describe('requests of the data layer', () => {
     ],
     [
       'updateSharedUserStatus',
-      () => spaceThunks.updateSharedUserStatus({ email: 'a@b.c', status: 'accepted' }),
+      () => spaceService.updateSharedUserStatus({ email: 'a@b.c', status: 'accepted' }),
       'PUT',
       '/spaces/update/pendingInviatation',
       { email: 'a@b.c', status: 'accepted' },
     ],
     [
       'extractPlaylistLinks',
-      () => spaceThunks.extractPlaylistLinks('https://www.youtube.com/playlist?list=PL1'),
+      () => spaceService.extractPlaylistLinks('https://www.youtube.com/playlist?list=PL1'),
       'POST',
       '/spaces/extract-playlist',
       { url: 'https://www.youtube.com/playlist?list=PL1' },
     ],
     [
       'listPlaylists',
-      () => spaceThunks.listPlaylists(odd),
+      () => spaceService.listPlaylists(odd),
       'GET',
       `/spaces/${oddSegment}/playlists`,
       undefined,
     ],
     [
       'getPlaylist',
-      () => spaceThunks.getPlaylist('s1', odd),
+      () => spaceService.getPlaylist('s1', odd),
       'GET',
       `/spaces/s1/playlists/${oddSegment}`,
       undefined,
     ],
     [
       'createPlaylist',
-      () => spaceThunks.createPlaylist('s1', { name: 'P' }),
+      () => spaceService.createPlaylist('s1', { name: 'P' }),
       'POST',
       '/spaces/s1/playlists',
       { name: 'P' },
     ],
     [
       'updatePlaylist',
-      () => spaceThunks.updatePlaylist('s1', 'p1', { name: 'Q' }),
+      () => spaceService.updatePlaylist('s1', 'p1', { name: 'Q' }),
       'PATCH',
       '/spaces/s1/playlists/p1',
       { name: 'Q' },
     ],
     [
       'deletePlaylist',
-      () => spaceThunks.deletePlaylist('s1', 'p1'),
+      () => spaceService.deletePlaylist('s1', 'p1'),
       'DELETE',
       '/spaces/s1/playlists/p1',
       undefined,
     ],
     [
       'addResourcesToPlaylist',
-      () => spaceThunks.addResourcesToPlaylist('s1', 'p1', ['r1', 'r2']),
+      () => spaceService.addResourcesToPlaylist('s1', 'p1', ['r1', 'r2']),
       'POST',
       '/spaces/s1/playlists/p1/resources',
       { resourceIds: ['r1', 'r2'] },
     ],
     [
       'removeResourceFromPlaylist',
-      () => spaceThunks.removeResourceFromPlaylist('s1', 'p1', odd),
+      () => spaceService.removeResourceFromPlaylist('s1', 'p1', odd),
       'DELETE',
       `/spaces/s1/playlists/p1/resources/${oddSegment}`,
       undefined,
@@ -605,13 +607,13 @@ describe('answers and failures', () => {
     'lists playlists answered with %j as an array',
     async (body) => {
       api.answer = () => ({ status: 200, body });
-      expect(await spaceThunks.listPlaylists('s1')).toEqual(Array.isArray(body) ? body : []);
+      expect(await spaceService.listPlaylists('s1')).toEqual(Array.isArray(body) ? body : []);
     },
   );
 
   it("passes a plain call's HTTP error through unchanged", async () => {
     api.answer = () => ({ status: 404 });
-    await expect(spaceThunks.getPlaylist('s', 'p')).rejects.toMatchObject({
+    await expect(spaceService.getPlaylist('s', 'p')).rejects.toMatchObject({
       name: 'AxiosError',
       message: 'Request failed with status code 404',
     });
@@ -628,6 +630,13 @@ describe('answers and failures', () => {
 });
 
 describe('type strings', () => {
+  it('finds only thunks among the space thunks', () => {
+    const plain = Object.entries(spaceThunks).filter(
+      ([, thunk]) => typeof (thunk as { typePrefix?: unknown }).typePrefix !== 'string',
+    );
+    expect(plain.map(([name]) => name)).toEqual([]);
+  });
+
   it.each([
     ['spaces/', spaceThunks.createSpace],
     ['spaces/share', spaceThunks.shareSpace],

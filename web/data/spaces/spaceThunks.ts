@@ -7,7 +7,6 @@ import type {
   ApiEnvelope,
   LearningPath,
   PagedAnswer,
-  Playlist,
   ResourceLinkInput,
   ResourceMetadata,
   ResourceSummary,
@@ -17,9 +16,7 @@ import type {
   SpaceSearchHit,
 } from '../records';
 import { path, withShareToken } from '../requestPaths';
-
-/** A list of spaces as the back end answers it: a bare array or an envelope. */
-export type SpaceListAnswer = Space[] | ApiEnvelope<Space[]>;
+import { listSharedSpaces, listUserSpaces, type SpaceListAnswer } from './spaceService';
 
 export type SharingAnswer = ApiEnvelope<{ sharingSetting?: SharingSetting | null }>;
 
@@ -46,9 +43,6 @@ export interface AddLinksData {
 /** What the space editor and the card's rename send: a title, or the whole ordered link list. */
 export type UpdateSpaceData =
   { title: string } | { resources: { title: string; url: string }[] } | Record<string, unknown>;
-
-export const invitationFailureText =
-  'An unknown error occurred while accepting the space invitation';
 
 /** True while the store holds an open space; the sharing answers toast only then. */
 function hasOpenSpace(getState: () => unknown): boolean {
@@ -97,20 +91,14 @@ const getUserSpaces = createAsyncThunk<
   SpaceListAnswer,
   { userId: string; page?: number; limit?: number; viewMode?: string }
 >('spaces/getUserSpaces', async ({ userId, page = 1, limit = 100, viewMode = 'all' }) => {
-  return (
-    await apiClient.get<SpaceListAnswer>(path`/spaces/user/${userId}`, {
-      params: { page, limit, viewMode },
-    })
-  ).data;
+  return listUserSpaces(userId, { page, limit, viewMode });
 });
 
 const getAllSearchableSpaces = createAsyncThunk<
   SpaceListAnswer,
   { userId: string; viewMode?: string }
 >('spaces/getAllSearchableSpaces', async ({ userId, viewMode = 'search' }) => {
-  return (
-    await apiClient.get<SpaceListAnswer>(path`/spaces/user/${userId}`, { params: { viewMode } })
-  ).data;
+  return listUserSpaces(userId, { viewMode });
 });
 
 const getSpaceById = createAsyncThunk<Space, { spaceId: string; token?: string | null }>(
@@ -197,11 +185,7 @@ const getSharedSpaces = createAsyncThunk<
   ApiEnvelope<Space[]>,
   { userId: string; page?: number; limit?: number }
 >('spaces/getSharedSpaces', async ({ userId, page = 1, limit = 50 }) => {
-  return (
-    await apiClient.get<ApiEnvelope<Space[]>>(path`/spaces/shared-with/${userId}`, {
-      params: { page, limit },
-    })
-  ).data;
+  return listSharedSpaces(userId, { page, limit });
 });
 
 const getUserResourceSummaries = createAsyncThunk<
@@ -258,89 +242,6 @@ const searchSpaces = createAsyncThunk<
   }
 });
 
-// Plain calls: no store actions; each resolves with the answer body and passes
-// the HTTP client's error through.
-
-async function updateSharedUserStatus(body: Record<string, unknown>): Promise<unknown> {
-  return (await apiClient.put('/spaces/update/pendingInviatation', body)).data;
-}
-
-export interface ExtractedPlaylist {
-  success?: boolean;
-  links?: { url: string }[] | null;
-  [key: string]: unknown;
-}
-
-async function extractPlaylistLinks(url: string): Promise<ExtractedPlaylist> {
-  return (await apiClient.post<ExtractedPlaylist>('/spaces/extract-playlist', { url })).data;
-}
-
-async function listPlaylists(spaceId: string): Promise<Playlist[]> {
-  const body = (await apiClient.get<Playlist[] | null>(path`/spaces/${spaceId}/playlists`)).data;
-  return Array.isArray(body) ? body : [];
-}
-
-async function getPlaylist(spaceId: string, playlistId: string): Promise<Playlist> {
-  return (await apiClient.get<Playlist>(path`/spaces/${spaceId}/playlists/${playlistId}`)).data;
-}
-
-async function createPlaylist(spaceId: string, body: { name: string }): Promise<Playlist> {
-  return (await apiClient.post<Playlist>(path`/spaces/${spaceId}/playlists`, body)).data;
-}
-
-async function updatePlaylist(
-  spaceId: string,
-  playlistId: string,
-  body: { name: string },
-): Promise<Playlist> {
-  return (await apiClient.patch<Playlist>(path`/spaces/${spaceId}/playlists/${playlistId}`, body))
-    .data;
-}
-
-async function deletePlaylist(spaceId: string, playlistId: string): Promise<void> {
-  await apiClient.delete(path`/spaces/${spaceId}/playlists/${playlistId}`);
-}
-
-async function addResourcesToPlaylist(
-  spaceId: string,
-  playlistId: string,
-  resourceIds: string[],
-): Promise<Playlist> {
-  return (
-    await apiClient.post<Playlist>(path`/spaces/${spaceId}/playlists/${playlistId}/resources`, {
-      resourceIds,
-    })
-  ).data;
-}
-
-async function removeResourceFromPlaylist(
-  spaceId: string,
-  playlistId: string,
-  resourceId: string,
-): Promise<void> {
-  await apiClient.delete(path`/spaces/${spaceId}/playlists/${playlistId}/resources/${resourceId}`);
-}
-
-/**
- * Accepts the invitation to a space for a user, named by id or by e-mail
- * address (either may be absent).
- */
-export async function acceptSpaceInvitation(
-  spaceId: string,
-  userId?: string | null,
-  userEmail?: string | null,
-): Promise<unknown> {
-  const body: Record<string, string> = {};
-  if (userId != null) body.userId = userId;
-  if (userEmail != null) body.userEmail = userEmail;
-  try {
-    return (await apiClient.post(path`/spaces/${spaceId}/accept-invitation`, body)).data;
-  } catch (error) {
-    if (error instanceof Error) throw error;
-    throw new Error(invitationFailureText);
-  }
-}
-
 export const spaceThunks = {
   createSpace,
   shareSpace,
@@ -358,13 +259,4 @@ export const spaceThunks = {
   generateLearningPath,
   cloneSpace,
   searchSpaces,
-  updateSharedUserStatus,
-  extractPlaylistLinks,
-  listPlaylists,
-  getPlaylist,
-  createPlaylist,
-  updatePlaylist,
-  deletePlaylist,
-  addResourcesToPlaylist,
-  removeResourceFromPlaylist,
 };

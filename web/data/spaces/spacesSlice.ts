@@ -3,7 +3,8 @@ import { failureText } from '../../app/api/failures';
 import { nextLearningCounts, type LearningCountChange } from '../learningCounts';
 import type { Pagination, PagedAnswer, ResourceSummary, SharingSetting, Space } from '../records';
 import { resourceThunks } from '../resources/resourceThunks';
-import { spaceThunks, type SpaceListAnswer } from './spaceThunks';
+import type { SpaceListAnswer } from './spaceService';
+import { spaceThunks } from './spaceThunks';
 
 export interface SpacesState {
   spaces: Space[];

@@ -2,7 +2,7 @@ import { useEffect } from 'react';
 import { useLocation, useNavigate, useParams } from 'react-router';
 import { rememberReturnPath } from '../../app/auth/returnPath';
 import { useUser } from '../../app/signIn/hooks';
-import { acceptSpaceInvitation } from '../../data/spaces/spaceThunks';
+import { acceptSpaceInvitation } from '../../data/spaces/spaceService';
 import { invitationIdentity } from './invitationIdentity';
 
 /** How long the page stays after a successful acceptance before going home. */

@@ -25,6 +25,7 @@ import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../../app/
 import type { ViewType } from '../../../data/analysis/views';
 import type { Playlist, Resource } from '../../../data/records';
 import { resourceThunks } from '../../../data/resources/resourceThunks';
+import * as spaceService from '../../../data/spaces/spaceService';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
 import { selectCurrentSpace } from '../../../data/spaces/spacesSlice';
 import './filterSidebar.css';
@@ -197,7 +198,7 @@ export default function ResourceGallery({
         live = false;
       };
     }
-    spaceThunks.listPlaylists(spaceId).then(
+    spaceService.listPlaylists(spaceId).then(
       (list) => live && setPlaylists(list ?? []),
       () => live && setPlaylists([]),
     );
@@ -210,7 +211,7 @@ export default function ResourceGallery({
   useEffect(() => {
     if (!spaceId || !isPlaylistFilter(selectedFilter)) return;
     let live = true;
-    spaceThunks.getPlaylist(spaceId, playlistIdOf(selectedFilter)).then(
+    spaceService.getPlaylist(spaceId, playlistIdOf(selectedFilter)).then(
       (playlist) => live && setLoaded(playlist ?? null),
       () => live && setLoaded(null),
     );
@@ -221,7 +222,7 @@ export default function ResourceGallery({
 
   const refreshPlaylists = useCallback(() => {
     if (!spaceId) return;
-    spaceThunks.listPlaylists(spaceId).then(
+    spaceService.listPlaylists(spaceId).then(
       (list) => setPlaylists(list ?? []),
       () => setPlaylists([]),
     );
@@ -265,7 +266,7 @@ export default function ResourceGallery({
     const name = rawName.trim();
     if (!name || !spaceId) return;
     try {
-      const created = await spaceThunks.createPlaylist(spaceId, { name });
+      const created = await spaceService.createPlaylist(spaceId, { name });
       setPlaylists((list) => [...list, created]);
       refreshPlaylists();
     } catch (error) {
@@ -279,7 +280,7 @@ export default function ResourceGallery({
     const name = rawName.trim();
     if (!name || !spaceId) return;
     try {
-      const updated = await spaceThunks.updatePlaylist(spaceId, playlistId, { name });
+      const updated = await spaceService.updatePlaylist(spaceId, playlistId, { name });
       toast.success('Playlist renamed');
       setPlaylists((list) =>
         list.map((p) => (p.id === playlistId ? { ...p, name: updated?.name ?? name } : p)),
@@ -298,7 +299,7 @@ export default function ResourceGallery({
     if (spaceId) {
       if (selectedFilter === playlistFilter(target.id)) setSelectedFilter('all');
       try {
-        await spaceThunks.deletePlaylist(spaceId, target.id);
+        await spaceService.deletePlaylist(spaceId, target.id);
         toast.success('Playlist deleted');
         setPlaylists((list) => list.filter((p) => p.id !== target.id));
         refreshPlaylists();
@@ -319,7 +320,7 @@ export default function ResourceGallery({
       const ids = selectedResources.map((resource) => resource.id);
       try {
         await Promise.all(
-          ids.map((id) => spaceThunks.removeResourceFromPlaylist(spaceId, playlist.id, id)),
+          ids.map((id) => spaceService.removeResourceFromPlaylist(spaceId, playlist.id, id)),
         );
       } catch {
         toast.error('Failed to remove from playlist');
@@ -334,7 +335,7 @@ export default function ResourceGallery({
     if (selection.length === 0) return;
     const ids = [...selection];
     try {
-      const answer = await spaceThunks.addResourcesToPlaylist(spaceId, playlist.id, ids);
+      const answer = await spaceService.addResourcesToPlaylist(spaceId, playlist.id, ids);
       toast.success(`Added ${ids.length} item(s) to playlist`);
       endSelection();
       setPlaylists((list) =>

@@ -1,9 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
-import { apiClient } from '../../../app/api/apiClient';
 import { useAppDispatch } from '../../../app/hooks';
 import { getUserMemories, type FocusGoal } from '../../../data/focus/userMemory';
 import type { ApiEnvelope, Space } from '../../../data/records';
-import { path } from '../../../data/requestPaths';
+import { listSharedSpaces, listUserSpaces } from '../../../data/spaces/spaceService';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
 
 /** How many own and how many shared spaces the ranking list asks for. */
@@ -70,9 +69,10 @@ export function useStoreSpaceLists(userId: string | undefined, page: number, lim
   return state;
 }
 
-async function directList(address: string, params: Record<string, unknown>): Promise<Space[]> {
-  const body = (await apiClient.get<ApiEnvelope<Space[]>>(address, { params })).data;
-  return Array.isArray(body?.data) ? body.data : [];
+/** The spaces of an enveloped list answer; [] for any other answer. */
+function envelopedSpaces(body: unknown): Space[] {
+  const data = (body as ApiEnvelope<Space[]> | null | undefined)?.data;
+  return Array.isArray(data) ? data : [];
 }
 
 /**
@@ -87,8 +87,8 @@ export function useRankingSpaces(userId: string | undefined, wanted: boolean): S
     if (!userId || !wanted || heldFor === userId) return;
     let live = true;
     Promise.all([
-      directList(path`/spaces/user/${userId}`, { viewMode: 'all', limit: rankingListLimit }),
-      directList(path`/spaces/shared-with/${userId}`, { limit: rankingListLimit }),
+      listUserSpaces(userId, { viewMode: 'all', limit: rankingListLimit }).then(envelopedSpaces),
+      listSharedSpaces(userId, { limit: rankingListLimit }).then(envelopedSpaces),
     ]).then(
       ([own, shared]) => live && setHeld({ userId, spaces: [...own, ...shared] }),
       () => live && setHeld({ userId, spaces: [] }),
