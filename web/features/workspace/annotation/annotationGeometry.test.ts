@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { dragRectangleCorner, hitsAnnotation, resizedFontSize } from './AnnotationLayer';
-import { AnnotationTool, arrowHead, rectangleBox, type Annotation } from './annotationTypes';
+import {
+  arrowHead,
+  dragRectangleCorner,
+  hitsAnnotation,
+  rectangleBox,
+  resizedFontSize,
+} from './annotationGeometry';
+import { AnnotationTool, type Annotation } from './annotationTypes';
 import { drawAnnotations } from './flattenScreenshot';
 
 const box = { left: 0, top: 0, width: 1000, height: 500 };

@@ -45,31 +45,3 @@ export const DEFAULT_FONT_SIZE = 16;
 export function newAnnotationId(now: number = Date.now()): string {
   return `screenshot-annotation-${now}-${Math.random().toString(36).slice(2, 11)}`;
 }
-
-/** A rectangle's box, whichever way it was dragged: from the smaller to the larger edge on each axis. */
-export function rectangleBox(annotation: Pick<Annotation, 'x' | 'y' | 'width' | 'height'>) {
-  const width = annotation.width ?? 0;
-  const height = annotation.height ?? 0;
-  return {
-    left: Math.min(annotation.x, annotation.x + width),
-    top: Math.min(annotation.y, annotation.y + height),
-    right: Math.max(annotation.x, annotation.x + width),
-    bottom: Math.max(annotation.y, annotation.y + height),
-  };
-}
-
-/** The two back corners of an arrow's head, `size` back from the tip at 30 degrees either side. */
-export function arrowHead(
-  fromX: number,
-  fromY: number,
-  toX: number,
-  toY: number,
-  size: number,
-): [[number, number], [number, number]] {
-  const angle = Math.atan2(toY - fromY, toX - fromX);
-  const spread = Math.PI / 6;
-  return [
-    [toX - size * Math.cos(angle - spread), toY - size * Math.sin(angle - spread)],
-    [toX - size * Math.cos(angle + spread), toY - size * Math.sin(angle + spread)],
-  ];
-}

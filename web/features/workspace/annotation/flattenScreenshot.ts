@@ -1,4 +1,5 @@
-import { arrowHead, AnnotationTool, rectangleBox, type Annotation } from './annotationTypes';
+import { arrowHead, rectangleBox } from './annotationGeometry';
+import { AnnotationTool, type Annotation } from './annotationTypes';
 
 function loadScreenshot(address: string): Promise<HTMLImageElement> {
   return new Promise((resolve, reject) => {
