@@ -46,7 +46,8 @@ qv::CatalogueEntry const* largest_script(qv::AssetCatalogue const& catalogue)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qv-asset-bench-server serve <web|synthetic> <port> | decode <web|synthetic> [runs]\n");
+        std::fprintf(
+            stderr, "usage: qv-asset-bench-server serve <web|synthetic> <port> | decode <web|synthetic> [runs]\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -70,8 +71,8 @@ int main(int argc, char** argv)
         }
         std::sort(times.begin(), times.end());
         std::printf("%.*s compressed=%zu decoded=%zu decode_median_ms=%.3f decode_min_ms=%.3f\n",
-                    static_cast<int>(script->key.size()), script->key.data(), script->size, decoded,
-                    times[times.size() / 2], times.front());
+            static_cast<int>(script->key.size()), script->key.data(), script->size, decoded, times[times.size() / 2],
+            times.front());
         return 0;
     }
 
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("listening %u %.*s\n", server.port(), script ? static_cast<int>(script->key.size()) : 1,
-                script ? script->key.data() : "/");
+        script ? script->key.data() : "/");
     std::fflush(stdout);
     server.start();
     server.wait();

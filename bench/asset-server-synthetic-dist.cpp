@@ -26,12 +26,12 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(folder / "assets");
     std::ofstream(folder / "index.html")
         << "<!doctype html><html><head><title>Quorvandelle</title>"
-           "<script type=\"module\" src=\"/assets/synthetic.js\"></script></head><body><div id=\"root\"></div></body></html>\n";
+           "<script type=\"module\" src=\"/assets/synthetic.js\"></script></head><body><div "
+           "id=\"root\"></div></body></html>\n";
 
-    static constexpr char const* words[] = {
-        "function", "return", "const", "let", "this", "props", "state", "dispatch", "useState", "useEffect",
-        "createElement", "children", "className", "value", "onClick", "length", "map", "filter", "Promise", "await",
-    };
+    static constexpr char const* words[] = { "function", "return", "const", "let", "this", "props", "state", "dispatch",
+        "useState", "useEffect", "createElement", "children", "className", "value", "onClick", "length", "map",
+        "filter", "Promise", "await" };
     uint64_t seed = 0x9e3779b97f4a7c15ull;
     auto next = [&seed] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;

@@ -92,8 +92,8 @@ Result<PostedCall> parse_posted_call(std::string_view text)
     return call;
 }
 
-std::string settle_call_script(std::string_view bridge_property, uint64_t call_id, Settlement settlement,
-                               std::string_view payload)
+std::string settle_call_script(
+    std::string_view bridge_property, uint64_t call_id, Settlement settlement, std::string_view payload)
 {
     std::string value;
     if (settlement == Settlement::Resolve) {

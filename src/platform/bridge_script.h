@@ -36,7 +36,7 @@ enum class Settlement {
 
 // The script that settles a pending call in the page: resolve with a JSON
 // text, or reject with a plain error text.
-std::string settle_call_script(std::string_view bridge_property, uint64_t call_id, Settlement settlement,
-                               std::string_view payload);
+std::string settle_call_script(
+    std::string_view bridge_property, uint64_t call_id, Settlement settlement, std::string_view payload);
 
 }

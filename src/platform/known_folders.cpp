@@ -58,7 +58,7 @@ Result<std::filesystem::path> ensure_private_folder(std::filesystem::path const&
             continue;
         return make_error(system_error_text(errno));
     }
-    struct stat info {};
+    struct stat info { };
     if (::stat(folder.c_str(), &info) != 0)
         return make_error(system_error_text(errno));
     if (!S_ISDIR(info.st_mode))

@@ -27,8 +27,8 @@ TEST(AppContext, carries_the_compiled_in_configuration)
     EXPECT_EQ(config.dev_url.path, "/");
     EXPECT_EQ(config.dist_folder, "../dist");
     EXPECT_EQ(config.bundle_icons,
-              (std::vector<std::string> { "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                          "icons/icon.icns", "icons/icon.ico" }));
+        (std::vector<std::string> {
+            "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico" }));
     EXPECT_FALSE(config.content_security_policy.has_value());
 
     EXPECT_EQ(context.package.name, "Quorvandelle");

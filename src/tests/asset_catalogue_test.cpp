@@ -51,8 +51,7 @@ TEST_P(LookupTable, serves_the_expected_entry_with_its_type)
     EXPECT_FALSE(served->policy.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RequestPaths, LookupTable,
+INSTANTIATE_TEST_SUITE_P(RequestPaths, LookupTable,
     testing::Values(
         // The page shell answers the root, the empty path and its own name.
         LookupCase { "/", "/index.html", "text/html" }, LookupCase { "", "/index.html", "text/html" },
@@ -69,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase { "/assets/worker.mjs", "/assets/worker.mjs", "text/javascript" },
         LookupCase { "/assets/main.css", "/assets/main.css", "text/css" },
         LookupCase { "/data.json", "/data.json", "application/json" },
-        LookupCase { "/notes.txt", "/notes.txt", "text/plain" },
-        LookupCase { "/LICENSE", "/LICENSE", "text/html" },
+        LookupCase { "/notes.txt", "/notes.txt", "text/plain" }, LookupCase { "/LICENSE", "/LICENSE", "text/html" },
         // Types by sniffing: a PNG whatever its name, SVG always by name.
         LookupCase { "/assets/logo.png", "/assets/logo.png", "image/png" },
         LookupCase { "/vite.svg", "/vite.svg", "image/svg+xml" },
@@ -128,8 +126,7 @@ std::string compress(std::string_view text)
     std::string out(BrotliEncoderMaxCompressedSize(text.size()) + 16, '\0');
     size_t size = out.size();
     BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                          reinterpret_cast<uint8_t const*>(text.data()), &size,
-                          reinterpret_cast<uint8_t*>(out.data()));
+        reinterpret_cast<uint8_t const*>(text.data()), &size, reinterpret_cast<uint8_t*>(out.data()));
     out.resize(size);
     return out;
 }

@@ -57,7 +57,7 @@ TEST(Admission, judges_each_call_by_identifier_window_and_page)
         { open_url, "main", "http://localhost:5173/", "", { "http://localhost:5173" } },
         { open_url, "main", "http://127.0.0.1:5173/focus", "", { "http://127.0.0.1:5173" } },
         { "plugin:screenshots|get_window_screenshot", "main", "http://localhost:9527/", "",
-          { "http://localhost:9527" } },
+            { "http://localhost:9527" } },
         { "plugin:resources|close", "main", "http://127.0.0.1:9527/", "", { "http://127.0.0.1:9527" } },
         // Query and fragment never matter.
         { open_url, "main", "http://localhost:9527/open-space/1/2?view=map#top", "", { "http://localhost:9527" } },
@@ -118,8 +118,8 @@ TEST(Admission, matches_the_web_view_label_only_against_web_view_patterns)
 
 TEST(Admission, tells_the_handler_which_plugin_and_command_were_called_and_its_scopes)
 {
-    auto plugin_call = qv::admit_call(real_authority(), "plugin:opener|open_url", "main", "main",
-                                      "http://localhost:9527/");
+    auto plugin_call
+        = qv::admit_call(real_authority(), "plugin:opener|open_url", "main", "main", "http://localhost:9527/");
     ASSERT_TRUE(plugin_call);
     EXPECT_EQ(plugin_call->plugin, "opener");
     EXPECT_EQ(plugin_call->command, "open_url");
@@ -276,11 +276,11 @@ constexpr std::string_view main_window[] = { "main" };
 qv::CapabilitySource source_with_pattern(std::span<qv::SourceCommandEntry const> entries)
 {
     return qv::CapabilitySource { .manifests = {},
-                                  .allowed = entries,
-                                  .denied = {},
-                                  .command_scopes = {},
-                                  .global_scopes = {},
-                                  .checks_app_commands = true };
+        .allowed = entries,
+        .denied = {},
+        .command_scopes = {},
+        .global_scopes = {},
+        .checks_app_commands = true };
 }
 
 TEST(BuildCommandAuthority, throws_when_a_url_pattern_does_not_compile)
@@ -327,8 +327,7 @@ TEST(BuildCommandAuthority, lets_a_matching_denial_win_over_every_grant)
         { .context = qv::GrantContext::Remote, .url_pattern = "http://localhost:9527", .windows = main_window },
     };
     qv::SourceGrant const denials[] = {
-        { .context = qv::GrantContext::Remote, .url_pattern = "http://localhost:9527/admin/*",
-          .windows = main_window },
+        { .context = qv::GrantContext::Remote, .url_pattern = "http://localhost:9527/admin/*", .windows = main_window },
     };
     qv::SourceCommandEntry const allowed[] = { { "plugin:a|b", grants } };
     qv::SourceCommandEntry const denied[] = { { "plugin:a|b", denials } };

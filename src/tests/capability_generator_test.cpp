@@ -33,8 +33,8 @@ struct Run {
 Run run_generator(fs::path const& root)
 {
     std::string command = std::string(QV_GEN_PATH) + " capabilities --capabilities '" + (root / "capabilities").string()
-                          + "' --manifests '" + (root / "manifests").string() + "' --out '"
-                          + (root / "out" / "capabilities.cpp").string() + "' 2>&1";
+        + "' --manifests '" + (root / "manifests").string() + "' --out '" + (root / "out" / "capabilities.cpp").string()
+        + "' 2>&1";
     Run run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -54,7 +54,7 @@ std::map<std::string, std::string> base_files()
         { "manifests/app.json", R"({ "key": "__app-acl__", "commands": ["run_app"] })" },
         { "manifests/demo.json", R"({ "key": "demo", "commands": ["run", "stop"], "default": ["allow-run"] })" },
         { "capabilities/1.json",
-          R"({ "identifier": "one", "windows": ["main"], "local": true, "permissions": ["demo:default"] })" },
+            R"({ "identifier": "one", "windows": ["main"], "local": true, "permissions": ["demo:default"] })" },
     };
 }
 
@@ -68,8 +68,7 @@ TEST(CapabilityGenerator, writes_the_keys_of_the_granted_commands)
 {
     TempDir scratch("qv-capabilities-test");
     auto files = base_files();
-    files["capabilities/2.json"]
-        = R"({ "identifier": "two", "windows": ["main"], "local": false,
+    files["capabilities/2.json"] = R"({ "identifier": "two", "windows": ["main"], "local": false,
                "remoteUrls": ["http://localhost:9527"], "permissions": ["allow-run-app"] })";
     write_all(scratch.path, files);
 
@@ -91,67 +90,67 @@ TEST(CapabilityGenerator, refuses_broken_or_inconsistent_inputs_with_a_clear_mes
     };
     std::vector<Case> const cases = {
         { "a reference to a permission that does not exist",
-          { { "capabilities/1.json",
-              R"({ "identifier": "one", "windows": ["main"], "local": true, "permissions": ["demo:allow-fly"] })" } },
-          "the reference \"demo:allow-fly\" names no permission of \"demo\"" },
+            { { "capabilities/1.json",
+                R"({ "identifier": "one", "windows": ["main"], "local": true, "permissions": ["demo:allow-fly"] })" } },
+            "the reference \"demo:allow-fly\" names no permission of \"demo\"" },
         { "a bare reference that the application's manifest does not hold",
-          { { "capabilities/1.json",
-              R"({ "identifier": "one", "windows": ["main"], "local": true, "permissions": ["allow-run"] })" } },
-          "names no permission of \"__app-acl__\"" },
+            { { "capabilities/1.json",
+                R"({ "identifier": "one", "windows": ["main"], "local": true, "permissions": ["allow-run"] })" } },
+            "names no permission of \"__app-acl__\"" },
         { "a reference to a manifest that does not exist",
-          { { "capabilities/1.json",
-              R"({ "identifier": "one", "windows": ["main"], "local": true, "permissions": ["nothing:default"] })" } },
-          "names the manifest \"nothing\", which does not exist" },
+            { { "capabilities/1.json",
+                R"({ "identifier": "one", "windows": ["main"], "local": true, "permissions": ["nothing:default"] })" } },
+            "names the manifest \"nothing\", which does not exist" },
         { "a default set member naming no permission",
-          { { "manifests/demo.json", R"({ "key": "demo", "commands": ["run"], "default": ["allow-walk"] })" } },
-          "the reference \"allow-walk\" names no permission of \"demo\"" },
+            { { "manifests/demo.json", R"({ "key": "demo", "commands": ["run"], "default": ["allow-walk"] })" } },
+            "the reference \"allow-walk\" names no permission of \"demo\"" },
         { "a default set that includes itself",
-          { { "manifests/demo.json", R"({ "key": "demo", "commands": ["run"], "default": ["demo:default"] })" } },
-          "the set \"demo:default\" includes itself" },
-        { "a manifest that is not JSON",
-          { { "manifests/demo.json", R"({ "key": "demo", "commands": [ )" } }, "demo.json: is not valid JSON" },
+            { { "manifests/demo.json", R"({ "key": "demo", "commands": ["run"], "default": ["demo:default"] })" } },
+            "the set \"demo:default\" includes itself" },
+        { "a manifest that is not JSON", { { "manifests/demo.json", R"({ "key": "demo", "commands": [ )" } },
+            "demo.json: is not valid JSON" },
         { "a manifest without a key", { { "manifests/demo.json", R"({ "commands": ["run"] })" } },
-          "\"key\" must be a non-empty text" },
+            "\"key\" must be a non-empty text" },
         { "two manifests with one key", { { "manifests/other.json", R"({ "key": "demo", "commands": [] })" } },
-          "the manifest key \"demo\" is already used" },
+            "the manifest key \"demo\" is already used" },
         { "a command listed twice", { { "manifests/demo.json", R"({ "key": "demo", "commands": ["run", "run"] })" } },
-          "the command \"run\" is listed twice" },
+            "the command \"run\" is listed twice" },
         { "a command name with a bar", { { "manifests/demo.json", R"({ "key": "demo", "commands": ["run|x"] })" } },
-          "may hold only letters, digits and \"_\"" },
+            "may hold only letters, digits and \"_\"" },
         { "an explicit record clashing with a derived one",
-          { { "manifests/demo.json",
-              R"({ "key": "demo", "commands": ["run"], "permissions": [ { "identifier": "allow-run" } ] })" } },
-          "the permission \"allow-run\" is defined twice" },
+            { { "manifests/demo.json",
+                R"({ "key": "demo", "commands": ["run"], "permissions": [ { "identifier": "allow-run" } ] })" } },
+            "the permission \"allow-run\" is defined twice" },
         { "a record with commands and a scope",
-          { { "manifests/demo.json",
-              R"({ "key": "demo", "commands": ["run"], "permissions": [ { "identifier": "allow-all",
+            { { "manifests/demo.json",
+                R"({ "key": "demo", "commands": ["run"], "permissions": [ { "identifier": "allow-all",
                    "commands": { "allow": ["run"] }, "scope": { "allow": [ { "url": "*" } ] } } ] })" } },
-          "combines commands with a scope" },
+            "combines commands with a scope" },
         { "a record naming a command that the manifest lacks",
-          { { "manifests/demo.json",
-              R"({ "key": "demo", "commands": ["run"], "permissions": [ { "identifier": "allow-fly",
+            { { "manifests/demo.json",
+                R"({ "key": "demo", "commands": ["run"], "permissions": [ { "identifier": "allow-fly",
                    "commands": { "allow": ["fly"] } } ] })" } },
-          "names the command \"fly\", which the manifest does not list" },
+            "names the command \"fly\", which the manifest does not list" },
         { "a misspelt declaration field",
-          { { "capabilities/1.json",
-              R"({ "identifier": "one", "windows": ["main"], "local": true, "remote_urls": [],
+            { { "capabilities/1.json",
+                R"({ "identifier": "one", "windows": ["main"], "local": true, "remote_urls": [],
                    "permissions": ["demo:default"] })" } },
-          "has the unknown field \"remote_urls\"" },
+            "has the unknown field \"remote_urls\"" },
         { "a declaration whose local flag is a text",
-          { { "capabilities/1.json",
-              R"({ "identifier": "one", "windows": ["main"], "local": "yes", "permissions": ["demo:default"] })" } },
-          "\"local\" must be true or false" },
+            { { "capabilities/1.json",
+                R"({ "identifier": "one", "windows": ["main"], "local": "yes", "permissions": ["demo:default"] })" } },
+            "\"local\" must be true or false" },
         { "a declaration that admits no page",
-          { { "capabilities/1.json",
-              R"({ "identifier": "one", "windows": ["main"], "local": false, "permissions": ["demo:default"] })" } },
-          "admits neither local nor remote pages" },
+            { { "capabilities/1.json",
+                R"({ "identifier": "one", "windows": ["main"], "local": false, "permissions": ["demo:default"] })" } },
+            "admits neither local nor remote pages" },
         { "a declaration that names no window",
-          { { "capabilities/1.json", R"({ "identifier": "one", "local": true, "permissions": ["demo:default"] })" } },
-          "names no window and no web view" },
+            { { "capabilities/1.json", R"({ "identifier": "one", "local": true, "permissions": ["demo:default"] })" } },
+            "names no window and no web view" },
         { "two declarations with one identifier",
-          { { "capabilities/2.json",
-              R"({ "identifier": "one", "windows": ["main"], "local": true, "permissions": ["demo:default"] })" } },
-          "the declaration identifier \"one\" is used twice" },
+            { { "capabilities/2.json",
+                R"({ "identifier": "one", "windows": ["main"], "local": true, "permissions": ["demo:default"] })" } },
+            "the declaration identifier \"one\" is used twice" },
     };
 
     for (auto const& c : cases) {

@@ -183,9 +183,8 @@ std::vector<std::string> urls_of(qv::ScopeLists const& lists)
     return urls;
 }
 
-std::vector<std::string> const opener_urls_twice = {
-    "mailto:*", "tel:*", "http://*", "https://*", "mailto:*", "tel:*", "http://*", "https://*",
-};
+std::vector<std::string> const opener_urls_twice
+    = { "mailto:*", "tel:*", "http://*", "https://*", "mailto:*", "tel:*", "http://*", "https://*" };
 
 TEST(CapabilityTable, lists_the_plugin_keys_and_read_file_as_base64_in_byte_order)
 {
@@ -208,10 +207,11 @@ TEST(CapabilityTable, gives_every_plugin_key_the_same_six_grants_in_declaration_
 TEST(CapabilityTable, admits_read_file_as_base64_only_for_the_asset_servers_two_origins)
 {
     auto const& grants = real_authority().table().allowed.at("read_file_as_base64");
-    EXPECT_EQ(describe(grants), (std::vector<std::string> {
-                                    "remote http://localhost:9527 windows: main webviews:",
-                                    "remote http://127.0.0.1:9527 windows: main webviews:",
-                                }));
+    EXPECT_EQ(describe(grants),
+        (std::vector<std::string> {
+            "remote http://localhost:9527 windows: main webviews:",
+            "remote http://127.0.0.1:9527 windows: main webviews:",
+        }));
 }
 
 TEST(CapabilityTable, keeps_the_opener_urls_once_per_declaration_as_its_only_global_scope)
@@ -300,15 +300,15 @@ std::vector<std::string> members_of(std::string_view key)
 
 TEST(PermissionManifests, keep_default_set_members_in_their_written_order)
 {
-    EXPECT_EQ(members_of("core"), (std::vector<std::string> {
-                                      "core:path:default", "core:event:default", "core:window:default",
-                                      "core:webview:default", "core:app:default", "core:image:default",
-                                      "core:resources:default", "core:menu:default", "core:tray:default" }));
-    EXPECT_EQ(members_of("core:app"), (std::vector<std::string> {
-                                          "allow-version", "allow-name", "allow-runtime-version", "allow-identifier",
-                                          "allow-bundle-type", "allow-register-listener", "allow-remove-listener" }));
+    EXPECT_EQ(members_of("core"),
+        (std::vector<std::string> { "core:path:default", "core:event:default", "core:window:default",
+            "core:webview:default", "core:app:default", "core:image:default", "core:resources:default",
+            "core:menu:default", "core:tray:default" }));
+    EXPECT_EQ(members_of("core:app"),
+        (std::vector<std::string> { "allow-version", "allow-name", "allow-runtime-version", "allow-identifier",
+            "allow-bundle-type", "allow-register-listener", "allow-remove-listener" }));
     EXPECT_EQ(members_of("opener"),
-              (std::vector<std::string> { "allow-open-url", "allow-reveal-item-in-dir", "allow-default-urls" }));
+        (std::vector<std::string> { "allow-open-url", "allow-reveal-item-in-dir", "allow-default-urls" }));
 }
 
 TEST(PermissionManifests, name_every_record_after_its_one_command_except_the_openers_default_urls)
@@ -320,7 +320,7 @@ TEST(PermissionManifests, name_every_record_after_its_one_command_except_the_ope
                 EXPECT_TRUE(record.deny_commands.empty());
                 ASSERT_TRUE(record.scope);
                 EXPECT_EQ(urls_of(*record.scope),
-                          (std::vector<std::string> { "mailto:*", "tel:*", "http://*", "https://*" }));
+                    (std::vector<std::string> { "mailto:*", "tel:*", "http://*", "https://*" }));
                 EXPECT_TRUE(record.scope->deny.empty());
                 continue;
             }

@@ -19,7 +19,7 @@ using qv::test::write_file;
 int run_generator(fs::path const& dist, fs::path const& out)
 {
     std::string command = std::string(QV_GEN_PATH) + " catalogue --dist '" + dist.string() + "' --out-dir '"
-                          + out.string() + "' --namespace qv::probe --quality 1 > /dev/null 2>&1";
+        + out.string() + "' --namespace qv::probe --quality 1 > /dev/null 2>&1";
     return std::system(command.c_str());
 }
 

@@ -21,8 +21,7 @@ TEST(ContextFailure, a_construction_that_fails_part_way_ends_the_process_with_st
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 101) << output;
     // One line on standard error that names the job, and nothing else.
-    EXPECT_NE(output.find("the generated application context failed fatally during its creation"),
-              std::string::npos)
+    EXPECT_NE(output.find("the generated application context failed fatally during its creation"), std::string::npos)
         << output;
     EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
 }

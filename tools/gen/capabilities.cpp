@@ -145,9 +145,8 @@ std::vector<fs::path> json_files_in(fs::path const& folder)
         if (entry.is_regular_file() && entry.path().extension() == ".json")
             files.push_back(entry.path());
     }
-    std::ranges::sort(files, [](fs::path const& a, fs::path const& b) {
-        return a.filename().string() < b.filename().string();
-    });
+    std::ranges::sort(
+        files, [](fs::path const& a, fs::path const& b) { return a.filename().string() < b.filename().string(); });
     return files;
 }
 
@@ -208,8 +207,9 @@ Manifest read_manifest(CapabilityFile const& source)
                 for (auto const* list : { &permission.allow_commands, &permission.deny_commands }) {
                     for (auto const& command : *list) {
                         if (!manifest.commands.contains(command))
-                            fail(file, "the permission \"" + permission.identifier + "\" names the command \""
-                                           + command + "\", which the manifest does not list");
+                            fail(file,
+                                "the permission \"" + permission.identifier + "\" names the command \"" + command
+                                    + "\", which the manifest does not list");
                     }
                 }
             }
@@ -231,8 +231,9 @@ Manifest read_manifest(CapabilityFile const& source)
             // which nothing in this host reads; refusing it keeps such a record
             // from silently granting its commands without their limits.
             if (names_commands && has_scope)
-                fail(file, "the permission \"" + permission.identifier
-                               + "\" combines commands with a scope, which is not supported");
+                fail(file,
+                    "the permission \"" + permission.identifier
+                        + "\" combines commands with a scope, which is not supported");
             add_permission(manifest, std::move(permission));
         }
     }
@@ -247,7 +248,7 @@ Declaration read_declaration(CapabilityFile const& source)
     auto const& file = source.path;
     auto json = parse_json(source);
     check_keys(json, file, "a capability declaration",
-               { "identifier", "description", "windows", "webviews", "local", "remoteUrls", "permissions" });
+        { "identifier", "description", "windows", "webviews", "local", "remoteUrls", "permissions" });
 
     Declaration declaration;
     declaration.file = file;
@@ -287,7 +288,7 @@ public:
     // The leaf permissions that a reference stands for, in order. `home` is
     // the manifest in which a bare identifier is looked up.
     void resolve(std::string const& reference, std::string const& home, fs::path const& file,
-                 std::vector<std::pair<Manifest const*, Permission const*>>& leaves)
+        std::vector<std::pair<Manifest const*, Permission const*>>& leaves)
     {
         auto [key, identifier] = split(reference, home);
         auto manifest = m_manifests.find(key);
@@ -432,8 +433,7 @@ public:
                  << (grant.context == Context::Local ? "::qv::GrantContext::Local" : "::qv::GrantContext::Remote");
             if (grant.context == Context::Remote)
                 body << ", .url_pattern = " << cpp_string_literal(grant.url_pattern);
-            body << ", .windows = " << texts(*grant.windows) << ", .webviews = " << texts(*grant.webviews)
-                 << " },\n";
+            body << ", .windows = " << texts(*grant.windows) << ", .webviews = " << texts(*grant.webviews) << " },\n";
         }
         return array("::qv::SourceGrant", body.str());
     }
@@ -507,17 +507,20 @@ std::string emit(std::map<std::string, Manifest> const& manifests, Table const& 
             }
             permission_rows << " },\n";
         }
-        auto permissions = manifest.permissions.empty() ? std::string("{}")
-                                                        : emitter.array("::qv::SourcePermission", permission_rows.str());
+        auto permissions = manifest.permissions.empty()
+            ? std::string("{}")
+            : emitter.array("::qv::SourcePermission", permission_rows.str());
         std::string default_set = "nullptr";
         if (manifest.default_set) {
-            default_set = "&" + emitter.object("::qv::SourcePermissionSet",
-                                               "{ " + cpp_string_literal(default_set_name) + ", \"\", "
-                                                   + emitter.texts(*manifest.default_set) + " }");
+            default_set = "&"
+                + emitter.object("::qv::SourcePermissionSet",
+                    "{ " + cpp_string_literal(default_set_name) + ", \"\", " + emitter.texts(*manifest.default_set)
+                        + " }");
         }
         manifest_rows << "    { " << cpp_string_literal(key) << ", " << default_set << ", " << permissions << " },\n";
     }
-    auto manifest_array = manifests.empty() ? std::string("{}") : emitter.array("::qv::SourceManifest", manifest_rows.str());
+    auto manifest_array
+        = manifests.empty() ? std::string("{}") : emitter.array("::qv::SourceManifest", manifest_rows.str());
 
     auto allowed = emitter.entries(table.allowed);
     auto denied = emitter.entries(table.denied);
@@ -541,7 +544,7 @@ std::string emit(std::map<std::string, Manifest> const& manifests, Table const& 
 }
 
 std::string capability_source(std::vector<CapabilityFile> const& manifest_files,
-                              std::vector<CapabilityFile> const& declaration_files, std::string const& ns)
+    std::vector<CapabilityFile> const& declaration_files, std::string const& ns)
 {
     std::map<std::string, Manifest> manifests;
     for (auto const& file : manifest_files) {

@@ -52,8 +52,8 @@ bool is_inside(fs::path const& root, fs::path const& candidate)
 
 std::string lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -97,8 +97,8 @@ std::vector<SourceFile> collect_files(fs::path const& folder)
         if (entry.is_symlink()) {
             auto target = fs::canonical(entry.path(), error);
             if (error || !is_inside(root, target) || !fs::is_regular_file(target)) {
-                std::fprintf(stderr, "qv-gen catalogue: skipping %s (link leads outside the folder)\n",
-                             entry.path().c_str());
+                std::fprintf(
+                    stderr, "qv-gen catalogue: skipping %s (link leads outside the folder)\n", entry.path().c_str());
                 continue;
             }
             source = target;
@@ -127,16 +127,16 @@ void compress_streams(std::vector<Stream>& streams, int quality)
                 size = input.size() + 1024;
             stream.compressed.resize(size);
             auto ok = BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW,
-                                            stream.text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC, input.size(),
-                                            reinterpret_cast<uint8_t const*>(input.data()), &size,
-                                            reinterpret_cast<uint8_t*>(stream.compressed.data()));
+                stream.text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC, input.size(),
+                reinterpret_cast<uint8_t const*>(input.data()), &size,
+                reinterpret_cast<uint8_t*>(stream.compressed.data()));
             if (!ok)
                 throw GenError("brotli compression failed");
             stream.compressed.resize(size);
         }
     };
-    unsigned count = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(),
-                                                     static_cast<unsigned>(streams.size())));
+    unsigned count
+        = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), static_cast<unsigned>(streams.size())));
     std::vector<std::jthread> threads;
     std::exception_ptr failure;
     std::mutex failure_lock;
@@ -205,8 +205,8 @@ int run_catalogue_command(std::vector<std::string> const& args)
     std::sort(by_key.begin(), by_key.end(), [](auto* a, auto* b) { return a->key < b->key; });
 
     std::vector<SourceFile const*> walk_order = by_key;
-    std::stable_sort(walk_order.begin(), walk_order.end(),
-                     [](auto* a, auto* b) { return lower(a->key) < lower(b->key); });
+    std::stable_sort(
+        walk_order.begin(), walk_order.end(), [](auto* a, auto* b) { return lower(a->key) < lower(b->key); });
 
     auto symbol = symbol_for(ns, function);
     fs::path bin_path = fs::absolute(out_dir / "catalogue.bin");
@@ -269,7 +269,7 @@ int run_catalogue_command(std::vector<std::string> const& args)
     for (auto const& file : files)
         raw += file.content.size();
     std::printf("qv-gen catalogue: %zu files (%zu streams), %zu bytes -> %zu bytes compressed\n", files.size(),
-                streams.size(), raw, blob.size());
+        streams.size(), raw, blob.size());
     return 0;
 }
 

@@ -6,8 +6,8 @@
 
 namespace qv::gen {
 
-std::map<std::string, std::string> parse_options(std::vector<std::string> const& args,
-                                                 std::vector<std::string> const& required)
+std::map<std::string, std::string> parse_options(
+    std::vector<std::string> const& args, std::vector<std::string> const& required)
 {
     std::map<std::string, std::string> options;
     for (size_t i = 0; i < args.size(); ++i) {

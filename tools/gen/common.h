@@ -14,8 +14,8 @@ struct GenError : std::runtime_error {
 };
 
 // "--name value" pairs; every option takes one value.
-std::map<std::string, std::string> parse_options(std::vector<std::string> const& args,
-                                                 std::vector<std::string> const& required);
+std::map<std::string, std::string> parse_options(
+    std::vector<std::string> const& args, std::vector<std::string> const& required);
 
 std::string read_file(std::filesystem::path const& path);
 

@@ -17,7 +17,7 @@ void print_usage()
     std::fputs("usage: qv-gen catalogue --dist DIR --out-dir DIR --namespace NS [--quality N]\n"
                "       qv-gen config --config FILE --icon PNG --out-dir DIR\n"
                "       qv-gen capabilities --capabilities DIR --manifests DIR --out FILE\n",
-               stderr);
+        stderr);
 }
 
 }

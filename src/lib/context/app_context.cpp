@@ -99,7 +99,11 @@ AppContext generate_context(CatalogueDescription catalogue, ContextSource const&
     CommandAuthority authority = build_command_authority(*source.capabilities);
 
     return AppContext {
-        std::move(config), std::move(package), source.default_window_icon, assets, std::move(authority),
+        std::move(config),
+        std::move(package),
+        source.default_window_icon,
+        assets,
+        std::move(authority),
     };
 }
 

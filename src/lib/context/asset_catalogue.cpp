@@ -21,7 +21,7 @@ CatalogueEntry const* AssetCatalogue::find(std::string_view key) const
 {
     auto entries = m_description.entries;
     auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                               [](CatalogueEntry const& entry, std::string_view k) { return entry.key < k; });
+        [](CatalogueEntry const& entry, std::string_view k) { return entry.key < k; });
     if (it == entries.end() || it->key != key)
         return nullptr;
     return &*it;
@@ -66,8 +66,8 @@ std::optional<std::vector<uint8_t>> brotli_decompress(std::span<uint8_t const> c
         }
         uint8_t* next_out = buffer.data();
         size_t available_out = buffer.size();
-        auto result = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out,
-                                                    &next_out, nullptr);
+        auto result
+            = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
         out.insert(out.end(), buffer.data(), next_out);
         switch (result) {
         case BROTLI_DECODER_RESULT_SUCCESS:
@@ -152,7 +152,7 @@ bool starts_with_bytes(std::span<uint8_t const> bytes, std::string_view signatur
     if (bytes.size() < offset + signature.size())
         return false;
     return std::equal(signature.begin(), signature.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                      [](char s, uint8_t b) { return static_cast<uint8_t>(s) == b; });
+        [](char s, uint8_t b) { return static_cast<uint8_t>(s) == b; });
 }
 
 struct Signature {
@@ -166,7 +166,7 @@ struct Signature {
 constexpr std::string_view png_signature { "\x89PNG\r\n\x1a\n", 8 };
 constexpr std::string_view ico_signature { "\x00\x00\x01\x00", 4 };
 constexpr std::string_view ttf_signature { "\x00\x01\x00\x00", 4 };
-constexpr std::string_view wasm_signature { "\x00" "asm", 4 };
+constexpr std::string_view wasm_signature { "\0asm", 4 };
 constexpr std::array signatures {
     Signature { png_signature, 0, "image/png" },
     Signature { "\xFF\xD8\xFF", 0, "image/jpeg" },
@@ -204,14 +204,12 @@ std::optional<std::string_view> sniff_binary(std::span<uint8_t const> bytes)
 
 bool sniffs_as_html(std::span<uint8_t const> bytes)
 {
-    static constexpr std::array<std::string_view, 17> patterns {
-        "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
-        "<A", "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<!--",
-    };
+    static constexpr std::array<std::string_view, 17> patterns { "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT",
+        "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A", "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<!--" };
     size_t start = 0;
     while (start < bytes.size()
-           && (bytes[start] == 0x09 || bytes[start] == 0x0A || bytes[start] == 0x0C || bytes[start] == 0x0D
-               || bytes[start] == 0x20))
+        && (bytes[start] == 0x09 || bytes[start] == 0x0A || bytes[start] == 0x0C || bytes[start] == 0x0D
+            || bytes[start] == 0x20))
         ++start;
     for (auto pattern : patterns) {
         size_t end = start + pattern.size();
@@ -322,8 +320,8 @@ AssetCandidates asset_candidates(std::string_view raw_path)
     return found;
 }
 
-Result<ServedAsset> lookup_asset(AssetCatalogue const& catalogue, std::string_view raw_path,
-                                 std::optional<std::string_view> content_security_policy)
+Result<ServedAsset> lookup_asset(
+    AssetCatalogue const& catalogue, std::string_view raw_path, std::optional<std::string_view> content_security_policy)
 {
     auto candidates = asset_candidates(raw_path);
     for (auto const& key : candidates.keys) {

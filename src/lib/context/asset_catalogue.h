@@ -79,7 +79,7 @@ AssetCandidates asset_candidates(std::string_view raw_path);
 // Turns a request path into the asset to serve, falling back to the page
 // shell for client-side routes. Fails with "asset not found" and the path.
 Result<ServedAsset> lookup_asset(AssetCatalogue const& catalogue, std::string_view path,
-                                 std::optional<std::string_view> content_security_policy = std::nullopt);
+    std::optional<std::string_view> content_security_policy = std::nullopt);
 
 std::string content_type_for(std::span<uint8_t const> bytes, std::string_view path);
 

@@ -37,8 +37,8 @@ ScopeLists parse_scope(SourceScope const& source, std::string_view owner)
         for (auto entry : entries) {
             auto value = nlohmann::json::parse(entry, nullptr, false);
             if (value.is_discarded())
-                throw ContextError("the scope of " + std::string(owner) + " holds an entry that is not JSON: "
-                                   + std::string(entry));
+                throw ContextError(
+                    "the scope of " + std::string(owner) + " holds an entry that is not JSON: " + std::string(entry));
             values.push_back(std::move(value));
         }
         return values;
@@ -61,8 +61,8 @@ CapabilityGrant build_grant(SourceGrant const& source, std::string_view key)
     if (source.context == GrantContext::Remote) {
         auto pattern = UrlPattern::compile(source.url_pattern);
         if (!pattern)
-            throw ContextError("the URL pattern \"" + std::string(source.url_pattern) + "\" of "
-                               + std::string(key) + " does not compile: " + pattern.error());
+            throw ContextError("the URL pattern \"" + std::string(source.url_pattern) + "\" of " + std::string(key)
+                + " does not compile: " + pattern.error());
         grant.context = RemoteContext { std::move(pattern).value() };
     } else {
         grant.context = LocalContext {};
@@ -99,11 +99,11 @@ PluginManifest build_manifest(SourceManifest const& source)
     for (auto const& permission : source.permissions) {
         PermissionRecord record { permission.identifier, permission.allow_commands, permission.deny_commands, {} };
         if (permission.scope)
-            record.scope = parse_scope(*permission.scope,
-                                       std::string(source.key) + " " + std::string(permission.identifier));
+            record.scope
+                = parse_scope(*permission.scope, std::string(source.key) + " " + std::string(permission.identifier));
         if (!manifest.permissions.emplace(permission.identifier, std::move(record)).second)
             throw ContextError("the manifest " + std::string(source.key) + " lists the permission "
-                               + std::string(permission.identifier) + " twice");
+                + std::string(permission.identifier) + " twice");
     }
     return manifest;
 }
@@ -154,8 +154,8 @@ CallingPage classify_page(Url url)
     return CallingPage { own ? PageKind::Local : PageKind::Remote, std::move(url) };
 }
 
-bool CapabilityGrant::admits(CallingPage const& page, std::string_view window_label,
-                             std::string_view webview_label) const
+bool CapabilityGrant::admits(
+    CallingPage const& page, std::string_view window_label, std::string_view webview_label) const
 {
     bool context_matches = std::visit(
         [&](auto const& granted) {
@@ -179,8 +179,8 @@ CommandAuthority::CommandAuthority(ManifestMap manifests, CapabilityTable table)
 {
 }
 
-GrantList CommandAuthority::find_grants(std::string_view key, std::string_view window_label,
-                                        std::string_view webview_label, CallingPage const& page) const
+GrantList CommandAuthority::find_grants(
+    std::string_view key, std::string_view window_label, std::string_view webview_label, CallingPage const& page) const
 {
     // A denial is meant to win over any grant of the same command, whichever
     // declaration made the grant.
@@ -264,8 +264,7 @@ std::string command_not_found_text(std::string_view identifier)
 }
 
 Result<AdmittedCall> admit_call(CommandAuthority const& authority, std::string_view identifier,
-                                std::string_view window_label, std::string_view webview_label,
-                                std::string_view page_url)
+    std::string_view window_label, std::string_view webview_label, std::string_view page_url)
 {
     auto name = split_identifier(identifier);
     bool checked = name.kind == CallKind::Plugin || authority.table().checks_app_commands;

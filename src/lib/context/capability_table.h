@@ -205,7 +205,7 @@ public:
     // and web view; empty when the call is not admitted. A matching entry in
     // `denied` overrides every grant.
     GrantList find_grants(std::string_view key, std::string_view window_label, std::string_view webview_label,
-                          CallingPage const& page) const;
+        CallingPage const& page) const;
 
     ScopeLists const* global_scope_for(std::string_view plugin) const;
     ScopeLists const* command_scope(uint64_t number) const;
@@ -252,8 +252,7 @@ CommandIdentifier split_identifier(std::string_view identifier);
 // Judges one page call before any command code runs. A refusal carries the
 // text that the page receives.
 Result<AdmittedCall> admit_call(CommandAuthority const& authority, std::string_view identifier,
-                                std::string_view window_label, std::string_view webview_label,
-                                std::string_view page_url);
+    std::string_view window_label, std::string_view webview_label, std::string_view page_url);
 
 std::string command_not_allowed_text(std::string_view identifier);
 

@@ -14,8 +14,7 @@ struct Error {
 
 // A value or an error text. Host commands and parsers answer with this so
 // that bad input never turns into an exception at a boundary.
-template<typename T>
-class Result {
+template <typename T> class Result {
 public:
     Result(T value)
         : m_state(std::in_place_index<0>, std::move(value))

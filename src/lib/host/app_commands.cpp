@@ -91,7 +91,7 @@ Result<std::string> read_file_as_base64(std::string_view path, std::filesystem::
     if (fd.get() < 0)
         return read_failure(platform::system_error_text(errno));
 
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd.get(), &info) != 0)
         return read_failure(platform::system_error_text(errno));
     if (S_ISDIR(info.st_mode))

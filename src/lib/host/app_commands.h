@@ -1,7 +1,7 @@
 #pragma once
 
-#include "context/result.h"
 #include "command_bridge.h"
+#include "context/result.h"
 
 #include <filesystem>
 #include <string>

@@ -79,10 +79,8 @@ CaptureService::CaptureService(platform::CaptureBackend* backend, FolderSource f
 {
     auto add = [this](std::string name, std::function<Result<Json>(Json const&)> run) {
         m_commands.emplace(std::move(name),
-                           PluginCommand { Execution::TaskRuntime,
-                                           [run = std::move(run)](Json const& args, AdmittedCall const&) {
-                                               return run(args);
-                                           } });
+            PluginCommand { Execution::TaskRuntime,
+                [run = std::move(run)](Json const& args, AdmittedCall const&) { return run(args); } });
     };
     auto with_id = [](std::string_view command, Json const& args, auto&& then) -> Result<Json> {
         auto id = u32_argument(args, command, "id");
@@ -100,12 +98,12 @@ CaptureService::CaptureService(platform::CaptureBackend* backend, FolderSource f
         return with_id("get_monitor_screenshot", args, [this](uint32_t id) { return monitor_screenshot(id); });
     });
     add("remove_window_screenshot", [this, with_id](Json const& args) {
-        return with_id("remove_window_screenshot", args,
-                       [this](uint32_t id) { return remove_screenshot("window", id); });
+        return with_id(
+            "remove_window_screenshot", args, [this](uint32_t id) { return remove_screenshot("window", id); });
     });
     add("remove_monitor_screenshot", [this, with_id](Json const& args) {
-        return with_id("remove_monitor_screenshot", args,
-                       [this](uint32_t id) { return remove_screenshot("monitor", id); });
+        return with_id(
+            "remove_monitor_screenshot", args, [this](uint32_t id) { return remove_screenshot("monitor", id); });
     });
     add("clear_screenshots", [this](Json const&) { return clear_screenshots(); });
 }

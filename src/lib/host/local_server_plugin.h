@@ -1,7 +1,7 @@
 #pragma once
 
-#include "asset_server.h"
 #include "app_builder.h"
+#include "asset_server.h"
 
 #include <memory>
 #include <optional>

@@ -105,27 +105,31 @@ OpenerService::OpenerService(ClickScript click_script, std::unique_ptr<platform:
     , m_own_launcher(std::move(launcher))
     , m_launcher(m_own_launcher.get())
 {
-    m_commands.emplace("open_url", PluginCommand { Execution::TaskRuntime, [this](Json const& args, AdmittedCall const& call) -> Result<Json> {
-        auto url = string_argument(args, "open_url", "url");
-        if (!url.ok())
-            return make_error(url.error());
-        auto with = optional_string_argument(args, "open_url", "with");
-        if (!with.ok())
-            return make_error(with.error());
-        return open_url(*url, *with, call.global_scope);
-    } });
-    m_commands.emplace("reveal_item_in_dir", PluginCommand { Execution::TaskRuntime, [this](Json const& args, AdmittedCall const&) -> Result<Json> {
-        auto paths = args.find("paths");
-        if (paths == args.end() || !paths->is_array())
-            return make_error(invalid_argument_text("reveal_item_in_dir", "paths", "expected a list of paths"));
-        std::vector<std::string> list;
-        for (auto const& path : *paths) {
-            if (!path.is_string())
-                return make_error(invalid_argument_text("reveal_item_in_dir", "paths", "expected a list of paths"));
-            list.push_back(path.get<std::string>());
-        }
-        return reveal_items(list);
-    } });
+    m_commands.emplace("open_url",
+        PluginCommand { Execution::TaskRuntime, [this](Json const& args, AdmittedCall const& call) -> Result<Json> {
+                           auto url = string_argument(args, "open_url", "url");
+                           if (!url.ok())
+                               return make_error(url.error());
+                           auto with = optional_string_argument(args, "open_url", "with");
+                           if (!with.ok())
+                               return make_error(with.error());
+                           return open_url(*url, *with, call.global_scope);
+                       } });
+    m_commands.emplace("reveal_item_in_dir",
+        PluginCommand { Execution::TaskRuntime, [this](Json const& args, AdmittedCall const&) -> Result<Json> {
+                           auto paths = args.find("paths");
+                           if (paths == args.end() || !paths->is_array())
+                               return make_error(
+                                   invalid_argument_text("reveal_item_in_dir", "paths", "expected a list of paths"));
+                           std::vector<std::string> list;
+                           for (auto const& path : *paths) {
+                               if (!path.is_string())
+                                   return make_error(invalid_argument_text(
+                                       "reveal_item_in_dir", "paths", "expected a list of paths"));
+                               list.push_back(path.get<std::string>());
+                           }
+                           return reveal_items(list);
+                       } });
 }
 
 Result<Done> OpenerService::setup(App& app)
@@ -148,8 +152,8 @@ PluginCommand const* OpenerService::command(std::string_view command) const
     return found == m_commands.end() ? nullptr : &found->second;
 }
 
-Result<Json> OpenerService::open_url(std::string const& url, std::optional<std::string> const& with,
-                                     ScopeLists const* scope) const
+Result<Json> OpenerService::open_url(
+    std::string const& url, std::optional<std::string> const& with, ScopeLists const* scope) const
 {
     // A URL with spaces or control characters is no single well-formed
     // address, whatever a pattern's "*" would let through; the handler

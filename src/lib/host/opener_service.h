@@ -33,8 +33,8 @@ public:
     std::optional<std::string> page_script() const override;
     PluginCommand const* command(std::string_view command) const override;
 
-    Result<Json> open_url(std::string const& url, std::optional<std::string> const& with,
-                          ScopeLists const* scope) const;
+    Result<Json> open_url(
+        std::string const& url, std::optional<std::string> const& with, ScopeLists const* scope) const;
     Result<Json> reveal_items(std::vector<std::string> const& paths) const;
 
 private:

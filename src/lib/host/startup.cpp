@@ -43,8 +43,8 @@ void* context_thread_entry(void* argument)
 
 }
 
-AppContext build_context_on_thread(CatalogueDescription catalogue,
-                                   std::function<AppContext(CatalogueDescription)> const& body)
+AppContext build_context_on_thread(
+    CatalogueDescription catalogue, std::function<AppContext(CatalogueDescription)> const& body)
 {
     ContextJob job { catalogue, &body, std::nullopt, {} };
 
@@ -94,7 +94,8 @@ void run()
 {
     LocalServerSettings server;
     server.port = generated::kAssetServerPort;
-    run(StartupInputs { generated::web_catalogue(), context_thread_body, platform::create_platform, std::move(server) });
+    run(StartupInputs {
+        generated::web_catalogue(), context_thread_body, platform::create_platform, std::move(server) });
 }
 
 }

@@ -14,7 +14,8 @@ inline constexpr size_t kContextThreadStackSize = 8 * 1024 * 1024;
 // generated constant kContextThreadName.
 inline constexpr std::string_view kContextThreadShortName = "gen-app-context";
 
-inline constexpr std::string_view kContextFailedText = "the generated application context failed fatally during its creation";
+inline constexpr std::string_view kContextFailedText
+    = "the generated application context failed fatally during its creation";
 
 // What the start-up needs from outside; the defaults are the program's own.
 // Tests replace the parts they watch.
@@ -28,8 +29,8 @@ struct StartupInputs {
 // Builds the context on a thread of its own with an 8 MiB stack and hands
 // it back through the join. A failure inside is fatal: one line on standard
 // error and exit status 101.
-AppContext build_context_on_thread(CatalogueDescription catalogue,
-                                   std::function<AppContext(CatalogueDescription)> const& body);
+AppContext build_context_on_thread(
+    CatalogueDescription catalogue, std::function<AppContext(CatalogueDescription)> const& body);
 
 // Steps one to six of the start: the builder with the asset server, the
 // opener (with its click script) and the capture service added in this
@@ -41,6 +42,5 @@ AppBuilder make_app_builder(LocalServerSettings server);
 // runs the event loop until the last window has closed.
 void run(StartupInputs inputs);
 void run();
-
 
 }

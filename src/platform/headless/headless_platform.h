@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 

@@ -2,16 +2,18 @@
 
 #include "context/app_context.h"
 #include "generated/app_constants.h"
+#include "host/app_builder.h"
 #include "host/app_commands.h"
 #include "host/capture_service.h"
-#include "host/app_builder.h"
 #include "host/local_server_plugin.h"
 #include "host/setup.h"
 
+// Before Xlib, whose None and Bool macros break names that it declares.
 #include <gtest/gtest.h>
+
+#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <X11/extensions/XTest.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "support.h"
 
-#include "platform/bridge_script.h"
 #include "host/opener_service.h"
+#include "platform/bridge_script.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +32,11 @@ TEST(PostedCalls, ReadTheIdTheCommandAndTheArguments)
 TEST(SettleScripts, CarryOnlyJsonValuesAndQuotedErrorTexts)
 {
     EXPECT_EQ(settle_call_script("__quorvandelleHost", 3, Settlement::Resolve, R"({"b":1,"a":2})"),
-              R"(window["__quorvandelleHost"].__settle(3, true, {"b":1,"a":2});)");
+        R"(window["__quorvandelleHost"].__settle(3, true, {"b":1,"a":2});)");
     EXPECT_EQ(settle_call_script("__quorvandelleHost", 4, Settlement::Resolve, "not json); alert(1"),
-              R"(window["__quorvandelleHost"].__settle(4, true, null);)");
+        R"(window["__quorvandelleHost"].__settle(4, true, null);)");
     EXPECT_EQ(settle_call_script("__quorvandelleHost", 5, Settlement::Reject, "a \"quoted\"\n\u2028 text"),
-              R"(window["__quorvandelleHost"].__settle(5, false, "a \"quoted\"\n\u2028 text");)");
+        R"(window["__quorvandelleHost"].__settle(5, false, "a \"quoted\"\n\u2028 text");)");
 }
 
 // Runs the page scripts in node against a minimal window, when node is
@@ -75,7 +75,8 @@ var posted = [];
 
 TEST(PageScripts, TheBridgeObjectPostsCallsAndSettlesTheirPromises)
 {
-    std::string program = kFakeWindow + bridge_page_script("__quorvandelleHost", "function (text) { posted.push(text); }") + R"JS(
+    std::string program = kFakeWindow
+        + bridge_page_script("__quorvandelleHost", "function (text) { posted.push(text); }") + R"JS(
 var bridge = window.__quorvandelleHost;
 var results = [];
 var first = bridge.invoke("plugin:screenshots|get_window_screenshot", { id: 1 }).then(function (v) { results.push("ok " + JSON.stringify(v)); });
@@ -94,12 +95,12 @@ Promise.all([first, second]).then(function () {
     if (!output)
         GTEST_SKIP() << "node is not available";
     EXPECT_EQ(*output,
-              "{\"id\":1,\"cmd\":\"plugin:screenshots|get_window_screenshot\",\"args\":{\"id\":1}}\n"
-              "{\"id\":2,\"cmd\":\"read_file_as_base64\",\"args\":{}}\n"
-              "ok \"/tmp/window-1.png\"\n"
-              "error failed to read file: x\n"
-              "function\n"
-              "quorvandelle-file://localhost/%2Fa%20b%2Fc.png\n");
+        "{\"id\":1,\"cmd\":\"plugin:screenshots|get_window_screenshot\",\"args\":{\"id\":1}}\n"
+        "{\"id\":2,\"cmd\":\"read_file_as_base64\",\"args\":{}}\n"
+        "ok \"/tmp/window-1.png\"\n"
+        "error failed to read file: x\n"
+        "function\n"
+        "quorvandelle-file://localhost/%2Fa%20b%2Fc.png\n");
 }
 
 TEST(PageScripts, TheClickScriptSendsOnlyExternalLinkClicksToTheOpener)
@@ -107,7 +108,8 @@ TEST(PageScripts, TheClickScriptSendsOnlyExternalLinkClicksToTheOpener)
     std::string program = kFakeWindow + R"JS(
 var invoked = [];
 window.__quorvandelleHost = { invoke: function (command, args) { invoked.push(command + " " + args.url); return Promise.resolve(null); } };
-)JS" + opener_click_script("__quorvandelleHost") + R"JS(
+)JS" + opener_click_script("__quorvandelleHost")
+        + R"JS(
 function click(name, anchor, keys) {
   keys = keys || {};
   var prevented = false;
@@ -141,20 +143,20 @@ click("anchor without address", a("", "_blank"));
     if (!output)
         GTEST_SKIP() << "node is not available";
     EXPECT_EQ(*output,
-              "blank https: opened https://example.com/, prevented\n"
-              "blank mailto: opened mailto:x@example.com, prevented\n"
-              "blank tel: opened tel:+1555, prevented\n"
-              "plain https: left\n"
-              "ctrl https: opened https://example.com/, prevented\n"
-              "shift http: opened http://example.com/, prevented\n"
-              "blank custom scheme: left\n"
-              "blank javascript: left\n"
-              "meta blank: left\n"
-              "alt blank: left\n"
-              "middle button: left\n"
-              "already prevented: left\n"
-              "no anchor: left\n"
-              "anchor without address: left\n");
+        "blank https: opened https://example.com/, prevented\n"
+        "blank mailto: opened mailto:x@example.com, prevented\n"
+        "blank tel: opened tel:+1555, prevented\n"
+        "plain https: left\n"
+        "ctrl https: opened https://example.com/, prevented\n"
+        "shift http: opened http://example.com/, prevented\n"
+        "blank custom scheme: left\n"
+        "blank javascript: left\n"
+        "meta blank: left\n"
+        "alt blank: left\n"
+        "middle button: left\n"
+        "already prevented: left\n"
+        "no anchor: left\n"
+        "anchor without address: left\n");
 }
 
 }

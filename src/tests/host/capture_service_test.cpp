@@ -61,9 +61,9 @@ TEST_F(CaptureServiceTest, ListsTheVisibleWindowsWithTheirKeysInOrder)
     auto list = run("get_screenshotable_windows");
     ASSERT_TRUE(list.ok()) << list.error();
     EXPECT_EQ(list->dump(),
-              R"([{"id":1,"name":"Quorvandelle","title":"Quorvandelle","appName":"Quorvandelle"},)"
-              R"({"id":2,"name":"Quorvandelle - Settings","title":"Settings","appName":"Quorvandelle"},)"
-              R"({"id":3,"name":"Quorvandelle","title":"","appName":"Quorvandelle"}])");
+        R"([{"id":1,"name":"Quorvandelle","title":"Quorvandelle","appName":"Quorvandelle"},)"
+        R"({"id":2,"name":"Quorvandelle - Settings","title":"Settings","appName":"Quorvandelle"},)"
+        R"({"id":3,"name":"Quorvandelle","title":"","appName":"Quorvandelle"}])");
 }
 
 TEST_F(CaptureServiceTest, ListsTheMonitorsButRefusesToCaptureThem)
@@ -94,7 +94,7 @@ TEST_F(CaptureServiceTest, WritesOneFilePerIdAndReplacesItOnTheNextCapture)
 TEST_F(CaptureServiceTest, CreatesTheCaptureFolderForTheUserAlone)
 {
     ASSERT_TRUE(run("get_window_screenshot", { { "id", 1 } }).ok());
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(m_folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
@@ -132,7 +132,7 @@ TEST_F(CaptureServiceTest, AnswersAnArgumentErrorForIdsThatAreNoUnsigned32BitNum
 {
     Json const bad_ids[] = { nullptr, -1, 4294967296ull, "1", 1.5, true, Json::array({ 1 }) };
     for (auto const* command : { "get_window_screenshot", "get_monitor_screenshot", "remove_window_screenshot",
-                                 "remove_monitor_screenshot" }) {
+             "remove_monitor_screenshot" }) {
         for (auto const& id : bad_ids) {
             SCOPED_TRACE(std::string(command) + " " + id.dump());
             auto answer = run(command, { { "id", id } });

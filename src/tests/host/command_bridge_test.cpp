@@ -122,7 +122,7 @@ public:
     }
 
     Answer call(std::string command, std::string args_json = "{}", std::string page_url = "http://localhost:9527/",
-                std::string window = "main")
+        std::string window = "main")
     {
         auto id = ++m_next_id;
         m_platform.send(BridgeMessage { window, window, page_url, id, std::move(command), std::move(args_json) });
@@ -168,36 +168,36 @@ TEST(CommandBridge, AdmitsThroughTheCapabilityTablesAndRoutesToTheHandlers)
     auto const resolved = Answer::Kind::Resolved;
     CallCase const cases[] = {
         { "an admitted opener call", "plugin:opener|open_url", R"({"url":"https://example.com"})",
-          "http://localhost:9527/spaces", "main", resolved, "null" },
+            "http://localhost:9527/spaces", "main", resolved, "null" },
         { "an admitted call from 127.0.0.1", "plugin:opener|open_url", R"({"url":"mailto:a@example.com"})",
-          "http://127.0.0.1:9527/", "main", resolved, "null" },
+            "http://127.0.0.1:9527/", "main", resolved, "null" },
         { "a scheme outside the opener's scope", "plugin:opener|open_url", R"({"url":"file:///etc/passwd"})",
-          "http://localhost:9527/", "main", rejected, "Not allowed to open url file:///etc/passwd" },
+            "http://localhost:9527/", "main", rejected, "Not allowed to open url file:///etc/passwd" },
         { "a command no declaration grants", "plugin:opener|open_path", R"({"path":"/"})", "http://localhost:9527/",
-          "main", rejected, "Command plugin:opener|open_path not allowed by ACL" },
+            "main", rejected, "Command plugin:opener|open_path not allowed by ACL" },
         { "a misspelt plugin command", "plugin:opener|open_ur", "{}", "http://localhost:9527/", "main", rejected,
-          "Command plugin:opener|open_ur not allowed by ACL" },
+            "Command plugin:opener|open_ur not allowed by ACL" },
         { "another window", "plugin:screenshots|get_screenshotable_windows", "{}", "http://localhost:9527/", "other",
-          rejected, "Command plugin:screenshots|get_screenshotable_windows not allowed by ACL" },
+            rejected, "Command plugin:screenshots|get_screenshotable_windows not allowed by ACL" },
         { "another port", "plugin:screenshots|get_screenshotable_windows", "{}", "http://localhost:9528/", "main",
-          rejected, "Command plugin:screenshots|get_screenshotable_windows not allowed by ACL" },
-        { "https on our port", "plugin:screenshots|get_screenshotable_windows", "{}", "https://localhost:9527/",
-          "main", rejected, "Command plugin:screenshots|get_screenshotable_windows not allowed by ACL" },
+            rejected, "Command plugin:screenshots|get_screenshotable_windows not allowed by ACL" },
+        { "https on our port", "plugin:screenshots|get_screenshotable_windows", "{}", "https://localhost:9527/", "main",
+            rejected, "Command plugin:screenshots|get_screenshotable_windows not allowed by ACL" },
         { "the file command from the development origin", "read_file_as_base64", R"({"path":"/etc/passwd"})",
-          "http://localhost:5173/", "main", rejected, "Command read_file_as_base64 not allowed by ACL" },
+            "http://localhost:5173/", "main", rejected, "Command read_file_as_base64 not allowed by ACL" },
         { "an unknown application command", "delete_everything", "{}", "http://localhost:9527/", "main", rejected,
-          "Command delete_everything not allowed by ACL" },
+            "Command delete_everything not allowed by ACL" },
         { "an admitted command that nothing handles", "plugin:window|title", "{}", "http://localhost:9527/", "main",
-          rejected, "Command title not found" },
-        { "arguments that are no object", "plugin:opener|open_url", "[1,2]", "http://localhost:9527/", "main",
-          rejected, "invalid args for command `open_url`: expected a JSON object" },
+            rejected, "Command title not found" },
+        { "arguments that are no object", "plugin:opener|open_url", "[1,2]", "http://localhost:9527/", "main", rejected,
+            "invalid args for command `open_url`: expected a JSON object" },
         { "arguments that are no JSON", "plugin:opener|open_url", "{url:", "http://localhost:9527/", "main", rejected,
-          "invalid args for command `open_url`: expected a JSON object" },
+            "invalid args for command `open_url`: expected a JSON object" },
         { "the capture listing", "plugin:screenshots|get_screenshotable_windows", "{}", "http://localhost:5173/x",
-          "main", resolved, R"([{"id":1,"name":"Quorvandelle","title":"Quorvandelle","appName":"Quorvandelle"}])" },
+            "main", resolved, R"([{"id":1,"name":"Quorvandelle","title":"Quorvandelle","appName":"Quorvandelle"}])" },
         { "the file command outside the capture folder", "read_file_as_base64", R"({"path":"/etc/passwd"})",
-          "http://localhost:9527/open-space/1/2?view=map#top", "main", rejected,
-          "failed to read file: the path lies outside the capture folder" },
+            "http://localhost:9527/open-space/1/2?view=map#top", "main", rejected,
+            "failed to read file: the path lies outside the capture folder" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +242,7 @@ TEST(CommandBridge, AdmitsNoCommandAtAllWhenTheAssetServerCouldNotBind)
 {
     RunningApp app(ServerPort::Taken);
     for (auto const* command : { "plugin:opener|open_url", "plugin:screenshots|get_screenshotable_windows",
-                                 "read_file_as_base64", "plugin:window|title" }) {
+             "read_file_as_base64", "plugin:window|title" }) {
         auto answer = app.call(command, R"({"url":"https://example.com","path":"/x"})");
         EXPECT_EQ(answer.kind, Answer::Kind::Rejected);
         EXPECT_EQ(answer.payload, std::string("Command ") + command + " not allowed by ACL");

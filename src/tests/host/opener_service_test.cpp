@@ -143,8 +143,9 @@ protected:
     {
         m_program = m_root.path() / "fake-opener";
         m_record = m_root.path() / "arguments";
-        test::write_file(m_program, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$QV_OPENER_RECORD.tmp\"\n"
-                                    "mv \"$QV_OPENER_RECORD.tmp\" \"$QV_OPENER_RECORD\"\n");
+        test::write_file(m_program,
+            "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$QV_OPENER_RECORD.tmp\"\n"
+            "mv \"$QV_OPENER_RECORD.tmp\" \"$QV_OPENER_RECORD\"\n");
         ::chmod(m_program.c_str(), 0700);
     }
 
@@ -164,7 +165,8 @@ TEST_F(RecordingProgram, TheSystemLauncherPassesTheUrlAsOneArgumentWithoutAShell
 {
     test::ScopedEnv record("QV_OPENER_RECORD", m_record.string());
     auto marker = m_root.path() / "shell-ran";
-    std::string url = "https://example.com/?a=1;touch " + marker.string() + "&b=$(touch " + marker.string() + ")`id`'\"";
+    std::string url
+        = "https://example.com/?a=1;touch " + marker.string() + "&b=$(touch " + marker.string() + ")`id`'\"";
     platform::SystemLauncher launcher(m_program.string());
     ASSERT_TRUE(launcher.open(url).ok());
     EXPECT_EQ(wait_for_record(), "1\n" + url + "\n");

@@ -3,8 +3,8 @@
 #include "host/app_builder.h"
 #include "host/app_commands.h"
 #include "host/base64.h"
-#include "platform/known_folders.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/known_folders.h"
 #include "qv_host_site_catalogue.h"
 
 #include <gtest/gtest.h>
@@ -79,20 +79,20 @@ TEST_F(CaptureFolderLayout, ReadsOnlyRegularFilesInsideTheCaptureFolder)
         { "an empty file", (m_captures / "empty.png").string(), "", true },
         { "a link to a capture", (m_captures / "link-in.png").string(), encode("\x89PNG fake image"), true },
         { "a redundant path inside", (m_captures / "folder" / ".." / "window-1.png").string(),
-          encode("\x89PNG fake image"), true },
+            encode("\x89PNG fake image"), true },
         { "a file elsewhere", (m_root.path() / "document.txt").string(), kOutside, false },
         { "the web view's storage", (m_app_folder / "storage" / "cookies.db").string(), kOutside, false },
         { "a climb out with ..", (m_captures / ".." / "storage" / "cookies.db").string(), kOutside, false },
         { "a link that leads out", (m_captures / "link-out.png").string(), kOutside, false },
         { "a folder link that leads out", (m_captures / "storage-link" / "cookies.db").string(), kOutside, false },
         { "a sibling folder sharing the prefix", (m_app_folder / "screenshots-evil" / "window-1.png").string(),
-          kOutside, false },
+            kOutside, false },
         { "the capture folder itself", m_captures.string(), kOutside, false },
         { "a folder inside", (m_captures / "folder").string(), "failed to read file: Is a directory (os error 21)",
-          false },
+            false },
         { "a pipe inside", (m_captures / "pipe.png").string(), "failed to read file: not a regular file", false },
         { "a missing file", (m_captures / "window-2.png").string(),
-          "failed to read file: No such file or directory (os error 2)", false },
+            "failed to read file: No such file or directory (os error 2)", false },
         { "an empty path", "", "failed to read file: Invalid argument (os error 22)", false },
     };
     for (auto const& c : cases) {
@@ -123,9 +123,8 @@ TEST(PathContainment, ComparesWholeComponents)
 
 TEST(KnownFolders, TheCaptureFolderFollowsTheDataFolderAndTheIdentifier)
 {
-    auto capture_folder = [](std::string_view identifier) {
-        return platform::KnownFolders {}.capture(identifier, "screenshots");
-    };
+    auto capture_folder
+        = [](std::string_view identifier) { return platform::KnownFolders {}.capture(identifier, "screenshots"); };
     {
         test::ScopedEnv data("XDG_DATA_HOME", "/data/home");
         EXPECT_EQ(capture_folder("ai.quorvandelle.app").value(), "/data/home/ai.quorvandelle.app/screenshots");
@@ -134,7 +133,7 @@ TEST(KnownFolders, TheCaptureFolderFollowsTheDataFolderAndTheIdentifier)
         test::ScopedEnv data("XDG_DATA_HOME", "relative/ignored");
         test::ScopedEnv home("HOME", "/home/someone");
         EXPECT_EQ(capture_folder("ai.quorvandelle.app").value(),
-                  "/home/someone/.local/share/ai.quorvandelle.app/screenshots");
+            "/home/someone/.local/share/ai.quorvandelle.app/screenshots");
     }
     {
         test::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
@@ -149,7 +148,7 @@ TEST(KnownFolders, CreatesMissingFoldersForTheUserAlone)
     auto folder = root.path() / "a" / "b";
     ASSERT_TRUE(platform::ensure_private_folder(folder).ok());
     for (auto const& made : { root.path() / "a", folder }) {
-        struct stat info {};
+        struct stat info { };
         ASSERT_EQ(::stat(made.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
     }
@@ -165,7 +164,7 @@ TEST(KnownFolders, AFolderLeftAtAnotherModeIsMadePrivateButItsParentsAreNot)
     ::chmod(parent.c_str(), 0755);
     ::chmod(folder.c_str(), 0777);
     ASSERT_TRUE(platform::ensure_private_folder(folder).ok());
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
     ASSERT_EQ(::stat(parent.c_str(), &info), 0);
@@ -194,7 +193,8 @@ protected:
 TEST_F(ReadFileCommand, ReadsTheFileNamedByItsPathArgument)
 {
     test::write_file(m_root.path() / "ai.quorvandelle.app" / "screenshots" / "window-7.png", "image");
-    auto answer = call({ { "path", (m_root.path() / "ai.quorvandelle.app" / "screenshots" / "window-7.png").string() } });
+    auto answer
+        = call({ { "path", (m_root.path() / "ai.quorvandelle.app" / "screenshots" / "window-7.png").string() } });
     ASSERT_TRUE(answer.ok()) << answer.error();
     EXPECT_EQ(*answer, encode("image"));
 }
@@ -202,7 +202,7 @@ TEST_F(ReadFileCommand, ReadsTheFileNamedByItsPathArgument)
 TEST_F(ReadFileCommand, AnswersAnArgumentErrorWhenPathIsMissingOrNotAString)
 {
     Json const bad[] = { Json::object(), { { "path", 42 } }, { { "path", nullptr } }, { { "paths", "/x" } },
-                         { { "path", Json::array({ "/x" }) } } };
+        { { "path", Json::array({ "/x" }) } } };
     for (auto const& args : bad) {
         SCOPED_TRACE(args.dump());
         auto answer = call(args);

@@ -64,9 +64,9 @@ public:
     qv::Result<qv::platform::Done> create_window(qv::platform::WindowSpec const& spec) override
     {
         std::printf("window label=%s title=%s size=%ux%u resizable=%s url=%s icon=%ux%u\n", spec.label.c_str(),
-                    spec.title.c_str(), spec.inner_width, spec.inner_height,
-                    spec.resizable == qv::platform::Resizable::Yes ? "yes" : "no", spec.url.c_str(), spec.icon.width,
-                    spec.icon.height);
+            spec.title.c_str(), spec.inner_width, spec.inner_height,
+            spec.resizable == qv::platform::Resizable::Yes ? "yes" : "no", spec.url.c_str(), spec.icon.width,
+            spec.icon.height);
         std::fflush(stdout);
         return m_inner.create_window(spec);
     }

@@ -61,7 +61,7 @@ TEST(Startup, BuildsTheContextThenRunsTheLoopAndOpensTheMainWindowWhenReady)
     EXPECT_NE(run.out.find(" bytes\nloop starts\nloop ready\n"
                            "window label=main title=Quorvandelle size=1280x800 resizable=yes "
                            "url=http://localhost:9527/ icon=32x32\nloop ended\nrun returned\n"),
-              std::string::npos)
+        std::string::npos)
         << run.out;
 }
 

@@ -177,10 +177,11 @@ inline RawResponse exchange(uint16_t port, std::string_view request, int family 
     return parse_response(text);
 }
 
-inline std::string simple_request(std::string_view method, std::string_view target, std::string_view extra_headers = "",
-                                  std::string_view body = "")
+inline std::string simple_request(
+    std::string_view method, std::string_view target, std::string_view extra_headers = "", std::string_view body = "")
 {
-    std::string request = std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n";
+    std::string request
+        = std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n";
     request += extra_headers;
     if (!body.empty())
         request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
