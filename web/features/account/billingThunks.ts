@@ -1,11 +1,7 @@
 import { createAsyncThunk } from '@reduxjs/toolkit';
-import { apiClient } from '../../app/api/apiClient';
 import { logChatActivity } from '../../app/support/chatWidget';
-
-export interface SubscriptionStatus {
-  subscription: unknown | null;
-  usage: unknown | null;
-}
+import * as billingService from '../../data/billing/billingService';
+import type { SubscriptionStatus } from '../../data/billing/billingService';
 
 /**
  * Reads the signed-in user's current subscription and usage. A subscription
@@ -14,8 +10,7 @@ export interface SubscriptionStatus {
 const getSubscriptionStatus = createAsyncThunk<SubscriptionStatus, void>(
   'billing/getSubscriptionStatus',
   async (_argument, { getState }) => {
-    const response = await apiClient.get<{ data: SubscriptionStatus }>('/billing/subscription');
-    const status = response.data.data;
+    const status = (await billingService.getSubscriptionStatus()).data;
     const held = (getState() as { billing?: { subscription?: unknown } }).billing?.subscription;
     if (status?.subscription != null && held == null) logChatActivity('subscription_created');
     return status;

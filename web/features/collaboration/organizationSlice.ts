@@ -5,7 +5,6 @@ import {
   isPending,
   isRejected,
 } from '@reduxjs/toolkit';
-import { apiClient } from '../../app/api/apiClient';
 import { failureText, rejectionText } from '../../app/api/failures';
 import {
   acceptOrgInvitation,
@@ -13,41 +12,20 @@ import {
   getOwnInvitations,
   type OrgInvitation,
 } from '../../data/organization/invitations';
-import { path } from '../../data/requestPaths';
+import * as organizationService from '../../data/organization/organizationService';
+import type {
+  MemberStatus,
+  OrgMember,
+  OrgRole,
+  Organization,
+} from '../../data/organization/organizationService';
 
-export const OrgRole = {
-  OWNER: 'owner',
-  ADMIN: 'admin',
-  MEMBER: 'member',
-  VIEWER: 'viewer',
-} as const;
-export type OrgRole = (typeof OrgRole)[keyof typeof OrgRole];
-
-export const MemberStatus = {
-  ACTIVE: 'active',
-  INACTIVE: 'inactive',
-  PENDING: 'pending',
-  SUSPENDED: 'suspended',
-} as const;
-export type MemberStatus = (typeof MemberStatus)[keyof typeof MemberStatus];
-
-/** One membership of an organization. */
-export interface OrgMember {
-  id: string;
-  userId: string;
-  orgRoles: OrgRole[];
-  status: MemberStatus;
-  createdAt: string;
-  user?: { name?: string; email?: string } | null;
-}
-
-/** The organization profile of the signed-in user. */
-export interface Organization {
-  id: string;
-  orgName: string;
-  owner?: { id: string; name?: string; email?: string } | null;
-  members?: OrgMember[];
-}
+export {
+  MemberStatus,
+  OrgRole,
+  type OrgMember,
+  type Organization,
+} from '../../data/organization/organizationService';
 
 export interface OrganizationState {
   org: Organization | null;
@@ -81,7 +59,7 @@ const createOrganization = createAsyncThunk<unknown, Record<string, unknown>, Re
   'organization/create',
   async (payload, { rejectWithValue }) => {
     try {
-      return (await apiClient.post<Envelope<unknown>>('/organization-profile', payload)).data.data;
+      return (await organizationService.createOrganization(payload)).data;
     } catch (error) {
       return rejectWithValue(rejectionText(error, 'Failed to create organization'));
     }
@@ -92,8 +70,7 @@ const getOrganization = createAsyncThunk<Organization | null, void, Rejects>(
   'organization/get',
   async (_, { rejectWithValue }) => {
     try {
-      const body = (await apiClient.get<Envelope<Organization | null>>('/organization-profile/'))
-        .data;
+      const body = await organizationService.getOrganization();
       return body?.data ?? null;
     } catch (error) {
       return rejectWithValue(rejectionText(error, 'Failed to fetch organization', 'message'));
@@ -105,7 +82,7 @@ const getOrgMembers = createAsyncThunk<{ members: OrgMember[] }, void, Rejects>(
   'members/get',
   async (_, { rejectWithValue }) => {
     try {
-      const body = (await apiClient.get<Envelope<OrgMember[]>>('/members/query')).data;
+      const body = await organizationService.getOrgMembers();
       if (hasData(body)) return { members: body.data };
       return body as unknown as { members: OrgMember[] };
     } catch (error) {
@@ -118,8 +95,7 @@ const getOrgMemberByOrgId = createAsyncThunk<OrgMember | null, string, Rejects>(
   'members/getByOrgId',
   async (orgId, { rejectWithValue }) => {
     try {
-      return (await apiClient.get<Envelope<OrgMember | null>>(path`/org/${orgId}/member`)).data
-        .data as OrgMember | null;
+      return (await organizationService.getOrgMemberByOrgId(orgId)).data as OrgMember | null;
     } catch (error) {
       return rejectWithValue(rejectionText(error, 'Failed to fetch organization member'));
     }
@@ -136,9 +112,7 @@ const addOrgMember = createAsyncThunk<
   Rejects
 >('members/add', async ({ email, orgRoles, invitedBy }, { rejectWithValue }) => {
   try {
-    const body = (
-      await apiClient.post<Envelope<OrgMember>>('/members', { email, orgRoles, invitedBy })
-    ).data;
+    const body = await organizationService.addOrgMember({ email, orgRoles, invitedBy });
     return dataOrBody<OrgMember>(body);
   } catch (error) {
     return rejectWithValue(rejectionText(error, 'Failed to add member'));
@@ -151,9 +125,7 @@ const updateOrgMember = createAsyncThunk<
   Rejects
 >('members/update', async ({ memberId, orgRoles, status }, { rejectWithValue }) => {
   try {
-    const body = (
-      await apiClient.put<Envelope<OrgMember>>(path`/members/${memberId}`, { orgRoles, status })
-    ).data;
+    const body = await organizationService.updateOrgMember(memberId, { orgRoles, status });
     return dataOrBody<OrgMember>(body);
   } catch (error) {
     return rejectWithValue(rejectionText(error, 'Failed to update member'));
@@ -164,7 +136,7 @@ const removeOrgMember = createAsyncThunk<{ memberId: string }, string, Rejects>(
   'members/remove',
   async (memberId, { rejectWithValue }) => {
     try {
-      await apiClient.delete(path`/members/${memberId}`);
+      await organizationService.removeOrgMember(memberId);
       return { memberId };
     } catch (error) {
       return rejectWithValue(rejectionText(error, 'Failed to remove member'));

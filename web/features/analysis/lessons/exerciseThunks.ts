@@ -1,8 +1,7 @@
 import { createAsyncThunk } from '@reduxjs/toolkit';
-import { apiClient } from '../../../app/api/apiClient';
 import { rejectionText } from '../../../app/api/failures';
+import * as exerciseService from '../../../data/exercises/exerciseService';
 import type { MemoryPost } from '../../../data/records';
-import { path } from '../../../data/requestPaths';
 
 export const deleteFailedText = 'Failed to delete exercise';
 export const updateFailedText = 'Failed to update exercise';
@@ -22,8 +21,8 @@ const deleteExercise = createAsyncThunk<
   { rejectValue: string }
 >('exercises/delete', async ({ exerciseId, branchId }, { rejectWithValue }) => {
   try {
-    const answer = await apiClient.delete<unknown>(path`/exercise/${exerciseId}`);
-    return hasBody(answer.data) ? { exerciseId, branchId } : undefined;
+    const answer = await exerciseService.deleteExercise(exerciseId);
+    return hasBody(answer) ? { exerciseId, branchId } : undefined;
   } catch (error) {
     return rejectWithValue(rejectionText(error, deleteFailedText, 'message'));
   }
@@ -38,11 +37,8 @@ const updateExercise = createAsyncThunk<
   const body: { title?: string; content: string } = { content };
   if (title != null) body.title = title;
   try {
-    const answer = await apiClient.patch<{ data?: MemoryPost } | ''>(
-      path`/exercise/${exerciseId}`,
-      body,
-    );
-    const changed = answer.data ? answer.data.data : undefined;
+    const answer = await exerciseService.updateExercise(exerciseId, body);
+    const changed = answer ? answer.data : undefined;
     return changed ?? undefined;
   } catch (error) {
     return rejectWithValue(rejectionText(error, updateFailedText, 'message'));
