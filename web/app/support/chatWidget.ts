@@ -1,5 +1,5 @@
 import { chatWidgetHosts, chatWidgetServiceUrl } from '../settings';
-import type { UserProfile } from '../user/userTypes';
+import type { UserProfile } from '../../data/users/userRecords';
 import { widgetObject, type WidgetObject } from './widgetObject';
 
 /** Calls the widget's operation when the widget is there; quietly nothing before. */

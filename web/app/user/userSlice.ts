@@ -1,7 +1,7 @@
 import { createAsyncThunk, createSlice, isAnyOf } from '@reduxjs/toolkit';
-import { apiClient, pathSegment } from '../api/apiClient';
+import * as userService from '../../data/users/userService';
+import type { UserProfile } from '../../data/users/userRecords';
 import { failureText } from '../api/failures';
-import type { UserProfile } from './userTypes';
 
 export interface UserState {
   currentUser: UserProfile | null;
@@ -18,17 +18,14 @@ const initialState: UserState = {
 /** Makes sure the back end has a record for the signed-in person. */
 const ensureUserProfile = createAsyncThunk(
   'users/ensureUserProfile',
-  async ({ email, name }: { email: string; name: string }) => {
-    const response = await apiClient.post<UserProfile>('/users', { email, name });
-    return response.data;
-  },
+  async ({ email, name }: { email: string; name: string }) =>
+    userService.ensureUserProfile(email, name),
 );
 
 /** Loads the signed-in user's own profile by e-mail address. */
-const getUserProfile = createAsyncThunk('users/getUserProfile', async (email: string) => {
-  const response = await apiClient.get<UserProfile>(`/users/email/${pathSegment(email)}`);
-  return response.data;
-});
+const getUserProfile = createAsyncThunk('users/getUserProfile', async (email: string) =>
+  userService.getUserProfile(email),
+);
 
 export const userThunks = { ensureUserProfile, getUserProfile };
 

@@ -3,7 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { useAppSelector } from '../../app/hooks';
 import { createAppStore } from '../../app/store';
 import { userThunks } from '../../app/user/userSlice';
-import type { UserProfile } from '../../app/user/userTypes';
+import type { UserProfile } from '../../data/users/userRecords';
 import type { AnalysisHierarchy } from '../../data/records';
 import { setCurrentAnalysis } from '../../data/resources/resourceSlice';
 import type { Thread } from '../../data/threads/threadRecords';

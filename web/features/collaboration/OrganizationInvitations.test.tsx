@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import toast from 'react-hot-toast';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../../app/store';
-import type { UserProfile } from '../../app/user/userTypes';
+import type { UserProfile } from '../../data/users/userRecords';
 import type { OrgInvitation } from '../../data/organization/invitations';
 import { installFakeApi, networkDown, type RecordedRequest } from '../../test/fakeApi';
 import { renderWithProviders } from '../../test/renderWithProviders';

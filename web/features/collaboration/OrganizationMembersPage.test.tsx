@@ -2,7 +2,7 @@ import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
 import { createAppStore } from '../../app/store';
-import type { UserProfile } from '../../app/user/userTypes';
+import type { UserProfile } from '../../data/users/userRecords';
 import { installFakeApi, type RecordedRequest } from '../../test/fakeApi';
 import { renderWithProviders } from '../../test/renderWithProviders';
 import { memberPermissions } from './memberPermissions';

@@ -2,7 +2,7 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../../../app/store';
-import type { UserProfile } from '../../../app/user/userTypes';
+import type { UserProfile } from '../../../data/users/userRecords';
 import type { Resource } from '../../../data/records';
 import { setCurrentResource } from '../../../data/resources/resourceSlice';
 import type { Comment, Reaction, Thread } from '../../../data/threads/threadRecords';

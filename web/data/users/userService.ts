@@ -1,0 +1,16 @@
+import { apiClient } from '../../app/api/apiClient';
+import { path } from '../requestPaths';
+import type { UserProfile } from './userRecords';
+
+// The user record's calls: each resolves with the answer body and passes the
+// HTTP client's error through.
+
+/** Makes sure the back end has a record for the person; answers that record. */
+export async function ensureUserProfile(email: string, name: string): Promise<UserProfile> {
+  return (await apiClient.post<UserProfile>('/users', { email, name })).data;
+}
+
+/** The user's record by e-mail address. */
+export async function getUserProfile(email: string): Promise<UserProfile> {
+  return (await apiClient.get<UserProfile>(path`/users/email/${email}`)).data;
+}
