@@ -185,11 +185,11 @@ int main(int argc, char** argv)
         stream.set_read_timeout(60, 0);
         stream.Get(
             stream_target.c_str(), httplib::Headers {},
-            [&](const httplib::Response&) {
+            [&](httplib::Response const&) {
                 open = true;
                 return true;
             },
-            [&](const char* data, size_t length) {
+            [&](char const* data, size_t length) {
                 std::string chunk(data, length);
                 for (size_t at = 0; (at = chunk.find("data: ", at)) != std::string::npos; at += 6) {
                     if (messages++ == 0)
@@ -223,7 +223,7 @@ int main(int argc, char** argv)
     }
     std::atomic<bool> trickling { true };
     std::thread trickler([&] {
-        const std::string head = "GET /api/v1/spaces HTTP/1.1\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+        std::string const head = "GET /api/v1/spaces HTTP/1.1\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
         for (size_t at = 0; at < head.size() && trickling; ++at) {
             for (int fd : slow)
                 ::send(fd, head.data() + at, 1, MSG_NOSIGNAL | MSG_DONTWAIT);

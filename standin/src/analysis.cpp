@@ -8,9 +8,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char k_keep_alive[] = ": keep-alive\n\n";
+constexpr char const k_keep_alive[] = ": keep-alive\n\n";
 
-Json progress(const char* type, const char* status, int percent, const char* message)
+Json progress(char const* type, char const* status, int percent, char const* message)
 {
     return { { "type", type }, { "status", status }, { "percent", percent }, { "message", message } };
 }
@@ -48,7 +48,7 @@ struct SubscriberState {
 
 } // namespace
 
-std::shared_ptr<ProgressHub::Run> ProgressHub::begin_run(const std::string& resource_id)
+std::shared_ptr<ProgressHub::Run> ProgressHub::begin_run(std::string const& resource_id)
 {
     auto run = std::make_shared<Run>();
     {
@@ -294,14 +294,14 @@ void Scheduler::loop()
         lock.unlock();
         try {
             task();
-        } catch (const std::exception& e) {
+        } catch (std::exception const& e) {
             std::fprintf(stderr, "qv-standin: analysis step failed: %s\n", e.what());
         }
         lock.lock();
     }
 }
 
-AnalysisEngine::AnalysisEngine(Database& db, const Settings& settings)
+AnalysisEngine::AnalysisEngine(Database& db, Settings const& settings)
     : m_db(db)
     , m_settings(settings)
     , m_hub(StreamLimits {
@@ -320,12 +320,12 @@ void AnalysisEngine::shutdown()
     m_scheduler.stop();
 }
 
-bool AnalysisEngine::is_analyzed(const std::string& resource_id)
+bool AnalysisEngine::is_analyzed(std::string const& resource_id)
 {
     return load(resource_id).has_value();
 }
 
-std::optional<AnalysisEngine::Stored> AnalysisEngine::load(const std::string& resource_id)
+std::optional<AnalysisEngine::Stored> AnalysisEngine::load(std::string const& resource_id)
 {
     return m_db.read([&](Tx& tx) -> std::optional<Stored> {
         auto q = tx.query(
@@ -338,7 +338,7 @@ std::optional<AnalysisEngine::Stored> AnalysisEngine::load(const std::string& re
     });
 }
 
-std::optional<AnalysisEngine::Stored> AnalysisEngine::generate_and_store(const std::string& resource_id)
+std::optional<AnalysisEngine::Stored> AnalysisEngine::generate_and_store(std::string const& resource_id)
 {
     return m_db.write([&](Tx& tx) -> std::optional<Stored> {
         auto q = tx.query("SELECT link, title, resource_type, metadata FROM resources WHERE id = ?1");
@@ -422,18 +422,18 @@ std::optional<AnalysisEngine::Stored> AnalysisEngine::generate_and_store(const s
     });
 }
 
-std::string AnalysisEngine::store_now(const std::string& resource_id)
+std::string AnalysisEngine::store_now(std::string const& resource_id)
 {
     auto stored = generate_and_store(resource_id);
     return stored ? stored->signal["analysis_id"].get<std::string>() : std::string();
 }
 
-void AnalysisEngine::start(const std::string& resource_id, AnalysisMode mode)
+void AnalysisEngine::start(std::string const& resource_id, AnalysisMode mode)
 {
     auto run = m_hub.begin_run(resource_id);
     int step = m_settings.analysis_step_ms;
 
-    auto completed = [](const Stored& s) {
+    auto completed = [](Stored const& s) {
         std::vector<std::pair<Json, RunEnd>> out;
         out.push_back(
             { { { "type", "signal" }, { "status", "completed" }, { "percent", 100 }, { "hasFollowUp", true },

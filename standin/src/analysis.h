@@ -75,7 +75,7 @@ public:
         std::set<std::string> delivered_to;
     };
 
-    std::shared_ptr<Run> begin_run(const std::string& resource_id);
+    std::shared_ptr<Run> begin_run(std::string const& resource_id);
     void publish(std::shared_ptr<Run> const& run, Json const& event, RunEnd end);
 
     // Streams one subscriber on the response until the run has ended, the
@@ -133,7 +133,7 @@ private:
         std::chrono::steady_clock::time_point when;
         uint64_t seq;
         std::function<void()> task;
-        bool operator>(const Item& other) const { return when != other.when ? when > other.when : seq > other.seq; }
+        bool operator>(Item const& other) const { return when != other.when ? when > other.when : seq > other.seq; }
     };
     void loop();
 
@@ -149,7 +149,7 @@ enum class AnalysisMode { Fresh, Replay };
 
 class AnalysisEngine {
 public:
-    AnalysisEngine(Database& db, const Settings& settings);
+    AnalysisEngine(Database& db, Settings const& settings);
     ~AnalysisEngine();
 
     void set_faults(AnalysisFaults* faults) { m_faults = faults; }
@@ -158,13 +158,13 @@ public:
     // Starts a scripted analysis of the resource. Replay re-sends the stored
     // results at once; the client relies on a "completed" message after every
     // analyze call.
-    void start(const std::string& resource_id, AnalysisMode mode);
+    void start(std::string const& resource_id, AnalysisMode mode);
 
-    bool is_analyzed(const std::string& resource_id);
+    bool is_analyzed(std::string const& resource_id);
 
     // Stores the generated analysis of a resource without streaming it (demo
     // data), answering the analysis id.
-    std::string store_now(const std::string& resource_id);
+    std::string store_now(std::string const& resource_id);
 
     void shutdown();
     // Streams the progress of the resource's analysis runs on the response
@@ -177,11 +177,11 @@ private:
         Json question;
         int sections;
     };
-    std::optional<Stored> load(const std::string& resource_id);
-    std::optional<Stored> generate_and_store(const std::string& resource_id);
+    std::optional<Stored> load(std::string const& resource_id);
+    std::optional<Stored> generate_and_store(std::string const& resource_id);
 
     Database& m_db;
-    const Settings& m_settings;
+    Settings const& m_settings;
     AnalysisFaults* m_faults { nullptr };
     ProgressHub m_hub;
     Scheduler m_scheduler;

@@ -9,7 +9,7 @@ namespace qv::standin {
 
 namespace {
 
-constexpr const char* k_bad_credentials = "Incorrect email or password";
+constexpr char const* k_bad_credentials = "Incorrect email or password";
 
 std::string load_or_create_secret(Database& db)
 {
@@ -25,16 +25,16 @@ std::string load_or_create_secret(Database& db)
 
 } // namespace
 
-AuthService::AuthService(Database& db, const Settings& settings)
+AuthService::AuthService(Database& db, Settings const& settings)
     : m_db(db)
     , m_settings(settings)
     , m_secret(load_or_create_secret(db))
 {
 }
 
-std::optional<std::string> AuthService::normalize_email(const std::string& email)
+std::optional<std::string> AuthService::normalize_email(std::string const& email)
 {
-    static const std::regex pattern(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)");
+    static std::regex const pattern(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)");
     std::string e = email;
     auto not_space = [](unsigned char c) { return !std::isspace(c); };
     e.erase(e.begin(), std::find_if(e.begin(), e.end(), not_space));
@@ -117,7 +117,7 @@ std::string AuthService::issue_refresh(Tx& tx, std::string const& user_id, std::
 }
 
 AuthOutcome AuthService::sign_up_or_in(
-    const std::string& raw_email, const std::string& raw_name, const std::string& password)
+    std::string const& raw_email, std::string const& raw_name, std::string const& password)
 {
     auto email = normalize_email(raw_email);
     if (!email)
@@ -194,7 +194,7 @@ AuthOutcome AuthService::sign_up_or_in(
     return result;
 }
 
-AuthOutcome AuthService::refresh(const std::string& refresh_token)
+AuthOutcome AuthService::refresh(std::string const& refresh_token)
 {
     auto outcome = m_db.write([&](Tx& tx) -> AuthOutcome {
         auto q = tx.query("SELECT t.user_id, t.expires_at, t.revoked, u.email, u.name, u.created_at, t.spent_at, "
@@ -224,7 +224,7 @@ AuthOutcome AuthService::refresh(const std::string& refresh_token)
     return outcome;
 }
 
-void AuthService::logout(const std::string& refresh_token)
+void AuthService::logout(std::string const& refresh_token)
 {
     m_db.write([&](Tx& tx) {
         // Logging out ends the whole chain of this sign-in: the tokens this
@@ -241,16 +241,16 @@ void AuthService::logout(const std::string& refresh_token)
     });
 }
 
-Json AuthService::user_json(const AuthUser& user, const std::string& created_at) const
+Json AuthService::user_json(AuthUser const& user, std::string const& created_at) const
 {
     return { { "userId", user.id }, { "email", user.email }, { "name", user.name }, { "createdTime", created_at } };
 }
 
-Reply AuthService::answer(const AuthOutcome& outcome) const
+Reply AuthService::answer(AuthOutcome const& outcome) const
 {
     if (auto* e = std::get_if<ApiError>(&outcome))
         return Reply::json({ { "error", e->message } }, e->status);
-    const auto& r = std::get<SignInResult>(outcome);
+    auto const& r = std::get<SignInResult>(outcome);
     return Reply::json({ { "sessionJwt", r.session_jwt }, { "refreshJwt", r.refresh_jwt },
         { "user", user_json(r.user, r.created_at) }, { "firstSeen", r.first_seen } });
 }

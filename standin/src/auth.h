@@ -26,11 +26,11 @@ using AuthOutcome = std::variant<SignInResult, ApiError>;
 // SHA-256 hashes.
 class AuthService {
 public:
-    AuthService(Database& db, const Settings& settings);
+    AuthService(Database& db, Settings const& settings);
 
-    AuthOutcome sign_up_or_in(const std::string& email, const std::string& name, const std::string& password);
-    AuthOutcome refresh(const std::string& refresh_token);
-    void logout(const std::string& refresh_token);
+    AuthOutcome sign_up_or_in(std::string const& email, std::string const& name, std::string const& password);
+    AuthOutcome refresh(std::string const& refresh_token);
+    void logout(std::string const& refresh_token);
 
     // The user a session token names, when its signature and lifetime hold.
     std::optional<AuthUser> verify_session(std::string_view token) const;
@@ -41,13 +41,13 @@ public:
 
     void register_routes(Router& router);
 
-    static std::optional<std::string> normalize_email(const std::string& email);
+    static std::optional<std::string> normalize_email(std::string const& email);
 
 private:
     std::string issue_refresh(Tx& tx, std::string const& user_id, std::string const& session_id);
     std::string begin_session(Tx& tx, std::string const& user_id);
-    Json user_json(const AuthUser& user, const std::string& created_at) const;
-    Reply answer(const AuthOutcome& outcome) const;
+    Json user_json(AuthUser const& user, std::string const& created_at) const;
+    Reply answer(AuthOutcome const& outcome) const;
 
     // The sign-in routes.
     Reply sign_up_or_in_call(RequestContext& ctx);
@@ -56,7 +56,7 @@ private:
     Reply logout_call(RequestContext& ctx);
 
     Database& m_db;
-    const Settings& m_settings;
+    Settings const& m_settings;
     std::string m_secret;
 };
 

@@ -213,7 +213,7 @@ public:
         return static_cast<ssize_t>(n);
     }
 
-    ssize_t write(const char* ptr, size_t size) override
+    ssize_t write(char const* ptr, size_t size) override
     {
         for (;;) {
             ssize_t n = ::send(m_connection.fd, ptr, size, MSG_NOSIGNAL);

@@ -114,24 +114,24 @@ std::optional<std::string> base64url_decode(std::string_view text)
 std::string sha256(std::string_view data)
 {
     std::array<unsigned char, SHA256_DIGEST_LENGTH> digest {};
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest.data());
-    return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
+    SHA256(reinterpret_cast<unsigned char const*>(data.data()), data.size(), digest.data());
+    return std::string(reinterpret_cast<char const*>(digest.data()), digest.size());
 }
 
 std::string hmac_sha256(std::string_view key, std::string_view data)
 {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest {};
     unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<unsigned char const*>(data.data()),
         data.size(), digest.data(), &length);
-    return std::string(reinterpret_cast<const char*>(digest.data()), length);
+    return std::string(reinterpret_cast<char const*>(digest.data()), length);
 }
 
 std::string pbkdf2_sha256(std::string_view password, std::string_view salt, int iterations, size_t length)
 {
     std::string out(length, '\0');
     PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), iterations, EVP_sha256(),
+        reinterpret_cast<unsigned char const*>(salt.data()), static_cast<int>(salt.size()), iterations, EVP_sha256(),
         static_cast<int>(length), reinterpret_cast<unsigned char*>(out.data()));
     return out;
 }

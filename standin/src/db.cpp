@@ -81,7 +81,7 @@ Statement& Statement::bind_null(int index)
     return *this;
 }
 
-Statement& Statement::bind_optional(int index, const std::optional<std::string>& value)
+Statement& Statement::bind_optional(int index, std::optional<std::string> const& value)
 {
     if (value)
         return bind(index, *value);
@@ -109,7 +109,7 @@ std::string Statement::text(int column) const
     int size = sqlite3_column_bytes(m_stmt, column);
     if (!data)
         return {};
-    return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+    return std::string(static_cast<char const*>(data), static_cast<size_t>(size));
 }
 
 std::optional<std::string> Statement::optional_text(int column) const
@@ -165,7 +165,7 @@ sqlite3* open_connection(std::string const& path)
 
 } // namespace
 
-std::unique_ptr<Database> Database::open(const std::string& path)
+std::unique_ptr<Database> Database::open(std::string const& path)
 {
     std::filesystem::path file(path);
     if (file.has_parent_path())
@@ -255,7 +255,7 @@ void make_private_folder(std::filesystem::path const& folder)
     }
 }
 
-void Database::exec(const char* sql)
+void Database::exec(char const* sql)
 {
     char* error = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -265,7 +265,7 @@ void Database::exec(const char* sql)
     }
 }
 
-void Database::exec_ignoring_errors(const char* sql)
+void Database::exec_ignoring_errors(char const* sql)
 {
     sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
 }

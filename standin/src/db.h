@@ -45,17 +45,17 @@ class Statement {
 public:
     Statement(sqlite3* db, StatementCache& cache, std::string_view sql);
     ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    Statement(Statement const&) = delete;
+    Statement& operator=(Statement const&) = delete;
 
     Statement& bind(int index, std::string_view value);
-    Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
-    Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, char const* value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, std::string const& value) { return bind(index, std::string_view(value)); }
     Statement& bind(int index, int64_t value);
     Statement& bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
     Statement& bind_blob(int index, std::string_view value);
     Statement& bind_null(int index);
-    Statement& bind_optional(int index, const std::optional<std::string>& value);
+    Statement& bind_optional(int index, std::optional<std::string> const& value);
 
     // Advances to the next row; false when there are no more rows.
     bool step();
@@ -105,7 +105,7 @@ void make_private_folder(std::filesystem::path const& folder);
 
 class Database {
 public:
-    static std::unique_ptr<Database> open(const std::string& path);
+    static std::unique_ptr<Database> open(std::string const& path);
     ~Database();
 
     // Reads run on a few connections of their own (WAL lets them read
@@ -152,8 +152,8 @@ private:
         : m_db(db)
     {
     }
-    void exec(const char* sql);
-    void exec_ignoring_errors(const char* sql);
+    void exec(char const* sql);
+    void exec_ignoring_errors(char const* sql);
     void migrate();
 
     struct Reader {

@@ -182,7 +182,7 @@ void write_reply(httplib::Response& res, Reply reply)
 
 } // namespace
 
-std::vector<std::string> split_path(const std::string& target)
+std::vector<std::string> split_path(std::string const& target)
 {
     std::string_view path(target);
     if (auto q = path.find('?'); q != std::string_view::npos)
@@ -205,16 +205,16 @@ std::vector<std::string> split_path(const std::string& target)
     return out;
 }
 
-bool is_allowed_origin(const std::string& origin)
+bool is_allowed_origin(std::string const& origin)
 {
-    for (const char* allowed : k_allowed_origins) {
+    for (char const* allowed : k_allowed_origins) {
         if (origin == allowed)
             return true;
     }
     return false;
 }
 
-void apply_cors(const httplib::Request& req, httplib::Response& res)
+void apply_cors(httplib::Request const& req, httplib::Response& res)
 {
     std::string origin = req.get_header_value("Origin");
     res.set_header("Vary", "Origin");
@@ -226,7 +226,7 @@ void apply_cors(const httplib::Request& req, httplib::Response& res)
     res.set_header("Access-Control-Max-Age", "600");
 }
 
-std::optional<std::string> RequestContext::query(const std::string& name) const
+std::optional<std::string> RequestContext::query(std::string const& name) const
 {
     if (!m_req.has_param(name.c_str()))
         return std::nullopt;
@@ -288,10 +288,10 @@ void Router::install(httplib::Server& server)
     server.Patch(".*", with_body);
     server.Delete(".*", with_body);
     server.Options(".*", handler);
-    server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) { apply_cors(req, res); });
+    server.set_post_routing_handler([](httplib::Request const& req, httplib::Response& res) { apply_cors(req, res); });
     // Failures found by the HTTP layer itself (a body over the size limit, a
     // malformed request line) get the same JSON error body as our own.
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](httplib::Request const&, httplib::Response& res) {
         if (!res.body.empty() || res.has_header("Content-Type"))
             return httplib::Server::HandlerResponse::Unhandled;
         std::string message = res.status == 413 ? "Request body is too large" : "Request failed";
@@ -299,7 +299,7 @@ void Router::install(httplib::Server& server)
             Json { { "success", false }, { "error", message }, { "message", message } }.dump(), "application/json");
         return httplib::Server::HandlerResponse::Handled;
     }));
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    server.set_exception_handler([](httplib::Request const&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content(R"({"success":false,"error":"Internal error","message":"Internal error"})", "application/json");
     });
@@ -443,7 +443,7 @@ void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, 
     }
 }
 
-const Json* Fields::find(const char* key, Required required)
+Json const* Fields::find(char const* key, Required required)
 {
     if (m_error)
         return nullptr;
@@ -462,16 +462,16 @@ void Fields::fail(std::string message)
         m_error = ApiError { 400, std::move(message) };
 }
 
-std::optional<std::string> Fields::string(const char* key, Required required, size_t max_length)
+std::optional<std::string> Fields::string(char const* key, Required required, size_t max_length)
 {
-    const Json* v = find(key, required);
+    Json const* v = find(key, required);
     if (!v)
         return std::nullopt;
     if (!v->is_string()) {
         fail(std::string(key) + " must be a string");
         return std::nullopt;
     }
-    const auto& s = v->get_ref<const std::string&>();
+    auto const& s = v->get_ref<std::string const&>();
     if (s.size() > max_length) {
         fail(std::string(key) + " is too long");
         return std::nullopt;
@@ -479,9 +479,9 @@ std::optional<std::string> Fields::string(const char* key, Required required, si
     return s;
 }
 
-std::optional<bool> Fields::boolean(const char* key, Required required)
+std::optional<bool> Fields::boolean(char const* key, Required required)
 {
-    const Json* v = find(key, required);
+    Json const* v = find(key, required);
     if (!v)
         return std::nullopt;
     if (!v->is_boolean()) {
@@ -491,9 +491,9 @@ std::optional<bool> Fields::boolean(const char* key, Required required)
     return v->get<bool>();
 }
 
-std::optional<int64_t> Fields::integer(const char* key, Required required, int64_t min, int64_t max)
+std::optional<int64_t> Fields::integer(char const* key, Required required, int64_t min, int64_t max)
 {
-    const Json* v = find(key, required);
+    Json const* v = find(key, required);
     if (!v)
         return std::nullopt;
     // An unsigned value past the signed range would wrap to a negative one.
@@ -506,9 +506,9 @@ std::optional<int64_t> Fields::integer(const char* key, Required required, int64
     return v->get<int64_t>();
 }
 
-std::optional<double> Fields::number(const char* key, Required required)
+std::optional<double> Fields::number(char const* key, Required required)
 {
-    const Json* v = find(key, required);
+    Json const* v = find(key, required);
     if (!v)
         return std::nullopt;
     if (!v->is_number()) {
@@ -518,9 +518,9 @@ std::optional<double> Fields::number(const char* key, Required required)
     return v->get<double>();
 }
 
-const Json* Fields::array(const char* key, Required required, size_t max_items)
+Json const* Fields::array(char const* key, Required required, size_t max_items)
 {
-    const Json* v = find(key, required);
+    Json const* v = find(key, required);
     if (!v)
         return nullptr;
     if (!v->is_array()) {
@@ -534,9 +534,9 @@ const Json* Fields::array(const char* key, Required required, size_t max_items)
     return v;
 }
 
-const Json* Fields::object(const char* key, Required required)
+Json const* Fields::object(char const* key, Required required)
 {
-    const Json* v = find(key, required);
+    Json const* v = find(key, required);
     if (!v)
         return nullptr;
     if (!v->is_object()) {
@@ -547,14 +547,14 @@ const Json* Fields::object(const char* key, Required required)
 }
 
 std::optional<std::vector<std::string>> Fields::strings(
-    const char* key, Required required, size_t max_items, size_t max_length)
+    char const* key, Required required, size_t max_items, size_t max_length)
 {
-    const Json* v = array(key, required, max_items);
+    Json const* v = array(key, required, max_items);
     if (!v)
         return std::nullopt;
     std::vector<std::string> out;
-    for (const auto& item : *v) {
-        if (!item.is_string() || item.get_ref<const std::string&>().size() > max_length) {
+    for (auto const& item : *v) {
+        if (!item.is_string() || item.get_ref<std::string const&>().size() > max_length) {
             fail(std::string(key) + " must be a list of strings");
             return std::nullopt;
         }

@@ -36,7 +36,7 @@ struct Reply {
     {
         return json(Json { { "success", true }, { "data", std::move(data) } }, status);
     }
-    static Reply error(const ApiError& e)
+    static Reply error(ApiError const& e)
     {
         return json(Json { { "success", false }, { "error", e.message }, { "message", e.message } }, e.status);
     }
@@ -62,20 +62,20 @@ public:
     {
     }
 
-    const httplib::Request& request() const { return m_req; }
+    httplib::Request const& request() const { return m_req; }
     httplib::Response& response() { return m_res; }
 
-    const std::string& param(const std::string& name) const { return m_params.at(name); }
-    std::optional<std::string> query(const std::string& name) const;
+    std::string const& param(std::string const& name) const { return m_params.at(name); }
+    std::optional<std::string> query(std::string const& name) const;
     // The signed-in user; present on every route that requires a token.
-    const AuthUser& user() const { return *m_user; }
-    const std::optional<AuthUser>& maybe_user() const { return m_user; }
+    AuthUser const& user() const { return *m_user; }
+    std::optional<AuthUser> const& maybe_user() const { return m_user; }
 
     std::string origin() const { return m_req.get_header_value("Origin"); }
 
 private:
     friend class Router;
-    const httplib::Request& m_req;
+    httplib::Request const& m_req;
     httplib::Response& m_res;
     std::map<std::string, std::string> m_params;
     std::optional<AuthUser> m_user;
@@ -100,8 +100,8 @@ enum class BodyKind { JsonObject, Multipart };
 using Handler = std::function<Reply(RequestContext&)>;
 
 struct RouteSpec {
-    const char* method;
-    const char* pattern; // segments; ":name" captures one decoded segment
+    char const* method;
+    char const* pattern; // segments; ":name" captures one decoded segment
     Access access;
     Handler handler;
     size_t max_body { 0 }; // 0 means the general JSON limit
@@ -114,7 +114,7 @@ public:
     virtual ~RequestObserver() = default;
     // Records the request; may answer it instead of the route (an injected
     // failure) after an optional delay.
-    virtual std::optional<Reply> intercept(const httplib::Request& req, const std::string& path) = 0;
+    virtual std::optional<Reply> intercept(httplib::Request const& req, std::string const& path) = 0;
 };
 
 using Authenticator = std::function<std::optional<AuthUser>(std::string_view bearer)>;
@@ -162,10 +162,10 @@ private:
 // Splits the raw request target into percent-decoded path segments, so an
 // encoded "/" inside an e-mail address stays inside its segment. A trailing
 // slash is ignored.
-std::vector<std::string> split_path(const std::string& target);
+std::vector<std::string> split_path(std::string const& target);
 
-bool is_allowed_origin(const std::string& origin);
-void apply_cors(const httplib::Request& req, httplib::Response& res);
+bool is_allowed_origin(std::string const& origin);
+void apply_cors(httplib::Request const& req, httplib::Response& res);
 
 // Typed reading of request fields. The first problem is kept; later reads
 // then answer defaults, so a handler checks error() once after reading.
@@ -173,26 +173,26 @@ enum class Required { Yes, No };
 
 class Fields {
 public:
-    explicit Fields(const Json& object)
+    explicit Fields(Json const& object)
         : m_object(object)
     {
     }
 
-    std::optional<std::string> string(const char* key, Required required, size_t max_length = 2000);
-    std::optional<bool> boolean(const char* key, Required required);
-    std::optional<int64_t> integer(const char* key, Required required, int64_t min, int64_t max);
-    std::optional<double> number(const char* key, Required required);
-    const Json* array(const char* key, Required required, size_t max_items = 1000);
-    const Json* object(const char* key, Required required);
+    std::optional<std::string> string(char const* key, Required required, size_t max_length = 2000);
+    std::optional<bool> boolean(char const* key, Required required);
+    std::optional<int64_t> integer(char const* key, Required required, int64_t min, int64_t max);
+    std::optional<double> number(char const* key, Required required);
+    Json const* array(char const* key, Required required, size_t max_items = 1000);
+    Json const* object(char const* key, Required required);
     std::optional<std::vector<std::string>> strings(
-        const char* key, Required required, size_t max_items = 1000, size_t max_length = 2000);
+        char const* key, Required required, size_t max_items = 1000, size_t max_length = 2000);
 
     void fail(std::string message);
-    const std::optional<ApiError>& error() const { return m_error; }
+    std::optional<ApiError> const& error() const { return m_error; }
 
 private:
-    const Json* find(const char* key, Required required);
-    const Json& m_object;
+    Json const* find(char const* key, Required required);
+    Json const& m_object;
     std::optional<ApiError> m_error;
 };
 

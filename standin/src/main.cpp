@@ -22,8 +22,8 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     std::vector<std::string> args(argv + 1, argv + argc);
-    auto parsed = qv::standin::parse_settings(args, [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
+    auto parsed = qv::standin::parse_settings(args, [](char const* name) -> std::optional<std::string> {
+        char const* value = std::getenv(name);
         return value ? std::optional<std::string>(value) : std::nullopt;
     });
     if (parsed.show_help) {
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         // Wakes the waiter when the server stopped for another reason.
         pthread_kill(waiter.native_handle(), SIGTERM);
         waiter.join();
-    } catch (const qv::standin::DatabaseError& e) {
+    } catch (qv::standin::DatabaseError const& e) {
         std::fprintf(stderr, "qv-standin: %s\n", e.what());
         return 1;
     }

@@ -115,14 +115,14 @@ std::string Server::seed_demo(SeedOutcome* outcome)
     auto signed_in = impl.auth.sign_up_or_in(impl.settings.demo_email, "Demo Learner", *impl.settings.demo_password);
     if (auto* e = std::get_if<ApiError>(&signed_in))
         return "cannot use the demo account: " + e->message;
-    const auto& user = std::get<SignInResult>(signed_in).user;
+    auto const& user = std::get<SignInResult>(signed_in).user;
 
     struct DemoSpace {
-        const char* title;
-        const char* description;
-        std::vector<std::pair<const char*, const char*>> links;
+        char const* title;
+        char const* description;
+        std::vector<std::pair<char const*, char const*>> links;
     };
-    const std::vector<DemoSpace> spaces {
+    std::vector<DemoSpace> const spaces {
         { "Learning how to learn", "Techniques for studying well.",
             { { "How memory works", "https://example.com/articles/how-memory-works" },
                 { "Spaced repetition explained", "https://www.youtube.com/watch?v=dQw4w9WgXcQ" },
@@ -140,7 +140,7 @@ std::string Server::seed_demo(SeedOutcome* outcome)
         if (q.step())
             return false;
         tx.query("INSERT INTO meta (key, value) VALUES (?1, '1')").bind(1, "demo_seeded:" + user.id).run();
-        for (const auto& space : spaces) {
+        for (auto const& space : spaces) {
             std::string space_id = new_id();
             std::string now = iso_now();
             tx.query("INSERT INTO spaces (id, owner_id, title, description, created_at, updated_at) VALUES (?1, ?2, "
@@ -152,7 +152,7 @@ std::string Server::seed_demo(SeedOutcome* outcome)
                 .bind(5, now)
                 .run();
             int64_t position = 0;
-            for (const auto& [title, link] : space.links) {
+            for (auto const& [title, link] : space.links) {
                 std::string id = new_id();
                 tx.query("INSERT INTO resources (id, space_id, position, title, link, resource_type, metadata, "
                          "created_at, updated_at) "

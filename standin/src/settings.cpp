@@ -6,7 +6,7 @@
 
 namespace qv::standin {
 
-const char* const k_usage = R"(Usage: qv-standin [options]
+char const* const k_usage = R"(Usage: qv-standin [options]
   --port N                    port on 127.0.0.1 (QV_STANDIN_PORT, default 8790; 0 picks a free one)
   --db PATH                   database file (QV_STANDIN_DB)
   --test-control              enable the /__test/ control surface
@@ -29,7 +29,7 @@ const char* const k_usage = R"(Usage: qv-standin [options]
 
 namespace {
 
-template <typename T> bool parse_number(const std::string& text, T& out, T min_value)
+template <typename T> bool parse_number(std::string const& text, T& out, T min_value)
 {
     T value {};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -41,7 +41,7 @@ template <typename T> bool parse_number(const std::string& text, T& out, T min_v
 
 } // namespace
 
-std::string default_db_path(const EnvLookup& env)
+std::string default_db_path(EnvLookup const& env)
 {
     std::string base;
     if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty())
@@ -54,7 +54,7 @@ std::string default_db_path(const EnvLookup& env)
     return base;
 }
 
-SettingsResult parse_settings(const std::vector<std::string>& args, const EnvLookup& env)
+SettingsResult parse_settings(std::vector<std::string> const& args, EnvLookup const& env)
 {
     Settings s;
     s.db_path = default_db_path(env);
@@ -68,7 +68,7 @@ SettingsResult parse_settings(const std::vector<std::string>& args, const EnvLoo
         s.demo_password = *v;
 
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+        std::string const& arg = args[i];
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size())
                 return false;
@@ -76,7 +76,7 @@ SettingsResult parse_settings(const std::vector<std::string>& args, const EnvLoo
             return true;
         };
         std::string v;
-        auto bad = [&](const char* what) { return SettingsResult { std::nullopt, arg + " " + what }; };
+        auto bad = [&](char const* what) { return SettingsResult { std::nullopt, arg + " " + what }; };
         if (arg == "--help" || arg == "-h") {
             SettingsResult r;
             r.show_help = true;

@@ -58,14 +58,14 @@ struct SettingsResult {
     bool show_help { false };
 };
 
-using EnvLookup = std::function<std::optional<std::string>(const char*)>;
+using EnvLookup = std::function<std::optional<std::string>(char const*)>;
 
 // Reads the command line first and falls back to the environment, so scripts
 // can configure the program either way.
-SettingsResult parse_settings(const std::vector<std::string>& args, const EnvLookup& env);
+SettingsResult parse_settings(std::vector<std::string> const& args, EnvLookup const& env);
 
-std::string default_db_path(const EnvLookup& env);
+std::string default_db_path(EnvLookup const& env);
 
-extern const char* const k_usage;
+extern char const* const k_usage;
 
 } // namespace qv::standin

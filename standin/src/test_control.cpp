@@ -8,13 +8,13 @@ namespace {
 
 constexpr size_t k_log_capacity = 20000;
 
-bool method_matches(const std::string& rule, const std::string& method)
+bool method_matches(std::string const& rule, std::string const& method)
 {
     return rule == "*" || rule == method;
 }
 
 std::optional<ApiError> read_rule(
-    const Json& body, std::string& method, std::string& path, int& count, int default_count)
+    Json const& body, std::string& method, std::string& path, int& count, int default_count)
 {
     Fields f(body);
     auto m = f.string("method", Required::No, 10);
@@ -34,7 +34,7 @@ std::optional<ApiError> read_rule(
 
 } // namespace
 
-bool TestControl::pattern_matches(const std::string& pattern, const std::string& path)
+bool TestControl::pattern_matches(std::string const& pattern, std::string const& path)
 {
     auto want = split_path(pattern);
     auto have = split_path(path);
@@ -51,7 +51,7 @@ bool TestControl::pattern_matches(const std::string& pattern, const std::string&
     return want.size() == have.size();
 }
 
-std::optional<Reply> TestControl::intercept(const httplib::Request& req, const std::string& path)
+std::optional<Reply> TestControl::intercept(httplib::Request const& req, std::string const& path)
 {
     // The control surface answers the test runner (no Origin) and the pages
     // under test, never a page of another site.
@@ -205,7 +205,7 @@ void TestControl::register_routes(Router& router)
             [this](RequestContext&) {
                 std::lock_guard lock(m_mutex);
                 Json out = Json::array();
-                for (const auto& r : m_log)
+                for (auto const& r : m_log)
                     out.push_back({ { "seq", r.seq }, { "method", r.method }, { "path", r.path },
                         { "hadBearer", r.had_bearer }, { "origin", r.origin }, { "time", r.time } });
                 return Reply::json({ { "requests", out } });

@@ -21,7 +21,7 @@ public:
     {
     }
 
-    std::optional<Reply> intercept(const httplib::Request& req, const std::string& path) override;
+    std::optional<Reply> intercept(httplib::Request const& req, std::string const& path) override;
     std::optional<std::string> take_analysis_failure() override;
     std::optional<StreamFault> take_stream_fault() override;
 
@@ -29,7 +29,7 @@ public:
 
     // Whether a route pattern ("*" for one segment, a final "**" for the
     // rest) names a path.
-    static bool pattern_matches(const std::string& pattern, const std::string& path);
+    static bool pattern_matches(std::string const& pattern, std::string const& path);
 
 private:
     struct Rule {

@@ -15,16 +15,16 @@ protected:
         bob = server.sign_up("bob@example.test", "Bob");
     }
 
-    Json links(std::initializer_list<const char*> urls)
+    Json links(std::initializer_list<char const*> urls)
     {
         Json out = Json::array();
-        for (const char* u : urls)
+        for (char const* u : urls)
             out.push_back({ { "title", std::string("Title of ") + u }, { "url", u } });
         return out;
     }
 
     // Analyses the resource and waits for the end of its script.
-    void analyse(const std::string& space, const std::string& resource)
+    void analyse(std::string const& space, std::string const& resource)
     {
         ASSERT_EQ(
             server
@@ -70,7 +70,7 @@ TEST_F(Api, a_space_is_created_listed_renamed_relinked_and_deleted)
     std::string id = created.body["id"];
     EXPECT_EQ(created.body["user"]["id"], ann.id);
     ASSERT_EQ(created.body["resources"].size(), 2u);
-    const auto& video = created.body["resources"][1];
+    auto const& video = created.body["resources"][1];
     EXPECT_EQ(video["resourceType"], "youtube");
     EXPECT_EQ(video["learningCounts"], (Json { { "New", 0 }, { "Learned", 0 } }));
     EXPECT_TRUE(video["tagHighlights"].empty());
@@ -119,7 +119,7 @@ TEST_F(Api, sharing_invites_by_address_and_opens_a_public_link_with_its_token)
             { { "isPublic", true }, { "sharedUsers", { "Bob@Example.test", "carol@example.test" } },
                 { "sharedTeams", Json::array() } } } });
     ASSERT_EQ(shared.status, 200) << shared.body.dump();
-    const auto& setting = shared.body["data"]["sharingSetting"];
+    auto const& setting = shared.body["data"]["sharingSetting"];
     EXPECT_EQ(setting["isPublic"], true);
     ASSERT_EQ(setting["sharedUsers"].size(), 2u);
     EXPECT_EQ(setting["sharedUsers"][0],
@@ -234,7 +234,7 @@ TEST_F(Api, resources_are_renamed_listed_recently_summarised_and_deleted)
     EXPECT_EQ(summaries.body["data"].size(), 2u);
     EXPECT_EQ(summaries.body["pagination"]["total"], 3);
     EXPECT_EQ(summaries.body["pagination"]["totalPages"], 2);
-    for (const char* field : { "id", "title", "link", "spaceTitle", "highlights", "mapCount", "cardCount",
+    for (char const* field : { "id", "title", "link", "spaceTitle", "highlights", "mapCount", "cardCount",
              "insightCount", "contentType", "metadata", "status" })
         EXPECT_TRUE(summaries.body["data"][0].contains(field)) << field;
 
@@ -259,10 +259,10 @@ TEST_F(Api, an_analysed_resource_offers_its_memory_map_edits_extraction_and_coun
 
     auto posts = server.call("GET", "/api/v1/posts/space/" + id + "/" + rid, ann.token);
     ASSERT_EQ(posts.status, 200);
-    const auto& section = posts.body["data"]["branch_0"];
+    auto const& section = posts.body["data"]["branch_0"];
     EXPECT_EQ(section["learningStatus"], "New");
     EXPECT_FALSE(section["posts"].empty());
-    for (const char* field : { "id", "type", "title", "content", "inspiredBy" })
+    for (char const* field : { "id", "type", "title", "content", "inspiredBy" })
         EXPECT_TRUE(section["posts"][0].contains(field)) << field;
     int64_t branches = static_cast<int64_t>(posts.body["data"].size());
     EXPECT_EQ(resource["learningCounts"]["New"], branches);
@@ -369,7 +369,7 @@ TEST_F(Api, a_public_page_reads_memory_files_and_previews_with_the_share_token_o
     auto preview = server.call("GET", "/api/v1/file/previewUrl/public/" + fid + "/?token=" + token);
     EXPECT_TRUE(preview.body["data"]["url"].is_string());
 
-    for (const std::string& path :
+    for (std::string const& path :
         { "/api/v1/posts/public/space/" + id + "/" + rid + "/?token=nope", "/api/v1/getFiles/public/" + rid + "/",
             "/api/v1/file/previewUrl/public/" + fid + "/?token=" + token + "x" })
         EXPECT_EQ(server.call("GET", path).status, 404) << path;
@@ -720,7 +720,7 @@ TEST(BugReports, a_report_over_the_size_limit_is_refused_and_not_stored)
 TEST_F(Api, cors_admits_exactly_the_page_origins_and_answers_preflights_without_a_token)
 {
     auto c = server.client();
-    for (const char* origin :
+    for (char const* origin :
         { "http://localhost:9527", "http://127.0.0.1:9527", "http://localhost:5173", "http://127.0.0.1:5173" }) {
         auto r = c->Options("/api/v1/spaces/x/shared-users",
             httplib::Headers { { "Origin", origin }, { "Access-Control-Request-Method", "DELETE" },
@@ -790,8 +790,8 @@ TEST(DemoData, the_demo_account_has_spaces_with_analysed_and_fresh_resources)
     serving.join();
     ASSERT_EQ(list["data"].size(), 3u);
     int analysed = 0, fresh = 0;
-    for (const auto& space : list["data"]) {
-        for (const auto& resource : space["resources"])
+    for (auto const& space : list["data"]) {
+        for (auto const& resource : space["resources"])
             (resource["tagHighlights"].empty() ? fresh : analysed)++;
     }
     EXPECT_GT(analysed, 0);

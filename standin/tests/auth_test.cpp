@@ -41,9 +41,9 @@ TEST(SignIn, refuses_registrations_with_a_clear_reason)
     TestServer server;
     struct Case {
         Json body;
-        const char* error;
+        char const* error;
     };
-    const Case cases[] = {
+    Case const cases[] = {
         { { { "email", "not-an-address" }, { "name", "A" }, { "password", "password1" } },
             "Please enter a valid email address" },
         { { { "email", "" }, { "name", "A" }, { "password", "password1" } }, "Please enter a valid email address" },
@@ -52,7 +52,7 @@ TEST(SignIn, refuses_registrations_with_a_clear_reason)
         { { { "email", "a@b.test" }, { "name", "A" }, { "password", "short" } },
             "Password must be at least 8 characters" },
     };
-    for (const auto& c : cases) {
+    for (auto const& c : cases) {
         auto a = server.call("POST", "/auth/sign-up-or-in", {}, c.body);
         EXPECT_EQ(a.status, 400) << c.body.dump();
         EXPECT_EQ(a.body["error"], c.error) << c.body.dump();
@@ -106,7 +106,7 @@ TEST(Sessions, forged_altered_and_expired_tokens_are_refused)
     std::string payload = account.token.substr(dot + 1, account.token.rfind('.') - dot - 1);
     std::string altered = account.token;
     altered[altered.size() - 3] = altered[altered.size() - 3] == 'A' ? 'B' : 'A';
-    for (const std::string& token : { altered, unsigned_header + "." + payload + ".", std::string("garbage"),
+    for (std::string const& token : { altered, unsigned_header + "." + payload + ".", std::string("garbage"),
              unsigned_header + "." + payload + "." + account.token.substr(account.token.rfind('.') + 1) })
         EXPECT_EQ(server.call("GET", path, token).status, 401) << token;
 

@@ -24,7 +24,7 @@ protected:
     Json snapshot()
     {
         Json out;
-        for (const auto* who : { &ann, &bob }) {
+        for (auto const* who : { &ann, &bob }) {
             out.push_back(
                 server.call("GET", "/api/v1/spaces/user/" + who->id + "?viewMode=search", who->token).body["data"]);
             out.push_back(server.call("GET", "/api/v1/users/email/" + who->email, who->token).body);
@@ -37,7 +37,7 @@ protected:
 
     std::string sub(std::string text)
     {
-        for (const auto& [key, value] : std::initializer_list<std::pair<std::string, std::string>> {
+        for (auto const& [key, value] : std::initializer_list<std::pair<std::string, std::string>> {
                  { "{space}", space }, { "{bob_space}", bob_space }, { "{resource}", resource },
                  { "{playlist}", playlist }, { "{ann}", ann.id }, { "{bob}", bob.id } }) {
             for (size_t at; (at = text.find(key)) != std::string::npos;)
@@ -52,16 +52,16 @@ protected:
 };
 
 struct BadCase {
-    const char* method;
-    const char* path;
+    char const* method;
+    char const* path;
     std::string body;
     int status;
 };
 
 TEST_F(BadInput, malformed_mistyped_oversized_and_dangling_requests_are_refused_and_change_nothing)
 {
-    const std::string huge(3 * 1024 * 1024, 'x');
-    const BadCase cases[] = {
+    std::string const huge(3 * 1024 * 1024, 'x');
+    BadCase const cases[] = {
         // Malformed bodies.
         { "POST", "/api/v1/spaces", "{not json", 400 },
         { "POST", "/api/v1/spaces", "[1,2]", 400 },
@@ -135,7 +135,7 @@ TEST_F(BadInput, malformed_mistyped_oversized_and_dangling_requests_are_refused_
         { "PATCH", "/api/v1/spaces/{space}", R"({"title":"x"})", 405 },
     };
     Json before = snapshot();
-    for (const auto& c : cases) {
+    for (auto const& c : cases) {
         auto a = server.call_raw(c.method, sub(c.path), ann.token, sub(c.body));
         EXPECT_EQ(a.status, c.status) << c.method << " " << c.path << " " << c.body.substr(0, 120) << " -> "
                                       << a.body.dump().substr(0, 200);
@@ -151,7 +151,7 @@ TEST_F(BadInput, malformed_mistyped_oversized_and_dangling_requests_are_refused_
 
 TEST_F(BadInput, sql_metacharacters_in_text_fields_are_stored_and_found_literally)
 {
-    const std::string nasty = "Robert'); DROP TABLE spaces; -- \" % _ \\ ' OR '1'='1";
+    std::string const nasty = "Robert'); DROP TABLE spaces; -- \" % _ \\ ' OR '1'='1";
     // A link holds no blanks or backslashes; the rest of the text goes in as it is.
     std::string in_link;
     for (char c : nasty)
@@ -188,7 +188,7 @@ TEST_F(BadInput, sql_metacharacters_in_text_fields_are_stored_and_found_literall
 
 TEST_F(BadInput, every_api_call_needs_a_token)
 {
-    const std::pair<const char*, const char*> routes[] = {
+    std::pair<char const*, char const*> const routes[] = {
         { "POST", "/api/v1/users" },
         { "GET", "/api/v1/users/email/ann%40example.test" },
         { "GET", "/api/v1/billing/subscription" },
@@ -233,7 +233,7 @@ TEST_F(BadInput, every_api_call_needs_a_token)
         { "GET", "/auth/me" },
     };
     Json before = snapshot();
-    for (const auto& [method, path] : routes) {
+    for (auto const& [method, path] : routes) {
         auto a = server.call_raw(method, sub(path), "", "{}");
         EXPECT_EQ(a.status, 401) << method << " " << path;
         EXPECT_EQ(server.call_raw(method, sub(path), "not-a-token", "{}").status, 401) << method << " " << path;
@@ -243,7 +243,7 @@ TEST_F(BadInput, every_api_call_needs_a_token)
 
 TEST_F(BadInput, naming_another_user_or_touching_their_space_is_forbidden)
 {
-    const BadCase cases[] = {
+    BadCase const cases[] = {
         { "GET", "/api/v1/spaces/user/{bob}?viewMode=all", "", 403 },
         { "GET", "/api/v1/spaces/shared-with/{bob}", "", 403 },
         { "GET", "/api/v1/user/{bob}/resources", "", 403 },
@@ -266,7 +266,7 @@ TEST_F(BadInput, naming_another_user_or_touching_their_space_is_forbidden)
         { "POST", "/api/v1/spaces/{bob_space}/clone", R"({"userId":"{ann}"})", 403 },
     };
     Json before = snapshot();
-    for (const auto& c : cases) {
+    for (auto const& c : cases) {
         auto a = server.call_raw(c.method, sub(c.path), ann.token, sub(c.body));
         EXPECT_EQ(a.status, c.status) << c.method << " " << c.path << " -> " << a.body.dump().substr(0, 200);
         EXPECT_TRUE(a.body.is_object() && a.body["error"].is_string()) << c.method << " " << c.path;
@@ -286,12 +286,12 @@ std::string nested(size_t depth)
 
 TEST_F(BadInput, bodies_nested_too_deeply_are_refused_and_the_server_lives_on)
 {
-    const std::pair<const char*, std::string> routes[] = {
+    std::pair<char const*, std::string> const routes[] = {
         { "/analytics/capture", "" },
         { "/auth/sign-up-or-in", "" },
         { "/api/v1/spaces", ann.token },
     };
-    for (const auto& [path, token] : routes) {
+    for (auto const& [path, token] : routes) {
         auto a = server.call_raw("POST", path, token, nested(60000));
         EXPECT_EQ(a.status, 400) << path;
         EXPECT_EQ(a.body["error"], "Request body is nested too deeply") << path;
@@ -303,14 +303,14 @@ TEST_F(BadInput, bodies_nested_too_deeply_are_refused_and_the_server_lives_on)
 
 TEST_F(BadInput, json_routes_refuse_bodies_that_are_not_sent_as_json)
 {
-    const std::pair<const char*, std::string> posts[] = {
+    std::pair<char const*, std::string> const posts[] = {
         { "/auth/sign-up-or-in", R"({"email":"eve@example.test","name":"Eve","password":"password123"})" },
         { "/analytics/capture", R"({"event":"page"})" },
         { "/api/bug-reports",
             R"({"description":"d","userEmail":"e@example.test","userAgent":"u","timestamp":"t","url":"http://localhost:9527/"})" },
     };
-    for (const auto& [path, body] : posts) {
-        for (const char* type : { "text/plain", "application/x-www-form-urlencoded", "multipart/form-data" }) {
+    for (auto const& [path, body] : posts) {
+        for (char const* type : { "text/plain", "application/x-www-form-urlencoded", "multipart/form-data" }) {
             auto a = server.call_raw("POST", path, "", body, type);
             EXPECT_EQ(a.status, 415) << path << " " << type;
         }

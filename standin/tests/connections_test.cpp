@@ -125,7 +125,7 @@ public:
             m_connections.push_back(std::move(c));
         }
         m_thread = std::thread([this, trickling] {
-            const std::string filler = "ET /api/v1/spaces HTTP/1.1\r\nX-Slow: " + std::string(400, 'a');
+            std::string const filler = "ET /api/v1/spaces HTTP/1.1\r\nX-Slow: " + std::string(400, 'a');
             std::unique_lock lock(m_mutex);
             for (size_t i = 0; i < filler.size() && !m_done; ++i) {
                 for (int c = 0; c < trickling; ++c)
@@ -264,7 +264,7 @@ TEST(Connections, a_multipart_body_gets_the_refusing_routes_own_answer)
     TestServer server;
     auto ann = server.sign_up("ann@example.test", "Ann");
     struct Case {
-        const char* path;
+        char const* path;
         bool signed_in;
         int status;
     };

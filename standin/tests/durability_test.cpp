@@ -15,7 +15,7 @@ namespace {
 // The real program in a child process, so it can be killed without warning.
 class ChildServer {
 public:
-    explicit ChildServer(const std::string& db_path)
+    explicit ChildServer(std::string const& db_path)
     {
         int out[2];
         if (pipe(out) != 0)
@@ -53,7 +53,7 @@ public:
     }
 
     Answer call(
-        const std::string& method, const std::string& path, const std::string& token, const Json& body = nullptr) const
+        std::string const& method, std::string const& path, std::string const& token, Json const& body = nullptr) const
     {
         httplib::Client c("127.0.0.1", m_port);
         httplib::Headers headers;
@@ -122,11 +122,11 @@ TEST(Durability, nothing_acknowledged_is_lost_when_the_process_is_killed_during_
     auto list = restarted.call("GET", "/api/v1/spaces/user/" + user_id + "?viewMode=all&limit=500", token);
     ASSERT_EQ(list.status, 200) << "the session secret survives a restart";
     std::set<std::string> present;
-    for (const auto& s : list.body["data"]) {
+    for (auto const& s : list.body["data"]) {
         present.insert(s["id"].get<std::string>());
         EXPECT_EQ(s["resources"].size(), 1u) << "a space and its resources are written together";
     }
-    for (const auto& id : acknowledged)
+    for (auto const& id : acknowledged)
         EXPECT_TRUE(present.count(id)) << "acknowledged space " << id << " was lost";
 }
 

@@ -10,15 +10,15 @@
 namespace qv::standin::testing {
 namespace {
 
-std::vector<std::string> statuses(const std::vector<Json>& events)
+std::vector<std::string> statuses(std::vector<Json> const& events)
 {
     std::vector<std::string> out;
-    for (const auto& e : events)
+    for (auto const& e : events)
         out.push_back(e.value("type", "signal") + ":" + e["status"].get<std::string>());
     return out;
 }
 
-const std::vector<std::string> k_full_script {
+std::vector<std::string> const k_full_script {
     "signal:extraction",
     "signal:extraction",
     "signal:analysis",
@@ -39,7 +39,7 @@ protected:
         space = server.create_space(owner, "Streams", { "https://example.com/one" });
         resource = server.call("GET", "/api/v1/spaces/" + space, owner.token).body["resources"][0]["id"];
     }
-    Answer analyze(const std::string& force = "false")
+    Answer analyze(std::string const& force = "false")
     {
         return server.call("POST",
             "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=" + force, owner.token);
@@ -63,7 +63,7 @@ TEST_F(ProgressStream, a_subscriber_that_connects_before_the_analyze_call_gets_t
 
     auto events = reader.get();
     EXPECT_EQ(statuses(events), k_full_script);
-    const auto& signal = events[5];
+    auto const& signal = events[5];
     EXPECT_EQ(signal["hasFollowUp"], true);
     EXPECT_TRUE(signal["analysisResult"]["analysis_id"].is_string());
     EXPECT_FALSE(signal["analysisResult"]["hierarchy"]["branches"].empty());
@@ -142,12 +142,12 @@ TEST_F(ProgressStream, many_waiting_streams_do_not_starve_ordinary_calls)
         links.push_back("https://example.com/wait/" + std::to_string(i));
     auto other = server.create_space(owner, "Waiting", links);
     auto listed = server.call("GET", "/api/v1/spaces/" + other, owner.token);
-    for (const auto& r : listed.body["resources"])
+    for (auto const& r : listed.body["resources"])
         ids.push_back(r["id"]);
     ASSERT_EQ(ids.size(), 20u);
     std::atomic<int> open { 0 };
     std::vector<std::future<std::vector<Json>>> readers;
-    for (const auto& id : ids)
+    for (auto const& id : ids)
         readers.push_back(
             std::async(std::launch::async, [&, id] { return server.read_stream(id, owner.token, [&] { ++open; }); }));
     for (int i = 0; i < 200 && open < 20; ++i)
@@ -157,7 +157,7 @@ TEST_F(ProgressStream, many_waiting_streams_do_not_starve_ordinary_calls)
         EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + owner.id + "?page=1&limit=100&viewMode=all", owner.token)
                       .status,
             200);
-    for (const auto& id : ids)
+    for (auto const& id : ids)
         server.call(
             "POST", "/api/v1/spaces/" + other + "/analyze?resourceId=" + id + "&forceUpdate=false", owner.token);
     for (auto& r : readers)
@@ -458,7 +458,7 @@ TEST(AutomaticAnalysis, links_beyond_the_daily_limit_are_reported_skipped_and_no
     auto space = server.create_space(owner, "Quota");
     auto add = [&](std::vector<std::string> urls) {
         Json resources = Json::array();
-        for (const auto& u : urls)
+        for (auto const& u : urls)
             resources.push_back({ { "title", u }, { "url", u } });
         return server.call("PUT", "/api/v1/spaces/" + space + "/links", owner.token,
             Json { { "resources", resources }, { "addMode", "individual" } });
@@ -484,7 +484,7 @@ TEST(AutomaticAnalysis, links_beyond_the_daily_limit_are_reported_skipped_and_no
     EXPECT_EQ(server.read_stream(accepted, owner.token).back()["status"], "completed");
     auto skipped = second.body["autoAnalyzeSkippedResourceIds"][0].get<std::string>();
     auto summaries = server.call("GET", "/api/v1/user/" + owner.id + "/resources?page=1&limit=50", owner.token);
-    for (const auto& row : summaries.body["data"]) {
+    for (auto const& row : summaries.body["data"]) {
         if (row["id"] == skipped) {
             EXPECT_EQ(row["status"], "pending");
         }
@@ -542,7 +542,7 @@ TEST(TestControl, counts_the_progress_streams_open_now_and_at_most_since_the_res
         owner, "Counted", { "https://example.com/a", "https://example.com/b", "https://example.com/c" });
     auto listed = server.call("GET", "/api/v1/spaces/" + space, owner.token);
     std::vector<std::string> ids;
-    for (const auto& r : listed.body["resources"])
+    for (auto const& r : listed.body["resources"])
         ids.push_back(r["id"]);
     ASSERT_EQ(ids.size(), 3u);
     auto counts = [&] { return server.call("GET", "/__test/streams").body; };
@@ -552,7 +552,7 @@ TEST(TestControl, counts_the_progress_streams_open_now_and_at_most_since_the_res
     // one is never accepted, so it is not counted.
     std::atomic<int> open { 0 };
     std::vector<std::future<std::vector<Json>>> readers;
-    for (const auto& id : ids)
+    for (auto const& id : ids)
         readers.push_back(
             std::async(std::launch::async, [&, id] { return server.read_stream(id, owner.token, [&] { ++open; }); }));
     for (int i = 0; i < 500 && open < 3; ++i)
@@ -562,7 +562,7 @@ TEST(TestControl, counts_the_progress_streams_open_now_and_at_most_since_the_res
     server.read_stream(ids[0], owner.token);
     EXPECT_EQ(counts(), (Json { { "open", 3 }, { "peak", 3 }, { "opened", 3 } }));
 
-    for (const auto& id : ids)
+    for (auto const& id : ids)
         server.call(
             "POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + id + "&forceUpdate=false", owner.token);
     for (auto& r : readers)

@@ -67,8 +67,8 @@ std::unique_ptr<httplib::Client> TestServer::client() const
     return c;
 }
 
-Answer TestServer::call_raw(const std::string& method, const std::string& path, const std::string& token,
-    const std::string& body, const std::string& content_type) const
+Answer TestServer::call_raw(std::string const& method, std::string const& path, std::string const& token,
+    std::string const& body, std::string const& content_type) const
 {
     auto c = client();
     httplib::Headers headers;
@@ -143,12 +143,12 @@ std::string TestServer::exchange(std::string const& request, std::chrono::millis
 }
 
 Answer TestServer::call(
-    const std::string& method, const std::string& path, const std::string& token, const std::optional<Json>& body) const
+    std::string const& method, std::string const& path, std::string const& token, std::optional<Json> const& body) const
 {
     return call_raw(method, path, token, body ? body->dump() : std::string(), "application/json");
 }
 
-Account TestServer::sign_up(const std::string& email, const std::string& name, const std::string& password) const
+Account TestServer::sign_up(std::string const& email, std::string const& name, std::string const& password) const
 {
     auto a = call(
         "POST", "/auth/sign-up-or-in", {}, Json { { "email", email }, { "name", name }, { "password", password } });
@@ -157,10 +157,10 @@ Account TestServer::sign_up(const std::string& email, const std::string& name, c
 }
 
 std::string TestServer::create_space(
-    const Account& account, const std::string& title, const std::vector<std::string>& links) const
+    Account const& account, std::string const& title, std::vector<std::string> const& links) const
 {
     Json resources = Json::array();
-    for (const auto& link : links)
+    for (auto const& link : links)
         resources.push_back({ { "title", link }, { "url", link } });
     auto a = call("POST", "/api/v1/spaces", account.token,
         Json { { "userId", account.id }, { "title", title }, { "description", "" }, { "resources", resources } });
@@ -169,7 +169,7 @@ std::string TestServer::create_space(
 }
 
 Answer TestServer::stream_address(
-    const std::string& resource_id, const std::string& token, const std::string& share_token) const
+    std::string const& resource_id, std::string const& token, std::string const& share_token) const
 {
     std::string path = "/api/v1/resources/" + resource_id + "/analysis-progress/address";
     if (!share_token.empty())
@@ -177,27 +177,27 @@ Answer TestServer::stream_address(
     return call("POST", path, token);
 }
 
-std::string TestServer::local_target(const std::string& url)
+std::string TestServer::local_target(std::string const& url)
 {
     auto scheme = url.find("://");
     auto start = scheme == std::string::npos ? std::string::npos : url.find('/', scheme + 3);
     return start == std::string::npos ? url : url.substr(start);
 }
 
-TestServer::StreamRead TestServer::read_stream_at(const std::string& target, const std::function<void()>& on_open) const
+TestServer::StreamRead TestServer::read_stream_at(std::string const& target, std::function<void()> const& on_open) const
 {
     auto c = client();
     std::string buffer;
     StreamRead read;
     c->Get(
         target.c_str(), httplib::Headers {},
-        [&](const httplib::Response& res) {
+        [&](httplib::Response const& res) {
             read.status = res.status;
             if (res.status == 200 && on_open)
                 on_open();
             return true;
         },
-        [&](const char* data, size_t length) {
+        [&](char const* data, size_t length) {
             if (read.status != 200)
                 return true;
             buffer.append(data, length);
@@ -214,7 +214,7 @@ TestServer::StreamRead TestServer::read_stream_at(const std::string& target, con
 }
 
 std::vector<Json> TestServer::read_stream(
-    const std::string& resource_id, const std::string& token, const std::function<void()>& on_open) const
+    std::string const& resource_id, std::string const& token, std::function<void()> const& on_open) const
 {
     auto address = stream_address(resource_id, token);
     EXPECT_EQ(address.status, 200) << address.body.dump();

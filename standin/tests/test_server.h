@@ -35,7 +35,7 @@ class TempDir {
 public:
     TempDir();
     ~TempDir();
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
+    std::string file(std::string const& name) const { return (m_path / name).string(); }
 
 private:
     std::filesystem::path m_path;
@@ -53,17 +53,17 @@ public:
     int port() const { return m_port; }
     std::unique_ptr<httplib::Client> client() const;
 
-    Answer call(const std::string& method, const std::string& path, const std::string& token = {},
-        const std::optional<Json>& body = std::nullopt) const;
-    Answer call_raw(const std::string& method, const std::string& path, const std::string& token,
-        const std::string& body, const std::string& content_type = "application/json") const;
+    Answer call(std::string const& method, std::string const& path, std::string const& token = {},
+        std::optional<Json> const& body = std::nullopt) const;
+    Answer call_raw(std::string const& method, std::string const& path, std::string const& token,
+        std::string const& body, std::string const& content_type = "application/json") const;
 
-    Account sign_up(const std::string& email, const std::string& name = "Tester",
-        const std::string& password = "password123") const;
+    Account sign_up(std::string const& email, std::string const& name = "Tester",
+        std::string const& password = "password123") const;
 
     // Creates a space owned by the account with the given links; answers its id.
     std::string create_space(
-        const Account& account, const std::string& title, const std::vector<std::string>& links = {}) const;
+        Account const& account, std::string const& title, std::vector<std::string> const& links = {}) const;
 
     // Sends `request` as raw bytes on a fresh connection and answers what
     // came back before the server closed it or `wait` passed.
@@ -72,9 +72,9 @@ public:
     // Asks for the address of a resource's progress stream as the page does:
     // with a session token, or without one and with a share token.
     Answer stream_address(
-        const std::string& resource_id, const std::string& token, const std::string& share_token = {}) const;
+        std::string const& resource_id, std::string const& token, std::string const& share_token = {}) const;
     // The path and query of an address on this server.
-    static std::string local_target(const std::string& url);
+    static std::string local_target(std::string const& url);
 
     struct StreamRead {
         int status { 0 };
@@ -82,11 +82,11 @@ public:
     };
     // Reads a whole progress stream at the target (until the server ends
     // it); `on_open` runs once the headers of a 200 have arrived.
-    StreamRead read_stream_at(const std::string& target, const std::function<void()>& on_open = {}) const;
+    StreamRead read_stream_at(std::string const& target, std::function<void()> const& on_open = {}) const;
     // The same for the stream of a resource, at the address the session
     // token is given; no events when it is given none.
     std::vector<Json> read_stream(
-        const std::string& resource_id, const std::string& token, const std::function<void()>& on_open = {}) const;
+        std::string const& resource_id, std::string const& token, std::function<void()> const& on_open = {}) const;
 
 private:
     TempDir m_dir;

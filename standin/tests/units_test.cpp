@@ -65,11 +65,11 @@ TEST(PathSplitting, keeps_an_encoded_slash_inside_its_segment_and_ignores_a_trai
 TEST(RoutePatterns, match_one_segment_per_star_and_the_rest_for_a_final_double_star)
 {
     struct Case {
-        const char* pattern;
-        const char* path;
+        char const* pattern;
+        char const* path;
         bool expected;
     };
-    const Case cases[] = {
+    Case const cases[] = {
         { "/api/v1/spaces/*/links", "/api/v1/spaces/abc/links", true },
         { "/api/v1/spaces/*/links", "/api/v1/spaces/abc/playlists", false },
         { "/api/v1/spaces/*", "/api/v1/spaces/abc/links", false },
@@ -77,7 +77,7 @@ TEST(RoutePatterns, match_one_segment_per_star_and_the_rest_for_a_final_double_s
         { "/api/v1/resources/:id/analysis-progress", "/api/v1/resources/r1/analysis-progress", true },
         { "/auth/me", "/auth/me", true },
     };
-    for (const auto& c : cases)
+    for (auto const& c : cases)
         EXPECT_EQ(TestControl::pattern_matches(c.pattern, c.path), c.expected) << c.pattern << " vs " << c.path;
 }
 
@@ -91,14 +91,14 @@ TEST(GeneratedContent, is_the_same_for_the_same_resource_and_differs_between_res
     EXPECT_NE(a.hierarchy, b.hierarchy);
     ASSERT_GE(a.hierarchy["branches"].size(), 3u);
     EXPECT_EQ(a.branch_posts.size(), a.hierarchy["branches"].size());
-    for (const char* list :
+    for (char const* list :
         { "bigQuestions", "supportingQuestions", "followUpQuestions", "missingQuestions", "confusions" })
         EXPECT_FALSE(a.questions[list].empty()) << list;
 }
 
 TEST(GeneratedContent, references_carry_the_location_marks_of_their_link_kind)
 {
-    auto first_reference = [](const char* url, const char* type) {
+    auto first_reference = [](char const* url, char const* type) {
         return generate_analysis(url, url, type)
             .hierarchy["branches"][0]["subbranches"][0]["references"][0]
             .get<std::string>();
@@ -125,7 +125,7 @@ TEST(Base64Url, round_trips_every_length_and_rejects_foreign_characters)
 TEST(Settings, fall_back_to_the_environment_and_refuse_demo_seeding_without_a_password)
 {
     std::map<std::string, std::string> env { { "QV_STANDIN_PORT", "9100" }, { "XDG_DATA_HOME", "/data" } };
-    auto lookup = [&](const char* name) -> std::optional<std::string> {
+    auto lookup = [&](char const* name) -> std::optional<std::string> {
         auto it = env.find(name);
         return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
     };

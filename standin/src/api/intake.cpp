@@ -27,7 +27,7 @@ Result<Event> read_event(Json const& item)
     auto api_key = f.string("apiKey", Required::No, 200);
     auto event = f.string("event", Required::Yes, 200);
     auto distinct_id = f.string("distinctId", Required::No, 200);
-    const Json* properties = f.object("properties", Required::No);
+    Json const* properties = f.object("properties", Required::No);
     auto timestamp = f.string("timestamp", Required::No, 64);
     if (f.error())
         return *f.error();
@@ -35,7 +35,7 @@ Result<Event> read_event(Json const& item)
         properties ? *properties : Json::object() };
 }
 
-std::string html_escaped(const std::string& text)
+std::string html_escaped(std::string const& text)
 {
     std::string out;
     for (char c : text) {
