@@ -8,7 +8,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr char const k_keep_alive[] = ": keep-alive\n\n";
+constexpr char const kKeepAlive[] = ": keep-alive\n\n";
 
 Json progress(char const* type, char const* status, int percent, char const* message)
 {
@@ -179,7 +179,7 @@ Reply ProgressHub::attach(httplib::Response& res, StreamSubscriber subscriber, s
             if (m_changed.wait_for(lock, wait) == std::cv_status::timeout
                 && std::chrono::steady_clock::now() < state->idle_until) {
                 lock.unlock();
-                return sink.write(k_keep_alive, sizeof k_keep_alive - 1);
+                return sink.write(kKeepAlive, sizeof kKeepAlive - 1);
             }
         }
         // Access is asked again before a run is shown: it may have been
@@ -231,7 +231,7 @@ Reply ProgressHub::attach(httplib::Response& res, StreamSubscriber subscriber, s
             }
             if (m_changed.wait_for(lock, 5s) == std::cv_status::timeout) {
                 lock.unlock();
-                return sink.write(k_keep_alive, sizeof k_keep_alive - 1);
+                return sink.write(kKeepAlive, sizeof kKeepAlive - 1);
             }
         }
     };

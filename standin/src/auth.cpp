@@ -9,7 +9,7 @@ namespace qv::standin {
 
 namespace {
 
-constexpr char const* k_bad_credentials = "Incorrect email or password";
+constexpr char const* kBadCredentials = "Incorrect email or password";
 
 std::string load_or_create_secret(Database& db)
 {
@@ -141,7 +141,7 @@ AuthOutcome AuthService::sign_up_or_in(
     if (stored) {
         std::string computed = pbkdf2_sha256(password, stored->salt, stored->iterations);
         if (!constant_time_equals(computed, stored->hash))
-            return ApiError { 401, k_bad_credentials };
+            return ApiError { 401, kBadCredentials };
         SignInResult result;
         result.user = stored->user;
         result.created_at = stored->created_at;

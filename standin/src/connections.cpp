@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    static constexpr std::chrono::seconds k_linger { 2 };
+    static constexpr std::chrono::seconds kLinger { 2 };
 
     void work()
     {
@@ -86,7 +86,7 @@ private:
             if (m_stopping)
                 break;
             ++m_idle;
-            bool woken = m_ready.wait_for(lock, k_linger, [this] { return !m_waiting.empty() || m_stopping; });
+            bool woken = m_ready.wait_for(lock, kLinger, [this] { return !m_waiting.empty() || m_stopping; });
             --m_idle;
             if (!woken)
                 break;
@@ -199,9 +199,9 @@ public:
         auto& c = m_connection;
         if (c.unread() == 0) {
             // Large reads (bodies) go straight to the caller.
-            if (size >= k_chunk)
+            if (size >= kChunk)
                 return receive(ptr, size);
-            char chunk[k_chunk];
+            char chunk[kChunk];
             ssize_t n = receive(chunk, sizeof chunk);
             if (n <= 0)
                 return n;
@@ -245,7 +245,7 @@ public:
     socket_t socket() const override { return m_connection.fd; }
 
 private:
-    static constexpr size_t k_chunk = 16 * 1024;
+    static constexpr size_t kChunk = 16 * 1024;
 
     ssize_t receive(char* ptr, size_t size)
     {
@@ -344,7 +344,7 @@ struct ConnectionFront::Impl {
     // served on by the same worker; the wait is short, so a quiet connection
     // goes back to the front at once.
     bool next_head_soon(Connection& c);
-    static constexpr std::chrono::milliseconds k_next_request_wait { 50 };
+    static constexpr std::chrono::milliseconds kNextRequestWait { 50 };
     void give_back(std::unique_ptr<Connection> c);
     void wake();
 
@@ -627,7 +627,7 @@ void ConnectionFront::Impl::serve(std::unique_ptr<Connection> c)
 
 bool ConnectionFront::Impl::next_head_soon(Connection& c)
 {
-    auto until = Clock::now() + k_next_request_wait;
+    auto until = Clock::now() + kNextRequestWait;
     while (!c.head_complete()) {
         auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
         if (c.unread() > limits.head_max_bytes || left.count() <= 0 || !wait_for(c.fd, POLLIN, left))

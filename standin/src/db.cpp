@@ -136,7 +136,7 @@ int64_t Tx::changes() const
 
 namespace {
 
-constexpr int k_reader_connections = 8;
+constexpr int kReaderConnections = 8;
 
 // SQLite counts every allocation under one process-wide mutex unless told
 // not to, which makes the reader connections take turns. The counts are
@@ -183,7 +183,7 @@ std::unique_ptr<Database> Database::open(std::string const& path)
     db->exec("PRAGMA synchronous=FULL");
     db->exec("PRAGMA foreign_keys=ON");
     db->migrate();
-    for (int i = 0; i < k_reader_connections; ++i) {
+    for (int i = 0; i < kReaderConnections; ++i) {
         auto reader = std::make_unique<Reader>();
         reader->db = open_connection(path);
         sqlite3_exec(reader->db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
@@ -250,7 +250,7 @@ void make_private_folder(std::filesystem::path const& folder)
             if (part == missing || part == part.parent_path())
                 break;
         }
-    } else if (folder.filename() == k_data_folder_name) {
+    } else if (folder.filename() == kDataFolderName) {
         ::chmod(folder.c_str(), 0700);
     }
 }

@@ -97,7 +97,7 @@ private:
 enum class CreateIfMissing { Yes, No };
 
 // The default data folder's own name (under the user's data home).
-constexpr char const* k_data_folder_name = "quorvandelle-standin";
+inline constexpr char const* kDataFolderName = "quorvandelle-standin";
 
 // Creates the folder (and any missing parents) readable by its owner only;
 // the program's own data folder is tightened when it already exists.

@@ -17,7 +17,7 @@ namespace qv::standin {
 
 namespace {
 
-constexpr std::array k_allowed_origins {
+constexpr std::array kAllowedOrigins {
     "http://localhost:9527",
     "http://127.0.0.1:9527",
     "http://localhost:5173",
@@ -207,7 +207,7 @@ std::vector<std::string> split_path(std::string const& target)
 
 bool is_allowed_origin(std::string const& origin)
 {
-    for (char const* allowed : k_allowed_origins) {
+    for (char const* allowed : kAllowedOrigins) {
         if (origin == allowed)
             return true;
     }

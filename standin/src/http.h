@@ -19,7 +19,7 @@ using Json = nlohmann::json;
 
 // JSON bodies nest at most this deep; deeper ones are refused before a tree
 // is built, since copying and printing a tree recurse.
-constexpr size_t k_json_max_depth = 64;
+inline constexpr size_t kJsonMaxDepth = 64;
 
 // What a handler answers. Most answers are JSON; file contents are raw bytes,
 // and the progress stream writes to the response itself.
@@ -84,12 +84,12 @@ private:
 // The request body as a JSON object. An empty body counts as an empty
 // object, because several calls are sent without one. A body must say it is
 // JSON (a browser then asks before sending it from another site), may nest at
-// most k_json_max_depth deep and must be an object; otherwise the answer is a
+// most kJsonMaxDepth deep and must be an object; otherwise the answer is a
 // 415 or 400 error.
 Result<Json> read_body(RequestContext const& ctx);
 
 // Parses JSON text of at most `max_depth` levels (outside input anywhere).
-Result<Json> parse_json(std::string_view text, size_t max_depth = k_json_max_depth);
+Result<Json> parse_json(std::string_view text, size_t max_depth = kJsonMaxDepth);
 
 enum class Access { Public, SignedIn };
 

@@ -27,11 +27,11 @@ int main(int argc, char** argv)
         return value ? std::optional<std::string>(value) : std::nullopt;
     });
     if (parsed.show_help) {
-        std::fputs(qv::standin::k_usage, stdout);
+        std::fputs(qv::standin::kUsage, stdout);
         return 0;
     }
     if (!parsed.settings) {
-        std::fprintf(stderr, "qv-standin: %s\n%s", parsed.error.c_str(), qv::standin::k_usage);
+        std::fprintf(stderr, "qv-standin: %s\n%s", parsed.error.c_str(), qv::standin::kUsage);
         return 2;
     }
     try {

@@ -6,7 +6,7 @@
 
 namespace qv::standin {
 
-char const* const k_usage = R"(Usage: qv-standin [options]
+char const* const kUsage = R"(Usage: qv-standin [options]
   --port N                    port on 127.0.0.1 (QV_STANDIN_PORT, default 8790; 0 picks a free one)
   --db PATH                   database file (QV_STANDIN_DB)
   --test-control              enable the /__test/ control surface
@@ -50,7 +50,7 @@ std::string default_db_path(EnvLookup const& env)
         base = *home + std::string("/.local/share");
     else
         base = ".";
-    base.append("/").append(k_data_folder_name).append("/standin.db");
+    base.append("/").append(kDataFolderName).append("/standin.db");
     return base;
 }
 

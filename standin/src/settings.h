@@ -66,6 +66,6 @@ SettingsResult parse_settings(std::vector<std::string> const& args, EnvLookup co
 
 std::string default_db_path(EnvLookup const& env);
 
-extern char const* const k_usage;
+extern char const* const kUsage;
 
 } // namespace qv::standin

@@ -11,7 +11,7 @@ namespace {
 using Json = nlohmann::json;
 
 // Keeps these signatures apart from anything else the key might sign.
-constexpr std::string_view k_purpose = "progress-stream.";
+constexpr std::string_view kPurpose = "progress-stream.";
 
 char const* holder_name(StreamTicket::Holder holder)
 {
@@ -35,7 +35,7 @@ std::string StreamTickets::issue(StreamTicket const& ticket) const
     Json payload = { { "r", ticket.resource_id }, { "k", holder_name(ticket.holder) }, { "h", ticket.holder_id },
         { "s", ticket.share_digest }, { "e", ticket.expires } };
     std::string body = base64url_encode(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
-    return body + "." + base64url_encode(hmac_sha256(m_key, std::string(k_purpose) + body));
+    return body + "." + base64url_encode(hmac_sha256(m_key, std::string(kPurpose) + body));
 }
 
 std::optional<StreamTicket> StreamTickets::verify(
@@ -46,7 +46,7 @@ std::optional<StreamTicket> StreamTickets::verify(
         return std::nullopt;
     auto body = text.substr(0, dot);
     auto signature = base64url_decode(text.substr(dot + 1));
-    if (!signature || !constant_time_equals(*signature, hmac_sha256(m_key, std::string(k_purpose) + std::string(body))))
+    if (!signature || !constant_time_equals(*signature, hmac_sha256(m_key, std::string(kPurpose) + std::string(body))))
         return std::nullopt;
     auto payload_text = base64url_decode(body);
     if (!payload_text)

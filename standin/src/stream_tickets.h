@@ -26,7 +26,7 @@ struct StreamTicket {
 // address with its session and then opens that address within a minute.
 class StreamTickets {
 public:
-    static constexpr int64_t k_lifetime_seconds = 60;
+    static constexpr int64_t kLifetimeSeconds = 60;
 
     explicit StreamTickets(std::string key);
 

@@ -6,7 +6,7 @@ namespace qv::standin {
 
 namespace {
 
-constexpr size_t k_log_capacity = 20000;
+constexpr size_t kLogCapacity = 20000;
 
 bool method_matches(std::string const& rule, std::string const& method)
 {
@@ -67,7 +67,7 @@ std::optional<Reply> TestControl::intercept(httplib::Request const& req, std::st
         std::string auth = req.get_header_value("Authorization");
         m_log.push_back({ req.method, path, req.get_header_value("Origin"), iso_now(),
             auth.rfind("Bearer ", 0) == 0 && auth.size() > 7, ++m_seq });
-        if (m_log.size() > k_log_capacity)
+        if (m_log.size() > kLogCapacity)
             m_log.pop_front();
         for (auto it = m_delays.begin(); it != m_delays.end(); ++it) {
             if (method_matches(it->method, req.method) && pattern_matches(it->pattern, path)) {

@@ -173,7 +173,7 @@ TEST(Binding, no_other_socket_can_share_the_port)
 TEST(DataFiles, the_database_and_its_folder_are_private_to_the_owner_also_when_they_existed)
 {
     TempDir dir;
-    std::string folder = dir.file(k_data_folder_name);
+    std::string folder = dir.file(kDataFolderName);
     std::string path = folder + "/standin.db";
     auto mode = [](std::string const& p) {
         struct stat st { };

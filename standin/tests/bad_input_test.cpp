@@ -296,8 +296,8 @@ TEST_F(BadInput, bodies_nested_too_deeply_are_refused_and_the_server_lives_on)
         EXPECT_EQ(a.status, 400) << path;
         EXPECT_EQ(a.body["error"], "Request body is nested too deeply") << path;
     }
-    EXPECT_EQ(server.call_raw("POST", "/analytics/capture", "", nested(k_json_max_depth)).status, 200);
-    EXPECT_EQ(server.call_raw("POST", "/analytics/capture", "", nested(k_json_max_depth + 1)).status, 400);
+    EXPECT_EQ(server.call_raw("POST", "/analytics/capture", "", nested(kJsonMaxDepth)).status, 200);
+    EXPECT_EQ(server.call_raw("POST", "/analytics/capture", "", nested(kJsonMaxDepth + 1)).status, 400);
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + space, ann.token).status, 200);
 }
 

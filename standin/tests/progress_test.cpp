@@ -18,7 +18,7 @@ std::vector<std::string> statuses(std::vector<Json> const& events)
     return out;
 }
 
-std::vector<std::string> const k_full_script {
+std::vector<std::string> const kFullScript {
     "signal:extraction",
     "signal:extraction",
     "signal:analysis",
@@ -62,7 +62,7 @@ TEST_F(ProgressStream, a_subscriber_that_connects_before_the_analyze_call_gets_t
     EXPECT_TRUE(answer.body["resources"]["resourceMetadata"].is_object());
 
     auto events = reader.get();
-    EXPECT_EQ(statuses(events), k_full_script);
+    EXPECT_EQ(statuses(events), kFullScript);
     auto const& signal = events[5];
     EXPECT_EQ(signal["hasFollowUp"], true);
     EXPECT_TRUE(signal["analysisResult"]["analysis_id"].is_string());
@@ -78,14 +78,14 @@ TEST_F(ProgressStream, a_subscriber_that_connects_after_the_analysis_ended_gets_
 {
     ASSERT_EQ(analyze().status, 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(statuses(server.read_stream(resource, owner.token)), k_full_script);
+    EXPECT_EQ(statuses(server.read_stream(resource, owner.token)), kFullScript);
 }
 
 TEST_F(ProgressStream, analyzing_an_analysed_resource_again_sends_its_results_at_once)
 {
     ASSERT_EQ(analyze().status, 200);
     auto first = server.read_stream(resource, owner.token);
-    ASSERT_EQ(statuses(first), k_full_script);
+    ASSERT_EQ(statuses(first), kFullScript);
 
     std::promise<void> opened;
     auto reader = std::async(
@@ -283,7 +283,7 @@ TEST_F(StreamReaders, a_stream_opens_only_at_a_valid_signed_address_of_its_own_r
     // The genuine address still works after all that.
     auto reader = open_at(own);
     ASSERT_EQ(analyze(ann).status, 200);
-    EXPECT_EQ(statuses(reader.get().events), k_full_script);
+    EXPECT_EQ(statuses(reader.get().events), kFullScript);
 }
 
 TEST_F(StreamReaders, a_removed_invitee_gets_no_address_and_sees_no_run_of_the_resource)
@@ -302,7 +302,7 @@ TEST_F(StreamReaders, a_removed_invitee_gets_no_address_and_sees_no_run_of_the_r
 
     auto owners = open_at(target(ann.token));
     ASSERT_EQ(analyze(ann).status, 200);
-    EXPECT_EQ(statuses(owners.get().events), k_full_script);
+    EXPECT_EQ(statuses(owners.get().events), kFullScript);
     EXPECT_TRUE(waiting.get().events.empty()) << "the stream Bob opened before he was removed";
 }
 
@@ -316,7 +316,7 @@ TEST_F(StreamReaders, every_open_stream_gets_every_message_of_a_run)
     readers.push_back(open_at(target({}, share_token)));
     ASSERT_EQ(analyze(ann).status, 200);
     for (auto& reader : readers)
-        EXPECT_EQ(statuses(reader.get().events), k_full_script);
+        EXPECT_EQ(statuses(reader.get().events), kFullScript);
 }
 
 TEST_F(StreamReaders, a_finished_run_is_replayed_to_each_reader_whoever_read_it_first)
@@ -325,9 +325,9 @@ TEST_F(StreamReaders, a_finished_run_is_replayed_to_each_reader_whoever_read_it_
     ASSERT_EQ(analyze(ann).status, 200);
     // The visitor connects after the run began and reads it to its end first.
     auto visitor = server.read_stream_at(target({}, share_token));
-    ASSERT_EQ(statuses(visitor.events), k_full_script);
-    EXPECT_EQ(statuses(server.read_stream(resource, bob.token)), k_full_script);
-    EXPECT_EQ(statuses(server.read_stream(resource, ann.token)), k_full_script);
+    ASSERT_EQ(statuses(visitor.events), kFullScript);
+    EXPECT_EQ(statuses(server.read_stream(resource, bob.token)), kFullScript);
+    EXPECT_EQ(statuses(server.read_stream(resource, ann.token)), kFullScript);
 }
 
 TEST_F(StreamReaders, a_visitor_follows_a_public_space_only_while_it_stays_public)
@@ -396,7 +396,7 @@ TEST(StreamReaderLimits, one_reader_at_their_limit_leaves_the_other_readers_thei
                   .status,
         200);
     for (auto& stream : streams)
-        EXPECT_EQ(statuses(stream.get().events), k_full_script);
+        EXPECT_EQ(statuses(stream.get().events), kFullScript);
     // Ended streams give their places back.
     for (int i = 0; i < 500 && server.call("GET", "/__test/streams").body["open"] != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -636,7 +636,7 @@ TEST(ProgressStreamLimits, two_hundred_idle_streams_leave_other_calls_prompt_and
     server.call(
         "POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false", owner.token);
     for (auto& r : readers)
-        EXPECT_EQ(r.get().size(), k_full_script.size());
+        EXPECT_EQ(r.get().size(), kFullScript.size());
 }
 
 TEST_F(ProgressStream, the_public_page_starts_analyses_without_a_session_only_on_public_spaces)
@@ -672,7 +672,7 @@ TEST_F(ProgressStream, the_public_page_starts_analyses_without_a_session_only_on
     ASSERT_EQ(opened.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     auto answer = server.call("POST", path);
     ASSERT_EQ(answer.status, 200) << answer.body.dump();
-    EXPECT_EQ(statuses(reader.get().events), k_full_script);
+    EXPECT_EQ(statuses(reader.get().events), kFullScript);
     // A visitor never forces a new analysis.
     EXPECT_EQ(
         server.call("POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=true").status,

@@ -111,7 +111,7 @@ Reply issue_stream_address(App& app, StreamTickets const& tickets, RequestContex
         return Reply::error(allowed.error());
     if (ticket.holder_id.empty())
         return Reply::error(400, "The visitor's address is unknown");
-    ticket.expires = unix_now() + StreamTickets::k_lifetime_seconds;
+    ticket.expires = unix_now() + StreamTickets::kLifetimeSeconds;
     std::string url = "http://127.0.0.1:" + std::to_string(app.port) + "/api/v1/resources/" + path_segment(resource_id)
         + "/analysis-progress?ticket=" + tickets.issue(ticket);
     return Reply::envelope({ { "url", url } });

@@ -34,7 +34,7 @@ private:
     uint64_t m_state { 0 };
 };
 
-constexpr std::array<char const*, 16> k_topics {
+constexpr std::array<char const*, 16> kTopics {
     "Spaced repetition",
     "Feedback loops",
     "Mental models",
@@ -52,7 +52,7 @@ constexpr std::array<char const*, 16> k_topics {
     "Useful abstractions",
     "Iteration speed",
 };
-constexpr std::array<char const*, 12> k_details {
+constexpr std::array<char const*, 12> kDetails {
     "why it matters",
     "a worked example",
     "common pitfalls",
@@ -66,9 +66,9 @@ constexpr std::array<char const*, 12> k_details {
     "evidence behind it",
     "a counter-argument",
 };
-constexpr std::array<char const*, 6> k_interest_types { "Concept", "Insight", "Framework", "Example", "Action",
+constexpr std::array<char const*, 6> kInterestTypes { "Concept", "Insight", "Framework", "Example", "Action",
     "Question" };
-constexpr std::array<char const*, 8> k_phrases {
+constexpr std::array<char const*, 8> kPhrases {
     "the speaker summarises the idea",
     "a short definition is given",
     "an example from practice",
@@ -206,7 +206,7 @@ std::string title_from_link(std::string const& link)
 
 std::string reference(Prng& rng, std::string const& type)
 {
-    std::string phrase = rng.pick(k_phrases);
+    std::string phrase = rng.pick(kPhrases);
     char buf[64];
     if (type == "youtube") {
         std::snprintf(buf, sizeof buf, "(%d:%02d) ", rng.range(0, 25), rng.range(0, 59));
@@ -283,7 +283,7 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix)
 
 bool is_web_address(std::string_view url)
 {
-    if (url.empty() || url.size() > k_web_address_max)
+    if (url.empty() || url.size() > kWebAddressMax)
         return false;
     for (size_t i = 0; i < url.size(); ++i) {
         auto u = static_cast<unsigned char>(url[i]);
@@ -353,23 +353,23 @@ GeneratedAnalysis generate_analysis(std::string const& link, std::string const& 
     int branch_count = rng.range(3, 5);
     std::string markdown = "# " + title + "\n\n";
     for (int b = 0; b < branch_count; ++b) {
-        std::string branch_name = rng.pick(k_topics);
+        std::string branch_name = rng.pick(kTopics);
         Json subbranches = Json::array();
         Json posts = Json::array();
         int sub_count = rng.range(2, 4);
         markdown += "## " + branch_name + "\n\n";
         for (int s = 0; s < sub_count; ++s) {
-            std::string sub_name = std::string(branch_name) + ": " + rng.pick(k_details);
+            std::string sub_name = std::string(branch_name) + ": " + rng.pick(kDetails);
             Json refs = Json::array();
             for (int r = rng.range(1, 2); r > 0; --r)
                 refs.push_back(reference(rng, type));
             subbranches.push_back(
-                { { "name", sub_name }, { "interest_type", rng.pick(k_interest_types) }, { "references", refs } });
+                { { "name", sub_name }, { "interest_type", rng.pick(kInterestTypes) }, { "references", refs } });
             markdown += "- " + sub_name + "\n";
         }
         markdown += "\n";
-        branches.push_back({ { "name", branch_name }, { "interest_type", rng.pick(k_interest_types) },
-            { "subbranches", subbranches } });
+        branches.push_back(
+            { { "name", branch_name }, { "interest_type", rng.pick(kInterestTypes) }, { "subbranches", subbranches } });
 
         std::string key = "branch_" + std::to_string(b);
         constexpr std::array<char const*, 3> post_types { "custom", "lesson", "diagram" };
@@ -398,9 +398,9 @@ GeneratedAnalysis generate_analysis(std::string const& link, std::string const& 
         { "bigQuestions", "supportingQuestions", "followUpQuestions", "missingQuestions", "confusions" }) {
         Json items = Json::array();
         for (int i = rng.range(2, 3); i > 0; --i) {
-            std::string topic = rng.pick(k_topics);
+            std::string topic = rng.pick(kTopics);
             Json q = { { "id", "q" + std::to_string(++qid) },
-                { "text", "How does " + topic + " change " + rng.pick(k_details) + "?" },
+                { "text", "How does " + topic + " change " + rng.pick(kDetails) + "?" },
                 { "reasoning", "The resource touches on " + topic + " without settling it." } };
             if (type == "youtube") {
                 char buf[16];
@@ -448,8 +448,8 @@ Json generate_learning_path(std::string const& space_title, std::string const& m
             collected.push_back({ { "resourceId", resources[r]["id"] }, { "title", resources[r]["title"] },
                 { "link", resources[r]["link"] } });
         journeys.push_back(
-            { { "id", "journey_" + std::to_string(j) }, { "title", std::string(rng.pick(k_topics)) + " for " + topic },
-                { "description", "Work through " + std::string(rng.pick(k_details)) + "." },
+            { { "id", "journey_" + std::to_string(j) }, { "title", std::string(rng.pick(kTopics)) + " for " + topic },
+                { "description", "Work through " + std::string(rng.pick(kDetails)) + "." },
                 { "collectedResources", collected }, { "recommendedResources", Json::array() } });
     }
     return { { "masteryTopic", topic }, { "journeys", journeys } };

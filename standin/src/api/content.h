@@ -11,13 +11,13 @@ namespace qv::standin {
 using Json = nlohmann::json;
 
 // The longest web address the stand-in keeps.
-constexpr size_t k_web_address_max = 2048;
+inline constexpr size_t kWebAddressMax = 2048;
 
 // True when the whole text is one absolute http or https address that a
 // browser reads the same way the stand-in does: the scheme, a valid host
 // (a name of letters, digits and hyphens in dot-separated labels, or a
 // bracketed IPv6 address), an optional port up to 65535, and no blank,
-// control character or backslash anywhere, at most k_web_address_max bytes.
+// control character or backslash anywhere, at most kWebAddressMax bytes.
 // Every route that stores a link checks it with this.
 bool is_web_address(std::string_view url);
 

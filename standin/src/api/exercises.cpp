@@ -7,8 +7,8 @@ namespace qv::standin {
 
 namespace {
 
-constexpr size_t k_max_title = 500;
-constexpr size_t k_max_content = 20000;
+constexpr size_t kMaxTitle = 500;
+constexpr size_t kMaxContent = 20000;
 
 // The memory section that holds an exercise, and the section's lessons.
 struct ExerciseHome {
@@ -54,8 +54,8 @@ Reply update_exercise(App& app, RequestContext& ctx)
     if (!body)
         return Reply::error(body.error());
     Fields f(*body);
-    auto title = f.string("title", Required::No, k_max_title);
-    auto content = f.string("content", Required::Yes, k_max_content);
+    auto title = f.string("title", Required::No, kMaxTitle);
+    auto content = f.string("content", Required::Yes, kMaxContent);
     if (f.error())
         return Reply::error(*f.error());
     return app.db.write([&](Tx& tx) {

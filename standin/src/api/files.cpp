@@ -10,11 +10,11 @@ namespace qv::standin {
 
 namespace {
 
-constexpr int64_t k_preview_lifetime_seconds = 3600;
+constexpr int64_t kPreviewLifetimeSeconds = 3600;
 
 // What one file may weigh, and what one user's files may weigh together.
-constexpr size_t k_file_max_bytes = 10 * 1024 * 1024;
-constexpr int64_t k_user_quota_bytes = 50 * 1024 * 1024;
+constexpr size_t kFileMaxBytes = 10 * 1024 * 1024;
+constexpr int64_t kUserQuotaBytes = 50 * 1024 * 1024;
 
 std::string signature(App const& app, std::string const& file_id, int64_t expires)
 {
@@ -25,7 +25,7 @@ std::string signature(App const& app, std::string const& file_id, int64_t expire
 // that stops working after an hour.
 std::string preview_url(App const& app, std::string const& file_id)
 {
-    int64_t expires = unix_now() + k_preview_lifetime_seconds;
+    int64_t expires = unix_now() + kPreviewLifetimeSeconds;
     return "http://127.0.0.1:" + std::to_string(app.port) + "/api/v1/file/content/" + file_id
         + "?expires=" + std::to_string(expires) + "&sig=" + signature(app, file_id, expires);
 }
@@ -139,9 +139,8 @@ Reply upload_files(App& app, RequestContext& ctx)
         auto const& content = it->second.content;
         if (content.empty())
             return Reply::error(400, "file must not be empty");
-        if (content.size() > k_file_max_bytes)
-            return Reply::error(
-                413, "A file may be at most " + std::to_string(k_file_max_bytes / (1024 * 1024)) + " MiB");
+        if (content.size() > kFileMaxBytes)
+            return Reply::error(413, "A file may be at most " + std::to_string(kFileMaxBytes / (1024 * 1024)) + " MiB");
         auto type = sniffed_image_type(content);
         if (!type)
             return Reply::error(415, "file must be a PNG, JPEG, GIF or WebP image");
@@ -154,9 +153,9 @@ Reply upload_files(App& app, RequestContext& ctx)
         auto used = tx.query("SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1");
         used.bind(1, ctx.user().id);
         used.step();
-        if (used.integer(0) + incoming > k_user_quota_bytes)
+        if (used.integer(0) + incoming > kUserQuotaBytes)
             return Reply::error(413,
-                "Your files may take at most " + std::to_string(k_user_quota_bytes / (1024 * 1024))
+                "Your files may take at most " + std::to_string(kUserQuotaBytes / (1024 * 1024))
                     + " MiB together; delete some before uploading more");
         Json stored = Json::array();
         size_t index = 0;

@@ -14,11 +14,11 @@ namespace qv::standin {
 
 namespace {
 
-constexpr size_t k_max_goals = 20;
-constexpr size_t k_max_keywords = 8;
-constexpr size_t k_short_name_words = 4;
+constexpr size_t kMaxGoals = 20;
+constexpr size_t kMaxKeywords = 8;
+constexpr size_t kShortNameWords = 4;
 
-std::set<std::string> const k_stop_words { "the", "and", "for", "with", "about", "how", "what", "want", "learn",
+std::set<std::string> const kStopWords { "the", "and", "for", "with", "about", "how", "what", "want", "learn",
     "learning", "into", "from", "that", "this", "more", "better", "get", "become", "focus", "focusing", "understand" };
 
 std::vector<std::string> words_of(std::string const& text)
@@ -44,11 +44,11 @@ Json model_for(std::string const& goal_text)
     Json keywords = Json::array();
     std::set<std::string> seen;
     for (auto const& word : words_of(goal_text)) {
-        if (word.size() < 2 || k_stop_words.count(word) || !seen.insert(word).second)
+        if (word.size() < 2 || kStopWords.count(word) || !seen.insert(word).second)
             continue;
         keywords.push_back(
             { { "term", word }, { "weight", std::max<int64_t>(10 - 2 * static_cast<int64_t>(seen.size() - 1), 2) } });
-        if (keywords.size() == k_max_keywords)
+        if (keywords.size() == kMaxKeywords)
             break;
     }
     return { { "keywords", keywords },
@@ -63,7 +63,7 @@ std::string short_name_for(std::string const& goal_text)
     bool in_word = false;
     for (char c : goal_text) {
         bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
-        if (!space && !in_word && ++words > k_short_name_words)
+        if (!space && !in_word && ++words > kShortNameWords)
             break;
         in_word = !space;
         out.push_back(space ? ' ' : c);
@@ -130,7 +130,7 @@ Reply create_goal(App& app, RequestContext& ctx)
         auto count = tx.query("SELECT COUNT(*) FROM user_memories WHERE user_id = ?1 AND memory_type = 'goal'");
         count.bind(1, ctx.user().id);
         count.step();
-        if (static_cast<size_t>(count.integer(0)) >= k_max_goals)
+        if (static_cast<size_t>(count.integer(0)) >= kMaxGoals)
             return Reply::error(400, "A user keeps at most 20 goals");
         std::string id = new_id();
         std::string now = iso_now();

@@ -23,8 +23,8 @@ namespace {
 
 // The roles a member can be given; "owner" belongs to the organization's
 // creator alone.
-constexpr std::array<std::string_view, 3> k_assignable_roles { "admin", "member", "viewer" };
-constexpr std::array<std::string_view, 4> k_statuses { "active", "inactive", "pending", "suspended" };
+constexpr std::array<std::string_view, 3> kAssignableRoles { "admin", "member", "viewer" };
+constexpr std::array<std::string_view, 4> kStatuses { "active", "inactive", "pending", "suspended" };
 
 bool is_one_of(std::string_view value, auto const& allowed)
 {
@@ -157,7 +157,7 @@ Result<Json> read_roles(Fields& f)
         return ApiError { 400, "orgRoles must hold at least one role" };
     Json out = Json::array();
     for (auto const& role : *roles) {
-        if (!is_one_of(role, k_assignable_roles))
+        if (!is_one_of(role, kAssignableRoles))
             return ApiError { 400, "orgRoles may hold only admin, member and viewer" };
         if (std::find(out.begin(), out.end(), role) == out.end())
             out.push_back(role);
@@ -359,7 +359,7 @@ Reply update_member(App& app, RequestContext& ctx)
             // manager may change the roles it will bring.
             if (auto found = managed_invitation(tx, member_id, ctx.user()); !found)
                 return Reply::error(found.error());
-            if (!is_one_of(*status, k_statuses))
+            if (!is_one_of(*status, kStatuses))
                 return Reply::error(400, "status must be active, inactive, pending or suspended");
             tx.query("UPDATE org_invitations SET roles = ?1 WHERE id = ?2")
                 .bind(1, roles->dump())
@@ -369,7 +369,7 @@ Reply update_member(App& app, RequestContext& ctx)
         }
         if (auto found = managed_membership(tx, member_id, ctx.user()); !found)
             return Reply::error(found.error());
-        if (!is_one_of(*status, k_statuses))
+        if (!is_one_of(*status, kStatuses))
             return Reply::error(400, "status must be active, inactive, pending or suspended");
         tx.query("UPDATE org_members SET roles = ?1, status = ?2 WHERE id = ?3")
             .bind(1, roles->dump())

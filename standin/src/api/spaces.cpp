@@ -217,7 +217,7 @@ Reply get_space(App& app, RequestContext& ctx)
     });
 }
 
-constexpr char const* k_stale_save
+constexpr char const* kStaleSave
     = "This space was changed elsewhere. Reload it to see the latest links, then save again.";
 
 // A rename sends {title}; the editor sends the whole ordered list of links
@@ -255,7 +255,7 @@ Reply update_space(App& app, RequestContext& ctx)
             stored.bind(1, space_id);
             stored.step();
             if (stored.integer(0) != *revision)
-                return Reply::error(409, k_stale_save);
+                return Reply::error(409, kStaleSave);
         }
         std::string now = iso_now();
         if (title)

@@ -14,17 +14,17 @@ namespace qv::standin {
 
 namespace {
 
-constexpr size_t k_comment_max = 10000;
-constexpr size_t k_emoji_max_bytes = 64;
+constexpr size_t kCommentMax = 10000;
+constexpr size_t kEmojiMaxBytes = 64;
 
 // What one user may post: threads on one resource, comments in one thread.
 // They keep a resource's thread list within what the client can hold.
-constexpr int64_t k_threads_per_user_and_resource = 200;
-constexpr int64_t k_comments_per_user_and_thread = 500;
+constexpr int64_t kThreadsPerUserAndResource = 200;
+constexpr int64_t kCommentsPerUserAndThread = 500;
 
 // Threads are listed a page at a time.
-constexpr int64_t k_thread_page_default = 100;
-constexpr int64_t k_thread_page_max = 100;
+constexpr int64_t kThreadPageDefault = 100;
+constexpr int64_t kThreadPageMax = 100;
 
 // A pin coordinate is kept as the JSON text of its number, so it comes back
 // exactly as it was sent.
@@ -52,7 +52,7 @@ Result<double> read_coordinate(Fields& f, char const* key)
 // The comment text a request carries: required, not blank, bounded.
 Result<std::string> read_comment_text(Fields& f)
 {
-    auto text = f.string("comment", Required::Yes, k_comment_max);
+    auto text = f.string("comment", Required::Yes, kCommentMax);
     if (f.error())
         return *f.error();
     if (trimmed(*text).empty())
@@ -182,9 +182,9 @@ Reply create_thread(App& app, RequestContext& ctx)
         auto started = tx.query("SELECT COUNT(*) FROM threads WHERE resource_id = ?1 AND created_by = ?2");
         started.bind(1, *resource_id).bind(2, ctx.user().id);
         started.step();
-        if (started.integer(0) >= k_threads_per_user_and_resource)
+        if (started.integer(0) >= kThreadsPerUserAndResource)
             return Reply::error(429,
-                "You have reached the limit of " + std::to_string(k_threads_per_user_and_resource)
+                "You have reached the limit of " + std::to_string(kThreadsPerUserAndResource)
                     + " threads on this resource");
         std::string id = new_id();
         tx.query("INSERT INTO threads (id, resource_id, created_by, position_x, position_y, created_at) "
@@ -204,12 +204,12 @@ Reply create_thread(App& app, RequestContext& ctx)
 // One page of a resource's threads, oldest first, each with its comments.
 Reply list_threads(App& app, RequestContext& ctx)
 {
-    auto read = read_paging(ctx, k_thread_page_default);
+    auto read = read_paging(ctx, kThreadPageDefault);
     if (!read)
         return Reply::error(read.error());
     Paging paging = *read;
-    if (paging.limit > k_thread_page_max)
-        return Reply::error(400, "limit must be a whole number from 1 to " + std::to_string(k_thread_page_max));
+    if (paging.limit > kThreadPageMax)
+        return Reply::error(400, "limit must be a whole number from 1 to " + std::to_string(kThreadPageMax));
     return app.db.read([&](Tx& tx) {
         if (auto space = require_resource(tx, ctx.param("resourceId"), ctx.user(), Permission::Read); !space)
             return Reply::error(space.error());
@@ -293,9 +293,9 @@ Reply add_comment(App& app, RequestContext& ctx)
         auto written = tx.query("SELECT COUNT(*) FROM comments WHERE thread_id = ?1 AND user_id = ?2");
         written.bind(1, *thread_id).bind(2, ctx.user().id);
         written.step();
-        if (written.integer(0) >= k_comments_per_user_and_thread)
+        if (written.integer(0) >= kCommentsPerUserAndThread)
             return Reply::error(429,
-                "You have reached the limit of " + std::to_string(k_comments_per_user_and_thread)
+                "You have reached the limit of " + std::to_string(kCommentsPerUserAndThread)
                     + " comments in this thread");
         std::string id = insert_comment(tx, *thread_id, ctx.user().id, *text);
         return Reply::envelope(comment_json(tx, id), 201);
@@ -356,10 +356,10 @@ Reply add_reaction(App& app, RequestContext& ctx)
     if (!body)
         return Reply::error(body.error());
     Fields f(*body);
-    auto emoji = f.string("emoji", Required::Yes, k_emoji_max_bytes);
+    auto emoji = f.string("emoji", Required::Yes, kEmojiMaxBytes);
     if (f.error())
         return Reply::error(*f.error());
-    if (trimmed(*emoji).empty() || emoji->size() > k_emoji_max_bytes)
+    if (trimmed(*emoji).empty() || emoji->size() > kEmojiMaxBytes)
         return Reply::error(400, "emoji must be one emoji");
     return app.db.write([&](Tx& tx) {
         if (auto comment = require_comment(tx, ctx.param("commentId"), ctx.user()); !comment)
