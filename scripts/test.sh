@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine and runs every test: the web client's checks and
-# unit tests, the native suites (under a virtual display when there is no
-# real one), the sanitizer build of the context, and the end-to-end suite.
+# unit tests, the layout of the C++ sources, the native suites (under a
+# virtual display when there is no real one), the sanitizer build of the
+# context, and the end-to-end suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,6 +47,11 @@ npm run typecheck
 npm run lint
 npm run format:check
 npm test
+
+begin_stage "C++ format"
+# Every tracked C++ file as .clang-format lays it out (build trees are not
+# tracked, so they stay out); `clang-format -i FILE` puts one right.
+git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 begin_stage "build"
 scripts/build.sh
