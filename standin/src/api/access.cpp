@@ -1,7 +1,10 @@
 #include "api/access.h"
 
+#include "app.h"
 #include "auth.h"
 #include "crypto.h"
+
+#include <strings.h>
 
 namespace qv::standin {
 
@@ -142,6 +145,18 @@ std::string owner_of(Tx& tx, std::string const& space_id)
 {
     auto row = load_space(tx, space_id);
     return row ? row->owner_id : std::string();
+}
+
+Result<std::optional<AuthUser>> optional_session(App& app, RequestContext const& ctx)
+{
+    std::string header = ctx.request().get_header_value("Authorization");
+    if (header.empty())
+        return std::optional<AuthUser> {};
+    if (header.size() > 7 && strncasecmp(header.c_str(), "Bearer ", 7) == 0) {
+        if (auto user = app.auth.verify_session(std::string_view(header).substr(7)))
+            return std::optional<AuthUser> { *user };
+    }
+    return ApiError { 401, "Authentication required" };
 }
 
 } // namespace qv::standin

@@ -9,6 +9,8 @@
 
 namespace qv::standin {
 
+struct App;
+
 enum class Permission { Read, Write };
 
 // How much of a space a reader is shown. The owner sees everything; an
@@ -55,5 +57,10 @@ Result<std::string> require_public_resource(
 Status require_resource_in_space(Tx& tx, std::string const& resource_id, std::string const& space_id);
 
 std::string owner_of(Tx& tx, std::string const& space_id);
+
+// The caller of a route that a visitor without a session may also use: no
+// Authorization header is a visitor (nullopt inside); a header must carry a
+// valid session, anything else is refused rather than taken for a visitor.
+Result<std::optional<AuthUser>> optional_session(App& app, RequestContext const& ctx);
 
 } // namespace qv::standin

@@ -12,8 +12,6 @@
 #include "crypto.h"
 #include "stream_tickets.h"
 
-#include <strings.h>
-
 namespace qv::standin {
 
 namespace {
@@ -33,20 +31,6 @@ std::string path_segment(std::string const& value)
         }
     }
     return out;
-}
-
-// The caller's session when the request carries one; a header that is no
-// valid session is refused rather than taken for an anonymous visitor.
-Result<std::optional<AuthUser>> caller_of(App& app, RequestContext const& ctx)
-{
-    std::string header = ctx.request().get_header_value("Authorization");
-    if (header.empty())
-        return std::optional<AuthUser> {};
-    if (header.size() > 7 && strncasecmp(header.c_str(), "Bearer ", 7) == 0) {
-        if (auto user = app.auth.verify_session(std::string_view(header).substr(7)))
-            return std::optional<AuthUser> { *user };
-    }
-    return ApiError { 401, "Authentication required" };
 }
 
 // Whether the holder of a ticket may read its resource now: the user is
@@ -83,7 +67,7 @@ std::string reader_of(StreamTicket const& ticket)
 
 Reply issue_stream_address(App& app, StreamTickets const& tickets, RequestContext& ctx)
 {
-    auto caller = caller_of(app, ctx);
+    auto caller = optional_session(app, ctx);
     if (!caller)
         return Reply::error(caller.error());
     auto const& resource_id = ctx.param("resourceId");

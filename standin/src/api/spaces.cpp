@@ -10,7 +10,6 @@
 
 #include <limits>
 #include <set>
-#include <strings.h>
 
 namespace qv::standin {
 
@@ -393,21 +392,6 @@ Reply add_links(App& app, RequestContext& ctx)
     for (auto const& id : accepted)
         app.analysis.start(id, AnalysisMode::Fresh);
     return reply;
-}
-
-// The caller of a route that a visitor without a session may also use: no
-// Authorization header is a visitor (nullopt inside), a header must carry a
-// valid session.
-Result<std::optional<AuthUser>> optional_session(App& app, RequestContext const& ctx)
-{
-    std::string header = ctx.request().get_header_value("Authorization");
-    if (header.empty())
-        return std::optional<AuthUser> {};
-    if (header.size() > 7 && strncasecmp(header.c_str(), "Bearer ", 7) == 0) {
-        if (auto user = app.auth.verify_session(std::string_view(header).substr(7)))
-            return std::optional<AuthUser> { *user };
-    }
-    return ApiError { 401, "Authentication required" };
 }
 
 // A visitor without a session reads only public spaces; anything else is
