@@ -268,12 +268,13 @@ private:
             bool const accepting = open.size() + in_flight < m_options.max_connections || !open.empty();
 
             handles.clear();
-            handles.push_back({ m_wakeup.handle(), false });
+            handles.push_back({ m_wakeup.handle(), platform::Awaited::Reading });
             for (auto const& listener : m_listeners)
-                handles.push_back({ accepting ? listener.handle() : -1, false });
+                handles.push_back({ accepting ? listener.handle() : -1, platform::Awaited::Reading });
             auto next_deadline = Clock::now() + std::chrono::seconds(1);
             for (auto const& connection : open) {
-                handles.push_back({ connection->socket.handle(), connection->phase == Phase::Sending });
+                handles.push_back({ connection->socket.handle(),
+                    connection->phase == Phase::Sending ? platform::Awaited::Writing : platform::Awaited::Reading });
                 next_deadline = std::min(next_deadline, connection->deadline);
             }
             auto timeout = std::chrono::ceil<std::chrono::milliseconds>(next_deadline - Clock::now());
@@ -536,8 +537,9 @@ private:
         auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.answer->deadline - Clock::now());
         if (left <= std::chrono::milliseconds(0))
             return false;
-        std::array<platform::Readiness, 2> handles { platform::Readiness { connection.socket.handle(), true },
-            platform::Readiness { m_work_arrived.handle(), false } };
+        std::array<platform::Readiness, 2> handles { platform::Readiness {
+                                                         connection.socket.handle(), platform::Awaited::Writing },
+            platform::Readiness { m_work_arrived.handle(), platform::Awaited::Reading } };
         auto ready = platform::wait_ready(handles, left);
         return ready[0];
     }

@@ -333,18 +333,11 @@ void Wakeup::drain()
 
 std::vector<bool> wait_readable(std::span<int const> handles, std::chrono::milliseconds timeout)
 {
-    std::vector<pollfd> entries;
+    std::vector<Readiness> entries;
     entries.reserve(handles.size());
     for (int handle : handles)
-        entries.push_back({ handle, POLLIN, 0 });
-    auto wait = std::clamp<long long>(timeout.count(), 0, INT_MAX);
-    int ready = ::poll(entries.data(), entries.size(), static_cast<int>(wait));
-    std::vector<bool> result(handles.size(), false);
-    if (ready <= 0)
-        return result;
-    for (size_t i = 0; i < entries.size(); ++i)
-        result[i] = (entries[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-    return result;
+        entries.push_back({ handle, Awaited::Reading });
+    return wait_ready(entries, timeout);
 }
 
 }
@@ -356,7 +349,8 @@ std::vector<bool> wait_ready(std::span<Readiness const> handles, std::chrono::mi
     std::vector<pollfd> entries;
     entries.reserve(handles.size());
     for (auto const& entry : handles)
-        entries.push_back({ entry.handle, static_cast<short>(entry.write ? POLLOUT : POLLIN), 0 });
+        entries.push_back(
+            { entry.handle, static_cast<short>(entry.awaited == Awaited::Writing ? POLLOUT : POLLIN), 0 });
     auto wait = std::clamp<long long>(timeout.count(), 0, INT_MAX);
     int ready = ::poll(entries.data(), entries.size(), static_cast<int>(wait));
     std::vector<bool> result(handles.size(), false);

@@ -142,9 +142,12 @@ private:
 std::vector<bool> wait_readable(std::span<int const> handles, std::chrono::milliseconds timeout);
 
 // One handle to wait on, for reading or for room to write.
+// What a handle is waited on for.
+enum class Awaited { Reading, Writing };
+
 struct Readiness {
     int handle { -1 };
-    bool write { false };
+    Awaited awaited { Awaited::Reading };
 };
 
 // As wait_readable, each handle for what it is waited on for.
