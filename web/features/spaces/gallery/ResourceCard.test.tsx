@@ -5,7 +5,7 @@ import { renderWithProviders } from '../../../test/renderWithProviders';
 import { useYouTubeAvailability, xPostDocument } from './embeds';
 import { previewMetadataOf } from './galleryDerivations';
 import { ResourceCard } from './ResourceCard';
-import { installFakeIntersectionObserver } from './testSupport';
+import { installFakeIntersectionObserver } from '../../../test/fakeIntersectionObserver';
 
 vi.mock('react-hot-toast', () => ({ default: { success: vi.fn(), error: vi.fn() } }));
 

@@ -8,7 +8,7 @@ import { setCurrentSpace } from '../../../data/spaces/spacesSlice';
 import { installFakeApi } from '../../../test/fakeApi';
 import { renderWithProviders } from '../../../test/renderWithProviders';
 import ResourceGallery, { type ResourceGalleryProps } from './ResourceGallery';
-import { installFakeIntersectionObserver } from './testSupport';
+import { installFakeIntersectionObserver } from '../../../test/fakeIntersectionObserver';
 
 vi.mock('react-hot-toast', () => ({ default: { success: vi.fn(), error: vi.fn() } }));
 

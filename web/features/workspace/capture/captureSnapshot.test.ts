@@ -9,7 +9,14 @@ import {
   type CaptureView,
 } from './captureSnapshot';
 import { captureHost, type ScreenshotableWindow } from './hostCapture';
-import { colourOf, drawCalls, fakeImage, installFakeCanvas, paint, type Rgba } from './fakeCanvas';
+import {
+  colourOf,
+  drawCalls,
+  fakeImage,
+  installFakeCanvas,
+  paint,
+  type Rgba,
+} from '../../../test/fakeCanvas';
 import { newCanvas } from './imageRoutines';
 import { chooseCaptureWindow, fileAddress, type RoadDeps } from './roads';
 

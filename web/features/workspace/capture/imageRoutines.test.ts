@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { fakeImage, installFakeCanvas, paint, type Rgba } from './fakeCanvas';
+import { fakeImage, installFakeCanvas, paint, type Rgba } from '../../../test/fakeCanvas';
 import {
   centreSampleBox,
   chooseCover,

@@ -6,7 +6,7 @@ import { addPendingSnapshot, makePendingSnapshot } from '../../../data/files/sna
 import { installFakeApi } from '../../../test/fakeApi';
 import { renderWithProviders } from '../../../test/renderWithProviders';
 import type { CaptureEnvironment, CapturePlayer } from './captureSnapshot';
-import { installFakeCanvas, paint } from './fakeCanvas';
+import { installFakeCanvas, paint } from '../../../test/fakeCanvas';
 import { newCanvas } from './imageRoutines';
 import { defaultRoadDeps } from './roads';
 import { usePreviewCapture } from './usePreviewCapture';
