@@ -18,18 +18,34 @@ const module = (path, name) => path.replace(/\.(tsx?|jsx?)$/, '') === name;
 /** What the data layer may import besides itself and npm packages. */
 const dataMayUse = (path) => within(path, 'app/api') || module(path, 'app/settings');
 
+/** Who may hold the REST client: the data layer's services and the client's own folder. */
+const mayCallRest = (path) => within(path, 'data') || within(path, 'app/api') || isTest(path);
+const restFault = 'calls to the REST API go through a service in web/data';
+
+const isPackage = (source, name) => source === name || source.startsWith(`${name}/`);
+
 /**
  * The reason `from` may not import `to` (both web-relative), or null.
  */
 export function layeringFault(from, to) {
   if (within(to, 'test') && !isTest(from)) return 'test helpers in web/test/ are for tests only';
   if (within(to, 'test') || isTest(to)) return null;
+  if (module(to, 'app/api/apiClient') && !mayCallRest(from)) return restFault;
   const ownFeature = featureOf(from);
   const otherFeature = featureOf(to);
   if (ownFeature && otherFeature && ownFeature !== otherFeature)
     return `features never import each other: "${ownFeature}" imports "${otherFeature}"`;
   if (within(from, 'data') && !within(to, 'data') && !dataMayUse(to))
     return 'web/data imports only itself, app/api and app/settings';
+  return null;
+}
+
+/**
+ * The reason `from` (web-relative) may not import the npm package `source`, or null.
+ */
+export function packageFault(from, source) {
+  if (isPackage(source, 'vitest') && !isTest(from)) return 'vitest is for tests only';
+  if (isPackage(source, 'axios') && !mayCallRest(from)) return restFault;
   return null;
 }
 
@@ -46,9 +62,13 @@ export const layering = {
     if (from === null) return {};
     const check = (node) => {
       const source = node?.type === 'Literal' ? node.value : null;
-      if (typeof source !== 'string' || !source.startsWith('.')) return;
-      const to = webPath(resolve(dirname(context.filename), source));
-      const reason = to === null ? 'imports reach outside web/' : layeringFault(from, to);
+      if (typeof source !== 'string') return;
+      let reason;
+      if (!source.startsWith('.')) reason = packageFault(from, source);
+      else {
+        const to = webPath(resolve(dirname(context.filename), source));
+        reason = to === null ? 'imports reach outside web/' : layeringFault(from, to);
+      }
       if (reason) context.report({ node, messageId: 'fault', data: { reason, source } });
     };
     return {

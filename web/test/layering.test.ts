@@ -25,6 +25,13 @@ describe('the web layering lint', () => {
     ['web/data/records.ts', '../features/home/x', 'web/data imports only itself'],
     ['web/data/records.ts', '../app/apiHelpers', 'web/data imports only itself'],
     ['web/app/header/AppHeader.tsx', '../../test/fakeApi', 'for tests only'],
+    ['web/features/home/Home.tsx', '../../app/api/apiClient', 'through a service in web/data'],
+    ['web/features/home/deep/Part.ts', '../../../app/api/apiClient.ts', 'through a service'],
+    ['web/app/user/userSlice.ts', '../api/apiClient', 'through a service in web/data'],
+    ['web/features/home/Home.tsx', 'axios', 'through a service in web/data'],
+    ['web/app/header/AppHeader.tsx', 'axios', 'through a service in web/data'],
+    ['web/features/workspace/capture/fakeCanvas.ts', 'vitest', 'vitest is for tests only'],
+    ['web/data/spaces/spaceService.ts', 'vitest', 'vitest is for tests only'],
   ])('%s may not import %s', async (file, source, fault) => {
     expect(await faults(file, source)).toEqual([expect.stringContaining(fault)]);
   });
@@ -39,6 +46,13 @@ describe('the web layering lint', () => {
     ['web/data/spaces/spacesSlice.ts', '@reduxjs/toolkit'],
     ['web/data/spaces/spacesSlice.test.ts', '../../test/fakeApi'],
     ['web/features/home/Home.test.tsx', '../../test/renderWithProviders'],
+    ['web/features/home/Home.tsx', '../../app/api/failures'],
+    ['web/data/spaces/spaceService.ts', '../../app/api/apiClient'],
+    ['web/app/api/apiClient.ts', 'axios'],
+    ['web/features/spaces/SpacesPage.test.tsx', '../../app/api/apiClient'],
+    ['web/test/fakeApi.ts', 'axios'],
+    ['web/test/fakeCanvas.ts', 'vitest'],
+    ['web/features/home/Home.test.tsx', 'vitest'],
   ])('%s may import %s', async (file, source) => {
     expect(await faults(file, source)).toEqual([]);
   });
