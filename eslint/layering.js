@@ -1,5 +1,6 @@
 import { dirname, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { noCycle } from './importCycles.js';
 
 const webRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'web');
 
@@ -80,4 +81,4 @@ export const layering = {
   },
 };
 
-export default { rules: { layering } };
+export default { rules: { layering, 'no-cycle': noCycle } };

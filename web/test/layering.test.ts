@@ -1,7 +1,9 @@
 // @vitest-environment node
-import { resolve } from 'node:path';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, resolve } from 'node:path';
 import { ESLint } from 'eslint';
-import { describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
 
 const repoRoot = resolve(import.meta.dirname, '../..');
 const eslint = new ESLint({ cwd: repoRoot });
@@ -55,5 +57,117 @@ describe('the web layering lint', () => {
     ['web/features/home/Home.test.tsx', 'vitest'],
   ])('%s may import %s', async (file, source) => {
     expect(await faults(file, source)).toEqual([]);
+  });
+});
+
+/** The import circles the project's lint setup reports for `text` linted as `file`. */
+async function circlesIn(file: string, text: string) {
+  const [result] = await eslint.lintText(text, { filePath: resolve(repoRoot, file) });
+  return (result?.messages ?? [])
+    .filter((message) => message.ruleId === 'layers/no-cycle')
+    .map((message) => message.message);
+}
+
+describe('the import circle lint', () => {
+  const scratch = mkdtempSync(resolve(tmpdir(), 'import-circles-'));
+  afterAll(() => rmSync(scratch, { recursive: true, force: true }));
+
+  /**
+   * Writes `files` into the web/ folder of a fresh scratch project and lints them
+   * with the project's lint setup; returns each file's circles.
+   */
+  async function circles(files: Record<string, string>) {
+    const root = mkdtempSync(resolve(scratch, 'case-'));
+    const web = resolve(root, 'web');
+    for (const [name, text] of Object.entries(files)) {
+      mkdirSync(dirname(resolve(web, name)), { recursive: true });
+      writeFileSync(resolve(web, name), text);
+    }
+    const lint = new ESLint({
+      cwd: root,
+      overrideConfigFile: resolve(repoRoot, 'eslint.config.js'),
+    });
+    const scripts = Object.keys(files).filter((name) => /\.tsx?$/.test(name));
+    const results = await lint.lintFiles(scripts.map((name) => `web/${name}`));
+    return Object.fromEntries(
+      results.map((result) => [
+        result.filePath.slice(web.length + 1),
+        result.messages
+          .filter((message) => message.ruleId === 'layers/no-cycle')
+          .map((message) => message.message.replaceAll('web/', '')),
+      ]),
+    );
+  }
+
+  it.each([
+    [
+      'two files',
+      {
+        'a.ts': "import { b } from './b';\nexport const a = b;\n",
+        'b.ts': "import { a } from './a';\nexport const b = () => a;\n",
+      },
+      {
+        'a.ts': ['import circle: a.ts → b.ts → a.ts'],
+        'b.ts': ['import circle: b.ts → a.ts → b.ts'],
+      },
+    ],
+    [
+      'three files across folders',
+      {
+        'a.ts': "export { b } from './deep/b';\n",
+        'deep/b.tsx': "import { c } from '../c';\nexport const b = () => <p>{c}</p>;\n",
+        'c.ts': "export const c = () => import('./a');\n",
+      },
+      {
+        'a.ts': ['import circle: a.ts → deep/b.tsx → c.ts → a.ts'],
+        'deep/b.tsx': ['import circle: deep/b.tsx → c.ts → a.ts → deep/b.tsx'],
+        'c.ts': ['import circle: c.ts → a.ts → deep/b.tsx → c.ts'],
+      },
+    ],
+    [
+      'a chain without a circle',
+      {
+        'a.ts': "import { b } from './b';\nimport { c } from './c';\nexport const a = b + c;\n",
+        'b.ts': "import { c } from './c';\nimport './style.css';\nexport const b = c;\n",
+        'c.ts': "import { lazy } from 'react';\nexport const c = String(lazy);\n",
+        'style.css': '',
+      },
+      { 'a.ts': [], 'b.ts': [], 'c.ts': [] },
+    ],
+    [
+      'a type-only way back',
+      {
+        'a.ts': "import { b } from './b';\nexport type A = number;\nexport const a = b;\n",
+        'b.ts':
+          "import type { A } from './a';\nexport type { A as Again } from './a';\nexport const b: A = 1;\n",
+      },
+      { 'a.ts': [], 'b.ts': [] },
+    ],
+  ])('%s', async (_, files, expected) => {
+    expect(await circles(files)).toEqual(expected);
+  });
+
+  it('is part of the web lint', async () => {
+    expect(
+      await circlesIn(
+        'web/app/workspaceSlots.tsx',
+        "export const Workspace = () => import('../features/workspace/ResourceWorkspace');\n",
+      ),
+    ).toEqual([
+      'import circle: web/app/workspaceSlots.tsx → web/features/workspace/ResourceWorkspace.tsx → web/app/workspaceSlots.tsx',
+    ]);
+  });
+
+  it('finds no circle between the slots and the workspace', async () => {
+    const results = await eslint.lintFiles([
+      'web/app/slots.tsx',
+      'web/app/workspaceSlots.tsx',
+      'web/features/workspace/ResourceWorkspace.tsx',
+      'web/features/spaces/SpacePage.tsx',
+    ]);
+    const found = results.flatMap((result) =>
+      result.messages.filter((message) => message.ruleId === 'layers/no-cycle'),
+    );
+    expect(found).toEqual([]);
   });
 });

@@ -1,4 +1,5 @@
 import { Suspense, useCallback, useState, type ReactNode } from 'react';
+import { useAppSelector } from '../../app/hooks';
 import {
   CommentsTabButton,
   ExercisesView,
@@ -6,8 +7,7 @@ import {
   HubRightPanel,
   MindMapView,
   QuestionsView,
-} from '../../app/slots';
-import { useAppSelector } from '../../app/hooks';
+} from '../../app/workspaceSlots';
 import type { HighlightMarker, ViewType } from '../../data/analysis/views';
 import type { SourceLocation } from '../../data/links/linkKinds';
 import type { Resource, Space } from '../../data/records';
