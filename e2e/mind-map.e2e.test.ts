@@ -156,11 +156,18 @@ describeWithSession('the mind map', {}, (session) => {
       threadId,
     );
     await page.locator('.thread-marker.selected').waitFor();
-    await new Promise((resolve) => setTimeout(resolve, 800));
-    const pinBox = await pin.boundingBox();
-    const middle = await page.locator('.react-flow-wrapper').boundingBox();
-    expect(Math.abs(pinBox!.x - (middle!.x + middle!.width / 2))).toBeLessThan(3);
-    expect(Math.abs(pinBox!.y - (middle!.y + middle!.height / 2))).toBeLessThan(3);
+    // The view glides there while the closing pane gives the map its width back:
+    // wait until the pin stands in the middle.
+    await poll('the pin in the middle of the map', async () => {
+      const pinBox = await pin.boundingBox();
+      const middle = await page.locator('.react-flow-wrapper').boundingBox();
+      if (!pinBox || !middle) return undefined;
+      const off = Math.max(
+        Math.abs(pinBox.x - (middle.x + middle.width / 2)),
+        Math.abs(pinBox.y - (middle.y + middle.height / 2)),
+      );
+      return off < 3 ? true : undefined;
+    });
     expect(await page.locator('.react-flow__node.selected').count()).toBe(1);
 
     // The creator deletes the thread; it stays gone after a reload.
