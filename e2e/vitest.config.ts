@@ -23,7 +23,7 @@ export default defineConfig({
     fileParallelism: false,
     // Safety nets only (waits end on the state they wait for), wide enough for
     // a machine whose every core is busy; `harness/driver.ts` stretches the
-    // specs' own limits the same way.
+    // tests' own limits the same way.
     testTimeout: 240000,
     hookTimeout: 180000,
     expect: { poll: { timeout: 30000, interval: 100 } },

@@ -139,7 +139,7 @@ describeWithChromiumSession('previews of every link kind', (session) => {
     await openResource(page, space.id, resourceOf(space, links.x).id);
     // The post is built by the widget script inside its own sandboxed frame. Chromium may
     // give that frame a process of its own whose requests routing does not always see, so
-    // the spec checks the frame and not the widget's drawing.
+    // the test checks the frame and not the widget's drawing.
     const post = page.locator('iframe[title="Post on X"]');
     await post.waitFor();
     expect(await post.getAttribute('sandbox')).toBe('allow-scripts allow-popups');

@@ -105,14 +105,14 @@ export interface Driver extends Scope {
 }
 
 /**
- * Every time-out of the specs is a safety net, never a pause: a wait ends as
+ * Every time-out of the tests is a safety net, never a pause: a wait ends as
  * soon as its state is reached. The runs share the machine with other work
- * (and CI's machine may have two cores), so each limit a spec names is
+ * (and CI's machine may have two cores), so each limit a test names is
  * stretched by this factor (`QV_E2E_TIME_SCALE`, 3 unless set).
  */
 export const timeScale = Math.max(1, Number(process.env.QV_E2E_TIME_SCALE) || 3);
 
-/** A spec's time-out (or the default one) stretched for a busy machine. */
+/** A test's time-out (or the default one) stretched for a busy machine. */
 export function scaled(timeout?: number): number {
   return Math.round((timeout ?? 10000) * timeScale);
 }
