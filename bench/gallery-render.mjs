@@ -10,54 +10,17 @@
 // emptied container and timed to the next frame the same way (what the
 // browser alone needs). Requests that leave loopback (the cards' outside
 // embeds) are aborted.
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import react from '@vitejs/plugin-react';
-import { chromium } from 'playwright-core';
-import { build } from 'vite';
+import { launchBenchBrowser, servedBenchPage } from './benchPage.mjs';
 
 const resources = Number(process.argv[2] ?? 2000);
 const rounds = Number(process.argv[3] ?? 7);
-const repoRoot = new URL('..', import.meta.url).pathname;
-const appConfig = JSON.parse(readFileSync(join(repoRoot, 'config/app.json'), 'utf8'));
-const outDir = mkdtempSync(join(tmpdir(), 'qv-gallery-bench-'));
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
 
-let server;
+let served;
 let browser;
 try {
-  await build({
-    configFile: false,
-    root: join(repoRoot, 'bench/gallery'),
-    mode: 'production',
-    logLevel: 'error',
-    plugins: [react()],
-    define: { __HOST_BRIDGE_PROPERTY__: JSON.stringify(appConfig.bridgeProperty) },
-    build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 4000 },
-  });
-
-  server = createServer((request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    let file = join(outDir, path === '/' ? 'index.html' : path);
-    if (!file.startsWith(outDir)) file = join(outDir, 'index.html');
-    try {
-      if (!statSync(file).isFile()) throw new Error('not a file');
-    } catch {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
-    response.end(readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const origin = `http://127.0.0.1:${server.address().port}`;
-
-  browser = await chromium.launch({
-    executablePath: process.env.QV_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-  });
+  served = await servedBenchPage('gallery');
+  const { origin } = served;
+  browser = await launchBenchBrowser();
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
   await page.route('**/*', (route) =>
     new URL(route.request().url()).origin === origin ? route.continue() : route.abort(),
@@ -100,6 +63,5 @@ try {
   console.log(`cards on the first page: 50; after the filter: ${measured[0].cards}`);
 } finally {
   await browser?.close();
-  server?.close();
-  rmSync(outDir, { recursive: true, force: true });
+  served?.close();
 }

@@ -41,23 +41,27 @@ try {
       params: { [constants.BROTLI_PARAM_QUALITY]: 11 },
     }).length;
 
-  const report = (label, keys) => {
+  const report = (label, keys, budgetBytes) => {
     const files = [...new Set(keys.flatMap((key) => filesOf(key)))];
     const sizes = files.map((file) => ({ file, size: brotliSize(file) }));
     const sum = (kind) =>
       sizes.filter(({ file }) => file.endsWith(kind)).reduce((total, { size }) => total + size, 0);
     const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
+    const total = sum('.js') + sum('.css');
+    const budget = budgetBytes
+      ? `; budget ${budgetBytes / 1000} KB (${kb(budgetBytes)}): ${total <= budgetBytes ? 'within' : 'OVER'}`
+      : '';
     console.log(
-      `${label}: ${kb(sum('.js') + sum('.css'))} brotli (js ${kb(sum('.js'))}, css ${kb(sum('.css'))}) in ${files.length} files`,
+      `${label}: ${kb(total)} brotli (js ${kb(sum('.js'))}, css ${kb(sum('.css'))}) in ${files.length} files${budget}`,
     );
   };
 
   report('login screen', [entry]);
-  report('signed-in home', [
-    entry,
-    moduleOf('features/home/HomePage.tsx'),
-    moduleOf('app/layouts/MainLayout.tsx'),
-  ]);
+  report(
+    'signed-in home',
+    [entry, moduleOf('features/home/HomePage.tsx'), moduleOf('app/layouts/MainLayout.tsx')],
+    300_000,
+  );
 } finally {
   rmSync(outDir, { recursive: true, force: true });
 }

@@ -211,7 +211,15 @@ describeWithSession('collaboration', {}, (session) => {
     await clickWhenFree(page.getByLabel('Edit newt'), 'Edit newt');
     await popover.getByText('Edit Member').waitFor();
     await popover.getByRole('combobox').click();
-    await page.getByRole('option', { name: 'Admin' }).click();
+    await clickWhenFree(page.getByRole('option', { name: 'Admin' }), 'Admin');
+    // Close the list only once the role is chosen: a click that lands while the
+    // list is still opening chooses nothing.
+    await page.waitForFunction(() =>
+      Array.from(document.querySelectorAll('[role="option"]')).some(
+        (option) => option.textContent?.trim() === 'Admin' && option.getAttribute('aria-selected') === 'true',
+      ),
+      null,
+    );
     await page.press('Escape');
     await clickWhenFree(popover.getByRole('button', { name: 'Update Member' }), 'Update Member');
     await page.getByText('Member updated successfully').waitFor();
@@ -283,6 +291,9 @@ describeWithSession('collaboration', {}, (session) => {
       );
     };
 
+    // The guest's account exists before she signs in: a first sign-in goes
+    // through onboarding, which accepts every pending invitation of hers.
+    await standin.signUp('guest@example.test', 'Guest', password);
     await signInAs(page, 'guest@example.test', 'Guest');
     // Addressed to Carol: refused at once, nothing accepted.
     await page.goto(`${pageOrigin}/spaces/${spaceId}/accept-invitation/carol%40example.test`);

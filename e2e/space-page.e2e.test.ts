@@ -180,6 +180,10 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
     if (page instanceof ChromiumDriver) pasted = await page.evaluate(() => navigator.clipboard.readText());
     else {
       // WebKit reads the clipboard only for a paste the user makes: paste into a field of the page.
+      // The focus stays in the dialog through the update, so Escape reaches it.
+      await poll('the focus inside the dialog', () =>
+        page.evaluate(() => document.activeElement?.closest('[role="dialog"]') !== null || undefined),
+      );
       await page.press('Escape');
       await dialog.waitFor({ state: 'hidden' });
       await page.evaluate(() => {

@@ -206,9 +206,13 @@ describeWithSession('the spaces page and the resources table', {}, (session) => 
     await page.locator('.highlights-datagrid [role="row"][data-id]').first().waitFor();
 
     const titles = new Set<string>();
-    // Rows are drawn as they come into view; scroll until the last one has been seen.
+    // Rows are drawn as they come into view; scroll a third of the view at a time, each time
+    // once the grid has drawn the rows of the last scroll, until the last row has been seen.
     await poll('every row scrolled into view', async () => {
-      const step = await page.evaluate(() => {
+      const step = await page.evaluate(async () => {
+        const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        await frame();
+        await frame();
         const scroller = document.querySelector('.highlights-datagrid .MuiDataGrid-virtualScroller')!;
         const shown = Array.from(document.querySelectorAll('.highlights-datagrid [role="row"][data-id]'))
           .filter((row) => {
@@ -217,7 +221,7 @@ describeWithSession('the spaces page and the resources table', {}, (session) => 
             return box.bottom > view.top && box.top < view.bottom && box.bottom <= window.innerHeight;
           })
           .map((row) => row.querySelector('[data-field="title"]')?.textContent ?? '');
-        scroller.scrollTop += scroller.clientHeight / 2;
+        scroller.scrollTop += scroller.clientHeight / 3;
         return { shown, scrolls: scroller.scrollHeight > scroller.clientHeight };
       });
       expect(step.scrolls).toBe(true);

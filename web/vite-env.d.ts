@@ -18,6 +18,15 @@ interface ImportMetaEnv {
   readonly VITE_GUIDE_URL?: string;
   /** Address of the payment provider's browser script; no script tag without it. */
   readonly VITE_STRIPE_SCRIPT_URL?: string;
+  /** Host names of the hosted checkout page, comma-separated. */
+  readonly VITE_CHECKOUT_HOSTS?: string;
+  /** Host names of the hosted billing portal, comma-separated. */
+  readonly VITE_BILLING_PORTAL_HOSTS?: string;
+  /** The support address behind "Contact Us". */
+  readonly VITE_SUPPORT_EMAIL?: string;
+  /** The product demo video's id, and the video service's address. */
+  readonly VITE_DEMO_VIDEO_ID?: string;
+  readonly VITE_DEMO_VIDEO_HOST?: string;
   readonly VITE_BUG_REPORT_URL?: string;
   /** "true" only in the end-to-end test build: the page then installs its test hooks. */
   readonly VITE_TEST_HOOKS?: string;

@@ -13,7 +13,7 @@ import { createRoot } from 'react-dom/client';
 import { Provider } from 'react-redux';
 import { MemoryRouter } from 'react-router';
 import { createAppStore } from '../../web/app/store';
-import { userThunks } from '../../web/app/user/userSlice';
+import { userThunks } from '../../web/data/users/userSlice';
 import type { Resource } from '../../web/data/records';
 import { setCurrentSpace } from '../../web/data/spaces/spacesSlice';
 import ResourceGallery from '../../web/features/spaces/gallery/ResourceGallery';

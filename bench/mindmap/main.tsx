@@ -1,24 +1,10 @@
 // The mind map alone on a page, drawn from a generated hierarchy, for the
-// figures that bench/mind-map.mjs prints. With `benchFloorHtml` set before
-// the page loads, the page instead inserts that markup (the map's DOM as an
-// earlier page drew it) as static HTML and times it the same way: the floor.
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import { Provider } from 'react-redux';
-import { createMemoryRouter, RouterProvider } from 'react-router';
+// figures that bench/mind-map.mjs prints (timed by ../graphPage).
+import { createMemoryRouter } from 'react-router';
 import { createAppStore } from '../../web/app/store';
 import type { AnalysisHierarchy } from '../../web/data/records';
-import MindMapView from '../../web/features/analysis/MindMapView';
-
-declare global {
-  interface Window {
-    benchNodes: number;
-    benchFirstRender?: number;
-    benchDrawn?: number;
-    benchHtml?: string;
-    benchFloorHtml?: string;
-  }
-}
+import MindMapView from '../../web/features/workspace/views/mindmap/MindMapView';
+import { timeGraphPage } from '../graphPage';
 
 const params = new URLSearchParams(location.search);
 const branchCount = Number(params.get('branches') ?? 20);
@@ -68,31 +54,4 @@ const router = createMemoryRouter(
   { initialEntries: ['/open-space/bench/r'] },
 );
 
-const started = performance.now();
-// First render: until the canvas has drawn its nodes, each with its measured
-// size (the canvas draws the nodes in view; the others when panned to).
-function watchFirstRender() {
-  const nodes = [...document.querySelectorAll<HTMLElement>('.react-flow__node')];
-  if (nodes.length > 0 && nodes.every((node) => node.style.visibility !== 'hidden')) {
-    requestAnimationFrame(() => {
-      window.benchFirstRender = performance.now() - started;
-      window.benchDrawn = document.querySelectorAll('.react-flow__node').length;
-      window.benchHtml = document.getElementById('root')!.innerHTML;
-    });
-    return;
-  }
-  requestAnimationFrame(watchFirstRender);
-}
-requestAnimationFrame(watchFirstRender);
-
-if (window.benchFloorHtml !== undefined) {
-  document.getElementById('root')!.innerHTML = window.benchFloorHtml;
-} else {
-  createRoot(document.getElementById('root')!).render(
-    <StrictMode>
-      <Provider store={store}>
-        <RouterProvider router={router} />
-      </Provider>
-    </StrictMode>,
-  );
-}
+timeGraphPage(store, router);

@@ -12,6 +12,8 @@ export interface LoggedRequest {
   hadBearer: boolean;
   origin: string;
   time: string;
+  /** The query's values by name. */
+  query: Record<string, string>;
 }
 
 export interface FaultRule {

@@ -271,7 +271,7 @@ TEST(UrlPattern, matches_scheme_host_and_port_exactly_and_the_rest_only_when_giv
 
 // A small hand-written source: one key with one grant whose URL pattern is
 // given, plus whatever the case adds.
-constexpr std::string_view main_window[] = { "main" };
+constexpr std::string_view kMainWindow[] = { "main" };
 
 qv::CapabilitySource source_with_pattern(std::span<qv::SourceCommandEntry const> entries)
 {
@@ -298,7 +298,7 @@ TEST(BuildCommandAuthority, throws_when_a_url_pattern_does_not_compile)
     };
     for (auto pattern : bad_patterns) {
         qv::SourceGrant const grants[] = {
-            { .context = qv::GrantContext::Remote, .url_pattern = pattern, .windows = main_window },
+            { .context = qv::GrantContext::Remote, .url_pattern = pattern, .windows = kMainWindow },
         };
         qv::SourceCommandEntry const entries[] = { { "plugin:opener|open_url", grants } };
         EXPECT_THROW(qv::build_command_authority(source_with_pattern(entries)), qv::ContextError) << pattern;
@@ -307,7 +307,7 @@ TEST(BuildCommandAuthority, throws_when_a_url_pattern_does_not_compile)
 
 TEST(BuildCommandAuthority, throws_on_a_key_listed_twice_or_a_scope_entry_that_is_not_json)
 {
-    qv::SourceGrant const grants[] = { { .context = qv::GrantContext::Local, .windows = main_window } };
+    qv::SourceGrant const grants[] = { { .context = qv::GrantContext::Local, .windows = kMainWindow } };
     qv::SourceCommandEntry const twice[] = { { "plugin:a|b", grants }, { "plugin:a|b", grants } };
     EXPECT_THROW(qv::build_command_authority(source_with_pattern(twice)), qv::ContextError);
 
@@ -324,10 +324,10 @@ TEST(BuildCommandAuthority, throws_on_a_key_listed_twice_or_a_scope_entry_that_i
 TEST(BuildCommandAuthority, lets_a_matching_denial_win_over_every_grant)
 {
     qv::SourceGrant const grants[] = {
-        { .context = qv::GrantContext::Remote, .url_pattern = "http://localhost:9527", .windows = main_window },
+        { .context = qv::GrantContext::Remote, .url_pattern = "http://localhost:9527", .windows = kMainWindow },
     };
     qv::SourceGrant const denials[] = {
-        { .context = qv::GrantContext::Remote, .url_pattern = "http://localhost:9527/admin/*", .windows = main_window },
+        { .context = qv::GrantContext::Remote, .url_pattern = "http://localhost:9527/admin/*", .windows = kMainWindow },
     };
     qv::SourceCommandEntry const allowed[] = { { "plugin:a|b", grants } };
     qv::SourceCommandEntry const denied[] = { { "plugin:a|b", denials } };
@@ -343,7 +343,7 @@ TEST(BuildCommandAuthority, lets_a_matching_denial_win_over_every_grant)
 
 TEST(BuildCommandAuthority, leaves_unlisted_application_commands_to_the_command_table_when_not_checking_them)
 {
-    qv::SourceGrant const grants[] = { { .context = qv::GrantContext::Local, .windows = main_window } };
+    qv::SourceGrant const grants[] = { { .context = qv::GrantContext::Local, .windows = kMainWindow } };
     qv::SourceCommandEntry const allowed[] = { { "plugin:a|b", grants } };
     auto source = source_with_pattern(allowed);
     source.checks_app_commands = false;
@@ -358,7 +358,7 @@ TEST(BuildCommandAuthority, leaves_unlisted_application_commands_to_the_command_
 TEST(BuildCommandAuthority, hands_the_kept_grants_command_scopes_to_the_handler)
 {
     qv::SourceGrant const grants[] = {
-        { .context = qv::GrantContext::Local, .windows = main_window, .scope_number = 7 },
+        { .context = qv::GrantContext::Local, .windows = kMainWindow, .scope_number = 7 },
     };
     qv::SourceCommandEntry const allowed[] = { { "plugin:a|b", grants } };
     constexpr std::string_view entries[] = { "{\"path\":\"/tmp/*\"}" };

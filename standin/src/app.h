@@ -57,16 +57,19 @@ inline Handler to_handler(App& app, AreaHandler handler)
 }
 
 std::vector<RouteSpec> account_routes(App& app);
+std::vector<RouteSpec> billing_routes(App& app);
 std::vector<RouteSpec> spaces_routes(App& app);
 std::vector<RouteSpec> sharing_routes(App& app);
 std::vector<RouteSpec> playlists_routes(App& app);
 std::vector<RouteSpec> resources_routes(App& app);
+std::vector<RouteSpec> learning_routes(App& app);
 std::vector<RouteSpec> memory_routes(App& app);
 std::vector<RouteSpec> files_routes(App& app);
 std::vector<RouteSpec> threads_routes(App& app);
 std::vector<RouteSpec> goals_routes(App& app);
 std::vector<RouteSpec> exercises_routes(App& app);
 std::vector<RouteSpec> organizations_routes(App& app);
+std::vector<RouteSpec> chat_routes(App& app);
 
 // Every area's routes together.
 std::vector<RouteSpec> api_routes(App& app);

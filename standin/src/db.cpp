@@ -465,6 +465,34 @@ CREATE TABLE IF NOT EXISTS org_invitations (
   UNIQUE (org_id, email)
 );
 CREATE INDEX IF NOT EXISTS org_invitations_email ON org_invitations(email);
+CREATE TABLE IF NOT EXISTS subscriptions (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL UNIQUE REFERENCES users(id) ON DELETE CASCADE,
+  price_id TEXT NOT NULL,
+  user_seats INTEGER NOT NULL,
+  status TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS billing_pages (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  price_id TEXT NOT NULL DEFAULT '',
+  promo_code TEXT NOT NULL DEFAULT '',
+  additional_users INTEGER NOT NULL DEFAULT 0,
+  state TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS payments (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  price_id TEXT NOT NULL,
+  amount_cents INTEGER NOT NULL,
+  promo_code TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS payments_user ON payments(user_id, created_at);
 CREATE TABLE IF NOT EXISTS bug_reports (
   id TEXT PRIMARY KEY,
   description TEXT NOT NULL,
@@ -489,6 +517,13 @@ COMMIT;
         [](Tx& tx) { return tx.query("SELECT 1 FROM pragma_table_info('spaces') WHERE name = 'revision'").step(); });
     if (!has_revision)
         exec("ALTER TABLE spaces ADD COLUMN revision INTEGER NOT NULL DEFAULT 1");
+    // When a reader marked an insight learned, for the learning figures by
+    // day; insights marked before the time was kept count on no day.
+    bool has_learned_at = read([](Tx& tx) {
+        return tx.query("SELECT 1 FROM pragma_table_info('memory_status') WHERE name = 'learned_at'").step();
+    });
+    if (!has_learned_at)
+        exec("ALTER TABLE memory_status ADD COLUMN learned_at TEXT");
 }
 
 } // namespace qv::standin

@@ -405,6 +405,11 @@ void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, 
         refuse(Reply::error(415, "Request body must be sent as application/json"));
         return;
     }
+    if (found->body_kind == BodyKind::Form
+        && !incoming.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded")) {
+        refuse(Reply::error(415, "Request body must be a url-encoded form"));
+        return;
+    }
     std::optional<AuthUser> user;
     if (found->access == Access::SignedIn) {
         std::string header = incoming.get_header_value("Authorization");
@@ -573,6 +578,34 @@ std::string iso_time(std::chrono::system_clock::time_point t)
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
         tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
     return buf;
+}
+
+std::string html_escaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::string iso_now()

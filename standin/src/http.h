@@ -94,8 +94,9 @@ Result<Json> parse_json(std::string_view text, size_t max_depth = kJsonMaxDepth)
 enum class Access { Public, SignedIn };
 
 // What a route takes as its body. JSON routes refuse other content types
-// from the headers; a multipart route receives its parts in request().files.
-enum class BodyKind { JsonObject, Multipart };
+// from the headers; a multipart route receives its parts in request().files;
+// a form route takes an HTML form's url-encoded fields in request().body.
+enum class BodyKind { JsonObject, Multipart, Form };
 
 using Handler = std::function<Reply(RequestContext&)>;
 
@@ -195,6 +196,9 @@ private:
     Json const& m_object;
     std::optional<ApiError> m_error;
 };
+
+// Text for an HTML page: the five characters that carry markup become entities.
+std::string html_escaped(std::string_view text);
 
 std::string iso_now();
 std::string iso_time(std::chrono::system_clock::time_point t);

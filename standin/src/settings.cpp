@@ -2,7 +2,10 @@
 
 #include "db.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <string_view>
 
 namespace qv::standin {
 
@@ -14,6 +17,8 @@ char const* const kUsage = R"(Usage: qv-standin [options]
   --demo-email ADDRESS        demo account address (default demo@quorvandelle.test)
   --demo-password TEXT        demo account password (QV_DEMO_PASSWORD; required with --seed-demo)
   --analysis-daily-limit N    automatic analyses per user and day (default 50)
+  --app-origin ORIGIN         page origin the billing pages return to (default http://localhost:9527)
+  --public-origin ORIGIN      own origin in billing page addresses (default http://127.0.0.1:8790)
   --session-ttl SECONDS       lifetime of a session token (default 900)
   --bug-report-max-bytes N    largest accepted bug report (default 10485760)
   --intake-origin-bytes N     analytics and bug reports taken per hour from one site (default 67108864)
@@ -37,6 +42,33 @@ template <typename T> bool parse_number(std::string const& text, T& out, T min_v
         return false;
     out = value;
     return true;
+}
+
+// "http://host[:port]" or "https://host[:port]": a scheme, a host of
+// letters, digits, dots and hyphens, an optional port, and nothing after.
+bool is_http_origin(std::string const& text)
+{
+    std::string_view rest = text;
+    for (std::string_view scheme : { "http://", "https://" }) {
+        if (rest.substr(0, scheme.size()) == scheme) {
+            rest.remove_prefix(scheme.size());
+            break;
+        }
+    }
+    if (rest.size() == text.size() || rest.empty())
+        return false;
+    size_t colon = rest.find(':');
+    std::string_view host = rest.substr(0, colon);
+    bool host_ok = !host.empty() && std::all_of(host.begin(), host.end(), [](unsigned char c) {
+        return std::isalnum(c) != 0 || c == '.' || c == '-';
+    });
+    if (!host_ok)
+        return false;
+    if (colon == std::string_view::npos)
+        return true;
+    std::string port(rest.substr(colon + 1));
+    int number = 0;
+    return !port.empty() && parse_number(port, number, 1) && number <= 65535;
 }
 
 } // namespace
@@ -100,6 +132,10 @@ SettingsResult parse_settings(std::vector<std::string> const& args, EnvLookup co
             if (!value(v) || v.empty())
                 return bad("needs a value");
             s.demo_password = v;
+        } else if (arg == "--app-origin" || arg == "--public-origin") {
+            if (!value(v) || !is_http_origin(v))
+                return bad("needs an http or https origin without a path");
+            (arg == "--app-origin" ? s.app_origin : s.public_origin) = v;
         } else if (arg == "--analysis-daily-limit") {
             if (!value(v) || !parse_number(v, s.analysis_daily_limit, 0))
                 return bad("needs a number");

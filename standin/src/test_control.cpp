@@ -65,8 +65,11 @@ std::optional<Reply> TestControl::intercept(httplib::Request const& req, std::st
     {
         std::lock_guard lock(m_mutex);
         std::string auth = req.get_header_value("Authorization");
+        Json query = Json::object();
+        for (auto const& [name, value] : req.params)
+            query[name] = value;
         m_log.push_back({ req.method, path, req.get_header_value("Origin"), iso_now(),
-            auth.rfind("Bearer ", 0) == 0 && auth.size() > 7, ++m_seq });
+            auth.rfind("Bearer ", 0) == 0 && auth.size() > 7, ++m_seq, std::move(query) });
         if (m_log.size() > kLogCapacity)
             m_log.pop_front();
         for (auto it = m_delays.begin(); it != m_delays.end(); ++it) {
@@ -206,8 +209,9 @@ void TestControl::register_routes(Router& router)
                 std::lock_guard lock(m_mutex);
                 Json out = Json::array();
                 for (auto const& r : m_log)
-                    out.push_back({ { "seq", r.seq }, { "method", r.method }, { "path", r.path },
-                        { "hadBearer", r.had_bearer }, { "origin", r.origin }, { "time", r.time } });
+                    out.push_back(
+                        { { "seq", r.seq }, { "method", r.method }, { "path", r.path }, { "hadBearer", r.had_bearer },
+                            { "origin", r.origin }, { "time", r.time }, { "query", r.query } });
                 return Reply::json({ { "requests", out } });
             } },
         { "GET", "/__test/streams", Access::Public,

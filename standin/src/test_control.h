@@ -44,6 +44,7 @@ private:
         std::string method, path, origin, time;
         bool had_bearer;
         int64_t seq;
+        Json query; // the query's values by name
     };
 
     Database& m_db;

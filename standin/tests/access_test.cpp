@@ -293,6 +293,7 @@ protected:
             { "/api/v1/spaces/:spaceId/analyze", "?resourceId=" + resource + "&forceUpdate=true" },
             { "/api/v1/deleteFile", "?id=" + file },
             { "/api/v1/resources/recent", "?spaceIds=" + space },
+            { "/api/v1/gap-to-queue", "?goalId=" + goal },
         };
         if (auto query = queries.find(pattern); query != queries.end())
             out += query->second;
@@ -328,6 +329,12 @@ protected:
                 path.c_str(), httplib::Headers { { "Authorization", "Bearer " + bob.token } }, form);
             return { r ? r->status : -1, r ? Json::parse(r->body, nullptr, false) : Json(), {} };
         }
+        if (route.body_kind == BodyKind::Form) {
+            auto r
+                = server.client()->Post(path.c_str(), httplib::Headers { { "Authorization", "Bearer " + bob.token } },
+                    "session=" + as.id, "application/x-www-form-urlencoded");
+            return { r ? r->status : -1, r ? Json::parse(r->body, nullptr, false) : Json(), {} };
+        }
         return server.call(route.method, path, bob.token, body_naming(as));
     }
 
@@ -341,10 +348,14 @@ protected:
 TEST_F(Outsider, every_route_refuses_another_users_data_and_answers_nothing_of_it)
 {
     // Calls about the caller alone, which answer even when they name nobody.
-    std::set<std::string> const own_calls { "GET /api/v1/resources/recent", "GET /api/v1/billing/subscription",
-        "POST /api/v1/spaces/extract-playlist", "GET /api/v1/user-memory", "POST /api/v1/user-memory/goal",
-        "POST /api/v1/organization-profile", "GET /api/v1/organization-profile", "GET /api/v1/members/query",
-        "GET /api/v1/members/invitations" };
+    std::set<std::string> const own_calls { "GET /api/v1/resources/recent", "GET /api/v1/resources/metrics",
+        "GET /api/v1/billing/subscription", "GET /api/v1/billing/plans", "POST /api/v1/billing/checkout",
+        "GET /fake-checkout", "POST /api/v1/spaces/extract-playlist", "GET /api/v1/user-memory",
+        "POST /api/v1/user-memory/goal", "POST /api/v1/organization-profile", "GET /api/v1/organization-profile",
+        "GET /api/v1/members/query", "GET /api/v1/members/invitations", "POST /api/v1/chat/stream",
+        "POST /api/v1/chat/classify", "GET /api/v1/billing/plans", "POST /api/v1/billing/checkout",
+        "POST /api/v1/billing/cancel", "POST /api/v1/billing/update", "GET /api/v1/billing/payments",
+        "POST /api/v1/billing/billingPortalSession" };
     std::vector<std::string> const secrets { "ann@example.test", "carol@example.test", "Ann's private notes", space,
         resource, analysis, playlist, file, memory, extraction, thread, comment, reaction, "Ann's private remark", goal,
         "Private jazz goal", exercise, org, org_member, org_invitation, "Ann's circle",

@@ -390,6 +390,33 @@ TEST_F(Api, an_invitee_accepts_waiting_invitations_by_their_own_address)
     EXPECT_EQ(space.body["sharingSetting"]["sharedUsers"][0]["invitationStatus"], "accepted");
 }
 
+TEST_F(Api, waiting_invitations_are_answered_only_by_the_address_they_were_sent_to)
+{
+    auto id = server.create_space(ann, "For Carol");
+    server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token,
+        Json { { "sharingSetting",
+            { { "isPublic", false }, { "sharedUsers", { "carol@example.test" } },
+                { "sharedTeams", Json::array() } } } });
+    for (char const* address : { "carol@example.test", "CAROL@Example.test" }) {
+        auto taken = server.call("PUT", "/api/v1/spaces/update/pendingInviatation", bob.token,
+            Json { { "email", address }, { "status", "accepted" } });
+        EXPECT_EQ(taken.status, 403) << address;
+    }
+    auto own = server.call("PUT", "/api/v1/spaces/update/pendingInviatation", bob.token,
+        Json { { "email", "Bob@Example.test" }, { "status", "accepted" } });
+    ASSERT_EQ(own.status, 200);
+    EXPECT_EQ(own.body["data"]["updated"], 0) << "Bob has no invitation of his own";
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id, bob.token).status, 403);
+
+    Account const carol = server.sign_up("carol@example.test", "Carol");
+    auto space = server.call("GET", "/api/v1/spaces/" + id, ann.token);
+    EXPECT_EQ(space.body["sharingSetting"]["sharedUsers"][0]["invitationStatus"], "pending");
+    auto accepted = server.call("PUT", "/api/v1/spaces/update/pendingInviatation", carol.token,
+        Json { { "email", "carol@example.test" }, { "status", "accepted" } });
+    ASSERT_EQ(accepted.status, 200);
+    EXPECT_EQ(accepted.body["data"]["updated"], 1);
+}
+
 TEST_F(Api, sharing_again_renews_a_declined_invitation_and_leaves_an_accepted_one)
 {
     auto id = server.create_space(ann, "Renewed");

@@ -230,6 +230,8 @@ TEST_F(BadInput, every_api_call_needs_a_token)
         { "DELETE", "/api/v1/deleteFile?id=x" },
         { "PATCH", "/api/v1/exercise/x" },
         { "DELETE", "/api/v1/exercise/x" },
+        { "POST", "/api/v1/chat/stream" },
+        { "POST", "/api/v1/chat/classify" },
         { "GET", "/auth/me" },
     };
     Json before = snapshot();

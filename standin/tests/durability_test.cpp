@@ -60,10 +60,19 @@ public:
         if (!token.empty())
             headers.emplace("Authorization", "Bearer " + token);
         auto r = method == "GET" ? c.Get(path.c_str(), headers)
+            : method == "PATCH"  ? c.Patch(path.c_str(), headers, body.dump(), "application/json")
                                  : c.Post(path.c_str(), headers, body.dump(), "application/json");
         if (!r)
             return { -1, nullptr, {} };
         return { r->status, Json::parse(r->body, nullptr, false), r->headers };
+    }
+
+    // Posts an HTML form's url-encoded fields, as a browser does.
+    int post_form(std::string const& path, std::string const& fields) const
+    {
+        httplib::Client c("127.0.0.1", m_port);
+        auto r = c.Post(path.c_str(), fields, "application/x-www-form-urlencoded");
+        return r ? r->status : -1;
     }
 
 private:
@@ -196,6 +205,78 @@ TEST(Durability, goals_and_their_pins_are_there_after_a_kill_and_a_restart)
     ASSERT_EQ(listed.body["data"].size(), 1u);
     EXPECT_EQ(listed.body["data"][0]["id"], goal);
     EXPECT_EQ(listed.body["data"][0]["payload"]["pinnedSpaceIds"], Json({ space }));
+}
+
+TEST(Durability, a_subscription_and_its_payment_are_there_after_a_kill_and_a_restart)
+{
+    TempDir dir;
+    std::string db = dir.file("standin.db");
+    std::string token;
+    {
+        ChildServer child(db);
+        auto signed_in = child.call("POST", "/auth/sign-up-or-in", {},
+            Json { { "email", "payer@example.test" }, { "name", "P" }, { "password", "password123" } });
+        ASSERT_EQ(signed_in.status, 200);
+        token = signed_in.body["sessionJwt"];
+        auto checkout = child.call("POST", "/api/v1/billing/checkout", token,
+            Json { { "priceId", "price_team_yearly" }, { "additionalUserCount", 2 } });
+        ASSERT_EQ(checkout.status, 200) << checkout.body.dump();
+        std::string url = checkout.body["data"]["url"];
+        ASSERT_EQ(child.post_form("/fake-checkout/complete", url.substr(url.find("session="))), 303);
+        child.kill_now();
+    }
+    ChildServer restarted(db);
+    auto status = restarted.call("GET", "/api/v1/billing/subscription", token);
+    ASSERT_EQ(status.status, 200) << status.body.dump();
+    EXPECT_EQ(status.body["data"]["subscription"]["priceId"], "price_team_yearly");
+    EXPECT_EQ(status.body["data"]["subscription"]["userSeats"], 6);
+    EXPECT_EQ(restarted.call("GET", "/api/v1/billing/payments", token).body["data"].size(), 1u);
+}
+
+TEST(Durability, the_learning_figures_are_the_same_after_a_kill_and_a_restart)
+{
+    TempDir dir;
+    std::string db = dir.file("standin.db");
+    std::string token, query;
+    Json figures;
+    {
+        ChildServer child(db);
+        auto signed_in = child.call("POST", "/auth/sign-up-or-in", {},
+            Json { { "email", "learn@example.test" }, { "name", "L" }, { "password", "password123" } });
+        ASSERT_EQ(signed_in.status, 200);
+        token = signed_in.body["sessionJwt"];
+        auto space = child.call("POST", "/api/v1/spaces", token,
+            Json { { "userId", signed_in.body["user"]["userId"] }, { "title", "Learn" },
+                { "resources",
+                    { { { "url", "https://example.com/learn/1" } }, { { "url", "https://example.com/learn/2" } } } } });
+        ASSERT_EQ(space.status, 201);
+        std::string const space_id = space.body["id"], resource = space.body["resources"][0]["id"];
+        query = "/api/v1/resources/metrics?duration=7&selectedDate="
+            + space.body["resources"][0]["createdAt"].get<std::string>().substr(0, 10);
+        ASSERT_EQ(
+            child.call("POST", "/api/v1/spaces/" + space_id + "/analyze?resourceId=" + resource, token).status, 200);
+        // The run writes the memory when it ends.
+        Json memory;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (memory.empty() && std::chrono::steady_clock::now() < deadline) {
+            memory = child.call("GET", "/api/v1/posts/space/" + space_id + "/" + resource, token).body["data"];
+            if (memory.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_FALSE(memory.empty());
+        std::string const memory_id = memory["branch_0"]["memoryId"];
+        ASSERT_EQ(
+            child.call("PATCH", "/api/v1/memory/" + memory_id, token, Json { { "learningStatus", "Learned" } }).status,
+            200);
+        figures = child.call("GET", query, token).body;
+        ASSERT_EQ(figures["today"]["resourcesSaved"], 2);
+        ASSERT_EQ(figures["today"]["insightsLearned"], 1);
+        child.kill_now();
+    }
+    ChildServer restarted(db);
+    auto after = restarted.call("GET", query, token);
+    ASSERT_EQ(after.status, 200) << after.body.dump();
+    EXPECT_EQ(after.body, figures);
 }
 
 } // namespace

@@ -263,5 +263,19 @@ TEST_F(Organizations, an_invited_address_becomes_a_member_only_when_its_owner_ac
     EXPECT_EQ(server.call("GET", "/api/v1/org/" + org + "/member", zed.token).status, 404);
 }
 
+TEST_F(Organizations, a_blank_name_is_refused_and_creates_nothing)
+{
+    for (char const* name : { "", "   ", "\t\n" }) {
+        auto refused = server.call("POST", "/api/v1/organization-profile", nora.token, Json { { "orgName", name } });
+        EXPECT_EQ(refused.status, 400) << "\"" << name << "\"";
+        EXPECT_EQ(refused.body["error"], "Organization name must not be empty");
+    }
+    EXPECT_TRUE(server.call("GET", "/api/v1/organization-profile", nora.token).body["data"].is_null());
+    auto created
+        = server.call("POST", "/api/v1/organization-profile", nora.token, Json { { "orgName", "  Nora's Lab " } });
+    ASSERT_EQ(created.status, 201) << created.body.dump();
+    EXPECT_EQ(created.body["data"]["orgName"], "Nora's Lab");
+}
+
 } // namespace
 } // namespace qv::standin::testing

@@ -53,6 +53,14 @@ TEST(ReaderConnections, callers_beyond_the_pool_queue_and_all_read_what_was_writ
         40);
 }
 
+TEST(HtmlText, turns_the_characters_that_carry_markup_into_entities)
+{
+    EXPECT_EQ(html_escaped("plain text"), "plain text");
+    EXPECT_EQ(
+        html_escaped("<a href=\"x\">Tom & Jerry's</a>"), "&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;");
+    EXPECT_EQ(html_escaped(""), "");
+}
+
 TEST(PathSplitting, keeps_an_encoded_slash_inside_its_segment_and_ignores_a_trailing_slash)
 {
     EXPECT_EQ(split_path("/api/v1/users/email/a%2Fb%2Bc%40x.test"),

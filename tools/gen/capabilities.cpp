@@ -30,9 +30,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::string_view app_manifest_key = "__app-acl__";
-constexpr std::string_view core_prefix = "core:";
-constexpr std::string_view default_set_name = "default";
+constexpr std::string_view kAppManifestKey = "__app-acl__";
+constexpr std::string_view kCorePrefix = "core:";
+constexpr std::string_view kDefaultSetName = "default";
 
 struct Permission {
     std::string identifier;
@@ -159,7 +159,7 @@ std::string permission_suffix(std::string_view command)
 
 void add_permission(Manifest& manifest, Permission permission)
 {
-    if (permission.identifier == default_set_name)
+    if (permission.identifier == kDefaultSetName)
         fail(manifest.file, "a permission may not be called \"default\", the name of the default set");
     auto identifier = permission.identifier;
     if (!manifest.permissions.emplace(identifier, std::move(permission)).second)
@@ -295,7 +295,7 @@ public:
         if (manifest == m_manifests.end())
             fail(file, "the reference \"" + reference + "\" names the manifest \"" + key + "\", which does not exist");
 
-        if (identifier == default_set_name && manifest->second.default_set) {
+        if (identifier == kDefaultSetName && manifest->second.default_set) {
             auto name = key + ":" + identifier;
             if (!m_expanding.insert(name).second)
                 fail(file, "the set \"" + name + "\" includes itself");
@@ -325,26 +325,26 @@ private:
 
 std::string command_key(Manifest const& manifest, std::string const& command)
 {
-    if (manifest.key == app_manifest_key)
+    if (manifest.key == kAppManifestKey)
         return command;
     std::string_view plugin = manifest.key;
-    if (plugin.starts_with(core_prefix))
-        plugin.remove_prefix(core_prefix.size());
+    if (plugin.starts_with(kCorePrefix))
+        plugin.remove_prefix(kCorePrefix.size());
     return "plugin:" + std::string(plugin) + "|" + command;
 }
 
 std::string plugin_name(Manifest const& manifest)
 {
     std::string_view plugin = manifest.key;
-    if (plugin.starts_with(core_prefix))
-        plugin.remove_prefix(core_prefix.size());
+    if (plugin.starts_with(kCorePrefix))
+        plugin.remove_prefix(kCorePrefix.size());
     return std::string(plugin);
 }
 
 Table build_table(std::map<std::string, Manifest> const& manifests, std::vector<Declaration> const& declarations)
 {
     Table table;
-    table.checks_app_commands = manifests.contains(std::string(app_manifest_key));
+    table.checks_app_commands = manifests.contains(std::string(kAppManifestKey));
     Resolver resolver(manifests);
 
     for (auto const& declaration : declarations) {
@@ -356,7 +356,7 @@ Table build_table(std::map<std::string, Manifest> const& manifests, std::vector<
 
         std::vector<std::pair<Manifest const*, Permission const*>> leaves;
         for (auto const& reference : declaration.permissions)
-            resolver.resolve(reference, std::string(app_manifest_key), declaration.file, leaves);
+            resolver.resolve(reference, std::string(kAppManifestKey), declaration.file, leaves);
 
         for (auto const& [manifest, permission] : leaves) {
             for (auto const& command : permission->allow_commands) {
@@ -514,7 +514,7 @@ std::string emit(std::map<std::string, Manifest> const& manifests, Table const& 
         if (manifest.default_set) {
             default_set = "&"
                 + emitter.object("::qv::SourcePermissionSet",
-                    "{ " + cpp_string_literal(default_set_name) + ", \"\", " + emitter.texts(*manifest.default_set)
+                    "{ " + cpp_string_literal(kDefaultSetName) + ", \"\", " + emitter.texts(*manifest.default_set)
                         + " }");
         }
         manifest_rows << "    { " << cpp_string_literal(key) << ", " << default_set << ", " << permissions << " },\n";

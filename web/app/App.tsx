@@ -5,11 +5,11 @@ import { Provider } from 'react-redux';
 import { RouterProvider } from 'react-router';
 import { reloadOnSessionReplacedElsewhere } from './auth/logout';
 import { BugReportModal } from './bugReport/BugReportModal';
-import { loadChatWidget } from './support/chatWidget';
+import { loadChatWidget } from '../shared/support/chatWidget';
 import { SignInProvider } from './signIn/SignInProvider';
 import { appTheme } from '../styles/appTheme';
 import { appRouter } from './routing/appRouter';
-import { chatWidgetId, signInProjectId } from './settings';
+import { chatWidgetId, signInProjectId } from '../data/settings';
 import { appStore } from './store';
 import { useBugReportShortcut } from './useBugReportShortcut';
 

@@ -10,7 +10,7 @@ import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import { ErrorFallback } from './ErrorFallback';
 import { RootErrorBoundary } from './RootErrorBoundary';
-import { analyticsHost, analyticsKey } from './settings';
+import { analyticsHost, analyticsKey } from '../data/settings';
 import { AnalyticsProvider } from './analytics/AnalyticsProvider';
 import { installTestHooks } from './testHooks';
 

@@ -1,7 +1,7 @@
 import { configureStore } from '@reduxjs/toolkit';
 import { autoAnalyzeReducer } from '../data/analysis/autoAnalyzeSlice';
 import { billingReducer } from '../features/account/billingSlice';
-import { exerciseReducer } from '../features/analysis/exerciseSlice';
+import { exerciseReducer } from '../features/workspace/views/exercises/exerciseSlice';
 import { memoryReducer } from '../data/memory/memorySlice';
 import { userMetricsReducer } from '../features/home/userMetricsSlice';
 import { organizationReducer } from '../features/collaboration/organizationSlice';
@@ -9,7 +9,7 @@ import { resourceReducer } from '../data/resources/resourceSlice';
 import { snapshotsReducer } from '../data/files/snapshotsSlice';
 import { spacesReducer } from '../data/spaces/spacesSlice';
 import { threadsReducer } from '../data/threads/threadsSlice';
-import { userReducer } from './user/userSlice';
+import { userReducer } from '../data/users/userSlice';
 
 export const rootReducer = {
   user: userReducer,

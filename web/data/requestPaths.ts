@@ -1,4 +1,4 @@
-import { pathSegment } from '../app/api/apiClient';
+import { pathSegment } from './api/apiClient';
 
 /**
  * Builds a request path from literal parts and values: every value is

@@ -1,6 +1,6 @@
 import { configureStore } from '@reduxjs/toolkit';
 import { describe, expect, it, vi } from 'vitest';
-import { apiClient } from '../app/api/apiClient';
+import { apiClient } from './api/apiClient';
 import { fileThunks } from './files/fileThunks';
 import { memoryThunks } from './memory/memoryThunks';
 import { resourceThunks } from './resources/resourceThunks';

@@ -6,7 +6,7 @@ import {
   type InternalAxiosRequestConfig,
 } from 'axios';
 import { afterEach, beforeEach } from 'vitest';
-import { apiClient } from '../app/api/apiClient';
+import { apiClient } from '../data/api/apiClient';
 
 export interface FakeAnswer {
   status: number;

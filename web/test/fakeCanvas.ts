@@ -11,6 +11,8 @@ export type Rgba = [number, number, number, number];
 const colours = new WeakMap<object, Rgba>();
 const tainted = new WeakSet<object>();
 export const drawCalls = new WeakMap<object, unknown[][]>();
+/** How many shapes were filled on each canvas (`fill` and `fillRect` calls). */
+export const fillCounts = new WeakMap<object, number>();
 
 const grey: Rgba = [120, 130, 140, 255];
 
@@ -59,7 +61,14 @@ function fakeContext(canvas: HTMLCanvasElement): CanvasRenderingContext2D {
       calls.push([source, ...rest]);
       drawCalls.set(canvas, calls);
     },
-    fillRect() {},
+    fillRect() {
+      fillCounts.set(canvas, (fillCounts.get(canvas) ?? 0) + 1);
+    },
+    fill() {
+      fillCounts.set(canvas, (fillCounts.get(canvas) ?? 0) + 1);
+    },
+    createRadialGradient: () => ({ addColorStop() {} }),
+    createLinearGradient: () => ({ addColorStop() {} }),
     getImageData(_x: number, _y: number, width: number, height: number) {
       if (tainted.has(canvas))
         throw new DOMException('The operation is insecure.', 'SecurityError');

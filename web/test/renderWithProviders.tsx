@@ -3,7 +3,7 @@ import { render, type queries, type RenderResult } from '@testing-library/react'
 import { Suspense, type ReactElement, type ReactNode } from 'react';
 import { Provider } from 'react-redux';
 import { createMemoryRouter, RouterProvider, type RouteObject } from 'react-router';
-import type { SignInClient } from '../app/signIn/signInClient';
+import type { SignInClient } from '../data/signIn/signInClient';
 import { SignInProvider } from '../app/signIn/SignInProvider';
 import { createAppStore, type AppStore } from '../app/store';
 import { appTheme } from '../styles/appTheme';

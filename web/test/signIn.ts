@@ -1,5 +1,5 @@
 import { afterEach } from 'vitest';
-import { SignInClient, type SignInUser } from '../app/signIn/signInClient';
+import { SignInClient, type SignInUser } from '../data/signIn/signInClient';
 import type { FakeAnswer } from './fakeApi';
 import { fakeFetch } from './fakeFetch';
 

@@ -163,28 +163,28 @@ struct Signature {
 
 // File signatures recognised before the name is looked at. The page relies
 // on PNG and on the HTML rule; the rest keeps other media honest.
-constexpr std::string_view png_signature { "\x89PNG\r\n\x1a\n", 8 };
-constexpr std::string_view ico_signature { "\x00\x00\x01\x00", 4 };
-constexpr std::string_view ttf_signature { "\x00\x01\x00\x00", 4 };
-constexpr std::string_view wasm_signature { "\0asm", 4 };
-constexpr std::array signatures {
-    Signature { png_signature, 0, "image/png" },
+constexpr std::string_view kPngSignature { "\x89PNG\r\n\x1a\n", 8 };
+constexpr std::string_view kIcoSignature { "\x00\x00\x01\x00", 4 };
+constexpr std::string_view kTtfSignature { "\x00\x01\x00\x00", 4 };
+constexpr std::string_view kWasmSignature { "\0asm", 4 };
+constexpr std::array kSignatures {
+    Signature { kPngSignature, 0, "image/png" },
     Signature { "\xFF\xD8\xFF", 0, "image/jpeg" },
     Signature { "GIF87a", 0, "image/gif" },
     Signature { "GIF89a", 0, "image/gif" },
     Signature { "BM", 0, "image/bmp" },
-    Signature { ico_signature, 0, "image/x-icon" },
+    Signature { kIcoSignature, 0, "image/x-icon" },
     Signature { "%PDF-", 0, "application/pdf" },
     Signature { "PK\x03\x04", 0, "application/zip" },
     Signature { "\x1F\x8B\x08", 0, "application/gzip" },
     Signature { "wOFF", 0, "font/woff" },
     Signature { "wOF2", 0, "font/woff2" },
-    Signature { ttf_signature, 0, "font/ttf" },
+    Signature { kTtfSignature, 0, "font/ttf" },
     Signature { "OTTO", 0, "font/otf" },
     Signature { "OggS", 0, "audio/ogg" },
     Signature { "ID3", 0, "audio/mpeg" },
     Signature { "\x1A\x45\xDF\xA3", 0, "video/webm" },
-    Signature { wasm_signature, 0, "application/wasm" },
+    Signature { kWasmSignature, 0, "application/wasm" },
 };
 
 std::optional<std::string_view> sniff_binary(std::span<uint8_t const> bytes)
@@ -195,7 +195,7 @@ std::optional<std::string_view> sniff_binary(std::span<uint8_t const> bytes)
         return "audio/wav";
     if (starts_with_bytes(bytes, "ftyp", 4))
         return "video/mp4";
-    for (auto const& signature : signatures) {
+    for (auto const& signature : kSignatures) {
         if (starts_with_bytes(bytes, signature.bytes, signature.offset))
             return signature.type;
     }

@@ -9,7 +9,7 @@ namespace qv {
 
 namespace {
 
-constexpr std::string_view plugin_prefix = "plugin:";
+constexpr std::string_view kPluginPrefix = "plugin:";
 
 // The authority of a URL pattern as written, so that user information can be
 // refused before the parser, which would silently drop it, ever sees it.
@@ -150,7 +150,7 @@ bool UrlPattern::matches(Url const& url) const
 
 CallingPage classify_page(Url url)
 {
-    bool own = url.scheme == app_page_scheme && url.host == app_page_host;
+    bool own = url.scheme == kAppPageScheme && url.host == kAppPageHost;
     return CallingPage { own ? PageKind::Local : PageKind::Remote, std::move(url) };
 }
 
@@ -244,9 +244,9 @@ CommandAuthority build_command_authority(CapabilitySource const& source)
 
 CommandIdentifier split_identifier(std::string_view identifier)
 {
-    if (!identifier.starts_with(plugin_prefix))
+    if (!identifier.starts_with(kPluginPrefix))
         return CommandIdentifier { CallKind::Application, {}, identifier };
-    auto rest = identifier.substr(plugin_prefix.size());
+    auto rest = identifier.substr(kPluginPrefix.size());
     auto bar = rest.find('|');
     if (bar == std::string_view::npos)
         return CommandIdentifier { CallKind::Plugin, rest, {} };

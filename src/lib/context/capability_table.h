@@ -167,8 +167,8 @@ struct CallingPage {
 // Pages under this scheme and host are the host's own, served without a
 // network origin. No page of this application is served that way; the window
 // shows the local asset server's page, which is remote to the bridge.
-inline constexpr std::string_view app_page_scheme = "quorvandelle";
-inline constexpr std::string_view app_page_host = "localhost";
+inline constexpr std::string_view kAppPageScheme = "quorvandelle";
+inline constexpr std::string_view kAppPageHost = "localhost";
 
 CallingPage classify_page(Url url);
 

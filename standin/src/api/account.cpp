@@ -1,4 +1,4 @@
-// Account: the signed-in user's profile and subscription.
+// Account: the signed-in user's profile.
 
 #include "api/organizations.h"
 #include "api/records.h"
@@ -78,24 +78,6 @@ Reply get_profile(App& app, RequestContext& ctx)
     });
 }
 
-// No payment provider stands behind the stand-in: nobody has a
-// subscription, and the usage shows the daily analysis allowance.
-Reply get_subscription(App& app, RequestContext& ctx)
-{
-    Database& db = app.db;
-    return db.read([&](Tx& tx) {
-        int64_t used = analyses_used_today(tx, ctx.user().id);
-        auto c
-            = tx.query("SELECT (SELECT COUNT(*) FROM spaces WHERE owner_id = ?1), "
-                       "(SELECT COUNT(*) FROM resources r JOIN spaces s ON s.id = r.space_id WHERE s.owner_id = ?1)");
-        c.bind(1, ctx.user().id);
-        c.step();
-        Json usage = { { "analysesToday", used }, { "dailyAnalysisLimit", app.settings.analysis_daily_limit },
-            { "spaces", c.integer(0) }, { "resources", c.integer(1) } };
-        return Reply::envelope({ { "subscription", nullptr }, { "usage", usage } });
-    });
-}
-
 } // namespace
 
 std::vector<RouteSpec> account_routes(App& app)
@@ -103,7 +85,6 @@ std::vector<RouteSpec> account_routes(App& app)
     return {
         { "POST", "/api/v1/users", Access::SignedIn, to_handler(app, ensure_profile) },
         { "GET", "/api/v1/users/email/:email", Access::SignedIn, to_handler(app, get_profile) },
-        { "GET", "/api/v1/billing/subscription", Access::SignedIn, to_handler(app, get_subscription) },
     };
 }
 

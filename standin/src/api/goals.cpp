@@ -1,5 +1,6 @@
-// Focus goals: the user memories of the type "goal", each with a ranking model made from the goal's sentence, and
-// the spaces the user pinned to a goal or removed from it.
+// Focus goals: the user memories of the type "goal", each with a ranking model made from the goal's sentence, the
+// spaces the user pinned to a goal or removed from it, and the goal's gap queue: what of the user's own resources to
+// learn next for it.
 
 #include "api/access.h"
 #include "api/records.h"
@@ -17,6 +18,9 @@ namespace {
 constexpr size_t kMaxGoals = 20;
 constexpr size_t kMaxKeywords = 8;
 constexpr size_t kShortNameWords = 4;
+constexpr size_t kMaxQueue = 20;
+// A word of at least this many letters matches a keyword it contains or that contains it.
+constexpr size_t kMinPartialMatch = 4;
 
 std::set<std::string> const kStopWords { "the", "and", "for", "with", "about", "how", "what", "want", "learn",
     "learning", "into", "from", "that", "this", "more", "better", "get", "become", "focus", "focusing", "understand" };
@@ -244,6 +248,172 @@ Reply remove_focus_spaces(App& app, RequestContext& ctx)
     return change_focus_spaces(app, ctx, FocusChange::Remove);
 }
 
+// One of the user's own resources, as the gap queue weighs it.
+struct Candidate {
+    std::string id;
+    std::string space_id;
+    std::string title;
+    std::string link;
+    std::string resource_type;
+    std::string created_at;
+    Json duration;
+    std::vector<std::string> words;
+    int64_t situations { 0 };
+    int64_t situations_learned { 0 };
+    double gap_score { 0 };
+};
+
+enum class Learning { Open, Learned };
+
+Learning learning_of(Candidate const& c)
+{
+    return c.situations > 0 && c.situations_learned == c.situations ? Learning::Learned : Learning::Open;
+}
+
+bool matches(std::string const& term, std::vector<std::string> const& words)
+{
+    for (auto const& word : words) {
+        if (word == term)
+            return true;
+        if (word.size() >= kMinPartialMatch && term.find(word) != std::string::npos)
+            return true;
+        if (term.size() >= kMinPartialMatch && word.find(term) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+std::string lens_of(std::string term)
+{
+    if (!term.empty())
+        term[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(term[0])));
+    return term;
+}
+
+std::vector<Candidate> own_resources(Tx& tx, std::string const& user_id)
+{
+    std::vector<Candidate> out;
+    auto q = tx.query("SELECT r.id, r.space_id, r.title, r.link, r.resource_type, r.description, r.metadata, "
+                      "r.created_at, s.title FROM resources r JOIN spaces s ON s.id = r.space_id WHERE s.owner_id = ?1 "
+                      "ORDER BY r.created_at DESC, r.id");
+    q.bind(1, user_id);
+    while (q.step()) {
+        Candidate c { q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(7), nullptr, {}, 0, 0, 0 };
+        c.words = words_of(c.title + " " + q.text(5) + " " + q.text(8));
+        Json metadata = Json::parse(q.text(6), nullptr, false);
+        if (metadata.is_object() && metadata.contains("duration") && metadata["duration"].is_number())
+            c.duration = metadata["duration"];
+        out.push_back(std::move(c));
+    }
+    for (auto& c : out) {
+        auto counts
+            = tx.query("SELECT COUNT(*), COALESCE(SUM(s.learning_status = 'Learned'), 0) FROM memory_sections m "
+                       "LEFT JOIN memory_status s ON s.memory_id = m.id AND s.user_id = ?2 WHERE "
+                       "m.resource_id = ?1");
+        counts.bind(1, c.id).bind(2, user_id);
+        counts.step();
+        c.situations = counts.integer(0);
+        c.situations_learned = counts.integer(1);
+    }
+    return out;
+}
+
+// The goal's gaps are its keywords: each gap collects the user's own
+// resources whose title, description or space title names the keyword, so a
+// resource that names two keywords fills two gaps. The queue holds the
+// resources not yet learned, the ones that fill the most weight first.
+Json gap_queue_json(Tx& tx, std::string const& goal_id, AuthUser const& user)
+{
+    auto q = tx.query("SELECT payload FROM user_memories WHERE id = ?1");
+    q.bind(1, goal_id);
+    q.step();
+    Json payload = Json::parse(q.text(0), nullptr, false);
+    Json keywords = payload.is_object() && payload.contains("model") && payload["model"].is_object()
+        ? payload["model"].value("keywords", Json::array())
+        : Json::array();
+    double total_weight = 0;
+    for (auto const& k : keywords)
+        total_weight += k.value("weight", 0.0);
+
+    Json nodes = Json::array();
+    Json edges = Json::array();
+    std::string label = payload.is_object() ? payload.value("shortName", payload.value("goalText", "")) : "";
+    nodes.push_back({ { "id", "goal:" + goal_id }, { "type", "goal" }, { "label", label } });
+
+    auto candidates = own_resources(tx, user.id);
+    std::vector<bool> fills(candidates.size(), false);
+    for (auto const& k : keywords) {
+        std::string term = k.value("term", "");
+        if (term.empty())
+            continue;
+        std::string gap_id = "gap:" + term;
+        bool any = false;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (!matches(term, candidates[i].words))
+                continue;
+            any = true;
+            fills[i] = true;
+            candidates[i].gap_score += total_weight > 0 ? k.value("weight", 0.0) / total_weight : 0;
+            edges.push_back({ { "source", gap_id }, { "target", "res:" + candidates[i].id } });
+        }
+        if (any)
+            nodes.push_back({ { "id", gap_id }, { "type", "gap" }, { "lens", lens_of(term) },
+                { "summary", "What your resources say about " + term } });
+    }
+
+    std::vector<Candidate const*> queue;
+    int64_t situations = 0, situations_learned = 0, learned = 0, total = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (!fills[i])
+            continue;
+        auto const& c = candidates[i];
+        ++total;
+        situations += c.situations;
+        situations_learned += c.situations_learned;
+        bool const is_learned = learning_of(c) == Learning::Learned;
+        if (is_learned)
+            ++learned;
+        else
+            queue.push_back(&c);
+        nodes.push_back({ { "id", "res:" + c.id }, { "type", "resource" }, { "title", c.title },
+            { "resourceType", c.resource_type }, { "link", c.link }, { "learned", is_learned },
+            { "gapScore", c.gap_score }, { "situationTotalCount", c.situations },
+            { "situationLearnedCount", c.situations_learned }, { "resourceId", c.id }, { "spaceId", c.space_id } });
+    }
+    std::stable_sort(
+        queue.begin(), queue.end(), [](Candidate const* a, Candidate const* b) { return a->gap_score > b->gap_score; });
+    if (queue.size() > kMaxQueue)
+        queue.resize(kMaxQueue);
+    Json items = Json::array();
+    for (auto const* c : queue) {
+        Json item = { { "resourceId", c->id }, { "spaceId", c->space_id }, { "title", c->title },
+            { "resourceType", c->resource_type }, { "link", c->link }, { "createdAt", c->created_at },
+            { "situationTotalCount", c->situations }, { "situationLearnedCount", c->situations_learned } };
+        if (!c->duration.is_null())
+            item["duration"] = c->duration;
+        items.push_back(item);
+    }
+    double coverage = situations > 0 ? static_cast<double>(situations_learned) / static_cast<double>(situations)
+        : total > 0                  ? static_cast<double>(learned) / static_cast<double>(total)
+                                     : 0.0;
+    return { { "goalId", goal_id }, { "queue", items }, { "nodes", nodes }, { "edges", edges },
+        { "coverageScore", coverage }, { "totalSituationCount", situations },
+        { "totalSituationLearned", situations_learned }, { "learnedCount", learned }, { "totalCandidates", total } };
+}
+
+Reply gap_queue(App& app, RequestContext& ctx)
+{
+    Database& db = app.db;
+    auto goal_id = ctx.query("goalId");
+    if (!goal_id || goal_id->empty())
+        return Reply::error(400, "goalId is required");
+    return db.read([&](Tx& tx) {
+        if (auto own = require_own_goal(tx, *goal_id, ctx.user()); !own)
+            return Reply::error(own.error());
+        return Reply::envelope(gap_queue_json(tx, *goal_id, ctx.user()));
+    });
+}
+
 } // namespace
 
 std::vector<RouteSpec> goals_routes(App& app)
@@ -256,6 +426,7 @@ std::vector<RouteSpec> goals_routes(App& app)
         { "POST", "/api/v1/user-memory/:goalId/focus-spaces/pin", Access::SignedIn, to_handler(app, pin_focus_spaces) },
         { "POST", "/api/v1/user-memory/:goalId/focus-spaces/remove", Access::SignedIn,
             to_handler(app, remove_focus_spaces) },
+        { "GET", "/api/v1/gap-to-queue", Access::SignedIn, to_handler(app, gap_queue) },
     };
 }
 

@@ -35,33 +35,6 @@ Result<Event> read_event(Json const& item)
         properties ? *properties : Json::object() };
 }
 
-std::string html_escaped(std::string const& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // Answers 429 when the sender's site or everyone together has sent more
 // than their share within the current window; counts the body otherwise.
 Status take_intake_share(IntakeQuota& quota, RequestContext const& ctx)

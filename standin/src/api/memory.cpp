@@ -159,15 +159,21 @@ Reply update_memory_status(App& app, RequestContext& ctx)
             return Reply::error(404, "Memory not found");
         if (auto space = require_resource(tx, q.text(0), ctx.user(), Permission::Read); !space)
             return Reply::error(space.error());
-        tx.query("INSERT INTO memory_status (memory_id, user_id, learning_status, signal_usefulness) "
-                 "VALUES (?1, ?2, ?3, ?4) "
-                 "ON CONFLICT(memory_id, user_id) DO UPDATE SET learning_status = "
-                 "COALESCE(excluded.learning_status, learning_status), "
+        // The time an insight became learned stays while it is learned and
+        // goes when it is marked new again.
+        tx.query("INSERT INTO memory_status (memory_id, user_id, learning_status, signal_usefulness, learned_at) "
+                 "VALUES (?1, ?2, ?3, ?4, CASE WHEN ?3 = 'Learned' THEN ?5 END) "
+                 "ON CONFLICT(memory_id, user_id) DO UPDATE SET "
+                 "learned_at = CASE WHEN excluded.learning_status IS NULL THEN learned_at "
+                 "WHEN excluded.learning_status = 'Learned' THEN COALESCE(CASE WHEN learning_status = 'Learned' "
+                 "THEN learned_at END, ?5) ELSE NULL END, "
+                 "learning_status = COALESCE(excluded.learning_status, learning_status), "
                  "signal_usefulness = COALESCE(excluded.signal_usefulness, signal_usefulness)")
             .bind(1, ctx.param("memoryId"))
             .bind(2, ctx.user().id)
             .bind_optional(3, status)
             .bind_optional(4, usefulness)
+            .bind(5, iso_now())
             .run();
         auto s = tx.query("SELECT learning_status, signal_usefulness FROM memory_status WHERE memory_id = "
                           "?1 AND user_id = ?2");

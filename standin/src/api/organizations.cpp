@@ -227,7 +227,7 @@ Reply create_organization(App& app, RequestContext& ctx)
     if (f.error())
         return Reply::error(*f.error());
     if (trimmed(*name).empty())
-        return Reply::error(400, "orgName must not be empty");
+        return Reply::error(400, "Organization name must not be empty");
     if (url && !trimmed(*url).empty() && !is_web_address(trimmed(*url)))
         return Reply::error(400, "orgUrl must be a valid http or https address");
     return db.write([&](Tx& tx) {

@@ -1,64 +1,11 @@
-// Resources: renaming and deleting one, the recent list and the summaries of a user's resources.
+// Resources: renaming and deleting one, its extraction and the summaries of a user's resources.
 
 #include "api/records.h"
 #include "app.h"
 
-#include <algorithm>
-#include <random>
-
 namespace qv::standin {
 
 namespace {
-
-Reply list_recent_resources(App& app, RequestContext& ctx)
-{
-    Database& db = app.db;
-    auto read = read_paging(ctx, 10);
-    if (!read)
-        return Reply::error(read.error());
-    Paging paging = *read;
-    std::string shuffle = ctx.query("shuffle").value_or("false");
-    if (shuffle != "true" && shuffle != "false")
-        return Reply::error(400, "shuffle must be true or false");
-    std::optional<std::vector<std::string>> space_filter;
-    if (auto ids = ctx.query("spaceIds")) {
-        space_filter.emplace();
-        size_t start = 0;
-        while (start <= ids->size() && !ids->empty()) {
-            size_t end = ids->find(',', start);
-            if (end == std::string::npos)
-                end = ids->size();
-            if (end > start)
-                space_filter->push_back(ids->substr(start, end - start));
-            start = end + 1;
-        }
-    }
-    return db.read([&](Tx& tx) {
-        auto q = tx.query("SELECT r.id, r.space_id, s.title FROM resources r JOIN spaces s ON s.id = r.space_id "
-                          "WHERE s.owner_id = ?1 ORDER BY r.created_at DESC, r.position DESC");
-        q.bind(1, ctx.user().id);
-        std::vector<std::tuple<std::string, std::string, std::string>> rows;
-        while (q.step()) {
-            std::string space_id = q.text(1);
-            if (space_filter && std::find(space_filter->begin(), space_filter->end(), space_id) == space_filter->end())
-                continue;
-            rows.emplace_back(q.text(0), space_id, q.text(2));
-        }
-        if (shuffle == "true") {
-            std::mt19937 rng(std::random_device {}());
-            std::shuffle(rows.begin(), rows.end(), rng);
-        }
-        Json out = Json::array();
-        for (size_t i = 0; i < rows.size() && static_cast<int64_t>(i) < paging.limit; ++i) {
-            auto const& [id, space_id, space_title] = rows[i];
-            Json r = resource_json(tx, id, ctx.user().id);
-            r["spaceTitle"] = space_title;
-            r["duration"] = r["metadata"].value("duration", 0);
-            out.push_back(r);
-        }
-        return Reply::json(out);
-    });
-}
 
 Reply get_extraction(App& app, RequestContext& ctx)
 {
@@ -179,7 +126,6 @@ Reply list_resource_summaries(App& app, RequestContext& ctx)
 std::vector<RouteSpec> resources_routes(App& app)
 {
     return {
-        { "GET", "/api/v1/resources/recent", Access::SignedIn, to_handler(app, list_recent_resources) },
         { "GET", "/api/v1/resources/by-extraction/:extractionId", Access::SignedIn, to_handler(app, get_extraction) },
         { "PUT", "/api/v1/resources/:resourceId", Access::SignedIn, to_handler(app, update_resource) },
         { "DELETE", "/api/v1/resources/:resourceId", Access::SignedIn, to_handler(app, delete_resource) },

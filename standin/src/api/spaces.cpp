@@ -120,6 +120,13 @@ Reply list_user_spaces(App& app, RequestContext& ctx)
     });
 }
 
+// How many hits one search answers: the header asks for ten.
+constexpr int64_t kSearchDefaultHits = 10;
+constexpr int64_t kSearchMaxHits = 50;
+
+// Spaces, then resources, whose titles hold the query (any ASCII letter
+// case, wildcards taken literally) among the spaces the user may search:
+// their own and those shared with them.
 Reply search_spaces(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
@@ -129,13 +136,13 @@ Reply search_spaces(App& app, RequestContext& ctx)
     Fields f(*body);
     auto user_id = f.string("userId", Required::Yes, 100);
     auto query = f.string("query", Required::Yes, 500);
-    auto limit = f.integer("limit", Required::No, 1, 100);
+    auto limit = f.integer("limit", Required::No, 1, kSearchMaxHits);
     if (f.error())
         return Reply::error(*f.error());
     if (auto self = require_self(ctx, *user_id); !self)
         return Reply::error(self.error());
     std::string text = trimmed(*query);
-    int64_t max = limit.value_or(10);
+    int64_t max = limit.value_or(kSearchDefaultHits);
     Json hits = Json::array();
     if (text.empty())
         return Reply::envelope(hits);

@@ -1,12 +1,16 @@
+import { useEffect } from 'react';
 import toast from 'react-hot-toast';
 import { useNavigate } from 'react-router';
-import { useAppDispatch } from '../hooks';
+import { useAppDispatch } from '../../data/hooks';
 import { SignUpOrInFlow } from '../signIn/SignUpOrInFlow';
+import { preloadSignedInHome } from '../routing/signedInScreens';
 import { completeSignIn } from './completeSignIn';
 
 export function LoginPage() {
   const dispatch = useAppDispatch();
   const navigate = useNavigate();
+  // The home is where a sign-in usually goes: its modules come while the user types.
+  useEffect(() => preloadSignedInHome(), []);
 
   return (
     <div className="auth-container">

@@ -2,12 +2,15 @@ import toast from 'react-hot-toast';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../store';
 import { installFakeApi, networkDown, type FakeAnswer } from '../../test/fakeApi';
-import { identifyChatUser, logChatActivity } from '../support/chatWidget';
+import { identifyChatUser, logChatActivity } from '../../shared/support/chatWidget';
 import { completeSignIn } from './completeSignIn';
-import { rememberReturnPath } from './returnPath';
+import { rememberReturnPath } from '../../shared/signIn/returnPath';
 
 vi.mock('react-hot-toast', () => ({ default: { success: vi.fn(), error: vi.fn() } }));
-vi.mock('../support/chatWidget', () => ({ identifyChatUser: vi.fn(), logChatActivity: vi.fn() }));
+vi.mock('../../shared/support/chatWidget', () => ({
+  identifyChatUser: vi.fn(),
+  logChatActivity: vi.fn(),
+}));
 
 let answer: FakeAnswer | typeof networkDown;
 const api = installFakeApi();

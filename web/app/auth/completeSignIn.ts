@@ -1,8 +1,8 @@
 import toast from 'react-hot-toast';
 import type { AppDispatch } from '../store';
-import { identifyChatUser, logChatActivity } from '../support/chatWidget';
-import { userThunks } from '../user/userSlice';
-import { takeReturnPath } from './returnPath';
+import { identifyChatUser, logChatActivity } from '../../shared/support/chatWidget';
+import { userThunks } from '../../data/users/userSlice';
+import { takeReturnPath } from '../../shared/signIn/returnPath';
 
 export interface SignInSuccess {
   user?: { email?: string | null; name?: string | null } | null;

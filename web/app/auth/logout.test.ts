@@ -1,10 +1,13 @@
 import { describe, expect, it, vi } from 'vitest';
 import { fakeSignInClient, storeSession } from '../../test/signIn';
-import type { SignInClient } from '../signIn/signInClient';
-import { logChatActivity, resetChatSession } from '../support/chatWidget';
+import type { SignInClient } from '../../data/signIn/signInClient';
+import { logChatActivity, resetChatSession } from '../../shared/support/chatWidget';
 import { logout, reloadOnSessionReplacedElsewhere } from './logout';
 
-vi.mock('../support/chatWidget', () => ({ logChatActivity: vi.fn(), resetChatSession: vi.fn() }));
+vi.mock('../../shared/support/chatWidget', () => ({
+  logChatActivity: vi.fn(),
+  resetChatSession: vi.fn(),
+}));
 
 describe('logout', () => {
   it('logs the activity, drops the legacy key, resets the widget, ends the session and reloads at login, in order', async () => {

@@ -1,6 +1,6 @@
-import { getSignInClient } from '../signIn/signInSession';
-import type { SignInClient } from '../signIn/signInClient';
-import { logChatActivity, resetChatSession } from '../support/chatWidget';
+import { getSignInClient } from '../../data/signIn/signInSession';
+import type { SignInClient } from '../../data/signIn/signInClient';
+import { logChatActivity, resetChatSession } from '../../shared/support/chatWidget';
 
 /**
  * Signs the user out and starts the page afresh on the login screen, so that

@@ -6,7 +6,7 @@ import { createAppStore } from '../store';
 import type { FakeAnswer } from '../../test/fakeApi';
 import { fakeFetch } from '../../test/fakeFetch';
 import { renderWithProviders } from '../../test/renderWithProviders';
-import { userThunks } from '../user/userSlice';
+import { userThunks } from '../../data/users/userSlice';
 import { BugReportModal } from './BugReportModal';
 
 vi.mock('react-hot-toast', () => ({ default: { success: vi.fn(), error: vi.fn() } }));

@@ -1,7 +1,7 @@
 import { type FormEvent, useState } from 'react';
 import toast from 'react-hot-toast';
-import { useAppSelector } from '../hooks';
-import { selectCurrentUser } from '../user/userSlice';
+import { useAppSelector } from '../../data/hooks';
+import { selectCurrentUser } from '../../data/users/userSlice';
 import { BugReportService } from './BugReportService';
 
 interface BugReportModalProps {

@@ -1,4 +1,4 @@
-import { bugReportUrl } from '../settings';
+import { bugReportUrl } from '../../data/settings';
 
 export interface BugReport {
   description: string;

@@ -8,7 +8,7 @@ import Tooltip from '@mui/material/Tooltip';
 import { useState } from 'react';
 import { useNavigate } from 'react-router';
 import { logout } from '../auth/logout';
-import { useSignIn, useUser } from '../signIn/hooks';
+import { useSignIn, useUser } from '../../shared/signIn/hooks';
 import { menuEntry } from './menuEntry';
 
 export const accountItems = [

@@ -1,9 +1,9 @@
 import { useEffect, useState } from 'react';
 import { useStore } from 'react-redux';
 import { billingThunks } from '../../features/account/billingThunks';
-import { useAppDispatch } from '../hooks';
+import { useAppDispatch } from '../../data/hooks';
 import type { AppStore } from '../store';
-import { userThunks } from '../user/userSlice';
+import { userThunks } from '../../data/users/userSlice';
 
 const useAppStore = useStore.withTypes<AppStore>();
 

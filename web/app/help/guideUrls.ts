@@ -1,4 +1,4 @@
-import { guideServiceUrl } from '../settings';
+import { guideServiceUrl } from '../../data/settings';
 
 /** One guide's public session page on the guide-recording service. */
 function sessionPage(sessionId: string, shareToken: string): string {

@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { logoImage } from '../../assets/images';
-import { siteUrl } from '../settings';
+import { siteUrl } from '../../data/settings';
 
 interface PublicLayoutProps {
   spaceName?: string;

@@ -3,14 +3,16 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';
 import { renderWithProviders } from '../../test/renderWithProviders';
 import { fakeSignInClient, sessionAnswer, storeSession, testUser as user } from '../../test/signIn';
-import type { SignInClient } from '../signIn/signInClient';
-import { setChatUser } from '../support/chatWidget';
-import { rememberReturnPath } from '../auth/returnPath';
+import type { SignInClient } from '../../data/signIn/signInClient';
+import { setChatUser } from '../../shared/support/chatWidget';
+import { rememberReturnPath } from '../../shared/signIn/returnPath';
 import { ProtectedRoute } from './ProtectedRoute';
 
-vi.mock('../support/chatWidget', () => ({ setChatUser: vi.fn() }));
+vi.mock('../../shared/support/chatWidget', () => ({ setChatUser: vi.fn() }));
 // The REST client asks the guard's own sign-in client for its token.
-vi.mock('../signIn/signInSession', () => ({ getSessionToken: () => client.liveSessionToken() }));
+vi.mock('../../data/signIn/signInSession', () => ({
+  getSessionToken: () => client.liveSessionToken(),
+}));
 
 const profile = {
   id: 'p1',
@@ -87,6 +89,27 @@ describe('ProtectedRoute', () => {
     expect(api.requests[0]?.headers.get('Authorization')).toBe(
       `Bearer ${(answer.body as { sessionJwt: string }).sessionJwt}`,
     );
+  });
+
+  it('shows the screen at once after a sign-in in this page, asking only for the profile', async () => {
+    signInAnswers['/auth/sign-up-or-in'] = refreshed;
+    const { client: signedIn, calls } = fakeSignInClient(async (_, path) => {
+      const answer = await signInAnswers[path]?.();
+      return answer === 'no-answer' || answer === undefined ? { status: 500, body: {} } : answer;
+    });
+    client = signedIn;
+    await signedIn.signUpOrIn({ email: user.email, name: user.name, password: 'long enough' });
+    calls.length = 0;
+    renderWithProviders(
+      <ProtectedRoute>
+        <p>home screen</p>
+      </ProtectedRoute>,
+      { path: '/', signIn: signedIn },
+    );
+    expect(screen.getByText('home screen')).toBeInTheDocument();
+    await waitFor(() => expect(api.requests).toHaveLength(1));
+    expect(api.requests[0]?.url).toBe('/users/email/ada%40example.com');
+    expect(calls).toEqual([]);
   });
 
   it('loads the profile by the session user e-mail and hands it to the support widget', async () => {

@@ -1,14 +1,14 @@
 import { type ReactNode, useEffect, useState } from 'react';
 import { Navigate, useNavigate } from 'react-router';
-import { takeReturnPath } from '../auth/returnPath';
-import { setChatUser } from '../support/chatWidget';
-import { selectCurrentUser, userThunks } from '../user/userSlice';
-import { useSession, useSignIn, useUser } from '../signIn/hooks';
-import { useAppDispatch, useAppSelector } from '../hooks';
+import { takeReturnPath } from '../../shared/signIn/returnPath';
+import { setChatUser } from '../../shared/support/chatWidget';
+import { selectCurrentUser, userThunks } from '../../data/users/userSlice';
+import { useSession, useSignIn, useUser } from '../../shared/signIn/hooks';
+import { useAppDispatch, useAppSelector } from '../../data/hooks';
 
 /**
  * Guards the signed-in screens: restores the session from its refresh token
- * once, loads the profile of whoever the session belongs to, and sends
+ * once (unless the page signed in or refreshed it itself), loads the profile of whoever the session belongs to, and sends
  * anybody without a session to the login screen. A restored session goes
  * on to the place a screen kept for after the sign-in, when one is kept.
  */
@@ -18,14 +18,16 @@ export function ProtectedRoute({ children }: { children?: ReactNode }) {
   const { user } = useUser();
   const dispatch = useAppDispatch();
   const currentUser = useAppSelector(selectCurrentUser);
-  const [checking, setChecking] = useState(true);
+  // A session this page signed in or refreshed itself needs no restoring,
+  // so the screen shows at once after the sign-in.
+  const [checking, setChecking] = useState(() => !signIn.holdsConfirmedSession());
   const navigate = useNavigate();
 
   useEffect(() => {
     let mounted = true;
     const restore = async () => {
       const refreshToken = signIn.getRefreshToken();
-      if (refreshToken) {
+      if (refreshToken && !signIn.holdsConfirmedSession()) {
         try {
           await signIn.refresh(refreshToken);
           await signIn.me();

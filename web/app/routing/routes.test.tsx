@@ -46,13 +46,11 @@ describe('routes', () => {
   });
 
   it('ends "/settings" at "/settings/general", replacing the entry', async () => {
-    const { router, view } = openAt('/settings', { signedIn: true });
-    await screen.findByRole('heading', { name: 'Settings' });
-    expect(router.state.location.pathname).toBe('/settings/general');
+    const { router } = openAt('/settings', { signedIn: true });
+    await screen.findByRole('complementary', { name: 'Settings' });
+    await waitFor(() => expect(router.state.location.pathname).toBe('/settings/general'));
     expect(router.state.historyAction).toBe('REPLACE');
-    await waitFor(() =>
-      expect(view.container.querySelector('[data-section="general"]')).not.toBeNull(),
-    );
+    await screen.findByRole('heading', { name: 'General Information' });
   });
 
   it.each([
@@ -63,21 +61,21 @@ describe('routes', () => {
     await screen.findByRole('heading', { name: 'Members' });
     await waitFor(() =>
       expect(
-        view.container.querySelector(`[data-screen="SettingsLayout"] [data-screen="${inner}"]`),
+        view.container.querySelector(`.settings-content [data-screen="${inner}"]`),
       ).not.toBeNull(),
     );
   });
 
-  it.each(['billing', 'notifications'])(
-    'shows /settings/%s as a settings section of that name',
-    async (section) => {
-      const { view } = openAt(`/settings/${section}`, { signedIn: true });
-      await screen.findByRole('heading', { name: 'Settings' });
-      await waitFor(() =>
-        expect(view.container.querySelector(`[data-section="${section}"]`)).not.toBeNull(),
-      );
-    },
-  );
+  it.each([
+    ['billing', '.billing-page'],
+    ['notifications', '.coming-soon-container'],
+  ])('shows /settings/%s as a settings section of that name', async (section, shown) => {
+    const { view } = openAt(`/settings/${section}`, { signedIn: true });
+    await screen.findByRole('complementary', { name: 'Settings' });
+    await waitFor(() =>
+      expect(view.container.querySelector(`.settings-content ${shown}`)).not.toBeNull(),
+    );
+  });
 
   it('sends an unknown path home, leaving it out of the history', async () => {
     const { router } = openAt('/guide', { signedIn: true });
@@ -116,7 +114,8 @@ describe('routes', () => {
 
   it('guards "/onboarding" but shows it without the header', async () => {
     const { view } = openAt('/onboarding', { signedIn: true });
-    expect((await shownScreen())?.getAttribute('data-screen')).toBe('OnboardingPage');
+    await screen.findByRole('heading', { name: 'Welcome to Quorvandelle.ai! 🎉' });
+    expect(view.container.querySelector('.onboarding-chatbot')).not.toBeNull();
     expect(view.container.querySelector('.main-layout')).toBeNull();
   });
 

@@ -5,16 +5,18 @@ import { LoginPage } from '../auth/LoginPage';
 import { PublicLayout } from '../layouts/PublicLayout';
 import { ProtectedRoute } from './ProtectedRoute';
 import { PublicRoute } from './PublicRoute';
+import { loadHomePage, loadMainLayout } from './signedInScreens';
+import { spaceScreens } from './spaceScreens';
 
 // Every screen behind the sign-in lives in a module of its own, requested the
-// first time its route renders, so the login screen loads none of them.
+// first time its route renders, so the login screen paints without them.
 // The signed-in frame and its header come as one module, on the first
-// signed-in route.
-const MainLayout = lazy(() => import('../layouts/MainLayout'));
-const HomePage = lazy(() => import('../../features/home/HomePage'));
-const FocusPage = lazy(() => import('../../features/home/FocusPage'));
+// signed-in route; the sign-in screen fetches it and the home ahead.
+const MainLayout = lazy(loadMainLayout);
+const HomePage = lazy(loadHomePage);
+const FocusRoute = lazy(() => import('./FocusRoute'));
 const SpacesPage = lazy(() => import('../../features/spaces/SpacesPage'));
-const SpacePage = lazy(() => import('../../features/spaces/SpacePage'));
+const SpaceRoute = lazy(() => import('./SpaceRoute'));
 const OrganizationMembersPage = lazy(
   () => import('../../features/collaboration/OrganizationMembersPage'),
 );
@@ -25,7 +27,7 @@ const SettingsLayout = lazy(() => import('../../features/account/SettingsLayout'
 const SettingsSection = lazy(() => import('../../features/account/SettingsSection'));
 const HelpCenterPage = lazy(() => import('../help/HelpCenterPage'));
 const PricingPage = lazy(() => import('../../features/account/PricingPage'));
-const OnboardingPage = lazy(() => import('../../features/assistant/OnboardingPage'));
+const OnboardingPage = lazy(() => import('./OnboardingRoute'));
 const AcceptInvitationPage = lazy(
   () => import('../../features/collaboration/AcceptInvitationPage'),
 );
@@ -53,20 +55,25 @@ export const appRoutes: RouteObject[] = [
     ),
   },
   { path: '/', element: signedIn(<HomePage />) },
-  { path: '/focus', element: signedIn(<FocusPage />) },
+  { path: '/focus', element: signedIn(<FocusRoute />) },
   { path: '/spaces', element: signedIn(<SpacesPage />) },
   { path: '/org-members', element: signedIn(<OrganizationMembersPage />) },
   { path: '/create-space', element: signedIn(<CreateSpacePage />) },
-  { path: '/open-space/:spaceId/:resourceId?', element: signedIn(<SpacePage isPublic={false} />) },
   {
-    path: '/public/spaces/:spaceId/:resourceId?',
+    path: '/open-space/:spaceId',
+    element: signedIn(<SpaceRoute isPublic={false} />),
+    children: spaceScreens,
+  },
+  {
+    path: '/public/spaces/:spaceId',
     element: (
       <PublicRoute>
         <PublicLayout>
-          <SpacePage isPublic />
+          <SpaceRoute isPublic />
         </PublicLayout>
       </PublicRoute>
     ),
+    children: spaceScreens,
   },
   { path: '/resources', element: signedIn(<ResourcesPage />) },
   { path: '/agents', element: signedIn(<AgentsPage />) },

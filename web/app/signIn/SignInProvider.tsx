@@ -1,7 +1,7 @@
 import { type ReactNode, useState } from 'react';
-import type { SignInClient } from './signInClient';
-import { SignInContext } from './SignInContext';
-import { getSignInClient } from './signInSession';
+import type { SignInClient } from '../../data/signIn/signInClient';
+import { SignInContext } from '../../shared/signIn/SignInContext';
+import { getSignInClient } from '../../data/signIn/signInSession';
 
 interface SignInProviderProps {
   projectId: string;

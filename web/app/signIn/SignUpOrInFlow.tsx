@@ -1,6 +1,6 @@
 import { type FormEvent, useEffect, useId, useState } from 'react';
-import { useSignIn } from './hooks';
-import { SignInError, type SignInUser } from './signInClient';
+import { useSignIn } from '../../shared/signIn/hooks';
+import { SignInError, type SignInUser } from '../../data/signIn/signInClient';
 import './signUpOrInFlow.css';
 
 export interface FlowSuccessDetail {

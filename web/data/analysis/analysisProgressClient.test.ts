@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { apiClient } from '../../app/api/apiClient';
+import { apiClient } from '../api/apiClient';
 import { FakeEventSource, fakeStreamAddress, settle } from '../../test/fakeEventSource';
 import {
   analysisProgressClient,

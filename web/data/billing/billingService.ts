@@ -1,11 +1,125 @@
-import { apiClient } from '../../app/api/apiClient';
+import { apiClient } from '../api/apiClient';
+
+export type BillingCycle = 'monthly' | 'yearly';
+
+/** One cycle's price of a plan, as the back end knows it. */
+export interface PlanPrice {
+  amount: number;
+  priceId: string;
+  additionalMemberPriceId?: string;
+}
+
+/** One offered plan; the screens compare `name` with "Hobby", "Pro" and "Team". */
+export interface Plan {
+  id: string;
+  name: string;
+  description: string;
+  popular: boolean;
+  featuresHeader?: string;
+  features: string[];
+  userLimit: number;
+  pricePerUser: Record<BillingCycle, number>;
+  monthly_price: PlanPrice;
+  yearly_price: PlanPrice;
+  originalPrice?: number;
+}
+
+/** The signed-in account's current subscription. */
+export interface Subscription {
+  id: string;
+  priceId: string;
+  status: string;
+  plan: Plan;
+  userSeats: number;
+}
 
 export interface SubscriptionStatus {
-  subscription: unknown | null;
+  subscription: Subscription | null;
   usage: unknown | null;
 }
 
-/** The signed-in user's subscription and usage; passes the HTTP client's error through. */
+/** Whether a value is a whole subscription record, as the screens read it. */
+export function isSubscription(value: unknown): value is Subscription {
+  if (!value || typeof value !== 'object') return false;
+  const record = value as Record<string, unknown>;
+  const plan = record.plan as Record<string, unknown> | null | undefined;
+  return (
+    typeof record.id === 'string' &&
+    typeof record.priceId === 'string' &&
+    typeof record.status === 'string' &&
+    typeof record.userSeats === 'number' &&
+    !!plan &&
+    typeof plan === 'object' &&
+    typeof plan.name === 'string'
+  );
+}
+
+/** The answer of a checkout request: the address of the hosted checkout page. */
+export interface CheckoutSession {
+  url: string;
+}
+
+export interface CheckoutRequest {
+  priceId: string;
+  promoCode?: string;
+  additionalUserCount?: number;
+}
+
+// Each call resolves with the answer body and passes the HTTP client's error through.
+
+/** The signed-in user's subscription and usage. */
 export async function getSubscriptionStatus(): Promise<{ data: SubscriptionStatus }> {
   return (await apiClient.get<{ data: SubscriptionStatus }>('/billing/subscription')).data;
+}
+
+/** The offered plans, in the back end's order. */
+export async function getPlans(): Promise<{ data: Plan[] }> {
+  return (await apiClient.get<{ data: Plan[] }>('/billing/plans')).data;
+}
+
+/**
+ * Asks for a checkout session; a discount code that the caller leaves out is
+ * absent from the body, and the extra seats default to none.
+ */
+export async function createCheckoutSession({
+  priceId,
+  promoCode,
+  additionalUserCount = 0,
+}: CheckoutRequest): Promise<{ data: CheckoutSession }> {
+  const body: Record<string, unknown> = { priceId, additionalUserCount };
+  if (promoCode !== undefined) body.promoCode = promoCode;
+  return (await apiClient.post<{ data: CheckoutSession }>('/billing/checkout', body)).data;
+}
+
+/** A change of the current subscription: another base plan, or its number of seats. */
+export interface SubscriptionChange {
+  basePriceId: string | null;
+  additionalPriceId: string | null;
+  additionalUserCount: number | null;
+  updateMode: 'UPDATE_BASE_PLAN' | 'UPDATE_USER_SEATS';
+}
+
+/** Changes the current subscription; resolves with the whole answer body. */
+export async function updateSubscription(change: SubscriptionChange): Promise<unknown> {
+  return (await apiClient.post('/billing/update', change)).data;
+}
+
+/** Cancels the current subscription, by default at the end of the period; resolves with the whole answer body. */
+export async function cancelSubscription(cancelAtPeriodEnd: boolean): Promise<unknown> {
+  return (await apiClient.post('/billing/cancel', { cancelAtPeriodEnd })).data;
+}
+
+/** One page of the account's payment records. */
+export async function getPaymentHistory(
+  limit: number,
+  offset: number,
+): Promise<{ data: unknown[] }> {
+  return (
+    await apiClient.get<{ data: unknown[] }>('/billing/payments', { params: { limit, offset } })
+  ).data;
+}
+
+/** Opens a billing-portal session; resolves with the portal's address from `data`. */
+export async function openBillingPortal(): Promise<unknown> {
+  return (await apiClient.post<{ data?: unknown }>('/billing/billingPortalSession')).data?.data;
 }

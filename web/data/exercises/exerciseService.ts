@@ -1,16 +1,16 @@
-import { apiClient } from '../../app/api/apiClient';
+import { apiClient } from '../api/apiClient';
 import type { MemoryPost } from '../records';
 import { path } from '../requestPaths';
 
-// A lesson's calls: each resolves with the answer body and passes the HTTP
+// An exercise's calls: each resolves with the answer body and passes the HTTP
 // client's error through.
 
-/** Deletes a lesson; the body may be empty. */
+/** Deletes an exercise; the body may be empty. */
 export async function deleteExercise(exerciseId: string): Promise<unknown> {
   return (await apiClient.delete<unknown>(path`/exercise/${exerciseId}`)).data;
 }
 
-/** Saves a lesson's new text; an empty body or one with the changed lesson. */
+/** Saves an exercise's new text; an empty body or one with the changed exercise. */
 export async function updateExercise(
   exerciseId: string,
   change: { title?: string; content: string },

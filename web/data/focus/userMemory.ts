@@ -1,4 +1,4 @@
-import { apiClient } from '../../app/api/apiClient';
+import { apiClient } from '../api/apiClient';
 import type { ApiEnvelope } from '../records';
 import type { FocusGoalModel } from '../ranking/spaceRanking';
 import { path } from '../requestPaths';
@@ -46,3 +46,29 @@ export async function removeFocusSpaces(goalId: string, spaceIds: string[]): Pro
     })
   ).data?.data;
 }
+
+/** Turns a sentence into a goal: the back end adds its short name and ranking model. */
+export async function createGoal(goalText: string): Promise<FocusGoal> {
+  return (await apiClient.post<ApiEnvelope<FocusGoal>>('/user-memory/goal', { goalText })).data
+    .data as FocusGoal;
+}
+
+/** Makes the goal the user's only active one; answers it as the back end now holds it. */
+export async function activateGoal(goalId: string): Promise<FocusGoal> {
+  return (await apiClient.patch<ApiEnvelope<FocusGoal>>(path`/user-memory/${goalId}/activate`)).data
+    .data as FocusGoal;
+}
+
+export async function deleteUserMemory(goalId: string): Promise<void> {
+  await apiClient.delete(path`/user-memory/${goalId}`);
+}
+
+/** The six user-memory calls. */
+export const userMemoryApi = {
+  getUserMemories,
+  createGoal,
+  activateGoal,
+  deleteUserMemory,
+  pinFocusSpaces,
+  removeFocusSpaces,
+};

@@ -1,5 +1,5 @@
 import { createAsyncThunk } from '@reduxjs/toolkit';
-import { apiClient } from '../../app/api/apiClient';
+import { apiClient } from '../api/apiClient';
 import type { ApiEnvelope, LearningStatus, MemorySection, SignalUsefulness } from '../records';
 import { path, withShareToken } from '../requestPaths';
 

@@ -1,4 +1,4 @@
-import { apiClient } from '../../app/api/apiClient';
+import { apiClient } from '../api/apiClient';
 import type { ApiEnvelope } from '../records';
 import { path } from '../requestPaths';
 

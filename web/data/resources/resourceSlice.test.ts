@@ -1,6 +1,6 @@
 import { configureStore } from '@reduxjs/toolkit';
 import { describe, expect, it, vi } from 'vitest';
-import { apiClient } from '../../app/api/apiClient';
+import { apiClient } from '../api/apiClient';
 import type { InsightAnalysis, Resource } from '../records';
 import { updateResourceLearningCount } from '../spaces/spacesSlice';
 import { installFakeApi } from '../../test/fakeApi';

@@ -1,5 +1,5 @@
 import { createSlice, isDraft, original, type PayloadAction } from '@reduxjs/toolkit';
-import { failureText } from '../../app/api/failures';
+import { failureText } from '../api/failures';
 import { nextLearningCounts } from '../learningCounts';
 import type {
   CausalAnalysis,
@@ -93,6 +93,8 @@ const resourceSlice = createSlice({
       })
       .addCase(getRecentResources.rejected, (state, action) => {
         state.isLoading = false;
+        // A list given up by its screen (left, or replaced by another) leaves the error as it was.
+        if (action.meta.aborted) return;
         state.error = failureText(action, 'Failed to fetch recent resources');
       })
       .addCase(updateUserMap.fulfilled, (state, action) => {

@@ -1,5 +1,5 @@
 import { createAsyncThunk } from '@reduxjs/toolkit';
-import { apiClient } from '../../app/api/apiClient';
+import { apiClient } from '../api/apiClient';
 import type { AnalysisHierarchy, RecentResource, Resource } from '../records';
 import { path } from '../requestPaths';
 
@@ -50,10 +50,10 @@ const deleteResource = createAsyncThunk<{ resourceId: string }, string>(
 
 const getRecentResources = createAsyncThunk<RecentResource[], RecentResourcesArgs | undefined>(
   'resources/getRecent',
-  async ({ limit = 10, shuffle = false, spaceIds } = {}) => {
+  async ({ limit = 10, shuffle = false, spaceIds } = {}, { signal }) => {
     const params: Record<string, unknown> = { limit, shuffle };
     if (spaceIds) params.spaceIds = spaceIds.join(',');
-    return (await apiClient.get<RecentResource[]>('/resources/recent', { params })).data;
+    return (await apiClient.get<RecentResource[]>('/resources/recent', { params, signal })).data;
   },
 );
 

@@ -1,7 +1,7 @@
 import { createAsyncThunk } from '@reduxjs/toolkit';
 import toast from 'react-hot-toast';
-import { apiClient } from '../../app/api/apiClient';
-import { rejectionText } from '../../app/api/failures';
+import { apiClient } from '../api/apiClient';
+import { rejectionText } from '../api/failures';
 import type {
   AddLinksResult,
   ApiEnvelope,

@@ -1,7 +1,7 @@
 import { configureStore, type UnknownAction } from '@reduxjs/toolkit';
 import toast from 'react-hot-toast';
 import { describe, expect, it, vi } from 'vitest';
-import { apiClient } from '../../app/api/apiClient';
+import { apiClient } from '../api/apiClient';
 import type { Resource, Space } from '../records';
 import { resourceThunks } from '../resources/resourceThunks';
 import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';

@@ -1,5 +1,5 @@
 import { createSelector, createSlice, type PayloadAction } from '@reduxjs/toolkit';
-import { failureText } from '../../app/api/failures';
+import { failureText } from '../api/failures';
 import { nextLearningCounts, type LearningCountChange } from '../learningCounts';
 import type { Pagination, PagedAnswer, ResourceSummary, SharingSetting, Space } from '../records';
 import { resourceThunks } from '../resources/resourceThunks';
@@ -66,9 +66,14 @@ function done(state: SpacesState) {
   state.error = null;
 }
 
-function failed(state: SpacesState, action: Parameters<typeof failureText>[0], fallback: string) {
+function failed(
+  state: SpacesState,
+  action: Parameters<typeof failureText>[0] & { meta?: { aborted?: boolean } },
+  fallback: string,
+) {
   state.isLoading = false;
-  state.error = failureText(action, fallback);
+  // A request given up by its screen leaves the error as it was.
+  if (!action.meta?.aborted) state.error = failureText(action, fallback);
 }
 
 function takeSharingSetting(state: SpacesState, setting: SharingSetting | null | undefined) {

@@ -1,5 +1,5 @@
 import { createAction, createAsyncThunk } from '@reduxjs/toolkit';
-import { apiClient } from '../../app/api/apiClient';
+import { apiClient } from '../api/apiClient';
 import type { ApiEnvelope } from '../records';
 import { path } from '../requestPaths';
 import type { Comment, Reaction, Thread } from './threadRecords';

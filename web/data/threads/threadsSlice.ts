@@ -1,5 +1,5 @@
 import { createSlice, type PayloadAction } from '@reduxjs/toolkit';
-import { failureText } from '../../app/api/failures';
+import { failureText } from '../api/failures';
 import { threadResourceId, type Comment, type Reaction, type Thread } from './threadRecords';
 import { threadsPageLoaded, threadThunks } from './threadThunks';
 

@@ -1,4 +1,4 @@
-import { apiClient } from '../../app/api/apiClient';
+import { apiClient } from '../api/apiClient';
 import { path } from '../requestPaths';
 import type { UserProfile } from './userRecords';
 

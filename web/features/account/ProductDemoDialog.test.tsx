@@ -1,8 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chatWidgetReady, loadChatWidget, openChatWithMessage } from '../../app/support/chatWidget';
+import {
+  chatWidgetReady,
+  loadChatWidget,
+  openChatWithMessage,
+} from '../../shared/support/chatWidget';
 import { bookCall } from './ProductDemoDialog';
 
-vi.mock('../../app/support/chatWidget', () => ({
+vi.mock('../../shared/support/chatWidget', () => ({
   chatWidgetReady: vi.fn(),
   loadChatWidget: vi.fn(),
   openChatWithMessage: vi.fn(),

@@ -1,6 +1,14 @@
 import { useParams } from 'react-router';
+import { BillingSettings } from './BillingSettings';
+import { ComingSoonSection } from './ComingSoonSection';
+import { GeneralSettings } from './GeneralSettings';
+import { MembersPlaceholder } from './MembersPlaceholder';
 
+/** The settings section that the path names. */
 export default function SettingsSection() {
   const { section = 'general' } = useParams();
-  return <div className="settings-section" data-section={section} />;
+  if (section === 'general') return <GeneralSettings />;
+  if (section === 'members') return <MembersPlaceholder />;
+  if (section === 'billing') return <BillingSettings />;
+  return <ComingSoonSection sectionName={section} />;
 }

@@ -2,6 +2,7 @@ import Dialog from '@mui/material/Dialog';
 import DialogContent from '@mui/material/DialogContent';
 import { useEffect, useRef } from 'react';
 import { useLocation } from 'react-router';
+import LinkOrganizerAssistant from './LinkOrganizerAssistant';
 
 interface AddLinksModalProps {
   open: boolean;
@@ -9,9 +10,11 @@ interface AddLinksModalProps {
   onClose: () => void;
 }
 
+const ignoreDiscovered = () => {};
+
 /**
  * The dialog that holds the link-organizer assistant. It closes itself when
- * the route's path changes while it is open.
+ * the route's path changes while it is open; closing ends the conversation.
  */
 export function AddLinksModal({ open, isAddPlaylistMode, onClose }: AddLinksModalProps) {
   const { pathname } = useLocation();
@@ -30,6 +33,7 @@ export function AddLinksModal({ open, isAddPlaylistMode, onClose }: AddLinksModa
       maxWidth={false}
       slotProps={{
         paper: {
+          'aria-label': isAddPlaylistMode ? 'Add Playlist' : 'Add Links',
           sx: {
             background: '#1E1A29',
             borderRadius: '16px',
@@ -42,8 +46,12 @@ export function AddLinksModal({ open, isAddPlaylistMode, onClose }: AddLinksModa
         },
       }}
     >
-      <DialogContent className="add-links-modal" data-playlist-mode={isAddPlaylistMode}>
-        {isAddPlaylistMode ? 'Add Playlist' : 'Add Links'}
+      <DialogContent className="add-links-modal">
+        <LinkOrganizerAssistant
+          isAddPlaylistMode={isAddPlaylistMode}
+          onDiscover={ignoreDiscovered}
+          onClose={onClose}
+        />
       </DialogContent>
     </Dialog>
   );

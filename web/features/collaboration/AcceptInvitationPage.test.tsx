@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeApi } from '../../test/fakeApi';
 import { renderWithProviders } from '../../test/renderWithProviders';
 import { fakeSignInClient, storeSession, testUser } from '../../test/signIn';
-import { takeReturnPath } from '../../app/auth/returnPath';
+import { takeReturnPath } from '../../shared/signIn/returnPath';
 import AcceptInvitationPage, { acceptedPauseMs } from './AcceptInvitationPage';
 import { invitationIdentity } from './invitationIdentity';
 

@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
 import { useLocation, useNavigate, useParams } from 'react-router';
-import { rememberReturnPath } from '../../app/auth/returnPath';
-import { useUser } from '../../app/signIn/hooks';
+import { rememberReturnPath } from '../../shared/signIn/returnPath';
+import { useUser } from '../../shared/signIn/hooks';
 import { acceptSpaceInvitation } from '../../data/spaces/spaceService';
 import { invitationIdentity } from './invitationIdentity';
 

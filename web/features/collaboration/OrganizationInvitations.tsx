@@ -1,7 +1,7 @@
 import { Alert, Box, Button } from '@mui/material';
 import { useEffect, useState } from 'react';
 import toast from 'react-hot-toast';
-import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../app/hooks';
+import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../data/hooks';
 import type { OrgInvitation } from '../../data/organization/invitations';
 import { organizationThunks } from './organizationSlice';
 

@@ -34,7 +34,7 @@ import {
   type ChipProps,
 } from '@mui/material';
 import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
-import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../app/hooks';
+import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../data/hooks';
 import { memberPermissions, rowIsManageable } from './memberPermissions';
 import { OrganizationInvitations } from './OrganizationInvitations';
 import { organizationThunks, type OrgMember, type OrgRole } from './organizationSlice';

@@ -1,28 +1,23 @@
 import { createSlice } from '@reduxjs/toolkit';
+import { failureText } from '../../data/api/failures';
+import type {
+  MetricsSummary,
+  MetricsTrendPoint,
+  TodayMetrics,
+} from '../../data/metrics/metricsService';
+import { getMetrics } from './metrics/getMetrics';
 
-export interface TodayMetrics {
-  date: string;
-  resourcesSaved: number;
-  insightsLearned: number;
-  efficiency: number;
-}
-
-export interface MetricsSummary {
-  totalResourcesSaved: number;
-  totalInsightsLearned: number;
-  averageEfficiency: number;
-  bestEfficiency: number;
-}
+export type { MetricsSummary, MetricsTrendPoint, TodayMetrics };
 
 export interface UserMetricsState {
   today: TodayMetrics;
   summary: MetricsSummary;
-  trend: unknown[];
+  trend: MetricsTrendPoint[];
   isLoading: boolean;
   error: string | null;
 }
 
-const initialState: UserMetricsState = {
+export const initialUserMetricsState: UserMetricsState = {
   today: { date: '', resourcesSaved: 0, insightsLearned: 0, efficiency: 0 },
   summary: {
     totalResourcesSaved: 0,
@@ -35,6 +30,35 @@ const initialState: UserMetricsState = {
   error: null,
 };
 
-const userMetricsSlice = createSlice({ name: 'userMetrics', initialState, reducers: {} });
+const userMetricsSlice = createSlice({
+  name: 'userMetrics',
+  initialState: initialUserMetricsState,
+  reducers: {},
+  extraReducers: (builder) => {
+    builder
+      .addCase(getMetrics.pending, (state) => {
+        state.isLoading = true;
+        state.error = null;
+      })
+      .addCase(getMetrics.fulfilled, (state, action) => {
+        state.isLoading = false;
+        state.today = action.payload?.today ?? state.today;
+        state.summary = action.payload?.summary ?? state.summary;
+        state.trend = action.payload?.trend ?? state.trend;
+      })
+      .addCase(getMetrics.rejected, (state, action) => {
+        state.isLoading = false;
+        // A request given up by its screen leaves the figures and the error as they were.
+        if (action.meta.aborted) return;
+        state.error = failureText(action, 'Failed to fetch metrics');
+      });
+  },
+});
 
 export const userMetricsReducer = userMetricsSlice.reducer;
+
+type WithUserMetrics = { userMetrics: UserMetricsState };
+
+export const selectTodayMetrics = (state: WithUserMetrics) => state.userMetrics.today;
+export const selectMetricsSummary = (state: WithUserMetrics) => state.userMetrics.summary;
+export const selectMetricsTrend = (state: WithUserMetrics) => state.userMetrics.trend;

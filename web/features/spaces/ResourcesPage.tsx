@@ -4,7 +4,7 @@ import Pagination from '@mui/material/Pagination';
 import Typography from '@mui/material/Typography';
 import { DataGrid } from '@mui/x-data-grid';
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
-import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../app/hooks';
+import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../data/hooks';
 import { spaceThunks } from '../../data/spaces/spaceThunks';
 import { selectResourceSummaries } from '../../data/spaces/spacesSlice';
 import { resourceColumns } from './list/resourceColumns';

@@ -1,11 +1,9 @@
-import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import toast from 'react-hot-toast';
-import { useLocation, useNavigate, useParams } from 'react-router';
-import { useAppDispatch, useAppSelector } from '../../app/hooks';
-import { ResourceWorkspace } from '../../app/slots';
+import { Outlet, useLocation, useNavigate, useParams } from 'react-router';
+import { useAppDispatch, useAppSelector } from '../../data/hooks';
 import type { ViewType } from '../../data/analysis/views';
 import { clearMemory } from '../../data/memory/memorySlice';
-import type { Resource } from '../../data/records';
 import { clearAllAnalyses, setCurrentResource } from '../../data/resources/resourceSlice';
 import { resourceThunks } from '../../data/resources/resourceThunks';
 import { spaceThunks } from '../../data/spaces/spaceThunks';
@@ -20,10 +18,23 @@ import {
   type HeldToken,
 } from './space/spacePaths';
 import { useLearningPath } from './space/useLearningPath';
+import type { RouteResourceStatus, SpaceOutletContext, SpaceWorkspace } from './spaceOutlet';
 import './space/spacePage.css';
 
-/** The screen of one space: its gallery, or the workspace of one of its resources. */
-export default function SpacePage({ isPublic }: { isPublic: boolean }) {
+/**
+ * The screen of one space: its header over the screen its route's child
+ * shows, the gallery or the workspace of the resource the address names.
+ * Opening a resource is going to its address; the page resets the analysis
+ * state for it once the address names it.
+ */
+export default function SpacePage({
+  isPublic,
+  workspace,
+}: {
+  isPublic: boolean;
+  /** The workspace shown at a resource's address. */
+  workspace: SpaceWorkspace;
+}) {
   const { spaceId = '', resourceId } = useParams();
   const { search } = useLocation();
   const navigate = useNavigate();
@@ -35,8 +46,9 @@ export default function SpacePage({ isPublic }: { isPublic: boolean }) {
 
   const isOwner = !!currentSpace && !!currentUser?.id && currentUser.id === currentSpace.user?.id;
 
-  const [viewType, setViewType] = useState<ViewType>('resource');
-  const [selectedLink, setSelectedLink] = useState('');
+  // The workspace's view while a resource is open; "resource" once the
+  // gallery has been asked for.
+  const [viewType, setViewType] = useState<ViewType>('mindmap');
   const [resourceViewMode, setResourceViewMode] = useState<'card' | 'list'>('card');
   const [selectMode, setSelectMode] = useState(false);
   const [resourceSortOption, setResourceSortOption] = useState<SortOption>('date-desc');
@@ -60,7 +72,11 @@ export default function SpacePage({ isPublic }: { isPublic: boolean }) {
   const accessToken = nextToken.token;
 
   const loadingSpaceIdRef = useRef('');
+  // The resource the analysis state was last reset for: the workspace waits
+  // for it. The address alone says which resource is open.
   const openedResourceIdRef = useRef('');
+  const [openedResourceId, setOpenedResourceId] = useState('');
+  if (!resourceId && openedResourceId) setOpenedResourceId('');
   const mountedRef = useRef(true);
   useEffect(() => {
     mountedRef.current = true;
@@ -87,39 +103,44 @@ export default function SpacePage({ isPublic }: { isPublic: boolean }) {
       });
   }, [dispatch, spaceId, search]);
 
-  // The resource and the view that the route names. The store reset and the
-  // view change run together after the effect, in one batch.
+  // The resource the address names: once it is in the loaded space, the
+  // analysis state is reset for it and it opens in the map view, every way of
+  // opening it alike (a card, the directory, a typed or shared address). The
+  // gallery's address clears it. Before paint, so that the workspace mounts
+  // on the reset state.
   const sharingSetting = currentSpace?.sharingSetting;
-  useEffect(() => {
+  const routeResource = resourceId
+    ? currentSpace?.resources?.find((resource) => resource.id === resourceId)
+    : undefined;
+  useLayoutEffect(() => {
     if (!currentSpace) return;
-    const resources = currentSpace.resources ?? [];
-    const apply = (resource: Resource | null, view: ViewType | null, link: string | null) =>
-      queueMicrotask(() => {
-        if (!mountedRef.current) return;
-        if (link !== null) setSelectedLink(link);
-        if (view) {
-          dispatch(clearAllAnalyses());
-          dispatch(clearMemory());
-          dispatch(setCurrentResource(resource));
-          setViewType(view);
-        }
-      });
     if (resourceId) {
-      const found = resources.find((resource) => resource.id === resourceId);
-      if (!found) return;
-      const opened = openedResourceIdRef.current !== resourceId;
+      if (!routeResource || openedResourceIdRef.current === resourceId) return;
       openedResourceIdRef.current = resourceId;
-      apply(found, opened ? 'mindmap' : null, found.link ?? '');
+      dispatch(clearAllAnalyses());
+      dispatch(clearMemory());
+      dispatch(setCurrentResource(routeResource));
+      setOpenedResourceId(resourceId);
+      setViewType('mindmap');
       return;
     }
     openedResourceIdRef.current = '';
-    const firstLink = resources.length > 0 && !selectedLink ? (resources[0]!.link ?? '') : null;
-    apply(null, 'resource', firstLink);
-  }, [dispatch, currentSpace, sharingSetting, selectedLink, resourceId]);
+    dispatch(clearAllAnalyses());
+    dispatch(clearMemory());
+    dispatch(setCurrentResource(null));
+  }, [dispatch, currentSpace, sharingSetting, resourceId, routeResource]);
+
+  const resourceStatus: RouteResourceStatus =
+    !routeResource || viewType === 'resource'
+      ? 'absent'
+      : openedResourceId === resourceId
+        ? 'open'
+        : 'opening';
+  const shownView: ViewType = resourceStatus === 'absent' ? 'resource' : viewType;
 
   useLearningPath({
     spaceId,
-    viewType,
+    viewType: shownView,
     isPublic,
     hasLearningPath: !!currentSpace?.learningPath,
   });
@@ -141,6 +162,8 @@ export default function SpacePage({ isPublic }: { isPublic: boolean }) {
     [navigate, spaceId, isPublic, accessToken],
   );
 
+  // The gallery is the space's own address; asked for, it is shown at once,
+  // while the address follows.
   const onViewTypeChange = (view: ViewType, options?: { graphTab?: string }) => {
     setViewType(view);
     if (options?.graphTab !== undefined) setMindmapGraphTab(options.graphTab);
@@ -184,6 +207,43 @@ export default function SpacePage({ isPublic }: { isPublic: boolean }) {
   const onDeleteResource = canDelete ? deleteResource : undefined;
   const onSpaceSettings = !isPublic && isOwner ? () => setIsEditingSpace(true) : undefined;
 
+  const outlet: SpaceOutletContext = {
+    gallery: (
+      <ResourceGallery
+        setViewType={setViewType}
+        onResourceSelect={goToResource}
+        isPublic={isPublic}
+        viewMode={resourceViewMode}
+        onViewModeChange={setResourceViewMode}
+        selectMode={selectMode}
+        onSelectModeChange={setSelectMode}
+        sortOption={resourceSortOption}
+        onSortOptionChange={setResourceSortOption}
+        openSidebar={openResourceSideBar}
+        setOpenSideBar={setOpenResourceSideBar}
+        onSpaceSettings={onSpaceSettings}
+      />
+    ),
+    resourceStatus,
+    Workspace: workspace,
+    workspace: {
+      userSpace: currentSpace,
+      viewType,
+      setViewType,
+      isPublic,
+      accessToken,
+      leftPanelWidth,
+      onLeftPanelWidthChange: setLeftPanelWidth,
+      rightPanelOpen,
+      onOpenRightPanel: () => setRightPanelOpen(true),
+      onCloseRightPanel: () => setRightPanelOpen(false),
+      onDeleteResource,
+      mindmapGraphTab,
+      onMindmapGraphTabChange: setMindmapGraphTab,
+      onSpaceSettings,
+    },
+  };
+
   return (
     <div
       className="space-layout-container"
@@ -194,7 +254,7 @@ export default function SpacePage({ isPublic }: { isPublic: boolean }) {
     >
       <div className="space-layout">
         <SpaceHeader
-          currentView={viewType}
+          currentView={shownView}
           onViewTypeChange={onViewTypeChange}
           onEdit={() => setIsEditingSpace(true)}
           spaceId={spaceId}
@@ -234,50 +294,8 @@ export default function SpacePage({ isPublic }: { isPublic: boolean }) {
           <div className="loading-container">
             <div className="loading-spinner" role="progressbar" aria-label="Loading space" />
           </div>
-        ) : viewType === 'resource' ? (
-          <ResourceGallery
-            setViewType={setViewType}
-            setSelectedLink={setSelectedLink}
-            onResourceSelect={goToResource}
-            isPublic={isPublic}
-            viewMode={resourceViewMode}
-            onViewModeChange={setResourceViewMode}
-            selectMode={selectMode}
-            onSelectModeChange={setSelectMode}
-            sortOption={resourceSortOption}
-            onSortOptionChange={setResourceSortOption}
-            openSidebar={openResourceSideBar}
-            setOpenSideBar={setOpenResourceSideBar}
-            onSpaceSettings={onSpaceSettings}
-          />
         ) : (
-          <Suspense
-            fallback={
-              <div className="loading-container">
-                <div className="loading-spinner" role="progressbar" aria-label="Loading resource" />
-              </div>
-            }
-          >
-            <ResourceWorkspace
-              key={selectedLink}
-              userSpace={currentSpace}
-              selectedLink={selectedLink}
-              viewType={viewType}
-              setViewType={setViewType}
-              isPublic={isPublic}
-              accessToken={accessToken}
-              leftPanelWidth={leftPanelWidth}
-              onLeftPanelWidthChange={setLeftPanelWidth}
-              rightPanelOpen={rightPanelOpen}
-              onOpenRightPanel={() => setRightPanelOpen(true)}
-              onCloseRightPanel={() => setRightPanelOpen(false)}
-              onDeleteResource={onDeleteResource}
-              setSelectedLink={setSelectedLink}
-              mindmapGraphTab={mindmapGraphTab}
-              onMindmapGraphTabChange={setMindmapGraphTab}
-              onSpaceSettings={onSpaceSettings}
-            />
-          </Suspense>
+          <Outlet context={outlet} />
         )}
       </div>
     </div>

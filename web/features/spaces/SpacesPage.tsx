@@ -27,7 +27,7 @@ import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react
 import toast from 'react-hot-toast';
 import { useSearchParams } from 'react-router';
 import { useStore } from 'react-redux';
-import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../app/hooks';
+import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../data/hooks';
 import type { RootState } from '../../app/store';
 import {
   pinFocusSpaces,

@@ -11,7 +11,7 @@ import {
   withStreamAddresses,
 } from '../../test/fakeEventSource';
 import { renderWithProviders } from '../../test/renderWithProviders';
-import { useAppSelector } from '../../app/hooks';
+import { useAppSelector } from '../../data/hooks';
 import { createAppStore } from '../../app/store';
 import { setCurrentAnalysis } from '../../data/resources/resourceSlice';
 import { setCurrentSpace } from '../../data/spaces/spacesSlice';
@@ -80,7 +80,7 @@ function Host({
   const current = useAppSelector((state) => state.spaces.currentSpace);
   return (
     <ResourceWorkspace
-      selectedLink={resource.link}
+      resourceId={resource.id}
       userSpace={current}
       viewType={view}
       setViewType={() => {}}

@@ -1,13 +1,5 @@
-import { Suspense, useCallback, useState, type ReactNode } from 'react';
-import { useAppSelector } from '../../app/hooks';
-import {
-  CommentsTabButton,
-  ExercisesView,
-  HighlightsView,
-  HubRightPanel,
-  MindMapView,
-  QuestionsView,
-} from '../../app/workspaceSlots';
+import { lazy, Suspense, useCallback, useState, type ReactNode } from 'react';
+import { useAppSelector } from '../../data/hooks';
 import type { HighlightMarker, ViewType } from '../../data/analysis/views';
 import type { SourceLocation } from '../../data/links/linkKinds';
 import type { Resource, Space } from '../../data/records';
@@ -18,13 +10,20 @@ import { useAnalysisRun } from './useAnalysisRun';
 import { useLearningMemory } from './useLearningMemory';
 import './workspace.css';
 
+// Each view and the notes panel load the first time they are shown.
+const MindMapView = lazy(() => import('./views/mindmap/MindMapView'));
+const HighlightsView = lazy(() => import('./views/highlights/HighlightsView'));
+const QuestionsView = lazy(() => import('./views/questions/QuestionsView'));
+const ExercisesView = lazy(() => import('./views/exercises/ExercisesView'));
+const HubRightPanel = lazy(() => import('./notes/HubRightPanel'));
+const CommentsTabButton = lazy(() => import('./notes/CommentsTabButton'));
+
 export interface ResourceWorkspaceProps {
-  selectedLink: string;
+  /** The open resource: the one the address names, in `userSpace`. */
+  resourceId: string;
   userSpace: Space | null;
   viewType: ViewType;
   setViewType: (view: ViewType) => void;
-  /** The page's setter of the shown link, for a gallery of the space. */
-  setSelectedLink?: (link: string) => void;
   /** Which graph the mind map shows; "signal" unless the page says otherwise. */
   mindmapGraphTab?: string;
   onMindmapGraphTabChange?: (tab: string) => void;
@@ -84,7 +83,7 @@ function LoadingVisualization() {
 
 /** The working surface of one open resource: preview, analysis views and the notes panel. */
 export default function ResourceWorkspace({
-  selectedLink,
+  resourceId: routeResourceId,
   userSpace,
   viewType,
   setViewType,
@@ -111,6 +110,10 @@ export default function ResourceWorkspace({
   const [markers, setMarkers] = useState<HighlightMarker[]>([]);
   // The playback position belongs to the resource it was reported for.
   const [playback, setPlayback] = useState<{ resourceId: string | undefined; seconds: number }>();
+
+  // The link of the pane; a workspace is shown for one resource only.
+  const selectedLink =
+    userSpace?.resources?.find((resource) => resource.id === routeResourceId)?.link ?? '';
 
   const effectiveLeftWidth = leftPanelWidth ?? ownLeftWidth;
   const setLeftWidth = onLeftPanelWidthChange ?? setOwnLeftWidth;

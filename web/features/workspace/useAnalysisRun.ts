@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import toast from 'react-hot-toast';
-import { useAppDispatch } from '../../app/hooks';
+import { useAppDispatch } from '../../data/hooks';
 import { analysisProgressClient } from '../../data/analysis/analysisProgressClient';
 import type { ViewType } from '../../data/analysis/views';
 import type {

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { useAppDispatch, useAppSelector } from '../../app/hooks';
+import { useAppDispatch, useAppSelector } from '../../data/hooks';
 import { rateBranch, setBranchStatus } from '../../data/memory/branchLearning';
 import { memoryThunks } from '../../data/memory/memoryThunks';
 import { updateLearningStatus } from '../../data/memory/memorySlice';

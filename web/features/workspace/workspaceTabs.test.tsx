@@ -36,7 +36,7 @@ describe("the workspace's view tabs", () => {
     const onMindmapGraphTabChange = vi.fn();
     renderWithProviders(
       <ResourceWorkspace
-        selectedLink={resource.link!}
+        resourceId={resource.id}
         userSpace={space}
         viewType="questions"
         setViewType={setViewType}

@@ -3,7 +3,7 @@ import toast from 'react-hot-toast';
 import { useNavigate } from 'react-router';
 import { setSearchQuery, selectSearchableSpaces } from '../../../data/spaces/spacesSlice';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
-import { useAppDispatch, useAppSelector } from '../../hooks';
+import { useAppDispatch, useAppSelector } from '../../../data/hooks';
 import {
   localMatches,
   searchBoxOptions,

@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
 import { selectSearchableSpaces } from '../../../data/spaces/spacesSlice';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
-import { useAppDispatch, useAppSelector } from '../../hooks';
+import { useAppDispatch, useAppSelector } from '../../../data/hooks';
 
 /** The spaces the header searches locally, fetched while the store holds none. */
 export function useSearchableSpaces(userId: string | undefined) {

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from 'react-redux';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
-import { useAppDispatch } from '../../hooks';
+import { useAppDispatch } from '../../../data/hooks';
 import type { AppStore } from '../../store';
 import { serverHitsToOptions, type SpaceSearchOption } from './searchOptions';
 import { spaceIcon } from './spaceIcon';

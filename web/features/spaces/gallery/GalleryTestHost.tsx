@@ -6,7 +6,7 @@
  */
 import { useEffect, useState } from 'react';
 import { useParams, useSearchParams } from 'react-router';
-import { useAppDispatch, useAppSelector } from '../../../app/hooks';
+import { useAppDispatch, useAppSelector } from '../../../data/hooks';
 import type { ViewType } from '../../../data/analysis/views';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
 import type { SortOption } from './galleryDerivations';

@@ -3,7 +3,7 @@ import CircularProgress from '@mui/material/CircularProgress';
 import Menu from '@mui/material/Menu';
 import MenuItem from '@mui/material/MenuItem';
 import { memo, useDeferredValue, useState, type ReactNode } from 'react';
-import { useAppSelector } from '../../../app/hooks';
+import { useAppSelector } from '../../../data/hooks';
 import type { ViewType } from '../../../data/analysis/views';
 import { getResourceTypeFromUrl, parseYouTubeUrl } from '../../../data/links/linkKinds';
 import { getResourceTypeIcon } from '../../../data/links/resourceTypeIcon';
@@ -31,7 +31,7 @@ export interface ResourceCardProps {
   previewMetadata: PreviewMetadata;
   onDelete: (resourceId: string) => Promise<unknown>;
   setViewType: (view: ViewType) => void;
-  setSelectedLink: (link: string) => void;
+  setSelectedLink?: (link: string) => void;
   onResourceSelect?: (resourceId: string) => void;
   isPublic?: boolean;
   selectMode?: boolean;

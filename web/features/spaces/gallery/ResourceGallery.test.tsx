@@ -2,7 +2,7 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import toast from 'react-hot-toast';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { userThunks } from '../../../app/user/userSlice';
+import { userThunks } from '../../../data/users/userSlice';
 import type { Resource, Space } from '../../../data/records';
 import { setCurrentSpace } from '../../../data/spaces/spacesSlice';
 import { installFakeApi } from '../../../test/fakeApi';

@@ -24,7 +24,7 @@ export interface ResourceGalleryProps {
   isPublic?: boolean;
   onResourceSelect: (resourceId: string) => void;
   setViewType: (view: ViewType) => void;
-  setSelectedLink: (link: string) => void;
+  setSelectedLink?: (link: string) => void;
   onViewModeChange?: (mode: 'card' | 'list') => void;
   onSortOptionChange?: (option: SortOption) => void;
 }

@@ -11,7 +11,7 @@ import { durationLabel, formatTileDate, isAbsoluteUrl, tileDateValue } from './t
 interface SharedTileProps {
   onDelete: (resourceId: string) => Promise<unknown>;
   setViewType: (view: ViewType) => void;
-  setSelectedLink: (link: string) => void;
+  setSelectedLink?: (link: string) => void;
   onResourceSelect?: (resourceId: string) => void;
   isPublic?: boolean;
   selectMode?: boolean;

@@ -93,7 +93,7 @@ export {
   LinkedInPostFrame,
   XPostFrame,
   xPostDocument,
-} from '../../../app/components/OutsideFrames';
+} from '../../../shared/components/OutsideFrames';
 
 /**
  * Watches a YouTube embed's container and calls `onUnavailable` once the

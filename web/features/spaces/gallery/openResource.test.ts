@@ -18,26 +18,16 @@ function recorder() {
       onResourceSelect: (id: string) => calls.push(`select ${id}`),
       setSelectedLink: (link: string) => calls.push(`link ${link}`),
       setViewType: (view: string) => calls.push(`view ${view}`),
-      dispatch: (action: { type: string; payload?: unknown }) => {
-        const payload = action.payload as Resource | undefined;
-        calls.push(payload ? `${action.type} ${payload.id}` : action.type);
-      },
     }),
   };
 }
 
 describe('openResource', () => {
-  it('tells the page, resets the store in order, then switches to the mind map', () => {
+  // The analysis state is reset by the page when the address names the resource.
+  it('tells the page the resource and its link, then switches to the mind map', () => {
     const { calls, context } = recorder();
     openResource(resource, context(false));
-    expect(calls).toEqual([
-      'select r1',
-      'link https://example.test/1',
-      'resource/clearAllAnalyses',
-      'memory/clearMemory',
-      'resource/setCurrentResource r1',
-      'view mindmap',
-    ]);
+    expect(calls).toEqual(['select r1', 'link https://example.test/1', 'view mindmap']);
   });
 
   it('does nothing in select mode', () => {

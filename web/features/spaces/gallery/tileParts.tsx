@@ -21,7 +21,7 @@ import MenuItem from '@mui/material/MenuItem';
 import Typography from '@mui/material/Typography';
 import { useMemo, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
 import toast from 'react-hot-toast';
-import { useAppDispatch, useAppSelector } from '../../../app/hooks';
+import { useAppDispatch, useAppSelector } from '../../../data/hooks';
 import type { Resource } from '../../../data/records';
 import { resourceThunks } from '../../../data/resources/resourceThunks';
 import type { ViewType } from '../../../data/analysis/views';
@@ -323,7 +323,7 @@ export function LearningProgressBox({ progress }: { progress: LearningProgress }
 export interface TileOptions {
   onDelete: (resourceId: string) => Promise<unknown>;
   setViewType: (view: ViewType) => void;
-  setSelectedLink: (link: string) => void;
+  setSelectedLink?: (link: string) => void;
   onResourceSelect?: (resourceId: string) => void;
   selectMode: boolean;
   /** The class of the menu button, when the tile names it. */
@@ -335,7 +335,6 @@ export interface TileOptions {
  * opening the resource, and the menu with its delete confirmation.
  */
 export function useResourceTile(resource: Resource, options: TileOptions) {
-  const dispatch = useAppDispatch();
   const editing = useTitleEditing(resource);
   const [isDeleteDialogOpen, setDeleteDialogOpen] = useState(false);
   const learningProgress = useMemo(
@@ -349,7 +348,6 @@ export function useResourceTile(resource: Resource, options: TileOptions) {
       onResourceSelect,
       setSelectedLink,
       setViewType,
-      dispatch,
     });
   const menu = (
     <TileMenu

@@ -1,7 +1,7 @@
 import { useCallback, useState } from 'react';
 import toast from 'react-hot-toast';
 import { useNavigate } from 'react-router';
-import { useAppDispatch } from '../../../app/hooks';
+import { useAppDispatch } from '../../../data/hooks';
 import type { Playlist } from '../../../data/records';
 import { resourceThunks } from '../../../data/resources/resourceThunks';
 import * as spaceService from '../../../data/spaces/spaceService';

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { selectCurrentUser, useAppSelector } from '../../../app/hooks';
+import { selectCurrentUser, useAppSelector } from '../../../data/hooks';
 import type { Playlist, Resource } from '../../../data/records';
 import * as spaceService from '../../../data/spaces/spaceService';
 import { selectCurrentSpace } from '../../../data/spaces/spacesSlice';

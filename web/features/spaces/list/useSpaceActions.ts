@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef } from 'react';
 import toast from 'react-hot-toast';
 import { useNavigate } from 'react-router';
-import { useAppDispatch } from '../../../app/hooks';
+import { useAppDispatch } from '../../../data/hooks';
 import type { Space } from '../../../data/records';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
 import { setCurrentSpace } from '../../../data/spaces/spacesSlice';

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { useAppDispatch } from '../../../app/hooks';
+import { useAppDispatch } from '../../../data/hooks';
 import { getUserMemories, type FocusGoal } from '../../../data/focus/userMemory';
 import type { ApiEnvelope, Space } from '../../../data/records';
 import { listSharedSpaces, listUserSpaces } from '../../../data/spaces/spaceService';

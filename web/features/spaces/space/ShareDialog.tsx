@@ -154,7 +154,14 @@ export function ShareDialog(props: ShareDialogProps) {
               can view this space
             </Typography>
           </Box>
-          <Button variant="outlined" disabled={isUpdatingSharing} onClick={onCopyLink}>
+          {/* Held rather than disabled while the sharing updates: a disabled button drops the
+              focus out of the dialog, and Escape would no longer close it. */}
+          <Button
+            variant="outlined"
+            aria-disabled={isUpdatingSharing}
+            onClick={isUpdatingSharing ? undefined : onCopyLink}
+            sx={isUpdatingSharing ? { opacity: 0.6, cursor: 'default' } : undefined}
+          >
             {linkLabel}
           </Button>
         </Box>

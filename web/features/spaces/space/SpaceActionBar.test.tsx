@@ -1,7 +1,7 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../../../app/store';
-import { userThunks } from '../../../app/user/userSlice';
+import { userThunks } from '../../../data/users/userSlice';
 import type { Space } from '../../../data/records';
 import { setCurrentSpace } from '../../../data/spaces/spacesSlice';
 import { installFakeApi, type FakeAnswer } from '../../../test/fakeApi';
@@ -122,8 +122,18 @@ describe('copying the public link from the Share dialog', () => {
     const clipboard = fakeClipboard({ withItems: true });
     const gate = gatedAnswers(spaceAnswers);
     await openShareDialog();
-    fireEvent.click(screen.getByRole('button', { name: 'Enable & Copy link' }));
+    const enable = screen.getByRole('button', { name: 'Enable & Copy link' });
+    enable.focus();
+    fireEvent.click(enable);
     // Nothing has been answered yet, and the write is already under way.
+    expect(clipboard.started).toEqual(['write']);
+    // While it loads the button holds the focus, so Escape still closes the dialog, and a
+    // second click starts nothing.
+    const loading = screen.getByRole('button', { name: 'Loading...' });
+    expect(loading).toHaveAttribute('aria-disabled', 'true');
+    expect(loading).not.toBeDisabled();
+    expect(document.activeElement).toBe(loading);
+    fireEvent.click(loading);
     expect(clipboard.started).toEqual(['write']);
     await gate.open();
     await screen.findAllByRole('button', { name: 'Copied' });

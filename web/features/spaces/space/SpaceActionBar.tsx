@@ -18,8 +18,8 @@ import {
 import { useEffect, useRef, useState } from 'react';
 import toast from 'react-hot-toast';
 import { useNavigate } from 'react-router';
-import { useAppDispatch, useAppSelector } from '../../../app/hooks';
-import { useUser } from '../../../app/signIn/hooks';
+import { useAppDispatch, useAppSelector } from '../../../data/hooks';
+import { useUser } from '../../../shared/signIn/hooks';
 import type { ViewType } from '../../../data/analysis/views';
 import type { SharedUser } from '../../../data/records';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';

@@ -25,7 +25,7 @@ import {
 } from '@mui/material';
 import { useState, type MouseEvent } from 'react';
 import toast from 'react-hot-toast';
-import { openExternalUrl } from '../../../app/host/openExternalUrl';
+import { openExternalUrl } from '../../../shared/host/openExternalUrl';
 import type { ViewType } from '../../../data/analysis/views';
 import { SpaceActionBar } from './SpaceActionBar';
 

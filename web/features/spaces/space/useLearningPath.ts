@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import toast from 'react-hot-toast';
-import { useAppDispatch } from '../../../app/hooks';
+import { useAppDispatch } from '../../../data/hooks';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
 
 interface LearningPathOptions {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { hostBridgeProperty } from '../../../app/host/isDesktopHost';
+import { hostBridgeProperty } from '../../../shared/host/isDesktopHost';
 import {
   captureFailureMessage,
   captureSnapshot,

@@ -1,4 +1,4 @@
-import { isDesktopHost } from '../../../app/host/isDesktopHost';
+import { isDesktopHost } from '../../../shared/host/isDesktopHost';
 import { wait } from './imageRoutines';
 import type { PdfPlace } from './pdfPage';
 import {

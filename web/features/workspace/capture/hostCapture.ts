@@ -1,4 +1,4 @@
-import { hostFileToUrl, invokeHostCommand } from '../../../app/host/hostCommands';
+import { hostFileToUrl, invokeHostCommand } from '../../../shared/host/hostCommands';
 
 /** A window that the host's capture service can photograph. */
 export interface ScreenshotableWindow {

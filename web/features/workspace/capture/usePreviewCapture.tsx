@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import toast from 'react-hot-toast';
-import { useAppDispatch } from '../../../app/hooks';
+import { useAppDispatch } from '../../../data/hooks';
 import {
   addPendingSnapshot,
   makePendingSnapshot,

@@ -1,5 +1,5 @@
 import type { ReactNode, SyntheticEvent } from 'react';
-import { LinkedInPostFrame, XPostFrame } from '../../../app/components/OutsideFrames';
+import { LinkedInPostFrame, XPostFrame } from '../../../shared/components/OutsideFrames';
 import { frameableUrl, frameReferrerPolicy, frameSandbox } from './linkSafety';
 
 /** The link under a framed document, as text. */

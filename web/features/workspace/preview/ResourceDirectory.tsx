@@ -10,7 +10,7 @@ import ListItemButton from '@mui/material/ListItemButton';
 import type { MouseEvent, ReactNode } from 'react';
 import toast from 'react-hot-toast';
 import { Link, useLocation, useNavigate, useParams } from 'react-router';
-import { openExternalUrl } from '../../../app/host/openExternalUrl';
+import { openExternalUrl } from '../../../shared/host/openExternalUrl';
 import type { Resource } from '../../../data/records';
 import { isHttpUrl } from './linkSafety';
 import { directoryStatusLabels, getDirectoryStatus, type DirectoryStatus } from './previewRules';

@@ -23,7 +23,7 @@ import {
   type SyntheticEvent,
 } from 'react';
 import toast from 'react-hot-toast';
-import { useAppDispatch, useAppSelector } from '../../../app/hooks';
+import { useAppDispatch, useAppSelector } from '../../../data/hooks';
 import { usePreviewCapture } from '../capture/usePreviewCapture';
 import type { HighlightMarker } from '../../../data/analysis/views';
 import { fileThunks } from '../../../data/files/fileThunks';

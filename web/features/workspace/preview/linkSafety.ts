@@ -6,7 +6,7 @@
  * itself, free of any sandbox).
  */
 
-import { outsideFrameSandbox } from '../../../app/components/OutsideFrames';
+import { outsideFrameSandbox } from '../../../shared/components/OutsideFrames';
 import { httpUrlOrNull } from '../../../data/links/linkKinds';
 
 /** The port the desktop host serves the app on. */

@@ -8,8 +8,8 @@ import DialogTitle from '@mui/material/DialogTitle';
 import IconButton from '@mui/material/IconButton';
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { createPortal } from 'react-dom';
-import { ConfirmationDialog } from '../../../app/components/ConfirmationDialog';
-import { useAppDispatch, useAppSelector } from '../../../app/hooks';
+import { ConfirmationDialog } from '../../../shared/components/ConfirmationDialog';
+import { useAppDispatch, useAppSelector } from '../../../data/hooks';
 import { fileThunks } from '../../../data/files/fileThunks';
 import {
   clearPreviewUrl,

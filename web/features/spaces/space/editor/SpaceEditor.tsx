@@ -5,8 +5,8 @@ import { Tooltip } from '@mui/material';
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from 'react';
 import toast from 'react-hot-toast';
 import { useNavigate } from 'react-router';
-import { ConfirmationDialog } from '../../../../app/components/ConfirmationDialog';
-import { useAppDispatch, useAppSelector } from '../../../../app/hooks';
+import { ConfirmationDialog } from '../../../../shared/components/ConfirmationDialog';
+import { useAppDispatch, useAppSelector } from '../../../../data/hooks';
 import type { Space } from '../../../../data/records';
 import { spaceThunks } from '../../../../data/spaces/spaceThunks';
 import {

@@ -5,8 +5,8 @@ import { IconButton, Menu, MenuItem, Tooltip } from '@mui/material';
 import { saveAs } from 'file-saver';
 import { useState, type MouseEvent, type ReactNode } from 'react';
 import toast from 'react-hot-toast';
-import { useAppSelector } from '../../../../app/hooks';
-import { siteUrl } from '../../../../app/settings';
+import { useAppSelector } from '../../../../data/hooks';
+import { siteUrl } from '../../../../data/settings';
 import { actionButtonStyle } from '../actionBarStyles';
 import {
   buildHighlightsText,

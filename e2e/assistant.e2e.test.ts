@@ -1,0 +1,338 @@
+import { beforeEach, expect, it } from 'vitest';
+import { accessibilityViolations } from './harness/axe';
+import { describeWithSession } from './harness/describeWithSession';
+import { engine, type Driver } from './harness/driver';
+import { pageOrigin } from './harness/paths';
+import type { ChromiumSession, Session } from './harness/session';
+import { fillSignInForm } from './harness/signInForm';
+
+const password = 'long enough secret';
+
+/** The outside hosts the pasted links and their cards' embeds live on; none is ever reached. */
+const outsideHosts = ['example.test', 'youtube.com', 'ytimg.com'];
+const isOutsideHost = (url: URL) =>
+  outsideHosts.some((host) => url.hostname === host || url.hostname.endsWith(`.${host}`));
+
+/**
+ * Links the assistant accepts. In Chromium, links of a made-up site whose
+ * reachability probes this spec answers; the WebKit runs cannot answer a
+ * request, so there the links are YouTube videos, which the assistant
+ * trusts without a probe.
+ */
+const pastedLinks =
+  engine === 'chromium'
+    ? ['https://articles.example.test/focus', 'https://articles.example.test/rituals']
+    : ['https://www.youtube.com/watch?v=aaaaaaaaaa1', 'https://www.youtube.com/watch?v=aaaaaaaaaa2'];
+
+async function signIn(page: Driver, email: string) {
+  await page.goto(`${pageOrigin}/login`);
+  await fillSignInForm(page, email, 'Reader', password);
+  await page.getByText('Login successful!').waitFor();
+  await page.waitForNetworkIdle();
+}
+
+/** Until no finite animation or transition (a menu growing, a dialog fading in) is running. */
+async function animationsEnded(page: Driver) {
+  await page.waitForFunction(
+    () =>
+      document
+        .getAnimations()
+        .every((animation) => animation.playState !== 'running' || animation.effect?.getTiming().iterations === Infinity),
+    undefined,
+  );
+}
+
+async function chooseFromAddLinks(page: Driver, entry: 'Add Links' | 'Add Playlist' | 'Create Space') {
+  await page.getByRole('combobox', { name: 'Add Links' }).click();
+  const option = page.getByRole('option', { name: entry });
+  await option.waitFor();
+  // The menu takes clicks once it has grown in.
+  await animationsEnded(page);
+  await option.click();
+}
+
+/**
+ * Clicks a control of the conversation. WebDriver scrolls an element only
+ * just into view, which can leave it under the input area fixed to the
+ * window's bottom while the list still glides; a user scrolls it up first,
+ * and so does this.
+ */
+async function clickInConversation(page: Driver, name: string) {
+  const button = page.getByRole('button', { name });
+  await button.waitFor();
+  await animationsEnded(page);
+  await page.evaluate((label) => {
+    const target = [...document.querySelectorAll('.chat-messages button')].find(
+      (element) => element.textContent?.trim() === label,
+    );
+    target?.scrollIntoView({ block: 'center' });
+  }, name);
+  await button.click();
+}
+
+interface Account {
+  jwt: string;
+  userId: string;
+}
+
+async function createSpace(session: Session, account: Account, title: string) {
+  const created = await session.standin.call('POST', '/spaces', account.jwt, {
+    userId: account.userId,
+    title,
+    description: '',
+    resources: [],
+  });
+  expect(created.status).toBe(201);
+  return created.body as { id: string };
+}
+
+async function spacesOf(session: Session, account: Account) {
+  const answer = await session.standin.call(
+    'GET',
+    `/spaces/user/${account.userId}?viewMode=all&page=1&limit=100`,
+    account.jwt,
+  );
+  const body = answer.body as { data?: unknown } | unknown[];
+  return (Array.isArray(body) ? body : (body as { data: unknown[] }).data) as {
+    id: string;
+    title: string;
+    resources?: { link: string }[];
+  }[];
+}
+
+describeWithSession(
+  'the link-organizer assistant',
+  { analysisStepMs: 150, expectedOutside: isOutsideHost },
+  (session) => {
+    // The stand-in keeps its accounts and spaces across resets: each test has an account of its own.
+    let account: Account;
+    let email = '';
+    let accounts = 0;
+
+    beforeEach(async () => {
+      await session.leavePage({ signOut: true });
+      await session.standin.reset();
+      if (engine === 'chromium') {
+        // The made-up site answers the assistant's probes; its pages are never reached.
+        const { page } = (session as ChromiumSession).browser;
+        await page.unrouteAll();
+        await page.route(
+          (url) => url.hostname.endsWith('.example.test'),
+          (route) => route.fulfill({ status: 200, contentType: 'text/html', body: '<p>article</p>' }),
+        );
+      }
+      accounts += 1;
+      email = `reader${accounts}@example.test`;
+      const signedUp = await session.standin.signUp(email, 'Reader', password);
+      account = { jwt: signedUp.sessionJwt, userId: signedUp.user.userId };
+    });
+
+    it('creates a space by conversation from the header\'s "Create Space"', async () => {
+      const page = session.driver;
+      await createSpace(session, account, 'Jazz Theory');
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/`);
+      await page.getByPlaceholder('Search or create space...').waitFor();
+
+      await chooseFromAddLinks(page, 'Create Space');
+      await page.waitForURL(`${pageOrigin}/create-space`);
+      await page.getByText('What should we call your new space?').waitFor();
+      expect(await accessibilityViolations(page)).toEqual([]);
+
+      await page.getByPlaceholder('Enter space name').fill('Reading list');
+      await page.press('Enter');
+      await page
+        .getByText(
+          'Perfect! "Reading list" is a great name. Share your links with me - I\'ll validate and organize them for you! 💡',
+        )
+        .waitFor();
+      await page.getByPlaceholder('Paste new links here...').fill(pastedLinks.join(' '));
+      await page.press('Enter');
+
+      // The clean batch is saved on its own; the page then opens the new space.
+      await page.waitForURL(/\/open-space\/[^/?]+$/);
+      const created = (await spacesOf(session, account)).find((space) => space.title === 'Reading list');
+      expect(created?.resources?.map((resource) => resource.link).sort()).toEqual([...pastedLinks].sort());
+      expect(await page.url()).toBe(`${pageOrigin}/open-space/${created!.id}`);
+      await page.getByRole('heading', { name: 'Reading list' }).waitFor();
+      session.assertNoOutsideTraffic();
+    });
+
+    it('adds links to the open space from the header\'s "Add Links"; the cards show their analysis', async () => {
+      const page = session.driver;
+      const space = await createSpace(session, account, 'Reading list');
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/open-space/${space.id}`);
+      await page.getByRole('heading', { name: 'Reading list' }).waitFor();
+
+      await chooseFromAddLinks(page, 'Add Links');
+      const dialog = page.getByRole('dialog', { name: 'Add Links' });
+      await dialog.getByText('Please paste new link(s) for space "Reading list"...').waitFor();
+      expect(await accessibilityViolations(page)).toEqual([]);
+
+      // Every label the cards' analysis buttons show from here on.
+      await page.evaluate(() => {
+        const seen = new Set<string>();
+        (window as unknown as { seenLabels: Set<string> }).seenLabels = seen;
+        const look = () =>
+          document.querySelectorAll('.resource-button').forEach((button) => seen.add(button.textContent ?? ''));
+        new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true });
+      });
+
+      await dialog.getByPlaceholder('Paste new links here...').fill(pastedLinks.join(' '));
+      await page.press('Enter');
+      await page.getByText('2 resources added to "Reading list" successfully!').waitFor();
+      await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
+      expect(await page.url()).toBe(`${pageOrigin}/open-space/${space.id}`);
+
+      await expect.poll(() => page.getByText('View Insights').count()).toBe(2);
+      const seen = await page.evaluate(() => [
+        ...(window as unknown as { seenLabels: Set<string> }).seenLabels,
+      ]);
+      expect(seen.some((label) => label === 'Queued' || label === 'Analyzing…')).toBe(true);
+      const saved = (await spacesOf(session, account)).find((entry) => entry.id === space.id);
+      expect(saved?.resources?.map((resource) => resource.link).sort()).toEqual([...pastedLinks].sort());
+      session.assertNoOutsideTraffic();
+    });
+
+    it('the dialog is closed by Escape, and the keyboard reaches each of its controls', async () => {
+      const page = session.driver;
+      await createSpace(session, account, 'Jazz Theory');
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/spaces`);
+      await page.getByPlaceholder('Search or create space...').waitFor();
+
+      await chooseFromAddLinks(page, 'Add Playlist');
+      const dialog = page.getByRole('dialog', { name: 'Add Playlist' });
+      await dialog.getByText('Please enter a space name here.').waitFor();
+      await dialog.getByPlaceholder('Enter space name').fill('Jazz');
+      await page.press('Enter');
+      await dialog.getByText('I found 1 existing spaces that might be similar to "Jazz".').waitFor();
+      await dialog.getByLabel('Message').fill('something');
+      // The panel fills the dialog, its input area along the dialog's bottom edge.
+      const paper = await dialog.boundingBox();
+      const inputArea = await dialog.locator('.chat-input').boundingBox();
+      expect(Math.abs(paper!.y + paper!.height - (inputArea!.y + inputArea!.height))).toBeLessThan(2);
+      expect(Math.abs(paper!.width - inputArea!.width)).toBeLessThan(2);
+      if (process.env.QV_SHOT) {
+        const { page: raw } = (session as ChromiumSession).browser;
+        await raw.screenshot({ path: '/tmp/aui-dialog.png' });
+      }
+
+      const reached = new Set<string>();
+      for (let step = 0; step < 20; step += 1) {
+        await page.press('Tab');
+        reached.add(
+          await page.evaluate(() => {
+            const element = document.activeElement as HTMLElement | null;
+            return element?.getAttribute('aria-label') || element?.textContent?.trim() || '';
+          }),
+        );
+      }
+      for (const control of ['close', 'Jazz Theory→', 'Or create new space - "Jazz"', 'Message', '/new', '/search', '/reset', '➤'])
+        expect([...reached]).toContain(control);
+
+      await page.press('Escape');
+      await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
+      session.assertNoOutsideTraffic();
+    });
+
+    it('offers a playlist that a free-chat reply names, checks it when asked and saves nothing on its own', async () => {
+      const page = session.driver;
+      const playlist = 'https://www.youtube.com/playlist?list=PLqvAssistant1';
+      await createSpace(session, account, 'Jazz Theory');
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/create-space`);
+      // A name gives the links a destination: a clean batch would be saved on its own.
+      await page.getByPlaceholder('Enter space name').fill('Jazz');
+      await page.press('Enter');
+      await page.getByText('I found 1 existing spaces that might be similar to "Jazz".').waitFor();
+      await page.getByPlaceholder('Type your message...').fill(`Could you look at ${playlist} for me`);
+      await page.press('Enter');
+
+      const creations = async () =>
+        (await session.standin.requests()).filter((r) => r.method === 'POST' && r.path === '/api/v1/spaces')
+          .length;
+      const seeded = await creations();
+      await clickInConversation(page, '🔍 Check playlist links');
+      // The summary, which a batch saved on its own never shows.
+      await page.getByText('🎯 Your space "Jazz" is ready!', { exact: false }).waitFor();
+      await page.getByRole('button', { name: '🚀 Create Space (1 links)' }).waitFor();
+      expect(await page.locator('.validated-link .link-url').textContent()).toBe(playlist);
+      const requests = await session.standin.requests();
+      expect(requests.some((r) => r.path === '/api/v1/chat/stream')).toBe(true);
+      expect(await creations()).toBe(seeded);
+      expect(await page.url()).toBe(`${pageOrigin}/create-space`);
+      session.assertNoOutsideTraffic();
+    });
+
+    it('merges two spaces into a new one with each of their links once, keeping both', async () => {
+      const page = session.driver;
+      const [first, shared, last] = ['https://articles.example.test/voicings', 'https://articles.example.test/modes', 'https://articles.example.test/swing'];
+      for (const [title, links] of [
+        ['Jazz harmony', [first, shared]],
+        // The same link in other letter cases is the same link.
+        ['Jazz rhythm', ['https://articles.example.test/MODES', last]],
+      ] as const) {
+        const created = await session.standin.call('POST', '/spaces', account.jwt, {
+          userId: account.userId,
+          title,
+          description: '',
+          resources: links.map((url) => ({ title: url.split('/').pop(), url })),
+        });
+        expect(created.status).toBe(201);
+      }
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/create-space`);
+      await page.getByPlaceholder('Enter space name').fill('Jazz');
+      await page.press('Enter');
+      await page.getByText('I found 2 existing spaces that might be similar to "Jazz".').waitFor();
+
+      await page.getByPlaceholder('Type your message...').fill('merge spaces');
+      await page.press('Enter');
+      await page.getByText('Great! I found 2 spaces in your account.', { exact: false }).waitFor();
+      const pickList = page.locator('.available-spaces');
+      const messageBox = page.locator('.chat-input').getByLabel('Message');
+      for (const title of ['Jazz harmony', 'Jazz rhythm']) {
+        await animationsEnded(page);
+        await pickList.getByRole('button', { name: title }).click();
+        await pickList.getByRole('button', { name: `✓ ${title}` }).waitFor();
+      }
+      await clickInConversation(page, '🔗 Confirm Merge (2 spaces)');
+      expect(await messageBox.inputValue()).toBe('confirm merge');
+      await page.press('Enter');
+      await page.getByText("Great! You've selected 2 spaces to merge. What would you like to name the new merged space?").waitFor();
+      await messageBox.fill('Jazz, all of it');
+      await page.press('Enter');
+      await page.getByText('Into a new space called "Jazz, all of it"', { exact: false }).waitFor();
+      await messageBox.fill('yes');
+      await page.press('Enter');
+      await page.getByText('🎉 Success! Created "Jazz, all of it" with 3 unique resources from 2 spaces!', { exact: false }).waitFor();
+
+      // The merged space opens; the two it came from are still there, as they were.
+      await page.waitForURL(/\/open-space\/[^/?]+$/);
+      const spaces = await spacesOf(session, account);
+      const links = (title: string) =>
+        spaces.find((space) => space.title === title)?.resources?.map((resource) => resource.link.toLowerCase()).sort();
+      const merged = spaces.find((space) => space.title === 'Jazz, all of it');
+      expect(await page.url()).toBe(`${pageOrigin}/open-space/${merged!.id}`);
+      expect(links('Jazz, all of it')).toEqual([first, shared, last].sort());
+      expect(links('Jazz harmony')).toHaveLength(2);
+      expect(links('Jazz rhythm')).toHaveLength(2);
+      await page.getByRole('heading', { name: 'Jazz, all of it' }).waitFor();
+      session.assertNoOutsideTraffic();
+    });
+
+    it('the agents page offers the first persona and leads to the create-space page', async () => {
+      const page = session.driver;
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/agents`);
+      await page.getByRole('heading', { name: '✨ Your AI Squad' }).waitFor();
+      expect(await accessibilityViolations(page)).toEqual([]);
+      expect(await page.getByRole('button', { name: 'Coming Soon' }).count()).toBe(2);
+      await page.getByRole('button', { name: 'Try Quibbo' }).click();
+      await page.waitForURL(`${pageOrigin}/create-space`);
+      session.assertNoOutsideTraffic();
+    });
+  },
+);

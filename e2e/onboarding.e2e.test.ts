@@ -1,0 +1,137 @@
+import { expect, it } from 'vitest';
+import { accessibilityViolations } from './harness/axe';
+import { describeWithSession } from './harness/describeWithSession';
+import type { Driver } from './harness/driver';
+import { pageOrigin } from './harness/paths';
+import { fillSignInForm } from './harness/signInForm';
+
+const password = 'long enough secret';
+
+/**
+ * The controls that Tab reaches, in order, from the start of the page until
+ * focus comes round again: each as its role-like tag and its text or label.
+ */
+async function tabbedControls(page: Driver, limit = 40): Promise<string[]> {
+  await page.evaluate(() => {
+    (document.activeElement as HTMLElement | null)?.blur();
+    window.getSelection()?.removeAllRanges();
+  });
+  const seen: string[] = [];
+  for (let step = 0; step < limit; step += 1) {
+    await page.press('Tab');
+    const name = await page.evaluate(() => {
+      const element = document.activeElement as HTMLElement | null;
+      if (!element || element === document.body) return '';
+      const label =
+        element.getAttribute('aria-label') ?? element.getAttribute('title') ?? element.textContent ?? '';
+      return `${element.tagName.toLowerCase()}:${label.trim()}`;
+    });
+    if (name !== '' && seen[0] === name) break;
+    if (name !== '' && !seen.includes(name)) seen.push(name);
+  }
+  return seen;
+}
+
+/** Every enabled control the page shows, named as `tabbedControls` names them. */
+async function shownControls(page: Driver): Promise<string[]> {
+  return page.evaluate(() =>
+    Array.from(document.querySelectorAll<HTMLElement>('button, textarea, input, a[href]'))
+      .filter((element) => !(element as HTMLButtonElement).disabled && element.getClientRects().length > 0)
+      .map((element) => {
+        const label =
+          element.getAttribute('aria-label') ?? element.getAttribute('title') ?? element.textContent ?? '';
+        return `${element.tagName.toLowerCase()}:${label.trim()}`;
+      }),
+  );
+}
+
+async function expectKeyboardReachesEverything(page: Driver) {
+  const shown = await shownControls(page);
+  const reached = await tabbedControls(page, shown.length * 2 + 10);
+  expect(reached).toEqual(expect.arrayContaining(shown));
+}
+
+async function expectNoViolations(page: Driver, where: string) {
+  await page.waitForNetworkIdle();
+  // Colours are judged once every message has slid in to its full opacity.
+  await page.waitForFunction(
+    () =>
+      Array.from(document.querySelectorAll('.onboarding-chatbot .message')).every(
+        (message) => getComputedStyle(message).opacity === '1',
+      ),
+    undefined,
+  );
+  expect({ where, violations: await accessibilityViolations(page) }).toEqual({ where, violations: [] });
+}
+
+async function signUp(page: Driver, email: string, name: string) {
+  await page.goto(`${pageOrigin}/login`);
+  await page.evaluate(() => localStorage.clear());
+  await page.goto(`${pageOrigin}/login`);
+  expect(await fillSignInForm(page, email, name, password)).toBe(true);
+  await page.waitForURL(`${pageOrigin}/onboarding`);
+}
+
+describeWithSession('onboarding', {}, (session) => {
+  it('a new account goes through the personal demo and the plans to home on Hobby', async () => {
+    const page = session.driver;
+    await signUp(page, 'first-timer@example.test', 'First Timer');
+    await page.getByRole('button', { name: /For Personal Use/ }).waitFor();
+    await page.getByRole('button', { name: /For My Organization/ }).waitFor();
+    await expectNoViolations(page, 'welcome');
+    await expectKeyboardReachesEverything(page);
+
+    await page.getByRole('button', { name: /For Personal Use/ }).click();
+    const demo = page.locator('iframe[title="Adding Links and Adding Playlist"]');
+    await demo.waitFor();
+    expect(await demo.getAttribute('sandbox')).not.toContain('allow-top-navigation');
+    expect(await demo.getAttribute('src')).toMatch(/^http:\/\/127\.0\.0\.1:8790\/guides\//);
+    await expectNoViolations(page, 'demo');
+    await expectKeyboardReachesEverything(page);
+
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await page.getByText('✨ Choose your personal plan:').waitFor();
+    const hobby = page.locator('.pricing-card').first();
+    await hobby.getByRole('button', { name: 'Get Started' }).waitFor();
+    expect(await page.locator('.pricing-card h3').count()).toBe(2);
+    await expectNoViolations(page, 'plans');
+    await expectKeyboardReachesEverything(page);
+
+    expect(await hobby.locator('h3').textContent()).toBe('Hobby');
+    await hobby.getByRole('button', { name: 'Get Started' }).click();
+    await page.waitForURL(`${pageOrigin}/`);
+    const requests = await session.standin.requests();
+    expect(requests.some((r) => r.method === 'GET' && r.path === '/api/v1/billing/plans')).toBe(true);
+    expect(requests.some((r) => r.path === '/api/v1/billing/checkout')).toBe(false);
+    session.assertNoOutsideTraffic();
+  });
+
+  it('an organization made in onboarding refuses a blank name and then shows its owner among the members', async () => {
+    const page = session.driver;
+    await session.leavePage({ signOut: true });
+    await signUp(page, 'founder@example.test', 'Founder');
+    await page.getByRole('button', { name: /For My Organization/ }).click();
+    const nameBox = page.getByRole('textbox', { name: 'Organization name' });
+    await nameBox.waitFor();
+
+    await nameBox.fill('   ');
+    await page.press('Enter');
+    await page.getByText('Organization name must not be empty').waitFor();
+    await nameBox.waitFor();
+    await expectNoViolations(page, 'name box');
+    await expectKeyboardReachesEverything(page);
+
+    await nameBox.fill('Founders Guild');
+    await page.getByRole('button', { name: 'Send message' }).click();
+    await page.getByText('🏢 Choose your organization plan:').waitFor();
+    await page.locator('.pricing-card h3').first().waitFor();
+    expect(await page.locator('.pricing-card h3').textContent()).toBe('Team');
+
+    await page.goto(`${pageOrigin}/settings/org-members`);
+    await page.getByText('founder@example.test', { exact: true }).waitFor();
+    await page.getByText('Total Members: 1').waitFor();
+    expect(await page.getByText('No members found.').count()).toBe(0);
+    await page.getByRole('button', { name: /Add Member/ }).waitFor();
+    session.assertNoOutsideTraffic();
+  });
+});

@@ -1,0 +1,11 @@
+import { lazy } from 'react';
+import SpacePage from '../../features/spaces/SpacePage';
+
+// Loaded with the space page, so the workspace's module is requested the
+// first time a resource's address is shown.
+const ResourceWorkspace = lazy(() => import('../../features/workspace/ResourceWorkspace'));
+
+/** The space page, with the workspace it shows at a resource's address. */
+export default function SpaceRoute({ isPublic }: { isPublic: boolean }) {
+  return <SpacePage isPublic={isPublic} workspace={ResourceWorkspace} />;
+}

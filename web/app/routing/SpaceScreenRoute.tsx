@@ -1,0 +1,30 @@
+import { Suspense, type ReactNode } from 'react';
+import { useOutletContext, useParams } from 'react-router';
+import type { SpaceOutletContext } from '../../features/spaces/spaceOutlet';
+
+function LoadingResource() {
+  return (
+    <div className="loading-container">
+      <div className="loading-spinner" role="progressbar" aria-label="Loading resource" />
+    </div>
+  );
+}
+
+/**
+ * What the space page shows below its header: at a resource's address the
+ * workspace of that resource once the page has opened it, else the gallery
+ * (at the space's address, or when the space has no such resource). Both
+ * child routes render this one element, so a gallery on screen stays
+ * mounted while the address changes between them.
+ */
+export function SpaceScreenRoute(): ReactNode {
+  const { resourceId = '' } = useParams();
+  const { gallery, resourceStatus, Workspace, workspace } = useOutletContext<SpaceOutletContext>();
+  if (resourceStatus === 'absent') return gallery;
+  if (resourceStatus === 'opening') return <LoadingResource />;
+  return (
+    <Suspense fallback={<LoadingResource />}>
+      <Workspace key={resourceId} resourceId={resourceId} {...workspace} />
+    </Suspense>
+  );
+}

@@ -1,0 +1,224 @@
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import toast from 'react-hot-toast';
+import { Navigate } from 'react-router';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Plan, Subscription } from '../../data/billing/billingService';
+import { openExternalUrl } from '../../shared/host/openExternalUrl';
+import { installFakeApi, type RecordedRequest } from '../../test/fakeApi';
+import { renderWithProviders } from '../../test/renderWithProviders';
+import { BillingSettings, subscriptionCycle } from './BillingSettings';
+import { comingSoonText } from './ComingSoonSection';
+import { DiscountDialog } from './DiscountDialog';
+import SettingsLayout, { activeSettingsSection } from './SettingsLayout';
+import SettingsSection from './SettingsSection';
+
+vi.mock('../../shared/host/openExternalUrl', () => ({ openExternalUrl: vi.fn() }));
+vi.mock('react-hot-toast', () => ({ default: { success: vi.fn(), error: vi.fn() } }));
+
+const api = installFakeApi();
+
+const team: Plan = {
+  id: 'team',
+  name: 'Team',
+  description: 'Team plan',
+  popular: false,
+  features: [],
+  userLimit: 4,
+  pricePerUser: { monthly: 10, yearly: 100 },
+  monthly_price: { amount: 40, priceId: 'price_team_monthly', additionalMemberPriceId: 'seat_m' },
+  yearly_price: { amount: 400, priceId: 'price_team_yearly', additionalMemberPriceId: 'seat_y' },
+};
+const subscription = (overrides: Partial<Subscription> = {}): Subscription => ({
+  id: 'sub_1',
+  priceId: 'price_team_yearly',
+  status: 'active',
+  plan: team,
+  userSeats: 6,
+  ...overrides,
+});
+
+function answer(
+  sub: Subscription | null,
+  portal: unknown = 'http://127.0.0.1:8790/fake-portal?session=s',
+) {
+  api.answer = (request: RecordedRequest) => {
+    if (request.url === '/billing/subscription')
+      return { status: 200, body: { success: true, data: { subscription: sub, usage: null } } };
+    if (request.url === '/billing/billingPortalSession')
+      return { status: 200, body: { success: true, data: portal } };
+    return { status: 200, body: { success: true, data: [] } };
+  };
+}
+
+beforeEach(() => {
+  vi.mocked(openExternalUrl).mockClear();
+  vi.mocked(toast.error).mockClear();
+  vi.mocked(toast.success).mockClear();
+});
+
+describe('the settings frame', () => {
+  it.each([
+    ['/settings/billing', 'billing'],
+    ['/settings', 'general'],
+    ['/settings/org-members/', 'org-members'],
+  ])('takes the section of %s as %s', (path, section) => {
+    expect(activeSettingsSection(path)).toBe(section);
+  });
+
+  it('reaches the members page from its "Members" entry, which is then the active one', async () => {
+    const routes = [
+      {
+        path: '/settings',
+        element: <SettingsLayout />,
+        children: [
+          { index: true, element: <Navigate to="general" replace /> },
+          { path: 'org-members', element: <h1>Organization members</h1> },
+          { path: ':section', element: <SettingsSection /> },
+        ],
+      },
+    ];
+    answer(null);
+    const view = renderWithProviders(routes, { path: '/settings/billing' });
+    fireEvent.click(await screen.findByRole('button', { name: 'Members' }));
+    expect(
+      await screen.findByRole('heading', { name: 'Organization members' }),
+    ).toBeInTheDocument();
+    expect(view.router.state.location.pathname).toBe('/settings/org-members');
+    expect(screen.getByRole('button', { name: 'Members' })).toHaveAttribute('aria-current', 'page');
+    expect(screen.getByRole('button', { name: 'Billing' })).not.toHaveAttribute('aria-current');
+    expect(screen.getByRole('heading', { name: 'Contact Us' })).toBeInTheDocument();
+  });
+
+  it.each([
+    ['privacy', 'Privacy & Security', 3],
+    ['foo', 'Foo', 0],
+  ])('names the section %s "%s" with %i features', (section, title, count) => {
+    const text = comingSoonText(section);
+    expect(text.title).toBe(title);
+    expect(text.features).toHaveLength(count);
+  });
+});
+
+describe('the billing section', () => {
+  it.each([
+    ['price_team_yearly', [team], 'yearly'],
+    ['price_team_monthly', [team], 'monthly'],
+    ['price_team_yearly', [], 'monthly'],
+  ])('the price %s with %j plans has the cycle %s', (priceId, plans, cycle) => {
+    expect(subscriptionCycle(plans, priceId, null) ?? 'monthly').toBe(cycle);
+  });
+
+  it('shows the seats as they are, unclamped, and opens the seats dialog on its own yearly cycle', async () => {
+    answer(subscription());
+    renderWithProviders(<BillingSettings />, { path: '/settings/billing' });
+    expect(await screen.findByText('Total User Seats (4)')).toBeInTheDocument();
+    const stats = document.querySelectorAll('.stats-value');
+    expect([...stats].map((stat) => stat.textContent)).toEqual(['6', '-2']);
+    expect((document.querySelector('.progress-bar') as HTMLElement).style.width).toBe('150%');
+    expect(screen.getByText('$40')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Update Plan' })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Update Seats' }));
+    // The plans were not loaded here: the subscription's own plan tells the cycle.
+    expect(await screen.findByText(/\$400 \/ year/)).toBeInTheDocument();
+  });
+
+  it("reads the cycle from the loaded plans when the subscription's own plan does not tell it", async () => {
+    answer(
+      subscription({
+        plan: { ...team, monthly_price: undefined as never, yearly_price: undefined as never },
+      }),
+    );
+    const view = renderWithProviders(<BillingSettings />, { path: '/settings/billing' });
+    act(() => {
+      view.store.dispatch({ type: 'billing/getPlans/fulfilled', payload: [team] });
+    });
+    await screen.findByText('Total User Seats (4)');
+    fireEvent.click(screen.getByRole('button', { name: 'Update Seats' }));
+    expect(await screen.findByText(/Team: \$0 \/ year/)).toBeInTheDocument();
+  });
+
+  it('offers "Re-activate Plan" for a cancelled status and hides the portal without an id', async () => {
+    answer(subscription({ status: 'CANCELED', id: '' }));
+    renderWithProviders(<BillingSettings />, { path: '/settings/billing' });
+    expect(await screen.findByRole('button', { name: 'Re-activate Plan' })).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Manage Subscription' })).toBeNull();
+  });
+
+  it.each([
+    ['the stand-in portal', 'http://127.0.0.1:8790/fake-portal?session=s', true],
+    ['the provider portal', 'https://billing.stripe.com/p/session/x', true],
+    ['a plain http page', 'http://billing.stripe.com/p/session/x', false],
+    ['another site', 'https://evil.test/fake-portal', false],
+    ['no address', null, false],
+  ])('follows %s only when allowed', async (_, url, followed) => {
+    answer(subscription(), url);
+    renderWithProviders(<BillingSettings />, { path: '/settings/billing' });
+    fireEvent.click(await screen.findByRole('button', { name: 'Manage Subscription' }));
+    if (followed) {
+      await waitFor(() =>
+        expect(openExternalUrl).toHaveBeenCalledWith(url, { webTarget: '_self' }),
+      );
+    } else {
+      await waitFor(() =>
+        expect(toast.error).toHaveBeenCalledWith('Failed to manage subscription'),
+      );
+      expect(openExternalUrl).not.toHaveBeenCalled();
+    }
+  });
+
+  it('shows the error view with a retry that asks for the status again', async () => {
+    api.answer = () => ({ status: 500, body: {} });
+    renderWithProviders(<BillingSettings />, { path: '/settings/billing' });
+    expect(
+      await screen.findByText(
+        'Failed to load billing information: Request failed with status code 500',
+      ),
+    ).toBeInTheDocument();
+    answer(subscription());
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    expect(await screen.findByText('Total User Seats (4)')).toBeInTheDocument();
+  });
+});
+
+describe('the discount dialog', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('marks the code copied for two seconds after the clipboard took it', async () => {
+    const writeText = vi.fn().mockResolvedValue(undefined);
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    renderWithProviders(<DiscountDialog open onClose={() => {}} />, { path: '/' });
+    vi.useFakeTimers();
+    const copy = screen.getByRole('button', { name: 'Copy discount code' });
+    await act(async () => {
+      fireEvent.click(copy);
+    });
+    expect(copy).toHaveClass('copied');
+    expect(toast.success).toHaveBeenCalledWith('Discount code copied!');
+    act(() => vi.advanceTimersByTime(1999));
+    expect(copy).toHaveClass('copied');
+    act(() => vi.advanceTimersByTime(1));
+    expect(copy).not.toHaveClass('copied');
+  });
+
+  it('changes nothing when the clipboard refuses', async () => {
+    const writeText = vi.fn().mockRejectedValue(new Error('denied'));
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    renderWithProviders(<DiscountDialog open onClose={() => {}} />, { path: '/' });
+    const copy = screen.getByRole('button', { name: 'Copy discount code' });
+    await act(async () => {
+      fireEvent.click(copy);
+    });
+    expect(copy).not.toHaveClass('copied');
+    expect(toast.success).not.toHaveBeenCalled();
+  });
+
+  it('"Apply Discount" closes and opens the pricing page with the code', () => {
+    const onClose = vi.fn();
+    const view = renderWithProviders(<DiscountDialog open onClose={onClose} />, { path: '/' });
+    fireEvent.click(screen.getByRole('button', { name: 'Apply Discount' }));
+    expect(onClose).toHaveBeenCalled();
+    expect(view.router.state.location.pathname + view.router.state.location.search).toBe(
+      '/upgrade?discount=FIRSTYEAR50',
+    );
+  });
+});

@@ -1,0 +1,48 @@
+import { useEffect, useMemo, useState } from 'react';
+import { answerText } from '../../../data/api/failures';
+import { gapQueueApi, type GapQueue } from '../../../data/focus/gapQueue';
+
+export const queueFailureText = "Couldn't load recommendations.";
+
+export interface GapQueueState {
+  queue: GapQueue | null;
+  loading: boolean;
+  error: string | null;
+}
+
+interface Settled {
+  load: object | null;
+  queue: GapQueue | null;
+  error: string | null;
+}
+
+/**
+ * The "What to learn next" queue of the selected goal, loaded again whenever
+ * the goal (or `reloads`) changes. Only the load of the current goal may
+ * change the state: an answer for a goal the user has left is dropped.
+ * While a load runs, the last queue stays and the error is cleared.
+ */
+export function useGapQueue(goalId: string | null, reloads: number): GapQueueState {
+  // One token per load; the answer settles only the load it belongs to.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const load = useMemo(() => (goalId ? {} : null), [goalId, reloads]);
+  const [settled, setSettled] = useState<Settled>({ load: null, queue: null, error: null });
+
+  useEffect(() => {
+    if (!goalId || !load) return;
+    let current = true;
+    gapQueueApi.getGapQueue(goalId).then(
+      (queue) => current && setSettled({ load, queue: queue ?? null, error: null }),
+      (failure: unknown) =>
+        current &&
+        setSettled({ load, queue: null, error: answerText(failure, 'error') ?? queueFailureText }),
+    );
+    return () => {
+      current = false;
+    };
+  }, [goalId, load]);
+
+  if (!load) return { queue: null, loading: false, error: null };
+  const loading = settled.load !== load;
+  return { queue: settled.queue, loading, error: loading ? null : settled.error };
+}

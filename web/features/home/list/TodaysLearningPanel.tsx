@@ -1,0 +1,180 @@
+import History from '@mui/icons-material/History';
+import ShuffleRounded from '@mui/icons-material/ShuffleRounded';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { Link } from 'react-router';
+import { getResourceTypeIcon } from '../../../data/links/resourceTypeIcon';
+import type { RecentResource } from '../../../data/records';
+import { resourceThunks } from '../../../data/resources/resourceThunks';
+import {
+  clearShuffledResources,
+  selectIsShuffled,
+  selectRecentResources,
+  selectShuffledResources,
+} from '../../../data/resources/resourceSlice';
+import { clearCurrentSpace } from '../../../data/spaces/spacesSlice';
+import { spaceThunks } from '../../../data/spaces/spaceThunks';
+import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../../data/hooks';
+import { getMetrics, metricsRequestFor } from '../metrics/getMetrics';
+import { LearningMetricsPanel } from '../metrics/LearningMetricsPanel';
+import { StarterResourcePicker } from '../starter/StarterResourcePicker';
+import { durationText, learningProgress, learningRows, savedAgo, tagKind } from './learningList';
+
+type ListRequest = { abort(): void };
+
+/**
+ * The home's one panel: the learning metrics and, below them, the ten most
+ * recent resources (or a random selection of them), or the starter picker
+ * for a user who has saved nothing yet.
+ */
+export function TodaysLearningPanel() {
+  const dispatch = useAppDispatch();
+  const user = useAppSelector(selectCurrentUser);
+  const recent = useAppSelector(selectRecentResources);
+  const shuffled = useAppSelector(selectShuffledResources);
+  const isShuffled = useAppSelector(selectIsShuffled);
+  const [loaded, setLoaded] = useState(false);
+  const [recentBusy, setRecentBusy] = useState(false);
+  const [shuffleBusy, setShuffleBusy] = useState(false);
+  const listRequest = useRef<ListRequest | null>(null);
+  const mounted = useRef(true);
+  const userId = user?.id;
+
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+      listRequest.current?.abort();
+    };
+  }, []);
+
+  // The first load of each visit; leaving before it ends drops its answers.
+  const shuffleFirst = useRef(isShuffled);
+  useEffect(() => {
+    if (!userId || loaded) return;
+    let current = true;
+    const requests = [
+      dispatch(spaceThunks.getAllSearchableSpaces({ userId, viewMode: 'search' })),
+      dispatch(resourceThunks.getRecentResources({ limit: 10, shuffle: shuffleFirst.current })),
+      dispatch(getMetrics(metricsRequestFor(7))),
+    ];
+    void Promise.allSettled(requests).then(() => {
+      if (!current) return;
+      setLoaded(true);
+      dispatch(clearCurrentSpace());
+    });
+    return () => {
+      current = false;
+      for (const request of requests) request.abort();
+    };
+  }, [userId, loaded, dispatch]);
+
+  const showList = async (shuffle: boolean) => {
+    const setBusy = shuffle ? setShuffleBusy : setRecentBusy;
+    // The later choice wins: the list asked for before it is given up.
+    listRequest.current?.abort();
+    setBusy(true);
+    dispatch(clearShuffledResources());
+    const request = dispatch(resourceThunks.getRecentResources({ limit: 10, shuffle }));
+    listRequest.current = request;
+    await request;
+    if (listRequest.current === request) listRequest.current = null;
+    if (mounted.current) setBusy(false);
+  };
+
+  const rows = useMemo(() => learningRows(recent, shuffled), [recent, shuffled]);
+
+  if (!loaded) return <div />;
+  return (
+    <div className="game-leaderboard">
+      <div className="game-leaderboard-metrics-wrap">
+        <LearningMetricsPanel />
+      </div>
+      {recent.length === 0 ? (
+        <StarterResourcePicker />
+      ) : (
+        <div className="leaderboard-columns">
+          <section className="leaderboard-column learning-theme" aria-labelledby="learning-title">
+            <div className="learning-header">
+              <div className="learning-title-section">
+                <h2 className="learning-title" id="learning-title">
+                  🕐 What to learn next
+                </h2>
+              </div>
+              <div className="learning-buttons">
+                <button
+                  type="button"
+                  className="ai-shuffle-button recent-button"
+                  aria-label="Recent"
+                  disabled={recentBusy}
+                  onClick={() => void showList(false)}
+                >
+                  <History className="history-icon" aria-hidden="true" />
+                  <span className="button-text">Recent</span>
+                </button>
+                <button
+                  type="button"
+                  className={`ai-shuffle-button shuffle-button${shuffleBusy ? ' is-shuffling' : ''}`}
+                  aria-label="Shuffle"
+                  disabled={shuffleBusy}
+                  onClick={() => void showList(true)}
+                >
+                  <ShuffleRounded className="shuffle-icon" aria-hidden="true" />
+                  <span className="button-text">{shuffleBusy ? 'Shuffling...' : 'Shuffle'}</span>
+                </button>
+              </div>
+            </div>
+            <div className="column-content">
+              {rows.map((resource, index) => (
+                <LearningRow key={resource.id} resource={resource} position={index} />
+              ))}
+            </div>
+          </section>
+        </div>
+      )}
+    </div>
+  );
+}
+
+function LearningRow({ resource, position }: { resource: RecentResource; position: number }) {
+  const progress = learningProgress(resource.learningCounts);
+  const ago = savedAgo(resource);
+  let tag: ReactNode = null;
+  if (resource.resourceType) {
+    tag = (
+      <span className={`resource-type-tag ${tagKind(resource)}`}>
+        {getResourceTypeIcon(resource.resourceType, resource.link)}
+      </span>
+    );
+  }
+  return (
+    <Link
+      className="leaderboard-item learning-item"
+      to={`/open-space/${encodeURIComponent(resource.spaceId)}/${encodeURIComponent(resource.id)}`}
+      style={{ animationDelay: `${0.1 * position}s` }}
+    >
+      <span className="rank">#{position + 1}</span>
+      <span className="title-wrapper">
+        {tag}
+        <span className="title">{resource.title}</span>
+      </span>
+      <span className="metadata-row">
+        {ago && <span className="resource-date">{ago}</span>}
+        <span className="duration-indicator">{durationText(resource.duration)}</span>
+      </span>
+      <span className="learning-progress">
+        {progress.total > 0 ? (
+          <>
+            <span className="progress-bar" aria-hidden="true">
+              <span className="progress-fill" style={{ width: `${progress.percentage}%` }} />
+            </span>
+            <span className="progress-label">
+              {progress.learned}/{progress.total} learned
+            </span>
+          </>
+        ) : (
+          <span className="progress-label no-progress">No learning progress yet</span>
+        )}
+      </span>
+    </Link>
+  );
+}
