@@ -57,6 +57,30 @@ const clickWhenFree = (target: { click(): Promise<void> }, what: string) =>
     }
   });
 
+/**
+ * Keeps every text the page's notice bar shows from now on (until the next
+ * page load), so a notice that comes and goes between two looks still counts.
+ */
+async function watchNotices(page: Driver): Promise<void> {
+  await page.evaluate(() => {
+    const seen: string[] = [];
+    (window as unknown as { seenNotices: string[] }).seenNotices = seen;
+    const look = () =>
+      document.querySelectorAll('.MuiSnackbar-root').forEach((bar) => {
+        const text = bar.textContent?.trim();
+        if (text && !seen.includes(text)) seen.push(text);
+      });
+    new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+}
+
+/** Waits until the notice bar has shown `text` since `watchNotices`. */
+async function noticeShown(page: Driver, text: string): Promise<void> {
+  await expect
+    .poll(() => page.evaluate(() => (window as unknown as { seenNotices?: string[] }).seenNotices ?? []))
+    .toContain(text);
+}
+
 /** Opens the notes pane unless the workspace shows it already. */
 async function openNotes(page: Driver): Promise<void> {
   await poll('the notes pane', async () => {
@@ -195,6 +219,7 @@ describeWithSession('collaboration', {}, (session) => {
     await signInAs(page, 'olive@example.test', 'Olive');
     await page.goto(`${pageOrigin}/org-members`);
     await page.getByText('Total Members: 2').waitFor();
+    await watchNotices(page);
     await page.getByRole('button', { name: 'Add Member' }).click();
     const popover = page.locator('.MuiPopover-paper');
     await popover.getByText('Add Member to Acme <i>Labs</i>').waitFor();
@@ -202,7 +227,7 @@ describeWithSession('collaboration', {}, (session) => {
     // The desktop window's driver types key by key: add only once the whole address stands.
     await expect.poll(() => popover.getByLabel('Email').inputValue()).toBe('newt@example.test');
     await popover.getByRole('button', { name: 'Add Member' }).click();
-    await page.getByText('Member added successfully').waitFor({ timeout: 20000 });
+    await noticeShown(page, 'Member added successfully');
     await page.getByText('Total Members: 3').waitFor();
     await shot(page, 'members-added');
     expect(await violationsWithin(page, '[data-screen="OrganizationMembersPage"], .MuiSnackbar-root')).toEqual([]);
@@ -222,7 +247,7 @@ describeWithSession('collaboration', {}, (session) => {
     );
     await page.press('Escape');
     await clickWhenFree(popover.getByRole('button', { name: 'Update Member' }), 'Update Member');
-    await page.getByText('Member updated successfully').waitFor();
+    await noticeShown(page, 'Member updated successfully');
     await page.waitForFunction(
       () =>
         Array.from(document.querySelectorAll('tr')).some(
@@ -256,9 +281,10 @@ describeWithSession('collaboration', {}, (session) => {
     await signInAs(page, 'olive@example.test', 'Olive');
     await page.goto(`${pageOrigin}/org-members`);
     await page.getByText('Total Members: 3').waitFor();
+    await watchNotices(page);
     await clickWhenFree(page.getByLabel('Remove Newt'), 'Remove Newt');
     await clickWhenFree(page.getByRole('dialog').getByRole('button', { name: 'Remove' }), 'Remove');
-    await page.getByText('Member removed successfully').waitFor();
+    await noticeShown(page, 'Member removed successfully');
     await page.getByText('Total Members: 2').waitFor();
     const members = (await call(session, owner.sessionJwt, 'GET', '/members/query')).data as unknown[];
     expect(members).toHaveLength(2);

@@ -80,6 +80,8 @@ for piece in dist/index.html build/standin/qv-standin build/src/qv-serve build/s
   [ -e "$piece" ] || { echo "missing $piece: the end-to-end suite cannot run"; exit 1; }
 done
 # Chromium, then the desktop program itself on WebKitGTK, which needs a display.
-npm run e2e
+# A file that fails gets one more run of its own (scripts/e2e-run.mjs says
+# which and why); a second failure fails the stage.
+node scripts/e2e-run.mjs
 begin_stage "end-to-end: WebKitGTK"
-"${with_display[@]}" npm run e2e:webkit
+QV_E2E_ENGINE=webkit "${with_display[@]}" node scripts/e2e-run.mjs

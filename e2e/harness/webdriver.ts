@@ -194,20 +194,29 @@ class WebKitLocator extends WebKitScope implements Locator {
 
   async waitFor(options: WaitOptions = {}) {
     const state = options.state ?? 'visible';
-    await poll(
-      `${JSON.stringify(this.path)} to be ${state}`,
-      async () => {
-        const found = await this.resolve();
-        const ok =
-          state === 'attached'
-            ? found.length > 0
-            : state === 'visible'
-              ? found[0]?.visible === true
-              : found.every((entry) => !entry.visible);
-        return ok ? true : undefined;
-      },
-      options.timeout,
-    );
+    try {
+      await poll(
+        `${JSON.stringify(this.path)} to be ${state}`,
+        async () => {
+          const found = await this.resolve();
+          const ok =
+            state === 'attached'
+              ? found.length > 0
+              : state === 'visible'
+                ? found[0]?.visible === true
+                : found.every((entry) => !entry.visible);
+          return ok ? true : undefined;
+        },
+        options.timeout,
+      );
+    } catch (error) {
+      // Say what the window showed instead: the run's only record of it.
+      const shown = await this.driver
+        .script<string>('return document.body ? document.body.innerText : "";', [])
+        .then((text) => text.replace(/\s+/g, ' ').slice(0, 1500))
+        .catch((reason: unknown) => `(the page could not be read: ${String(reason)})`);
+      throw new Error(`${String(error instanceof Error ? error.message : error)}\nthe page showed: ${shown}`);
+    }
   }
 
   async isVisible() {
