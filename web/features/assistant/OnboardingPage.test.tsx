@@ -176,7 +176,7 @@ describe('personal use', () => {
     expect(botTexts().at(-1)).toBe('Great choice! Let me show you a quick demo of Quorvandelle.ai');
     const frame = screen.getByTitle('Adding Links and Adding Playlist');
     expect(frame.getAttribute('src')).toBe(guideUrl);
-    expect(frame.getAttribute('sandbox')).not.toContain('allow-top-navigation');
+    expect(frame.getAttribute('sandbox')).not.toMatch(/allow-top-navigation|escape-sandbox/);
     expect(frame.getAttribute('referrerpolicy')).toBe('strict-origin-when-cross-origin');
 
     fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
@@ -273,6 +273,34 @@ describe('the header', () => {
       'For My Organization(Show Org Name, Show Org Link)',
     ]);
     expect(screen.queryByTitle('Adding Links and Adding Playlist')).toBeNull();
+  });
+
+  it('"Reset Chat" while an answer is on its way: the old answer never reaches the new conversation', async () => {
+    backEnd({ org: acme });
+    await showPage();
+    const random = vi.spyOn(Math, 'random').mockReturnValue(0.9);
+    fireEvent.click(option('For Personal Use'));
+    await advance(500);
+    // The new conversation's answer comes first (at 1500 ms), the old one's at 1900 ms.
+    random.mockReturnValue(0);
+    fireEvent.click(screen.getByRole('button', { name: 'Reset Chat' }));
+    await afterTyping();
+    await afterTyping();
+    expect(botTexts()).toEqual([
+      'Welcome to join quorvandelle.aiWhat is your account you would like to setup?',
+    ]);
+    expect(screen.queryByTitle('Adding Links and Adding Playlist')).toBeNull();
+  });
+
+  it('leaving the page releases the waits of a step on its way', async () => {
+    backEnd({ org: acme });
+    const view = await showPage();
+    fireEvent.click(option('For Personal Use'));
+    await advance(500);
+    const before = vi.getTimerCount();
+    view.unmount();
+    expect(vi.getTimerCount()).toBeLessThan(before);
+    await afterTyping();
   });
 
   it('"Skip Demo" leaves for the home page', async () => {

@@ -121,8 +121,6 @@ function accountTypeOfChoice(text: string): AccountType | undefined {
 /** The bot's thinking time before each answer: 1 to 2 seconds, drawn anew each time. */
 export const typingDelay = () => 1000 + Math.random() * 1000;
 
-const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
 /**
  * The first-visit conversation: personal use (demo, then the personal
  * plans), the user's own new organization (its name, then the organization
@@ -153,6 +151,32 @@ export default function OnboardingPage({
   const accountTypeNow = useRef<AccountType>('personal');
   const lastId = useRef(1);
   const endOfList = useRef<HTMLDivElement>(null);
+  // A conversation's round: "Reset Chat" and leaving the page start a new
+  // one, and a step of an earlier round stops at its next turn. Its waits
+  // are released when the page goes.
+  const round = useRef(0);
+  const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+
+  useEffect(() => {
+    const pending = timers.current;
+    return () => {
+      round.current += 1;
+      pending.forEach(clearTimeout);
+      pending.clear();
+    };
+  }, []);
+
+  /** Runs `then` after `ms`, unless the page has gone by then. */
+  const later = (ms: number, then: () => void) => {
+    const timer = setTimeout(() => {
+      timers.current.delete(timer);
+      then();
+    }, ms);
+    timers.current.add(timer);
+  };
+
+  /** Resolves after `ms`; never once the page has gone. */
+  const wait = (ms: number) => new Promise<void>((resolve) => later(ms, resolve));
 
   const setAccountType = (type: AccountType) => {
     accountTypeNow.current = type;
@@ -218,22 +242,25 @@ export default function OnboardingPage({
     );
   };
 
-  const joinOrganization = async (org: Organization) => {
+  const joinOrganization = async (org: Organization, ofRound: number) => {
     let member: unknown;
     try {
       member = await dispatch(organizationThunks.getOrgMemberByOrgId(org.id)).unwrap();
     } catch {
+      if (round.current !== ofRound) return;
       setAccountType('personal');
       addBotMessage("Let's get started with your personal account! 🌟");
       void handleOnboardingStep('show_plans');
       return;
     }
+    if (round.current !== ofRound) return;
     if (member && typeof member === 'object' && Object.keys(member).length > 0) {
       setAccountType('join_org');
-      setTimeout(() => {
+      later(0, () => {
+        if (round.current !== ofRound) return;
         addBotMessage(`Welcome back to ${org.orgName}! 🎉`);
         void handleOnboardingStep('show_plans', undefined, undefined, 'join_org');
-      }, 0);
+      });
       return;
     }
     setAccountType('personal');
@@ -249,6 +276,8 @@ export default function OnboardingPage({
     optionText?: string,
     planAccountType?: AccountType,
   ) {
+    if (step === 'restart') round.current += 1;
+    const ofRound = round.current;
     if (optionText !== undefined) {
       setMessages((shown) => [
         ...shown.map((message) =>
@@ -259,6 +288,7 @@ export default function OnboardingPage({
     }
     setTyping(true);
     await wait(typingDelay());
+    if (round.current !== ofRound) return;
     setTyping(false);
     if (optionText !== undefined) {
       const chosen = accountTypeOfChoice(optionText);
@@ -279,7 +309,7 @@ export default function OnboardingPage({
         setNameBoxShown(true);
         break;
       case 'join_org':
-        if (organization.current) await joinOrganization(organization.current);
+        if (organization.current) await joinOrganization(organization.current, ofRound);
         break;
       case 'show_plans':
         showPlans(planAccountType ?? accountTypeNow.current);
@@ -303,17 +333,20 @@ export default function OnboardingPage({
 
   const submitOrganizationName = async () => {
     const name = nameDraft;
+    const ofRound = round.current;
     addMessage({ type: 'user', content: name });
     setNameBoxShown(false);
     try {
       await dispatch(organizationThunks.createOrganization({ orgName: name })).unwrap();
     } catch (rejection) {
+      if (round.current !== ofRound) return;
       addBotMessage(typeof rejection === 'string' ? rejection : 'Failed to create organization');
       setNameBoxShown(true);
       return;
     }
     // The profile now names the owned organization, which the members page reads.
     if (email) void dispatch(userThunks.getUserProfile(email));
+    if (round.current !== ofRound) return;
     void handleOnboardingStep('show_plans');
     setNameDraft('');
   };
