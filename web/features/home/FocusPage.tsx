@@ -1,4 +1,5 @@
 import TrackChanges from '@mui/icons-material/TrackChanges';
+import { MotionConfig } from 'framer-motion';
 import { useCallback, useState } from 'react';
 import { FloatingAgentsCanvas } from './backgrounds/FloatingAgentsCanvas';
 import { SpaceCanvas } from './backgrounds/SpaceCanvas';
@@ -36,106 +37,109 @@ export default function FocusPage({ SpaceCard, useSpaceActions }: FocusPageProps
 
   const graphFor = queue && selectedGoal && queue.goalId === selectedGoal.id ? queue : null;
 
+  // Under reduced motion the rows and cards appear without sliding in.
   return (
-    <div className="focus-page">
-      <SpaceCanvas />
-      <FloatingAgentsCanvas />
-      <div className="focus-content">
-        <div className="focus-layout">
-          <FocusGoalsSidebar
-            goals={goals}
-            selectedId={selectedGoal?.id ?? null}
-            creating={creating}
-            onCreate={create}
-            onSelect={(id) => void select(id)}
-            onRemove={(id) => void remove(id)}
-          />
-          <div className="focus-main">
-            {!selectedGoal ? (
-              <div className="focus-empty">
-                <TrackChanges
-                  sx={{ fontSize: 48, color: 'rgba(167,139,250,0.4)' }}
-                  aria-hidden="true"
-                />
-                <div>Select a goal from the left to see what to learn next.</div>
-              </div>
-            ) : (
-              <section className="focus-section focus-section--learn">
-                <div className="leaderboard-column learning-theme">
-                  <div className="learning-header focus-learning-header">
-                    <div className="focus-learn-next-title-block">
-                      <h2 className="learning-title">🕐 What to learn next</h2>
-                      <div className="focus-learn-next-hint">
-                        You can ⌘/Ctrl+click to open in a new tab
-                      </div>
-                    </div>
-                    {queue && view !== 'space' && <FocusProgress queue={queue} />}
-                    <div className="focus-view-toggle" role="group" aria-label="View">
-                      {views.map((entry) => (
-                        <button
-                          key={entry.view}
-                          type="button"
-                          className={`focus-view-btn${view === entry.view ? ' focus-view-btn--active' : ''}`}
-                          aria-pressed={view === entry.view}
-                          onClick={() => setView(entry.view)}
-                        >
-                          {entry.label}
-                        </button>
-                      ))}
-                    </div>
-                  </div>
-                  <div
-                    className={`column-content${view === 'space' ? ' column-content--space-tab' : ''}`}
-                  >
-                    {view === 'list' && (
-                      <GapQueueList items={queue?.queue} loading={loading} error={error} />
-                    )}
-                    {view === 'graph' &&
-                      (error ? (
-                        <div className="gap-queue-empty gap-queue-empty--error" role="alert">
-                          {error}
-                        </div>
-                      ) : (
-                        <div className="focus-graph-panel">
-                          <FocusGraphView
-                            key={selectedGoal.id}
-                            nodes={graphFor?.nodes ?? noNodes}
-                            edges={graphFor?.edges ?? noNodes}
-                            onViewListForLens={showList}
-                          />
-                          {loading && (
-                            <div
-                              className="focus-graph-loading-hint"
-                              aria-busy="true"
-                              aria-live="polite"
-                            >
-                              Finding your best next resources…
-                            </div>
-                          )}
-                          {!queue && !loading && (
-                            <div className="focus-graph-empty-hint" role="status">
-                              No graph data yet.
-                            </div>
-                          )}
-                        </div>
-                      ))}
-                    {view === 'space' && (
-                      <div className="focus-space-tab">
-                        <FocusSpacesStrip
-                          activeGoal={selectedGoal}
-                          goals={goals}
-                          SpaceCard={SpaceCard}
-                          useSpaceActions={useSpaceActions}
-                        />
-                      </div>
-                    )}
-                  </div>
+    <MotionConfig reducedMotion="user">
+      <div className="focus-page">
+        <SpaceCanvas />
+        <FloatingAgentsCanvas />
+        <div className="focus-content">
+          <div className="focus-layout">
+            <FocusGoalsSidebar
+              goals={goals}
+              selectedId={selectedGoal?.id ?? null}
+              creating={creating}
+              onCreate={create}
+              onSelect={(id) => void select(id)}
+              onRemove={(id) => void remove(id)}
+            />
+            <div className="focus-main">
+              {!selectedGoal ? (
+                <div className="focus-empty">
+                  <TrackChanges
+                    sx={{ fontSize: 48, color: 'rgba(167,139,250,0.4)' }}
+                    aria-hidden="true"
+                  />
+                  <div>Select a goal from the left to see what to learn next.</div>
                 </div>
-              </section>
-            )}
+              ) : (
+                <section className="focus-section focus-section--learn">
+                  <div className="leaderboard-column learning-theme">
+                    <div className="learning-header focus-learning-header">
+                      <div className="focus-learn-next-title-block">
+                        <h2 className="learning-title">🕐 What to learn next</h2>
+                        <div className="focus-learn-next-hint">
+                          You can ⌘/Ctrl+click to open in a new tab
+                        </div>
+                      </div>
+                      {queue && view !== 'space' && <FocusProgress queue={queue} />}
+                      <div className="focus-view-toggle" role="group" aria-label="View">
+                        {views.map((entry) => (
+                          <button
+                            key={entry.view}
+                            type="button"
+                            className={`focus-view-btn${view === entry.view ? ' focus-view-btn--active' : ''}`}
+                            aria-pressed={view === entry.view}
+                            onClick={() => setView(entry.view)}
+                          >
+                            {entry.label}
+                          </button>
+                        ))}
+                      </div>
+                    </div>
+                    <div
+                      className={`column-content${view === 'space' ? ' column-content--space-tab' : ''}`}
+                    >
+                      {view === 'list' && (
+                        <GapQueueList items={queue?.queue} loading={loading} error={error} />
+                      )}
+                      {view === 'graph' &&
+                        (error ? (
+                          <div className="gap-queue-empty gap-queue-empty--error" role="alert">
+                            {error}
+                          </div>
+                        ) : (
+                          <div className="focus-graph-panel">
+                            <FocusGraphView
+                              key={selectedGoal.id}
+                              nodes={graphFor?.nodes ?? noNodes}
+                              edges={graphFor?.edges ?? noNodes}
+                              onViewListForLens={showList}
+                            />
+                            {loading && (
+                              <div
+                                className="focus-graph-loading-hint"
+                                aria-busy="true"
+                                aria-live="polite"
+                              >
+                                Finding your best next resources…
+                              </div>
+                            )}
+                            {!queue && !loading && (
+                              <div className="focus-graph-empty-hint" role="status">
+                                No graph data yet.
+                              </div>
+                            )}
+                          </div>
+                        ))}
+                      {view === 'space' && (
+                        <div className="focus-space-tab">
+                          <FocusSpacesStrip
+                            activeGoal={selectedGoal}
+                            goals={goals}
+                            SpaceCard={SpaceCard}
+                            useSpaceActions={useSpaceActions}
+                          />
+                        </div>
+                      )}
+                    </div>
+                  </div>
+                </section>
+              )}
+            </div>
           </div>
         </div>
       </div>
-    </div>
+    </MotionConfig>
   );
 }

@@ -22,7 +22,7 @@ import Menu from '@mui/material/Menu';
 import MenuItem from '@mui/material/MenuItem';
 import Stack from '@mui/material/Stack';
 import Typography from '@mui/material/Typography';
-import { motion } from 'framer-motion';
+import { MotionConfig, motion } from 'framer-motion';
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import toast from 'react-hot-toast';
 import { useSearchParams } from 'react-router';
@@ -375,210 +375,214 @@ export default function SpacesPage() {
   const selectedCount = selectedIds.length;
 
   return (
-    <div className="spaces-container">
-      {!isLoadingSpaces && (
-        <div className={`filters-panel${filtersOpen ? ' filters-open' : ''}`}>
-          <SpaceFilterSidebar
-            activeFilter={activeFilter}
-            setActiveFilter={setFilter}
-            filters={filters}
-            updateVolumeFilter={updateVolumeFilter}
-            goals={goals}
-            activeFocusId={activeFocusId}
-            onFocusChange={setFocus}
-          />
-        </div>
-      )}
-      {filtersOpen && <div className="filters-overlay" onClick={() => setFiltersOpen(false)} />}
-      <div className="right-panel">
-        <div className="panel-header">
-          <Stack direction="row" alignItems="center" spacing={1}>
-            <IconButton
-              className="filter-toggle-button"
-              aria-label={filtersOpen ? 'Hide filters' : 'Show filters'}
-              aria-expanded={filtersOpen}
-              onClick={() => setFiltersOpen((open) => !open)}
-              sx={{ display: { xs: 'inline-flex', md: 'none' }, color: '#fff', p: '8px' }}
-            >
-              <FilterList />
-            </IconButton>
-            {titleIcon}
-            <Typography
-              component="h1"
-              className="panel-header-title"
-              sx={{
-                fontSize: '1.5rem',
-                fontWeight: 500,
-                ...(hasFocus ? { color: 'rgba(255,255,255,0.9)' } : {}),
-              }}
-            >
-              {title}
-            </Typography>
-          </Stack>
-          {!isLoadingSpaces && filteredSpaces.length > 0 && (
-            <Stack direction="row" alignItems="center" spacing={1}>
-              {!selectMode ? (
-                <>
-                  <Button
-                    className="spaces-gallery-selection-bar-btn spaces-gallery-select-btn"
-                    startIcon={
-                      <CheckBoxOutlineBlank
-                        sx={{ color: 'rgba(255,255,255,0.95)', fontSize: 20 }}
-                      />
-                    }
-                    onClick={() => setSelectMode(true)}
-                  >
-                    Select
-                  </Button>
-                  <Typography variant="body2" sx={pagerText} className="spaces-count">
-                    {count} spaces
-                  </Typography>
-                  {pager && (
-                    <>
-                      <Typography variant="body2" sx={pagerText} className="spaces-range">
-                        {pager.range}
-                      </Typography>
-                      <PagerArrow
-                        label="Previous page"
-                        disabled={!pager.canGoBack}
-                        onClick={() => dispatch(setPage(page - 1))}
-                      >
-                        <ChevronLeft />
-                      </PagerArrow>
-                      <PagerArrow
-                        label="Next page"
-                        disabled={!pager.canGoForward}
-                        onClick={() => dispatch(setPage(page + 1))}
-                      >
-                        <ChevronRight />
-                      </PagerArrow>
-                    </>
-                  )}
-                </>
-              ) : (
-                <div className="spaces-gallery-selection-bar">
-                  <div className="spaces-gallery-selection-bar-status">
-                    <span className="spaces-gallery-selection-bar-dot" aria-hidden="true" />
-                    <span className="spaces-gallery-selection-bar-count">
-                      {selectedCount} {spacesWord(selectedCount)} selected
-                    </span>
-                  </div>
-                  <span className="spaces-gallery-selection-bar-separator" aria-hidden="true" />
-                  <Button
-                    className="spaces-gallery-selection-bar-btn spaces-gallery-selection-bar-btn--add"
-                    startIcon={<Add sx={{ color: mint, fontSize: 18 }} />}
-                    endIcon={<ExpandMore sx={{ color: 'rgba(255,255,255,0.7)', fontSize: 20 }} />}
-                    aria-haspopup="menu"
-                    onClick={(event) => setPinMenuAnchor(event.currentTarget)}
-                  >
-                    Pin to focus
-                  </Button>
-                  <Button
-                    className="spaces-gallery-selection-bar-btn spaces-gallery-selection-bar-btn--delete"
-                    startIcon={<Delete sx={{ color: 'rgba(255, 255, 255, 0.6)', fontSize: 18 }} />}
-                    disabled={isBulkDeleting || selectedCount === 0}
-                    onClick={() => setBulkDeleteOpen(true)}
-                  >
-                    Delete
-                  </Button>
-                  <span className="spaces-gallery-selection-bar-separator" aria-hidden="true" />
-                  <Button
-                    className="spaces-gallery-selection-bar-btn spaces-gallery-selection-bar-btn--cancel"
-                    onClick={() => {
-                      setSelectMode(false);
-                      setSelectedIds([]);
-                    }}
-                  >
-                    Cancel
-                  </Button>
-                </div>
-              )}
-            </Stack>
-          )}
-        </div>
-        {loadError != null && (
-          <div className="error-message">Error loading spaces. Please try again later.</div>
+    <MotionConfig reducedMotion="user">
+      <div className="spaces-container">
+        {!isLoadingSpaces && (
+          <div className={`filters-panel${filtersOpen ? ' filters-open' : ''}`}>
+            <SpaceFilterSidebar
+              activeFilter={activeFilter}
+              setActiveFilter={setFilter}
+              filters={filters}
+              updateVolumeFilter={updateVolumeFilter}
+              goals={goals}
+              activeFocusId={activeFocusId}
+              onFocusChange={setFocus}
+            />
+          </div>
         )}
-        {content}
+        {filtersOpen && <div className="filters-overlay" onClick={() => setFiltersOpen(false)} />}
+        <div className="right-panel">
+          <div className="panel-header">
+            <Stack direction="row" alignItems="center" spacing={1}>
+              <IconButton
+                className="filter-toggle-button"
+                aria-label={filtersOpen ? 'Hide filters' : 'Show filters'}
+                aria-expanded={filtersOpen}
+                onClick={() => setFiltersOpen((open) => !open)}
+                sx={{ display: { xs: 'inline-flex', md: 'none' }, color: '#fff', p: '8px' }}
+              >
+                <FilterList />
+              </IconButton>
+              {titleIcon}
+              <Typography
+                component="h1"
+                className="panel-header-title"
+                sx={{
+                  fontSize: '1.5rem',
+                  fontWeight: 500,
+                  ...(hasFocus ? { color: 'rgba(255,255,255,0.9)' } : {}),
+                }}
+              >
+                {title}
+              </Typography>
+            </Stack>
+            {!isLoadingSpaces && filteredSpaces.length > 0 && (
+              <Stack direction="row" alignItems="center" spacing={1}>
+                {!selectMode ? (
+                  <>
+                    <Button
+                      className="spaces-gallery-selection-bar-btn spaces-gallery-select-btn"
+                      startIcon={
+                        <CheckBoxOutlineBlank
+                          sx={{ color: 'rgba(255,255,255,0.95)', fontSize: 20 }}
+                        />
+                      }
+                      onClick={() => setSelectMode(true)}
+                    >
+                      Select
+                    </Button>
+                    <Typography variant="body2" sx={pagerText} className="spaces-count">
+                      {count} spaces
+                    </Typography>
+                    {pager && (
+                      <>
+                        <Typography variant="body2" sx={pagerText} className="spaces-range">
+                          {pager.range}
+                        </Typography>
+                        <PagerArrow
+                          label="Previous page"
+                          disabled={!pager.canGoBack}
+                          onClick={() => dispatch(setPage(page - 1))}
+                        >
+                          <ChevronLeft />
+                        </PagerArrow>
+                        <PagerArrow
+                          label="Next page"
+                          disabled={!pager.canGoForward}
+                          onClick={() => dispatch(setPage(page + 1))}
+                        >
+                          <ChevronRight />
+                        </PagerArrow>
+                      </>
+                    )}
+                  </>
+                ) : (
+                  <div className="spaces-gallery-selection-bar">
+                    <div className="spaces-gallery-selection-bar-status">
+                      <span className="spaces-gallery-selection-bar-dot" aria-hidden="true" />
+                      <span className="spaces-gallery-selection-bar-count">
+                        {selectedCount} {spacesWord(selectedCount)} selected
+                      </span>
+                    </div>
+                    <span className="spaces-gallery-selection-bar-separator" aria-hidden="true" />
+                    <Button
+                      className="spaces-gallery-selection-bar-btn spaces-gallery-selection-bar-btn--add"
+                      startIcon={<Add sx={{ color: mint, fontSize: 18 }} />}
+                      endIcon={<ExpandMore sx={{ color: 'rgba(255,255,255,0.7)', fontSize: 20 }} />}
+                      aria-haspopup="menu"
+                      onClick={(event) => setPinMenuAnchor(event.currentTarget)}
+                    >
+                      Pin to focus
+                    </Button>
+                    <Button
+                      className="spaces-gallery-selection-bar-btn spaces-gallery-selection-bar-btn--delete"
+                      startIcon={
+                        <Delete sx={{ color: 'rgba(255, 255, 255, 0.6)', fontSize: 18 }} />
+                      }
+                      disabled={isBulkDeleting || selectedCount === 0}
+                      onClick={() => setBulkDeleteOpen(true)}
+                    >
+                      Delete
+                    </Button>
+                    <span className="spaces-gallery-selection-bar-separator" aria-hidden="true" />
+                    <Button
+                      className="spaces-gallery-selection-bar-btn spaces-gallery-selection-bar-btn--cancel"
+                      onClick={() => {
+                        setSelectMode(false);
+                        setSelectedIds([]);
+                      }}
+                    >
+                      Cancel
+                    </Button>
+                  </div>
+                )}
+              </Stack>
+            )}
+          </div>
+          {loadError != null && (
+            <div className="error-message">Error loading spaces. Please try again later.</div>
+          )}
+          {content}
+        </div>
+
+        <Menu
+          anchorEl={pinMenuAnchor}
+          open={pinMenuAnchor !== null}
+          onClose={closePinMenu}
+          slotProps={{
+            paper: { sx: { background: '#1a1a1a', color: '#fff', minWidth: 220 } },
+            list: { sx: { py: 0, maxHeight: 320 } },
+          }}
+        >
+          {pinMenuLevel === null
+            ? [
+                <MenuItem key="pin" onClick={() => setPinMenuLevel('add')}>
+                  Pin to focus
+                  <ChevronRight sx={{ ml: 'auto', fontSize: 20, color: 'rgba(255,255,255,0.5)' }} />
+                </MenuItem>,
+                <MenuItem
+                  key="unpin"
+                  disabled={!isGoalFocus(activeFocusId)}
+                  onClick={() => void unpinFromFocus()}
+                >
+                  Unpin from focus
+                </MenuItem>,
+              ]
+            : [
+                <MenuItem
+                  key="back"
+                  onClick={() => setPinMenuLevel(null)}
+                  sx={{ color: 'rgba(255,255,255,0.7)' }}
+                >
+                  ← Back
+                </MenuItem>,
+                <Divider key="divider" sx={{ borderColor: 'rgba(255,255,255,0.12)', my: 0.5 }} />,
+                ...(goals.length === 0
+                  ? [
+                      <MenuItem key="none" disabled>
+                        No goals yet
+                      </MenuItem>,
+                    ]
+                  : goals.map((goal) => (
+                      <MenuItem key={goal.id} onClick={() => void pinToGoal(goal)}>
+                        {goal.payload?.shortName || goal.id}
+                      </MenuItem>
+                    ))),
+              ]}
+        </Menu>
+
+        <Dialog
+          open={bulkDeleteOpen}
+          onClose={() => {
+            if (!isBulkDeleting) setBulkDeleteOpen(false);
+          }}
+          slotProps={{ paper: { sx: { background: '#1a1a1a', color: '#fff' } } }}
+        >
+          <DialogTitle>Delete spaces</DialogTitle>
+          <DialogContent>
+            <DialogContentText sx={{ color: 'inherit' }}>
+              Delete {selectedCount} selected {spacesWord(selectedCount)}? This cannot be undone.
+            </DialogContentText>
+          </DialogContent>
+          <DialogActions>
+            <Button
+              sx={{ color: 'rgba(255,255,255,0.8)' }}
+              disabled={isBulkDeleting}
+              onClick={() => setBulkDeleteOpen(false)}
+            >
+              Cancel
+            </Button>
+            <Button
+              variant="contained"
+              color="error"
+              disabled={isBulkDeleting}
+              onClick={() => void bulkDelete()}
+            >
+              {isBulkDeleting ? 'Deleting\u2026' : 'Delete'}
+            </Button>
+          </DialogActions>
+        </Dialog>
       </div>
-
-      <Menu
-        anchorEl={pinMenuAnchor}
-        open={pinMenuAnchor !== null}
-        onClose={closePinMenu}
-        slotProps={{
-          paper: { sx: { background: '#1a1a1a', color: '#fff', minWidth: 220 } },
-          list: { sx: { py: 0, maxHeight: 320 } },
-        }}
-      >
-        {pinMenuLevel === null
-          ? [
-              <MenuItem key="pin" onClick={() => setPinMenuLevel('add')}>
-                Pin to focus
-                <ChevronRight sx={{ ml: 'auto', fontSize: 20, color: 'rgba(255,255,255,0.5)' }} />
-              </MenuItem>,
-              <MenuItem
-                key="unpin"
-                disabled={!isGoalFocus(activeFocusId)}
-                onClick={() => void unpinFromFocus()}
-              >
-                Unpin from focus
-              </MenuItem>,
-            ]
-          : [
-              <MenuItem
-                key="back"
-                onClick={() => setPinMenuLevel(null)}
-                sx={{ color: 'rgba(255,255,255,0.7)' }}
-              >
-                ← Back
-              </MenuItem>,
-              <Divider key="divider" sx={{ borderColor: 'rgba(255,255,255,0.12)', my: 0.5 }} />,
-              ...(goals.length === 0
-                ? [
-                    <MenuItem key="none" disabled>
-                      No goals yet
-                    </MenuItem>,
-                  ]
-                : goals.map((goal) => (
-                    <MenuItem key={goal.id} onClick={() => void pinToGoal(goal)}>
-                      {goal.payload?.shortName || goal.id}
-                    </MenuItem>
-                  ))),
-            ]}
-      </Menu>
-
-      <Dialog
-        open={bulkDeleteOpen}
-        onClose={() => {
-          if (!isBulkDeleting) setBulkDeleteOpen(false);
-        }}
-        slotProps={{ paper: { sx: { background: '#1a1a1a', color: '#fff' } } }}
-      >
-        <DialogTitle>Delete spaces</DialogTitle>
-        <DialogContent>
-          <DialogContentText sx={{ color: 'inherit' }}>
-            Delete {selectedCount} selected {spacesWord(selectedCount)}? This cannot be undone.
-          </DialogContentText>
-        </DialogContent>
-        <DialogActions>
-          <Button
-            sx={{ color: 'rgba(255,255,255,0.8)' }}
-            disabled={isBulkDeleting}
-            onClick={() => setBulkDeleteOpen(false)}
-          >
-            Cancel
-          </Button>
-          <Button
-            variant="contained"
-            color="error"
-            disabled={isBulkDeleting}
-            onClick={() => void bulkDelete()}
-          >
-            {isBulkDeleting ? 'Deleting\u2026' : 'Delete'}
-          </Button>
-        </DialogActions>
-      </Dialog>
-    </div>
+    </MotionConfig>
   );
 }

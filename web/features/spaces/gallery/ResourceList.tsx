@@ -1,4 +1,4 @@
-import { motion } from 'framer-motion';
+import { MotionConfig, motion } from 'framer-motion';
 import { useMemo } from 'react';
 import type { ViewType } from '../../../data/analysis/views';
 import { getResourceTypeFromUrl } from '../../../data/links/linkKinds';
@@ -49,20 +49,22 @@ export function ResourceList({
     [selectedResourceIds],
   );
   return (
-    <div className="resource-list-container">
-      <div className="resource-list">
-        {resources.map((resource, position) => (
-          <ResourceListRow
-            key={resource.id}
-            resource={resource}
-            index={position + 1}
-            previewMetadata={previewOf(previewMetadataMap, resource.id)}
-            isSelected={selected.has(resource.id)}
-            {...shared}
-          />
-        ))}
+    <MotionConfig reducedMotion="user">
+      <div className="resource-list-container">
+        <div className="resource-list">
+          {resources.map((resource, position) => (
+            <ResourceListRow
+              key={resource.id}
+              resource={resource}
+              index={position + 1}
+              previewMetadata={previewOf(previewMetadataMap, resource.id)}
+              isSelected={selected.has(resource.id)}
+              {...shared}
+            />
+          ))}
+        </div>
       </div>
-    </div>
+    </MotionConfig>
   );
 }
 
