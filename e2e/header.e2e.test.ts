@@ -132,7 +132,7 @@ describeWithSession('the header, help centre, bug report and support widget', { 
     await cards.first().click();
     const frame = page.locator('iframe[title="2.27.2026 Release Update"]');
     await frame.waitFor();
-    expect(await frame.getAttribute('sandbox')).not.toContain('allow-top-navigation');
+    expect(await frame.getAttribute('sandbox')).not.toMatch(/allow-top-navigation|escape-sandbox/);
     expect(new URL((await frame.getAttribute('src')) ?? '').hostname).toBe('127.0.0.1');
     await page.frameLocator('iframe[title="2.27.2026 Release Update"]').getByText('Recorded guide').waitFor();
     session.assertNoOutsideTraffic();

@@ -84,7 +84,7 @@ describeWithSession('onboarding', {}, (session) => {
     await page.getByRole('button', { name: /For Personal Use/ }).click();
     const demo = page.locator('iframe[title="Adding Links and Adding Playlist"]');
     await demo.waitFor();
-    expect(await demo.getAttribute('sandbox')).not.toContain('allow-top-navigation');
+    expect(await demo.getAttribute('sandbox')).not.toMatch(/allow-top-navigation|escape-sandbox/);
     expect(await demo.getAttribute('src')).toMatch(/^http:\/\/127\.0\.0\.1:8790\/guides\//);
     await expectNoViolations(page, 'demo');
     await expectKeyboardReachesEverything(page);

@@ -50,7 +50,7 @@ describe('the help centre', () => {
     const frame = screen.getByTitle('Managing Spaces') as HTMLIFrameElement;
     expect(frame.getAttribute('src')).toMatch(/\/public\/sessions\/.+\?token=f0e2d4c6/);
     const sandbox = frame.getAttribute('sandbox') ?? '';
-    expect(sandbox).not.toMatch(/allow-top-navigation/);
+    expect(sandbox).not.toMatch(/allow-top-navigation|escape-sandbox/);
     expect(sandbox).toMatch(/allow-scripts/);
     expect(title()).toHaveTextContent('Managing Spaces');
 

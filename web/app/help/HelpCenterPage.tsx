@@ -4,13 +4,10 @@ import IconButton from '@mui/material/IconButton';
 import Typography from '@mui/material/Typography';
 import { useState } from 'react';
 import { useSearchParams } from 'react-router';
+import { guideFrameSandbox } from '../../shared/components/OutsideFrames';
 import { chooseGuideCategory, guideCategories, type GuideCard } from './guideCatalog';
 import { HelpGuideCard } from './HelpGuideCard';
 import './helpCenter.css';
-
-/** What the guide frame may do: play the guide, never move the page that holds it. */
-export const guideFrameSandbox =
-  'allow-scripts allow-same-origin allow-popups allow-popups-to-escape-sandbox allow-presentation';
 
 /** The help centre: the guide categories, their cards, and the open guide in a frame. */
 export default function HelpCenterPage() {

@@ -1,6 +1,4 @@
-/** What the guide frame may do: play the guide, never move the page that holds it. */
-const guideFrameSandbox =
-  'allow-scripts allow-same-origin allow-popups allow-popups-to-escape-sandbox allow-presentation';
+import { guideFrameSandbox } from '../../shared/components/OutsideFrames';
 
 const guideTitle = 'Adding Links and Adding Playlist';
 

@@ -18,6 +18,9 @@ export const outsideFrameSandbox = 'allow-same-origin allow-scripts allow-popups
  */
 export const ownDocumentFrameSandbox = 'allow-scripts allow-popups';
 
+/** The sandbox of a recorded guide's frame: it plays (scripts, full screen), never moves the page that holds it. */
+export const guideFrameSandbox = 'allow-scripts allow-same-origin allow-popups allow-presentation';
+
 /** The document of the sandboxed frame that shows one post on X through the service's widget. */
 export function xPostDocument(tweetId: string): string {
   const address = `https://twitter.com/i/status/${tweetId}`;

@@ -178,6 +178,10 @@ describe('checkLinkReachable', () => {
     'http://169.254.169.254/latest/meta-data',
     'http://[::1]/',
     'http://[::ffff:127.0.0.1]/',
+    'http://[::127.0.0.1]/',
+    'http://[::ffff:10.1.2.3]/',
+    'http://100.64.0.1/',
+    'http://100.127.255.254/',
     'http://[fd00::1]/',
     'http://[fe80::1]/',
     'http://printer.local/',
@@ -197,6 +201,8 @@ describe('checkLinkReachable', () => {
     'https://youtube.com.evil.example/',
     'https://notgithub.com/',
     'http://172.32.0.1/',
+    'http://100.128.0.1/',
+    'http://[2001:db8::1]/',
   ])('probes %s, which only looks like a trusted or private host', async (url) => {
     const probe = stubFetch();
     expect(await checkLinkReachable(url)).toBe(true);

@@ -30,6 +30,7 @@ function isPrivateIPv4(host: string): boolean {
     a === 0 ||
     a === 127 ||
     a === 10 ||
+    (a === 100 && b >= 64 && b <= 127) ||
     (a === 172 && b >= 16 && b <= 31) ||
     (a === 192 && b === 168) ||
     (a === 169 && b === 254)
@@ -39,7 +40,8 @@ function isPrivateIPv4(host: string): boolean {
 /** An IPv6 address (as the URL parser writes it, without brackets) on this machine or a private network. */
 function isPrivateIPv6(address: string): boolean {
   if (address === '::1' || address === '::') return true;
-  const mapped = /^::ffff:([0-9a-f]{1,4}):([0-9a-f]{1,4})$/.exec(address);
+  // An IPv4 address inside IPv6: mapped (::ffff:a.b.c.d) or the old compatible form (::a.b.c.d).
+  const mapped = /^::(?:ffff:)?([0-9a-f]{1,4}):([0-9a-f]{1,4})$/.exec(address);
   if (mapped) {
     const high = parseInt(mapped[1]!, 16);
     const low = parseInt(mapped[2]!, 16);
