@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace qv::standin::testing {
 namespace {
@@ -125,9 +127,11 @@ TEST_F(GapQueue, a_learned_resource_leaves_the_queue_and_counts_as_covered)
     EXPECT_GT(data["totalSituationCount"].get<int64_t>(), 0);
     EXPECT_EQ(data["totalSituationLearned"], data["totalSituationCount"]);
     EXPECT_DOUBLE_EQ(data["coverageScore"].get<double>(), 1.0);
-    for (auto const& node : data["nodes"])
-        if (node["id"] == "res:" + learned)
+    for (auto const& node : data["nodes"]) {
+        if (node["id"] == "res:" + learned) {
             EXPECT_EQ(node["learned"], true);
+        }
+    }
 }
 
 TEST_F(GapQueue, answers_only_the_owner_of_the_goal)
@@ -137,6 +141,37 @@ TEST_F(GapQueue, answers_only_the_owner_of_the_goal)
     EXPECT_EQ(queue(ann, "no-such-goal").status, 404);
     EXPECT_EQ(server.call("GET", "/api/v1/gap-to-queue", ann.token).status, 400);
     EXPECT_EQ(server.call("GET", "/api/v1/gap-to-queue?goalId=" + id).status, 401);
+}
+
+TEST_F(GapQueue, a_user_keeps_at_most_twenty_goals_whoever_asks_at_once)
+{
+    // Two sessions of one user add goals side by side: together they never pass the limit.
+    std::vector<std::thread> sessions;
+    std::atomic<int> created { 0 };
+    std::atomic<int> refused { 0 };
+    for (int s = 0; s < 2; ++s)
+        sessions.emplace_back([&, s] {
+            for (int i = 0; i < 15; ++i) {
+                auto answer = server.call("POST", "/api/v1/user-memory/goal", ann.token,
+                    Json { { "goalText", "Goal " + std::to_string(s) + "-" + std::to_string(i) } });
+                (answer.status == 201 ? created : refused) += 1;
+                if (answer.status != 201) {
+                    EXPECT_EQ(answer.status, 400) << answer.body.dump();
+                }
+            }
+        });
+    for (auto& session : sessions)
+        session.join();
+    EXPECT_EQ(created.load(), 20);
+    EXPECT_EQ(refused.load(), 10);
+
+    // Another user is not counted against her, and a removed goal makes room.
+    goal(bob, "Bob's own goal");
+    auto goals = server.call("GET", "/api/v1/user-memory?memoryType=goal", ann.token).body["data"];
+    ASSERT_EQ(goals.size(), 20u) << goals.dump();
+    std::string const first = goals[0]["id"];
+    EXPECT_EQ(server.call("DELETE", "/api/v1/user-memory/" + first, ann.token).status, 200);
+    goal(ann, "One more goal");
 }
 
 TEST_F(GapQueue, a_goal_of_only_stop_words_has_no_gaps)
