@@ -96,7 +96,8 @@ export function BillingSettings() {
           <div className="plan-card-header">
             <div className="plan-info">
               <div className="plan-title">
-                <h2>{plan?.name}</h2>
+                {/* No subscription is the free plan, as on the pricing page. */}
+                <h2>{subscription ? plan?.name : 'Hobby'}</h2>
                 <p className="plan-description">{subscription?.status}</p>
               </div>
             </div>

@@ -1,7 +1,9 @@
+import { useNavigate } from 'react-router';
 const sampleMember = { name: 'alex', email: 'alex@quorvandelle.ai' };
 
 /** A static preview of the workspace's members. */
 export function MembersPlaceholder() {
+  const navigate = useNavigate();
   return (
     <div className="settings-page">
       <div className="settings-page-header">
@@ -22,7 +24,12 @@ export function MembersPlaceholder() {
           </div>
         </div>
         <div className="header-actions">
-          <button type="button" className="btn btn-primary">
+          {/* Invitations are sent from the organization's members page. */}
+          <button
+            type="button"
+            className="btn btn-primary"
+            onClick={() => void navigate('/settings/org-members')}
+          >
             Invite
           </button>
         </div>

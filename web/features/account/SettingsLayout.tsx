@@ -1,4 +1,5 @@
 import ChevronLeftIcon from '@mui/icons-material/ChevronLeft';
+import { useState } from 'react';
 import { Outlet, useLocation, useNavigate } from 'react-router';
 import { supportEmail } from '../../data/settings';
 import { SettingsFrame } from './SettingsFrame';
@@ -24,6 +25,7 @@ export function activeSettingsSection(pathname: string): string {
 export default function SettingsLayout() {
   const navigate = useNavigate();
   const { pathname } = useLocation();
+  const [contactShown, setContactShown] = useState(true);
   const active = activeSettingsSection(pathname);
 
   return (
@@ -54,19 +56,27 @@ export default function SettingsLayout() {
         </aside>
         <div className="settings-content">
           <Outlet />
-          <div className="contact-us-container">
-            <div className="contact-us-header">
-              <h2>Contact Us</h2>
-              <button type="button" className="close-btn" aria-label="Close">
-                ×
-              </button>
+          {/* "×" puts the box away until the settings are opened again. */}
+          {contactShown && (
+            <div className="contact-us-container">
+              <div className="contact-us-header">
+                <h2>Contact Us</h2>
+                <button
+                  type="button"
+                  className="close-btn"
+                  aria-label="Close"
+                  onClick={() => setContactShown(false)}
+                >
+                  ×
+                </button>
+              </div>
+              <p className="contact-us-text">
+                For all support inquiries, including billing issues, receipts, and general
+                assistance, please email
+                <span className="email">{supportEmail}</span>
+              </p>
             </div>
-            <p className="contact-us-text">
-              For all support inquiries, including billing issues, receipts, and general assistance,
-              please email
-              <span className="email">{supportEmail}</span>
-            </p>
-          </div>
+          )}
         </div>
       </div>
     </SettingsFrame>

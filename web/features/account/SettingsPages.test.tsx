@@ -89,6 +89,27 @@ describe('the settings frame', () => {
     expect(screen.getByRole('heading', { name: 'Contact Us' })).toBeInTheDocument();
   });
 
+  it('puts the Contact Us box away with its "×", and the placeholder\'s "Invite" leads to the members page', async () => {
+    const routes = [
+      {
+        path: '/settings',
+        element: <SettingsLayout />,
+        children: [
+          { path: 'org-members', element: <h1>Organization members</h1> },
+          { path: ':section', element: <SettingsSection /> },
+        ],
+      },
+    ];
+    const view = renderWithProviders(routes, { path: '/settings/members' });
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(screen.queryByRole('heading', { name: 'Contact Us' })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Invite' }));
+    expect(
+      await screen.findByRole('heading', { name: 'Organization members' }),
+    ).toBeInTheDocument();
+    expect(view.router.state.location.pathname).toBe('/settings/org-members');
+  });
+
   it.each([
     ['privacy', 'Privacy & Security', 3],
     ['foo', 'Foo', 0],
@@ -135,6 +156,14 @@ describe('the billing section', () => {
     await screen.findByText('Total User Seats (4)');
     fireEvent.click(screen.getByRole('button', { name: 'Update Seats' }));
     expect(await screen.findByText(/Team: \$0 \/ year/)).toBeInTheDocument();
+  });
+
+  it('names the free plan for an account without a subscription', async () => {
+    answer(null);
+    renderWithProviders(<BillingSettings />, { path: '/settings/billing' });
+    expect(await screen.findByRole('heading', { name: 'Hobby' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Update Plan' })).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Manage Subscription' })).toBeNull();
   });
 
   it('offers "Re-activate Plan" for a cancelled status and hides the portal without an id', async () => {
