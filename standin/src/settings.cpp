@@ -20,6 +20,7 @@ char const* const kUsage = R"(Usage: qv-standin [options]
   --app-origin ORIGIN         page origin the billing pages return to (default http://localhost:9527)
   --public-origin ORIGIN      own origin in billing page addresses (default http://127.0.0.1:8790)
   --session-ttl SECONDS       lifetime of a session token (default 900)
+  --billing-page-ttl SECONDS  lifetime of a checkout or billing page (default 86400)
   --bug-report-max-bytes N    largest accepted bug report (default 10485760)
   --intake-origin-bytes N     analytics and bug reports taken per hour from one site (default 67108864)
   --intake-total-bytes N      analytics and bug reports taken per hour in all (default 268435456)
@@ -141,6 +142,9 @@ SettingsResult parse_settings(std::vector<std::string> const& args, EnvLookup co
                 return bad("needs a number");
         } else if (arg == "--session-ttl") {
             if (!value(v) || !parse_number<int64_t>(v, s.session_ttl_seconds, 1))
+                return bad("needs a number of seconds");
+        } else if (arg == "--billing-page-ttl") {
+            if (!value(v) || !parse_number<int64_t>(v, s.billing_page_ttl_seconds, 1))
                 return bad("needs a number of seconds");
         } else if (arg == "--bug-report-max-bytes") {
             if (!value(v) || !parse_number<size_t>(v, s.bug_report_max_bytes, 1))

@@ -26,6 +26,8 @@ struct Settings {
     // pages it hands out.
     std::string public_origin { "http://127.0.0.1:8790" };
     int64_t session_ttl_seconds { 900 };
+    // How long a checkout or billing page handed out still works.
+    int64_t billing_page_ttl_seconds { 24 * 3600 };
     int64_t refresh_ttl_seconds { 30 * 24 * 3600 };
     // How long a refresh token that was just exchanged still works. A page
     // that reloads while its refresh is in flight never sees the new token,

@@ -136,6 +136,62 @@ TEST_F(Billing, completing_the_checkout_subscribes_and_sends_the_browser_to_the_
     EXPECT_NE(page->body.find("This checkout has ended."), std::string::npos);
 }
 
+TEST_F(Billing, a_discount_code_comes_off_the_plan_it_is_for_and_the_payment_is_what_the_page_showed)
+{
+    struct Case {
+        char const* plan;
+        char const* cycle;
+        char const* code;
+        char const* discount;
+        char const* total;
+    };
+    for (Case const& c : { Case { "Pro", "yearly", "FIRSTYEAR50", "&minus;$50.00", "$50.00" },
+             Case { "Pro", "monthly", "firstyear50", "&minus;$5.00", "$5.00" },
+             Case { "Team", "yearly", "FIRSTYEAR50", "does not apply to this plan", "$400.00" },
+             Case { "Pro", "yearly", "NOSUCHCODE", "is not a valid code", "$100.00" } }) {
+        auto answer = server.call("POST", "/api/v1/billing/checkout", ann.token,
+            Json { { "priceId", price_of(c.plan, c.cycle) }, { "promoCode", c.code } });
+        ASSERT_EQ(answer.status, 200) << answer.body.dump();
+        auto page = server.client()->Get(TestServer::local_target(answer.body["data"]["url"]));
+        ASSERT_TRUE(page);
+        EXPECT_NE(page->body.find("<span id=\"discount\">" + std::string(c.discount) + "</span>"), std::string::npos)
+            << c.plan << " " << c.code << ": " << page->body;
+        EXPECT_NE(page->body.find("<span id=\"total\">" + std::string(c.total) + "</span>"), std::string::npos)
+            << c.plan << " " << c.code;
+    }
+
+    auto answer = server.call("POST", "/api/v1/billing/checkout", ann.token,
+        Json { { "priceId", price_of("Pro", "yearly") }, { "promoCode", "FIRSTYEAR50" } });
+    std::string url = answer.body["data"]["url"];
+    ASSERT_TRUE(post_page("/fake-checkout/complete", url.substr(url.find("session=") + 8)));
+    auto payments = server.call("GET", "/api/v1/billing/payments?limit=10&offset=0", ann.token).body["data"];
+    ASSERT_EQ(payments.size(), 1u) << payments.dump();
+    EXPECT_EQ(payments[0]["amount"], 50);
+    EXPECT_EQ(payments[0]["promoCode"], "FIRSTYEAR50");
+}
+
+TEST(BillingPages, a_checkout_past_its_lifetime_has_ended_and_subscribes_no_one)
+{
+    auto settings = TestServer::fast_settings();
+    settings.billing_page_ttl_seconds = 0;
+    TestServer server(settings);
+    auto ann = server.sign_up("late@example.test", "Late");
+    auto answer
+        = server.call("POST", "/api/v1/billing/checkout", ann.token, Json { { "priceId", "price_pro_monthly" } });
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    std::string url = answer.body["data"]["url"];
+    auto page = server.client()->Get(TestServer::local_target(url));
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("This checkout has ended."), std::string::npos) << page->body;
+    EXPECT_EQ(page->body.find("Complete payment"), std::string::npos);
+
+    httplib::Params form { { "session", url.substr(url.find("session=") + 8) } };
+    auto done = server.client()->Post("/fake-checkout/complete", form);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->status, 303);
+    EXPECT_TRUE(server.call("GET", "/api/v1/billing/subscription", ann.token).body["data"]["subscription"].is_null());
+}
+
 TEST_F(Billing, a_cancelled_checkout_changes_nothing_and_unknown_sessions_are_not_found)
 {
     std::string session = checkout(price_of("Pro", "monthly"), 0);

@@ -60,6 +60,8 @@ constexpr std::string_view kStatusActive = "active";
 constexpr std::string_view kStatusCancelsAtPeriodEnd = "cancel_at_period_end";
 constexpr std::string_view kStatusCanceled = "canceled";
 constexpr std::string_view kPageOpen = "open";
+// A page older than the settings allow: it has ended like a used one.
+constexpr std::string_view kPageExpired = "expired";
 constexpr std::string_view kPageCompleted = "completed";
 constexpr std::string_view kPageCancelled = "cancelled";
 constexpr std::string_view kKindCheckout = "checkout";
@@ -97,6 +99,49 @@ double seat_amount_of(PlanSpec const& plan, Cycle cycle)
 bool has_seats(PlanSpec const& plan)
 {
     return plan.per_user_monthly > 0;
+}
+
+// The discount codes the stand-in knows, as the provider would: each takes
+// a share off one plan's base price (seats are never discounted). Codes
+// are compared without regard to case.
+struct DiscountSpec {
+    std::string_view code;
+    std::string_view plan_id;
+    double share;
+};
+
+constexpr std::array<DiscountSpec, 1> kDiscounts { { { "FIRSTYEAR50", "pro", 0.5 } } };
+
+enum class DiscountState { None, Applied, NotForPlan, Unknown };
+
+struct Charge {
+    double total;
+    double discount;
+    DiscountState state;
+};
+
+bool same_code(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+        return std::toupper(x) == std::toupper(y);
+    });
+}
+
+// What a checkout of `plan` with `additional_users` seats and `code` costs.
+Charge charge_of(PlanSpec const& plan, Cycle cycle, int64_t additional_users, std::string_view code)
+{
+    double base = amount_of(plan, cycle);
+    double seats = static_cast<double>(additional_users) * seat_amount_of(plan, cycle);
+    if (code.empty())
+        return { base + seats, 0, DiscountState::None };
+    auto known = std::find_if(
+        kDiscounts.begin(), kDiscounts.end(), [&](DiscountSpec const& d) { return same_code(d.code, code); });
+    if (known == kDiscounts.end())
+        return { base + seats, 0, DiscountState::Unknown };
+    if (known->plan_id != plan.id)
+        return { base + seats, 0, DiscountState::NotForPlan };
+    double off = std::round(base * known->share * 100) / 100;
+    return { base - off + seats, off, DiscountState::Applied };
 }
 
 Json price_json(PlanSpec const& plan, Cycle cycle)
@@ -191,8 +236,7 @@ void save_subscription(Tx& tx, std::string const& user_id, std::string const& pr
 void record_payment(
     Tx& tx, std::string const& user_id, PaidPrice const& price, int64_t additional_users, std::string const& promo_code)
 {
-    double amount = amount_of(*price.plan, price.cycle)
-        + static_cast<double>(additional_users) * seat_amount_of(*price.plan, price.cycle);
+    double amount = charge_of(*price.plan, price.cycle, additional_users, promo_code).total;
     tx.query("INSERT INTO payments (id, user_id, price_id, amount_cents, promo_code, created_at) "
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
         .bind(1, new_id())
@@ -230,14 +274,20 @@ struct StoredPage {
     std::string state;
 };
 
-std::optional<StoredPage> page_of(Tx& tx, std::string const& id, std::string_view kind)
+std::optional<StoredPage> page_of(App& app, Tx& tx, std::string const& id, std::string_view kind)
 {
-    auto q = tx.query("SELECT user_id, price_id, promo_code, additional_users, state FROM billing_pages "
+    auto q = tx.query("SELECT user_id, price_id, promo_code, additional_users, state, created_at FROM billing_pages "
                       "WHERE id = ?1 AND kind = ?2");
     q.bind(1, id).bind(2, kind);
     if (!q.step())
         return std::nullopt;
-    return StoredPage { q.text(0), q.text(1), q.text(2), q.integer(3), q.text(4) };
+    StoredPage page { q.text(0), q.text(1), q.text(2), q.integer(3), q.text(4) };
+    // The times are written in one fixed-width form, so they compare as text.
+    std::string const oldest
+        = iso_time(std::chrono::system_clock::now() - std::chrono::seconds(app.settings.billing_page_ttl_seconds));
+    if (page.state == kPageOpen && q.text(5) <= oldest)
+        page.state = std::string(kPageExpired);
+    return page;
 }
 
 void close_page(Tx& tx, std::string const& id, std::string_view state)
@@ -339,7 +389,7 @@ Reply checkout_page(App& app, RequestContext& ctx)
 {
     std::string id = ctx.query("session").value_or("");
     return app.db.read([&](Tx& tx) {
-        auto page = page_of(tx, id, kKindCheckout);
+        auto page = page_of(app, tx, id, kKindCheckout);
         auto paid = page ? paid_price_of(page->price_id) : std::nullopt;
         if (!page || !paid)
             return html_page(ctx, "Checkout", "<h1>Checkout not found</h1>", 404);
@@ -350,16 +400,21 @@ Reply checkout_page(App& app, RequestContext& ctx)
                     + "\">Back to Quorvandelle</a></p>");
         }
         PlanSpec const& plan = *paid->plan;
-        double total = amount_of(plan, paid->cycle)
-            + static_cast<double>(page->additional_users) * seat_amount_of(plan, paid->cycle);
+        Charge charge = charge_of(plan, paid->cycle, page->additional_users, page->promo_code);
         std::string body = "<h1>Checkout</h1><p>Plan: <span id=\"plan\">" + html_escaped(plan.name)
             + "</span></p><p>Billing: <span id=\"cycle\">" + std::string(cycle_name(paid->cycle))
             + "</span></p><p>Price: <span id=\"price\">" + html_escaped(page->price_id)
             + "</span></p><p>Additional seats: <span id=\"seats\">" + std::to_string(page->additional_users)
             + "</span></p>";
-        if (!page->promo_code.empty())
-            body += "<p>Discount code: <span id=\"promo\">" + html_escaped(page->promo_code) + "</span></p>";
-        body += "<p>Total: <span id=\"total\">" + money(total)
+        if (charge.state != DiscountState::None) {
+            body += "<p>Discount code: <span id=\"promo\">" + html_escaped(page->promo_code)
+                + "</span> <span id=\"discount\">"
+                + (charge.state == DiscountState::Applied           ? "&minus;" + money(charge.discount)
+                        : charge.state == DiscountState::NotForPlan ? std::string("does not apply to this plan")
+                                                                    : std::string("is not a valid code"))
+                + "</span></p>";
+        }
+        body += "<p>Total: <span id=\"total\">" + money(charge.total)
             + "</span></p><p>No payment is taken here.</p>"
               "<form method=\"post\" action=\""
             + std::string(kCheckoutPage) + "/complete\">" + hidden_session(id)
@@ -377,7 +432,7 @@ Reply complete_checkout(App& app, RequestContext& ctx)
 {
     std::string id = posted_session(ctx);
     return app.db.write([&](Tx& tx) {
-        auto page = page_of(tx, id, kKindCheckout);
+        auto page = page_of(app, tx, id, kKindCheckout);
         auto paid = page ? paid_price_of(page->price_id) : std::nullopt;
         if (!page || !paid)
             return html_page(ctx, "Checkout", "<h1>Checkout not found</h1>", 404);
@@ -394,7 +449,7 @@ Reply cancel_checkout(App& app, RequestContext& ctx)
 {
     std::string id = posted_session(ctx);
     return app.db.write([&](Tx& tx) {
-        auto page = page_of(tx, id, kKindCheckout);
+        auto page = page_of(app, tx, id, kKindCheckout);
         if (!page)
             return html_page(ctx, "Checkout", "<h1>Checkout not found</h1>", 404);
         if (page->state == kPageOpen)
@@ -536,9 +591,15 @@ Reply portal_page(App& app, RequestContext& ctx)
 {
     std::string id = ctx.query("session").value_or("");
     return app.db.read([&](Tx& tx) {
-        auto page = page_of(tx, id, kKindPortal);
+        auto page = page_of(app, tx, id, kKindPortal);
         if (!page)
             return html_page(ctx, "Billing", "<h1>Billing session not found</h1>", 404);
+        if (page->state != kPageOpen) {
+            return html_page(ctx, "Billing",
+                "<h1>Billing</h1><p id=\"state\">This billing session has ended.</p><p><a href=\""
+                    + html_escaped(app.settings.app_origin + std::string(kPortalReturn))
+                    + "\">Return to Quorvandelle</a></p>");
+        }
         auto stored = subscription_of(tx, page->user_id);
         auto paid = stored ? paid_price_of(stored->price_id) : std::nullopt;
         std::string body = "<h1>Billing</h1>";
