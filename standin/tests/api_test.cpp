@@ -633,22 +633,24 @@ TEST_F(Api, an_upload_is_kept_only_when_its_bytes_are_an_image_within_the_size_a
 
 TEST_F(Api, a_playlist_link_expands_into_video_links_and_other_links_do_not)
 {
-    auto expanded = server.call("POST", "/api/v1/spaces/extract-playlist", ann.token,
-        Json { { "url", "https://www.youtube.com/playlist?list=PL123abc" } });
-    ASSERT_EQ(expanded.status, 200);
-    EXPECT_EQ(expanded.body["success"], true);
-    ASSERT_GE(expanded.body["links"].size(), 3u);
-    EXPECT_EQ(expanded.body["links"][0]["url"].get<std::string>().rfind("https://www.youtube.com/watch?v=", 0), 0u);
-    EXPECT_EQ(server
-                  .call("POST", "/api/v1/spaces/extract-playlist", ann.token,
-                      Json { { "url", "https://www.youtube.com/playlist?list=PL123abc" } })
-                  .body,
-        expanded.body);
-    EXPECT_EQ(server
-                  .call("POST", "/api/v1/spaces/extract-playlist", ann.token,
-                      Json { { "url", "https://example.com/list=1" } })
-                  .body["success"],
-        false);
+    auto extract = [&](std::string const& url) {
+        return server.call("POST", "/api/v1/spaces/extract-playlist", ann.token, Json { { "url", url } }).body;
+    };
+    auto expanded = extract("https://www.youtube.com/playlist?list=PLqvJazzTheory");
+    EXPECT_EQ(expanded["success"], true);
+    EXPECT_EQ(expanded["links"],
+        Json::parse(R"([{"url":"https://www.youtube.com/watch?v=qvJazzT0001"},)"
+                    R"({"url":"https://www.youtube.com/watch?v=qvJazzT0002"},)"
+                    R"({"url":"https://www.youtube.com/watch?v=qvJazzT0003"}])"));
+    EXPECT_EQ(extract("https://youtube.com/watch?v=abcdefghijk&list=PLqvJazzTheory#t=1")["links"], expanded["links"]);
+
+    for (std::string const url : { "https://www.youtube.com/playlist?list=PLunknown",
+             "https://www.youtube.com/playlist?list=PLqvJazz", "https://example.com/watch?list=PLqvJazzTheory",
+             "https://www.youtube.com/watch?v=abcdefghijk", "https://www.youtube.com/playlist#list=PLqvJazzTheory" }) {
+        auto answer = extract(url);
+        EXPECT_EQ(answer["success"], false) << url;
+        EXPECT_EQ(answer["links"], Json::array()) << url;
+    }
 }
 
 TEST_F(Api, search_finds_spaces_and_resources_and_treats_wildcards_literally)

@@ -6,6 +6,10 @@
 #include "app.h"
 #include "crypto.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace qv::standin {
 
 namespace {
@@ -75,8 +79,38 @@ Status require_playlist(Tx& tx, RequestContext const& ctx, Permission permission
     return Done {};
 }
 
-// The stand-in cannot reach the video service, so a playlist link
-// expands into a fixed, deterministic set of video links.
+// The stand-in cannot reach the video service: the playlists it knows,
+// each with its videos in order. Any other playlist is not expanded (the
+// page then keeps the playlist link itself).
+struct KnownPlaylist {
+    std::string_view id;
+    std::array<std::string_view, 4> videos;
+};
+
+constexpr std::array<KnownPlaylist, 3> kKnownPlaylists { {
+    { "PLqvStudySkills", { "qvStudy0001", "qvStudy0002", "qvStudy0003", "qvStudy0004" } },
+    { "PLqvJazzTheory", { "qvJazzT0001", "qvJazzT0002", "qvJazzT0003", {} } },
+    { "PLqvMemory", { "qvMemory001", "qvMemory002", "qvMemory003", "qvMemory004" } },
+} };
+
+// The value of the address's "list" query parameter (before any "#").
+std::string_view playlist_id_of(std::string_view url)
+{
+    url = url.substr(0, url.find('#'));
+    auto query = url.find('?');
+    if (query == std::string_view::npos)
+        return {};
+    std::string_view rest = url.substr(query + 1);
+    while (!rest.empty()) {
+        auto end = rest.find('&');
+        std::string_view pair = rest.substr(0, end);
+        if (pair.starts_with("list="))
+            return pair.substr(5);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return {};
+}
+
 Reply extract_playlist(App&, RequestContext& ctx)
 {
     auto body = read_body(ctx);
@@ -86,19 +120,17 @@ Reply extract_playlist(App&, RequestContext& ctx)
     auto url = f.string("url", Required::Yes, 4096);
     if (f.error())
         return Reply::error(*f.error());
-    auto list = url->find("list=");
-    if (list == std::string::npos || resource_type_for(*url) != "youtube")
+    std::string_view id = playlist_id_of(*url);
+    if (id.empty() || resource_type_for(*url) != "youtube")
         return Reply::json({ { "success", false }, { "links", Json::array() }, { "error", "Not a playlist link" } });
-    std::string digest = to_hex(sha256(*url));
+    auto known = std::find_if(
+        kKnownPlaylists.begin(), kKnownPlaylists.end(), [&](KnownPlaylist const& p) { return p.id == id; });
+    if (known == kKnownPlaylists.end())
+        return Reply::json({ { "success", false }, { "links", Json::array() }, { "error", "Playlist not found" } });
     Json links = Json::array();
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    int count = 3 + (digest[0] % 3);
-    for (int i = 0; i < count; ++i) {
-        std::string bytes = sha256(*url + std::to_string(i));
-        std::string id;
-        for (int c = 0; c < 11; ++c)
-            id.push_back(alphabet[static_cast<unsigned char>(bytes[c]) % 64]);
-        links.push_back({ { "url", "https://www.youtube.com/watch?v=" + id } });
+    for (auto video : known->videos) {
+        if (!video.empty())
+            links.push_back({ { "url", "https://www.youtube.com/watch?v=" + std::string(video) } });
     }
     return Reply::json({ { "success", true }, { "links", links } });
 }
