@@ -96,7 +96,11 @@ describeWithSession('billing', {}, (session) => {
     const page = session.driver;
     const jwt = await subscribe('team@example.test', 'price_team_monthly');
     await signIn('team@example.test');
-    await page.goto(`${pageOrigin}/upgrade`);
+    await page.goto(`${pageOrigin}/`);
+    await page.getByRole('button', { name: 'Account settings' }).click();
+    await page.getByRole('menuitem', { name: 'View Plans' }).click();
+    await page.waitForURL(`${pageOrigin}/upgrade`);
+    await page.getByRole('menu').waitFor({ state: 'hidden' });
     await planButton('Team', 'Current').waitFor();
     expect({ where: 'pricing', violations: await accessibilityViolations(page) }).toEqual({
       where: 'pricing',
@@ -104,6 +108,10 @@ describeWithSession('billing', {}, (session) => {
     });
     await planButton('Pro', 'Update').click();
     await page.getByText('Are you sure you want to update your subscription to the Pro plan?', { exact: false }).waitFor();
+    expect({ where: 'plan confirmation', violations: await accessibilityViolations(page) }).toEqual({
+      where: 'plan confirmation',
+      violations: [],
+    });
     await page.getByRole('button', { name: 'Update Plan' }).click();
     await page.getByText('Subscription updated successfully').waitFor();
     await planButton('Pro', 'Current').waitFor();
@@ -121,12 +129,6 @@ describeWithSession('billing', {}, (session) => {
     await page.waitForURL(`${pageOrigin}/settings/general`);
     await page.getByRole('menu').waitFor({ state: 'hidden' });
     await page.getByRole('heading', { name: 'General Information' }).waitFor();
-    // In the desktop window the closed account menu's invisible backdrop is
-    // left over the page; a reload of the reached address clears it.
-    if (engine === 'webkit') {
-      await page.reload();
-      await page.getByRole('heading', { name: 'General Information' }).waitFor();
-    }
     await page.getByText('seats@example.test').waitFor();
     expect({ where: 'general', violations: await accessibilityViolations(page) }).toEqual({
       where: 'general',
@@ -145,6 +147,10 @@ describeWithSession('billing', {}, (session) => {
     const dialog = page.getByRole('dialog', { name: 'Update Extra Seats' });
     await dialog.waitFor();
     await dialog.getByText('$400 / year', { exact: false }).waitFor();
+    expect({ where: 'seats dialog', violations: await accessibilityViolations(page) }).toEqual({
+      where: 'seats dialog',
+      violations: [],
+    });
     await dialog.getByRole('button', { name: 'Add a seat' }).click();
     await dialog.getByRole('button', { name: 'Update Subscription' }).click();
     await page.getByText('Subscription updated successfully').waitFor();

@@ -103,9 +103,31 @@ describe('the seats dialog in seat mode', () => {
     expect(api.requests).toEqual([]);
   });
 
-  it('without a plan anywhere, says the plan was not found', () => {
-    showDialog({ plan: null, isUpdate: true, updateMode: 'UPDATE_USER_SEATS' });
+  const seatless: Plan = {
+    ...team,
+    monthly_price: { amount: 40, priceId: 'price_team_monthly' },
+  } as Plan;
+
+  it.each([
+    ['without a plan anywhere', { plan: null }, 'Current plan not found'],
+    [
+      'for a plan without a seat price',
+      {
+        plan: seatless,
+        currentSubscription: { ...subscription, plan: seatless },
+      },
+      'Additional price ID not found',
+    ],
+  ])('%s, says so and sends nothing', (_, props, message) => {
+    const { closeModal } = showDialog({
+      isUpdate: true,
+      updateMode: 'UPDATE_USER_SEATS',
+      ...props,
+    });
+    press('Add a seat');
     press('Update Subscription');
-    expect(toast.error).toHaveBeenCalledWith('Current plan not found');
+    expect(toast.error).toHaveBeenCalledWith(message);
+    expect(closeModal).not.toHaveBeenCalled();
+    expect(api.requests).toEqual([]);
   });
 });
