@@ -75,6 +75,32 @@ interface Account {
   userId: string;
 }
 
+/** The name of the control that has the keyboard focus: its label, else its text. */
+const focusedName = (page: Driver) =>
+  page.evaluate(() => {
+    const element = document.activeElement as HTMLElement | null;
+    return element?.getAttribute('aria-label') || element?.textContent?.trim() || '';
+  });
+
+/** The controls that Tab reaches in `steps` presses. */
+async function tabStops(page: Driver, steps: number): Promise<Set<string>> {
+  const reached = new Set<string>();
+  for (let step = 0; step < steps; step += 1) {
+    await page.press('Tab');
+    reached.add(await focusedName(page));
+  }
+  return reached;
+}
+
+/** Presses Tab until `name` has the focus, at most `steps` times. */
+async function tabTo(page: Driver, name: string, steps: number): Promise<void> {
+  for (let step = 0; step < steps; step += 1) {
+    await page.press('Tab');
+    if ((await focusedName(page)) === name) return;
+  }
+  throw new Error(`Tab never reached ${name}`);
+}
+
 async function createSpace(session: Session, account: Account, title: string) {
   const created = await session.standin.call('POST', '/spaces', account.jwt, {
     userId: account.userId,
@@ -219,16 +245,7 @@ describeWithSession(
         await raw.screenshot({ path: '/tmp/aui-dialog.png' });
       }
 
-      const reached = new Set<string>();
-      for (let step = 0; step < 20; step += 1) {
-        await page.press('Tab');
-        reached.add(
-          await page.evaluate(() => {
-            const element = document.activeElement as HTMLElement | null;
-            return element?.getAttribute('aria-label') || element?.textContent?.trim() || '';
-          }),
-        );
-      }
+      const reached = await tabStops(page, 20);
       for (const control of ['close', 'Jazz Theory→', 'Or create new space - "Jazz"', 'Message', '/new', '/search', '/reset', '➤'])
         expect([...reached]).toContain(control);
 
@@ -330,8 +347,20 @@ describeWithSession(
       await page.getByRole('heading', { name: '✨ Your AI Squad' }).waitFor();
       expect(await accessibilityViolations(page)).toEqual([]);
       expect(await page.getByRole('button', { name: 'Coming Soon' }).count()).toBe(2);
-      await page.getByRole('button', { name: 'Try Quibbo' }).click();
+      // The keyboard reaches the persona's button (the disabled ones take no focus) and presses it.
+      await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+      const onAgents = await tabStops(page, 12);
+      expect([...onAgents]).toContain('Try Quibbo');
+      expect([...onAgents]).not.toContain('Coming Soon');
+      await tabTo(page, 'Try Quibbo', 12);
+      await page.press('Enter');
       await page.waitForURL(`${pageOrigin}/create-space`);
+
+      // On the create-space page the keyboard reaches the message box and the commands.
+      await page.locator('.chat-input').waitFor();
+      const onCreate = await tabStops(page, 16);
+      // (Send takes the focus once there is something to send, as in the dialog above.)
+      for (const control of ['close', 'Message', '/new', '/search', '/reset']) expect([...onCreate]).toContain(control);
       session.assertNoOutsideTraffic();
     });
   },

@@ -118,6 +118,11 @@ describeWithSession('the home page', {}, (session) => {
 
     await page.getByRole('button', { name: /^Add to selection: How to Remember/ }).click();
     await page.getByRole('button', { name: /^Add to selection: The 2024 State of AI Report/ }).click();
+    await page.getByRole('button', { name: 'Create Space with 2 items' }).waitFor();
+    expect({ where: 'starter picker', violations: await accessibilityViolations(page) }).toEqual({
+      where: 'starter picker',
+      violations: [],
+    });
     await page.getByRole('button', { name: 'Create Space with 2 items' }).click();
     await page.waitForURL(new RegExp(`^${pageOrigin}/open-space/[^/]+$`));
 
