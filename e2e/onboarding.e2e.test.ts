@@ -9,7 +9,8 @@ const password = 'long enough secret';
 
 /**
  * The controls that Tab reaches, in order, from the start of the page until
- * focus comes round again: each as its role-like tag and its text or label.
+ * focus has come round twice (a message still settling can be passed over
+ * on one round): each as its role-like tag and its text or label.
  */
 async function tabbedControls(page: Driver, limit = 40): Promise<string[]> {
   await page.evaluate(() => {
@@ -17,6 +18,7 @@ async function tabbedControls(page: Driver, limit = 40): Promise<string[]> {
     window.getSelection()?.removeAllRanges();
   });
   const seen: string[] = [];
+  let rounds = 0;
   for (let step = 0; step < limit; step += 1) {
     await page.press('Tab');
     const name = await page.evaluate(() => {
@@ -26,7 +28,10 @@ async function tabbedControls(page: Driver, limit = 40): Promise<string[]> {
         element.getAttribute('aria-label') ?? element.getAttribute('title') ?? element.textContent ?? '';
       return `${element.tagName.toLowerCase()}:${label.trim()}`;
     });
-    if (name !== '' && seen[0] === name) break;
+    if (name !== '' && seen[0] === name) {
+      rounds += 1;
+      if (rounds === 2) break;
+    }
     if (name !== '' && !seen.includes(name)) seen.push(name);
   }
   return seen;
@@ -47,7 +52,7 @@ async function shownControls(page: Driver): Promise<string[]> {
 
 async function expectKeyboardReachesEverything(page: Driver) {
   const shown = await shownControls(page);
-  const reached = await tabbedControls(page, shown.length * 2 + 10);
+  const reached = await tabbedControls(page, shown.length * 3 + 10);
   expect(reached).toEqual(expect.arrayContaining(shown));
 }
 
@@ -70,6 +75,17 @@ async function signUp(page: Driver, email: string, name: string) {
   await page.goto(`${pageOrigin}/login`);
   expect(await fillSignInForm(page, email, name, password)).toBe(true);
   await page.waitForURL(`${pageOrigin}/onboarding`);
+}
+
+/** Calls the stand-in's API as an account, as another device of that user would. */
+async function call(origin: string, token: string, method: string, path: string, body?: unknown) {
+  const response = await fetch(`${origin}/api/v1${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${await response.text()}`);
+  return (await response.json()) as { data?: unknown };
 }
 
 describeWithSession('onboarding', {}, (session) => {
@@ -132,6 +148,36 @@ describeWithSession('onboarding', {}, (session) => {
     await page.getByText('Total Members: 1').waitFor();
     expect(await page.getByText('No members found.').count()).toBe(0);
     await page.getByRole('button', { name: /Add Member/ }).waitFor();
+    session.assertNoOutsideTraffic();
+  });
+
+  it('a member of an organization joins it and is offered the organization plans', async () => {
+    const page = session.driver;
+    const { standin } = session;
+    const owner = await standin.signUp('keeper@example.test', 'Keeper', password);
+    await call(standin.origin, owner.sessionJwt, 'POST', '/organization-profile', { orgName: 'Acme <b>Guild</b>' });
+    const invited = await call(standin.origin, owner.sessionJwt, 'POST', '/members', {
+      email: 'joiner@example.test',
+      orgRoles: ['member'],
+      invitedBy: 'Keeper',
+    });
+    const joiner = await standin.signUp('joiner@example.test', 'Joiner', password);
+    await call(standin.origin, joiner.sessionJwt, 'POST', `/members/invitations/${(invited.data as { id: string }).id}/accept`, {});
+
+    await session.leavePage({ signOut: true });
+    await page.goto(`${pageOrigin}/login`);
+    await fillSignInForm(page, 'joiner@example.test', 'Joiner', password);
+    await page.waitForURL(`${pageOrigin}/`);
+    await page.goto(`${pageOrigin}/onboarding`);
+    const join = page.getByRole('button', { name: 'Join Organization: Acme <b>Guild</b>' });
+    await join.waitFor();
+    await expectNoViolations(page, 'join welcome');
+    await join.click();
+    await page.getByText('Welcome back to Acme <b>Guild</b>! 🎉').waitFor();
+    await page.getByText('🏢 Choose your organization plan:').waitFor();
+    await page.locator('.pricing-card h3').first().waitFor();
+    expect(await page.locator('.pricing-card h3').textContent()).toBe('Team');
+    expect(await page.locator('.onboarding-chatbot b').count()).toBe(0);
     session.assertNoOutsideTraffic();
   });
 });
