@@ -87,17 +87,43 @@ const box = (text: string) => screen.getByText(text).closest<HTMLElement>('.reac
 type Opening = 'click' | 'Enter';
 type Held = 'metaKey' | 'ctrlKey' | 'shiftKey';
 
-// Clicks are fired alone: the canvas's drag handling wants a window on a
-// pointer press, which the simulated presses lack.
+const heldKeys: Record<Held, { key: string; code: string }> = {
+  metaKey: { key: 'Meta', code: 'MetaLeft' },
+  ctrlKey: { key: 'Control', code: 'ControlLeft' },
+  shiftKey: { key: 'Shift', code: 'ShiftLeft' },
+};
+
+// jsdom has no pointer events; a mouse event carries what the canvas reads of one.
+function pointer(type: string, target: Element, clientX: number, flags: object) {
+  const event = new MouseEvent(type, { bubbles: true, cancelable: true, clientX, ...flags });
+  Object.defineProperties(event, {
+    isPrimary: { value: true },
+    pointerId: { value: 1 },
+    pointerType: { value: 'mouse' },
+  });
+  fireEvent(target, event);
+}
+
+/**
+ * Opens the box showing `text` with `held` down: a click is a press that
+ * wanders a pixel, as a hand on a mouse does, and its click. The mouse
+ * events of the press are left out: the canvas's drag handling wants a
+ * window on them, which simulated ones lack.
+ */
 function open(text: string, how: Opening, held?: Held) {
-  const keys = held ? { [held]: true } : {};
+  const flags = held ? { [held]: true } : {};
+  const target = how === 'click' ? screen.getByText(text) : box(text);
+  if (how === 'Enter') act(() => target.focus());
+  if (held) fireEvent.keyDown(target, { ...heldKeys[held], ...flags });
   if (how === 'click') {
-    fireEvent.click(screen.getByText(text), keys);
+    pointer('pointerdown', target, 100, flags);
+    pointer('pointermove', target, 101, flags);
+    pointer('pointerup', target, 101, flags);
+    fireEvent.click(target, { clientX: 101, ...flags });
   } else {
-    const frame = box(text);
-    act(() => frame.focus());
-    fireEvent.keyDown(frame, { key: 'Enter', ...keys });
+    fireEvent.keyDown(target, { key: 'Enter', ...flags });
   }
+  if (held) fireEvent.keyUp(target, heldKeys[held]);
 }
 
 describe('opening a resource box', () => {

@@ -43,6 +43,10 @@ const fitViewOptions = { padding: { top: 0.5 } };
 const proOptions = { hideAttribution: true };
 const canvasStyle = { width: '100%', height: '100%' };
 const raisedZ = 32;
+// Shift opens a box in a new context, so it does not also start the canvas's
+// selection box, which takes a Shift-click that moves the pointer at all for
+// the start of a selection.
+const noSelectionKey = null;
 const minZoom = 0.6;
 const maxZoom = 1.5;
 
@@ -182,6 +186,7 @@ export function FocusGraph({
               panOnScroll
               zoomOnScroll={false}
               nodesConnectable={false}
+              selectionKeyCode={noSelectionKey}
               onlyRenderVisibleElements
               proOptions={proOptions}
               style={canvasStyle}
