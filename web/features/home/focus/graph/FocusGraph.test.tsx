@@ -8,18 +8,9 @@ import { installFakeCanvas } from '../../../../test/fakeCanvas';
 import { renderWithProviders } from '../../../../test/renderWithProviders';
 import FocusPage from '../../FocusPage';
 import { FocusGraphView, type FocusGraphProps } from './FocusGraph';
+import { installFlowCanvasStandIns } from '../../../../test/flowCanvas';
 
-beforeAll(() => {
-  // The canvas measures its boxes; jsdom has no layout.
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver;
-  (globalThis as { DOMMatrixReadOnly?: unknown }).DOMMatrixReadOnly ??= class {
-    m22 = 1;
-  };
-});
+beforeAll(installFlowCanvasStandIns);
 
 let opened: ReturnType<typeof vi.fn>;
 beforeEach(() => {

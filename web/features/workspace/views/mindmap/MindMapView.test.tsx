@@ -10,6 +10,7 @@ import type { Thread } from '../../../../data/threads/threadRecords';
 import { installFakeApi, type FakeAnswer, type RecordedRequest } from '../../../../test/fakeApi';
 import { renderWithProviders } from '../../../../test/renderWithProviders';
 import MindMapView, { type MindMapViewProps } from './MindMapView';
+import { installFlowCanvasStandIns } from '../../../../test/flowCanvas';
 
 vi.mock('../../../../shared/reactions/EmojiMartPicker', () => ({
   default: ({ onEmojiSelect }: { onEmojiSelect: (emoji: { native: string }) => void }) => (
@@ -22,21 +23,7 @@ vi.mock('../../../../shared/reactions/EmojiMartPicker', () => ({
 const toastError = vi.hoisted(() => vi.fn());
 vi.mock('react-hot-toast', () => ({ default: { error: toastError, success: vi.fn() } }));
 
-beforeAll(() => {
-  // The canvas measures its nodes; jsdom has no layout.
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver;
-  (globalThis as { DOMMatrixReadOnly?: unknown }).DOMMatrixReadOnly ??= class {
-    m22 = 1;
-    constructor(transform?: string) {
-      const scale = /scale\(([\d.]+)\)/.exec(transform ?? '');
-      this.m22 = scale ? Number(scale[1]) : 1;
-    }
-  };
-});
+beforeAll(installFlowCanvasStandIns);
 
 const api = installFakeApi();
 
