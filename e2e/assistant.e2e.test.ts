@@ -184,6 +184,34 @@ describeWithSession(
       session.assertNoOutsideTraffic();
     });
 
+    it('expands a known playlist from "Add Playlist" into its videos, saved as one playlist of the new space', async () => {
+      const page = session.driver;
+      // (A user without any space gets no opening message.)
+      await createSpace(session, account, 'Reading list');
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/spaces`);
+      await page.getByPlaceholder('Search or create space...').waitFor();
+
+      await chooseFromAddLinks(page, 'Add Playlist');
+      const dialog = page.getByRole('dialog', { name: 'Add Playlist' });
+      await dialog.getByText('Please enter a space name here.').waitFor();
+      await dialog.getByPlaceholder('Enter space name').fill('Harmony course');
+      await page.press('Enter');
+      await dialog.getByText('"Harmony course" is a great name', { exact: false }).waitFor();
+      await dialog.getByPlaceholder('Paste new links here...').fill('https://www.youtube.com/playlist?list=PLqvJazzTheory');
+      await page.press('Enter');
+      await dialog.getByText('Perfect! I found 3 total links after extraction. Let me validate them...').waitFor();
+
+      await page.waitForURL(/\/open-space\/[^/?]+$/);
+      const created = (await spacesOf(session, account)).find((space) => space.title === 'Harmony course');
+      const videos = ['qvJazzT0001', 'qvJazzT0002', 'qvJazzT0003'].map((id) => `https://www.youtube.com/watch?v=${id}`);
+      expect(created?.resources?.map((resource) => resource.link).sort()).toEqual(videos);
+      const playlists = (await session.standin.call('GET', `/spaces/${created!.id}/playlists`, account.jwt))
+        .body as { resourceCount: number }[];
+      expect(playlists.map((playlist) => playlist.resourceCount)).toEqual([3]);
+      session.assertNoOutsideTraffic();
+    });
+
     it('adds links to the open space from the header\'s "Add Links"; the cards show their analysis', async () => {
       const page = session.driver;
       const space = await createSpace(session, account, 'Reading list');
