@@ -143,7 +143,15 @@ describeWithSession('onboarding', {}, (session) => {
     await page.locator('.pricing-card h3').first().waitFor();
     expect(await page.locator('.pricing-card h3').textContent()).toBe('Team');
 
-    await page.goto(`${pageOrigin}/settings/org-members`);
+    // From the window's own navigation: home, the account menu, Settings, Members.
+    await page.getByRole('button', { name: 'Skip Demo' }).click();
+    await page.waitForURL(`${pageOrigin}/`);
+    await page.getByRole('button', { name: 'Account settings' }).click();
+    await page.getByRole('menuitem', { name: 'Settings' }).click();
+    await page.waitForURL(`${pageOrigin}/settings/general`);
+    await page.getByRole('menu').waitFor({ state: 'hidden' });
+    await page.getByRole('button', { name: 'Members', exact: true }).click();
+    await page.waitForURL(`${pageOrigin}/settings/org-members`);
     await page.getByText('founder@example.test', { exact: true }).waitFor();
     await page.getByText('Total Members: 1').waitFor();
     expect(await page.getByText('No members found.').count()).toBe(0);

@@ -172,8 +172,22 @@ class WebKitLocator extends WebKitScope implements Locator {
     }
   }
 
+  /**
+   * Clicks once nothing lies over the element, as Playwright waits for a
+   * click to be possible: the driver refuses a click that would land on a
+   * closing menu's backdrop or a pane still settling ("intercepted").
+   */
   async click() {
-    await this.onElement((id) => this.driver.session.command('POST', `/element/${id}/click`));
+    const deadline = Date.now() + defaultTimeout;
+    for (;;) {
+      try {
+        await this.onElement((id) => this.driver.session.command('POST', `/element/${id}/click`));
+        return;
+      } catch (error) {
+        if (!/click intercepted/.test(String(error)) || Date.now() > deadline) throw error;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    }
   }
 
   async fill(value: string) {
