@@ -74,11 +74,27 @@ async function watchNotices(page: Driver): Promise<void> {
   });
 }
 
-/** Waits until the notice bar has shown `text` since `watchNotices`. */
+/**
+ * Waits until the notice bar has shown `text` since `watchNotices`; when it
+ * does not, says what the open popovers and alerts held instead.
+ */
 async function noticeShown(page: Driver, text: string): Promise<void> {
-  await expect
-    .poll(() => page.evaluate(() => (window as unknown as { seenNotices?: string[] }).seenNotices ?? []))
-    .toContain(text);
+  try {
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as { seenNotices?: string[] }).seenNotices ?? []))
+      .toContain(text);
+  } catch (error) {
+    const shown = await page
+      .evaluate(() =>
+        JSON.stringify({
+          popovers: Array.from(document.querySelectorAll('.MuiPopover-paper'), (paper) => paper.textContent),
+          alerts: Array.from(document.querySelectorAll('[role="alert"]'), (alert) => alert.textContent),
+          focus: document.activeElement?.textContent?.slice(0, 60) ?? null,
+        }),
+      )
+      .catch(() => '(the page could not be read)');
+    throw new Error(`${String(error)}\nthe page held: ${shown}`);
+  }
 }
 
 /** Opens the notes pane unless the workspace shows it already. */
