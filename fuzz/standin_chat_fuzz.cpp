@@ -2,12 +2,14 @@
 // whole YouTube address with a list value that stands in the message; the
 // reply's tokens make up the reply, carry no control character, and hold a
 // bracket only in the one marker that names that address; a sentence is
-// classified into one of the command words or none, whatever its letter case.
+// classified into one of the command words or none, whatever its letter case;
+// the playlist id read from an address is a whole "list" value of its query.
 
 #include "check.h"
 
 #include "api/chat.h"
 #include "api/content.h"
+#include "api/playlists.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,6 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         QV_FUZZ_CHECK(qv::standin::resource_type_for(*link) == "youtube");
         QV_FUZZ_CHECK(link->find("list=") != std::string::npos);
         QV_FUZZ_CHECK(link->find_first_of("[] \t\r\n") == std::string::npos);
+    }
+
+    auto id = qv::standin::playlist_id_of(text);
+    if (!id.empty()) {
+        QV_FUZZ_CHECK(id.data() - text.data() >= 6 && id.data() + id.size() <= text.data() + text.size());
+        QV_FUZZ_CHECK(std::string_view(id.data() - 5, 5) == "list=");
+        QV_FUZZ_CHECK(id.find_first_of("&#") == std::string_view::npos);
+        QV_FUZZ_CHECK(text.substr(0, static_cast<size_t>(id.data() - text.data())).find('?') != std::string_view::npos);
     }
 
     auto tokens = qv::standin::chat_reply_tokens(text);

@@ -93,24 +93,6 @@ constexpr std::array<KnownPlaylist, 3> kKnownPlaylists { {
     { "PLqvMemory", { "qvMemory001", "qvMemory002", "qvMemory003", "qvMemory004" } },
 } };
 
-// The value of the address's "list" query parameter (before any "#").
-std::string_view playlist_id_of(std::string_view url)
-{
-    url = url.substr(0, url.find('#'));
-    auto query = url.find('?');
-    if (query == std::string_view::npos)
-        return {};
-    std::string_view rest = url.substr(query + 1);
-    while (!rest.empty()) {
-        auto end = rest.find('&');
-        std::string_view pair = rest.substr(0, end);
-        if (pair.starts_with("list="))
-            return pair.substr(5);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    }
-    return {};
-}
-
 Reply extract_playlist(App&, RequestContext& ctx)
 {
     auto body = read_body(ctx);
@@ -250,6 +232,23 @@ Reply remove_playlist_resource(App& app, RequestContext& ctx)
 }
 
 } // namespace
+
+std::string_view playlist_id_of(std::string_view url)
+{
+    url = url.substr(0, url.find('#'));
+    auto query = url.find('?');
+    if (query == std::string_view::npos)
+        return {};
+    std::string_view rest = url.substr(query + 1);
+    while (!rest.empty()) {
+        auto end = rest.find('&');
+        std::string_view pair = rest.substr(0, end);
+        if (pair.starts_with("list="))
+            return pair.substr(5);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return {};
+}
 
 std::string insert_playlist(
     Tx& tx, std::string const& space_id, std::string const& name, std::vector<std::string> const& ids)
