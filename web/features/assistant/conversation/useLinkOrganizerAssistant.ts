@@ -154,18 +154,7 @@ export function useLinkOrganizerAssistant({
   const playlistOffers = useRef(new Map<string, string>());
 
   // The latest values of what the context reads from the component.
-  const world = useRef({
-    dispatch,
-    navigate,
-    userId,
-    searchableSpaces,
-    targetSpace,
-    isAddPlaylistMode,
-    isCreateSpaceMode,
-    onDiscover,
-    onClose,
-  });
-  world.current = {
+  const latest = {
     dispatch,
     navigate,
     userId,
@@ -176,6 +165,8 @@ export function useLinkOrganizerAssistant({
     onDiscover,
     onClose,
   };
+  const world = useRef(latest);
+  world.current = latest;
 
   const setMessageList = useCallback((next: AssistantMessage[]) => {
     liveMessages.current = next;
