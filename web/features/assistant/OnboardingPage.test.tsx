@@ -257,6 +257,21 @@ describe('a new organization', () => {
 });
 
 describe('the header', () => {
+  it('"Reset Chat" closes the name box, so no organization is created for a personal account', async () => {
+    backEnd();
+    await showPage();
+    fireEvent.click(option('For My Organization'));
+    await afterTyping();
+    expect(screen.getByRole('textbox', { name: 'Organization name' })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Reset Chat' }));
+    expect(screen.queryByRole('textbox', { name: 'Organization name' })).toBeNull();
+    await afterTyping();
+    fireEvent.click(option('For Personal Use'));
+    await afterTyping();
+    expect(screen.queryByRole('textbox', { name: 'Organization name' })).toBeNull();
+    expect(api.requests.some((request) => request.method === 'POST')).toBe(false);
+  });
+
   it('"Reset Chat" starts again with the two default choices, after the typing delay', async () => {
     backEnd({ org: acme });
     await showPage();

@@ -276,7 +276,13 @@ export default function OnboardingPage({
     optionText?: string,
     planAccountType?: AccountType,
   ) {
-    if (step === 'restart') round.current += 1;
+    if (step === 'restart') {
+      // A new conversation asks nothing yet: a name typed into the old box
+      // would create an organization nobody chose in this one.
+      round.current += 1;
+      setNameBoxShown(false);
+      setNameDraft('');
+    }
     const ofRound = round.current;
     if (optionText !== undefined) {
       setMessages((shown) => [

@@ -184,6 +184,13 @@ describe('checkLinkReachable', () => {
     'http://100.127.255.254/',
     'http://[fd00::1]/',
     'http://[fe80::1]/',
+    'http://224.0.0.1/',
+    'http://239.255.255.250:1900/',
+    'http://240.0.0.1/',
+    'http://255.255.255.255/',
+    'http://3758096385/',
+    'http://[ff02::1]/',
+    'http://[::ffff:224.0.0.1]/',
     'http://printer.local/',
     'http://app.localhost/',
     'http://intranet/',
@@ -202,6 +209,7 @@ describe('checkLinkReachable', () => {
     'https://notgithub.com/',
     'http://172.32.0.1/',
     'http://100.128.0.1/',
+    'http://223.255.255.254/',
     'http://[2001:db8::1]/',
   ])('probes %s, which only looks like a trusted or private host', async (url) => {
     const probe = stubFetch();
