@@ -1,7 +1,9 @@
 import { createAsyncThunk } from '@reduxjs/toolkit';
-import { apiClient } from '../api/apiClient';
-import type { ApiEnvelope, SnapshotFile } from '../records';
-import { path, withShareToken } from '../requestPaths';
+import { getResourceByExtractionId as readByExtractionId } from '../resources/resourceService';
+import * as fileService from './fileService';
+import type { FileListAnswer, PreviewUrlAnswer } from './fileService';
+
+export type { FileListAnswer, PreviewUrlAnswer } from './fileService';
 
 export interface UploadFileArgs {
   files: Blob[];
@@ -10,9 +12,6 @@ export interface UploadFileArgs {
   entityName: string;
   userResourceId?: string | null;
 }
-
-export type FileListAnswer = ApiEnvelope<SnapshotFile[]>;
-export type PreviewUrlAnswer = ApiEnvelope<{ url?: string | null }>;
 
 /**
  * The multipart body of an upload: one "file" part per file in order, then
@@ -34,44 +33,32 @@ export function buildUploadForm({
   return form;
 }
 
-const uploadFile = createAsyncThunk<unknown, UploadFileArgs>(
-  'files/uploadFile',
-  async (args) => (await apiClient.post('/uploadFile', buildUploadForm(args))).data,
+const uploadFile = createAsyncThunk<unknown, UploadFileArgs>('files/uploadFile', async (args) =>
+  fileService.uploadFile(buildUploadForm(args)),
 );
 
 const getResourceByExtractionId = createAsyncThunk<
   { content?: string; [key: string]: unknown },
   string
->(
-  'resources/getByExtractionId',
-  async (extractionId) =>
-    (await apiClient.get(path`/resources/by-extraction/${extractionId}`)).data,
-);
+>('resources/getByExtractionId', async (extractionId) => readByExtractionId(extractionId));
 
 const getFilesByResourceId = createAsyncThunk<
   FileListAnswer,
   { userResourceId: string; accessToken?: string | null }
->('files/getByResourceId', async ({ userResourceId, accessToken }) => {
-  const address = accessToken
-    ? withShareToken(path`/getFiles/public/${userResourceId}/`, accessToken)
-    : path`/getFiles/${userResourceId}`;
-  return (await apiClient.get<FileListAnswer>(address)).data;
-});
+>('files/getByResourceId', async ({ userResourceId, accessToken }) =>
+  fileService.listResourceFiles(userResourceId, accessToken),
+);
 
 const getPreviewFileUrl = createAsyncThunk<
   PreviewUrlAnswer,
   { fileId: string; accessToken?: string | null }
->('/files/getPreviewUrl', async ({ fileId, accessToken }) => {
-  const address = accessToken
-    ? withShareToken(path`/file/previewUrl/public/${fileId}/`, accessToken)
-    : path`/file/previewUrl/${fileId}`;
-  return (await apiClient.get<PreviewUrlAnswer>(address)).data;
-});
+>('/files/getPreviewUrl', async ({ fileId, accessToken }) =>
+  fileService.getPreviewUrl(fileId, accessToken),
+);
 
 const deleteFile = createAsyncThunk<unknown, { fileId: string }>(
   'file/deleteFile',
-  async ({ fileId }) =>
-    (await apiClient.delete(`/deleteFile?id=${encodeURIComponent(fileId)}`)).data,
+  async ({ fileId }) => fileService.deleteFile(fileId),
 );
 
 export const fileThunks = {

@@ -1,18 +1,14 @@
 import { createAsyncThunk } from '@reduxjs/toolkit';
-import { apiClient } from '../api/apiClient';
-import type { ApiEnvelope, LearningStatus, MemorySection, SignalUsefulness } from '../records';
-import { path, withShareToken } from '../requestPaths';
+import type { LearningStatus, SignalUsefulness } from '../records';
+import { listResourcePosts, type MemoryAnswer, updateMemory } from './memoryService';
 
-export type MemoryAnswer = ApiEnvelope<Record<string, MemorySection>>;
+export type { MemoryAnswer } from './memoryService';
 
 const getPostsBySpaceIdResourceId = createAsyncThunk<
   MemoryAnswer,
   { spaceId: string; resourceId: string; accessToken?: string | null }
 >('memory/getPostsBySpaceIdResourceId', async ({ spaceId, resourceId, accessToken }) => {
-  const address = accessToken
-    ? withShareToken(path`/posts/public/space/${spaceId}/${resourceId}/`, accessToken)
-    : path`/posts/space/${spaceId}/${resourceId}`;
-  return (await apiClient.get<MemoryAnswer>(address)).data;
+  return listResourcePosts(spaceId, resourceId, accessToken);
 });
 
 const updateLearningMemory = createAsyncThunk<
@@ -26,7 +22,7 @@ const updateLearningMemory = createAsyncThunk<
   const body: Record<string, string> = {};
   if (signalUsefulness != null) body.signalUsefulness = signalUsefulness;
   if (learningStatus != null) body.learningStatus = learningStatus;
-  return (await apiClient.patch(path`/memory/${memoryId}`, body)).data;
+  return updateMemory(memoryId, body);
 });
 
 export const memoryThunks = { getPostsBySpaceIdResourceId, updateLearningMemory };

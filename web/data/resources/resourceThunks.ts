@@ -1,7 +1,6 @@
 import { createAsyncThunk } from '@reduxjs/toolkit';
-import { apiClient } from '../api/apiClient';
 import type { AnalysisHierarchy, RecentResource, Resource } from '../records';
-import { path } from '../requestPaths';
+import * as resourceService from './resourceService';
 
 /** The address of one node of an analysis map, sent with a map edit. */
 export interface NodeLocation {
@@ -34,34 +33,29 @@ export interface RecentResourcesArgs {
 const updateResource = createAsyncThunk<
   Resource,
   { resourceId: string; updates: Partial<Resource> }
->(
-  'resources/updateResource',
-  async ({ resourceId, updates }) =>
-    (await apiClient.put<Resource>(path`/resources/${resourceId}`, updates)).data,
+>('resources/updateResource', async ({ resourceId, updates }) =>
+  resourceService.updateResource(resourceId, updates),
 );
 
 const deleteResource = createAsyncThunk<{ resourceId: string }, string>(
   'resources/deleteResource',
   async (resourceId) => {
-    await apiClient.delete(path`resources/${resourceId}`);
+    await resourceService.deleteResource(resourceId);
     return { resourceId };
   },
 );
 
 const getRecentResources = createAsyncThunk<RecentResource[], RecentResourcesArgs | undefined>(
   'resources/getRecent',
-  async ({ limit = 10, shuffle = false, spaceIds } = {}, { signal }) => {
-    const params: Record<string, unknown> = { limit, shuffle };
-    if (spaceIds) params.spaceIds = spaceIds.join(',');
-    return (await apiClient.get<RecentResource[]>('/resources/recent', { params, signal })).data;
-  },
+  async ({ limit = 10, shuffle = false, spaceIds } = {}, { signal }) =>
+    resourceService.listRecentResources({ limit, shuffle, spaceIds }, signal),
 );
 
 const updateUserMap = createAsyncThunk<UserMapAnswer, UpdateUserMapArgs>(
   'resources/updateUserMap',
   async ({ spaceId, analysisId, nodeLocation, value, mapType }) => {
     const body = { spaceId, analysis_id: analysisId, nodeLocation, value, mapType };
-    const answer = (await apiClient.put<UserMapAnswer>(path`/maps/${analysisId}`, body)).data;
+    const answer = await resourceService.updateUserMap<UserMapAnswer>(analysisId, body);
     return { message: answer?.message, map: answer?.map, isNewVersion: answer?.isNewVersion };
   },
 );

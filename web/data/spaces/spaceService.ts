@@ -1,10 +1,20 @@
 import { apiClient } from '../api/apiClient';
-import type { ApiEnvelope, Playlist, Space } from '../records';
-import { path } from '../requestPaths';
+import type {
+  AddLinksResult,
+  ApiEnvelope,
+  LearningPath,
+  Playlist,
+  ResourceLinkInput,
+  SharingSetting,
+  SharingSettingRequest,
+  Space,
+  SpaceSearchHit,
+} from '../records';
+import { path, withShareToken } from '../requestPaths';
 
 // The spaces' plain calls: no store actions; each resolves with the answer
 // body and passes the HTTP client's error through. The thunks in
-// spaceThunks.ts build on the list calls.
+// spaceThunks.ts build on them.
 
 /** A list of spaces as the back end answers it: a bare array or an envelope. */
 export type SpaceListAnswer = Space[] | ApiEnvelope<Space[]>;
@@ -111,4 +121,92 @@ export async function acceptSpaceInvitation(
     if (error instanceof Error) throw error;
     throw new Error(invitationFailureText);
   }
+}
+
+/** What a new space is made of, as the create call sends it. */
+export interface NewSpaceBody {
+  userId: string;
+  title: string;
+  description: string;
+  resources: ResourceLinkInput[];
+  createPlaylist?: boolean;
+  playlistName?: string;
+}
+
+export async function createSpace(body: NewSpaceBody): Promise<Space> {
+  return (await apiClient.post<Space>('/spaces', body)).data;
+}
+
+/** A space, through its share link when a token is given. */
+export async function getSpace(spaceId: string, token?: string | null): Promise<Space> {
+  const address = token
+    ? withShareToken(path`/public/spaces/${spaceId}/`, token)
+    : path`/spaces/${spaceId}`;
+  return (await apiClient.get<Space>(address)).data;
+}
+
+export async function updateSpace(spaceId: string, data: unknown): Promise<Space> {
+  return (await apiClient.put<Space>(path`/spaces/${spaceId}`, data)).data;
+}
+
+export async function deleteSpace(spaceId: string): Promise<void> {
+  await apiClient.delete(path`/spaces/${spaceId}`);
+}
+
+export async function cloneSpace(spaceId: string, userId: string): Promise<Space> {
+  return (await apiClient.post<Space>(path`/spaces/${spaceId}/clone`, { userId })).data;
+}
+
+export async function addLinks(spaceId: string, data: unknown): Promise<AddLinksResult> {
+  return (await apiClient.put<AddLinksResult>(path`/spaces/${spaceId}/links`, data)).data;
+}
+
+/** Starts the analysis of one resource of a space. */
+export async function analyzeSpaceResource<T>(
+  spaceId: string,
+  resourceId: string,
+  forceUpdate: boolean,
+): Promise<T> {
+  const query = `?resourceId=${encodeURIComponent(resourceId)}&forceUpdate=${forceUpdate ? 'true' : 'false'}`;
+  return (await apiClient.post<T>(path`/spaces/${spaceId}/analyze` + query)).data;
+}
+
+/** The sharing setting's answer to a share or a removal of a shared user. */
+export type SharingAnswer = ApiEnvelope<{ sharingSetting?: SharingSetting | null }>;
+
+export async function shareSpace(
+  spaceId: string,
+  sharingSetting: SharingSettingRequest,
+): Promise<SharingAnswer> {
+  return (await apiClient.post<SharingAnswer>(path`spaces/${spaceId}/share`, { sharingSetting }))
+    .data;
+}
+
+export async function removeSharedUser(spaceId: string, email: string): Promise<SharingAnswer> {
+  return (
+    await apiClient.delete<SharingAnswer>(path`/spaces/${spaceId}/shared-users`, {
+      data: { email },
+      headers: { 'Content-Type': 'application/json' },
+    })
+  ).data;
+}
+
+export async function getPublicUrl(spaceId: string): Promise<string> {
+  return (await apiClient.get<string>(path`/spaces/${spaceId}/public`)).data;
+}
+
+export async function generateLearningPath(
+  spaceId: string,
+  masteryTopic?: string | null,
+): Promise<LearningPath> {
+  const body = masteryTopic ? { masteryTopic } : {};
+  return (await apiClient.post<LearningPath>(path`/spaces/${spaceId}/learning-path`, body)).data;
+}
+
+export async function searchSpaces(
+  body: { userId: string; query: string; limit: number },
+  signal?: AbortSignal,
+): Promise<ApiEnvelope<SpaceSearchHit[]>> {
+  return (await apiClient.post<ApiEnvelope<SpaceSearchHit[]>>('/spaces/search', body, { signal }))
+    .data;
 }

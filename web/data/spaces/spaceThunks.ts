@@ -1,6 +1,5 @@
 import { createAsyncThunk } from '@reduxjs/toolkit';
 import toast from 'react-hot-toast';
-import { apiClient } from '../api/apiClient';
 import { rejectionText } from '../api/failures';
 import type {
   AddLinksResult,
@@ -10,15 +9,21 @@ import type {
   ResourceLinkInput,
   ResourceMetadata,
   ResourceSummary,
-  SharingSetting,
   SharingSettingRequest,
   Space,
   SpaceSearchHit,
 } from '../records';
-import { path, withShareToken } from '../requestPaths';
-import { listSharedSpaces, listUserSpaces, type SpaceListAnswer } from './spaceService';
+import { listUserResourceSummaries } from '../resources/resourceService';
+import * as spaceService from './spaceService';
+import {
+  listSharedSpaces,
+  listUserSpaces,
+  type NewSpaceBody,
+  type SharingAnswer,
+  type SpaceListAnswer,
+} from './spaceService';
 
-export type SharingAnswer = ApiEnvelope<{ sharingSetting?: SharingSetting | null }>;
+export type { SharingAnswer } from './spaceService';
 
 export interface AnalyzeSpaceAnswer {
   resources?: { resourceId: string; resourceMetadata?: ResourceMetadata | null } | null;
@@ -55,7 +60,7 @@ const createSpace = createAsyncThunk<
   { userId: string; data: CreateSpaceData },
   { rejectValue: string }
 >('spaces/', async ({ userId, data }, { rejectWithValue }) => {
-  const body: Record<string, unknown> = {
+  const body: NewSpaceBody = {
     userId,
     title: data.title,
     description: data.description,
@@ -64,7 +69,7 @@ const createSpace = createAsyncThunk<
   if (data.createPlaylist !== undefined) body.createPlaylist = data.createPlaylist;
   if (data.playlistName !== undefined) body.playlistName = data.playlistName;
   try {
-    return (await apiClient.post<Space>('/spaces', body)).data;
+    return await spaceService.createSpace(body);
   } catch (error) {
     return rejectWithValue(rejectionText(error, 'Failed to create space'));
   }
@@ -75,9 +80,7 @@ const shareSpace = createAsyncThunk<
   { spaceId: string; sharingSetting: SharingSettingRequest }
 >('spaces/share', async ({ spaceId, sharingSetting }, { getState }) => {
   try {
-    const answer = (
-      await apiClient.post<SharingAnswer>(path`spaces/${spaceId}/share`, { sharingSetting })
-    ).data;
+    const answer = await spaceService.shareSpace(spaceId, sharingSetting);
     if (answer?.data?.sharingSetting && hasOpenSpace(getState))
       toast.success('Invitation sent successfully');
     return answer;
@@ -103,18 +106,13 @@ const getAllSearchableSpaces = createAsyncThunk<
 
 const getSpaceById = createAsyncThunk<Space, { spaceId: string; token?: string | null }>(
   'spaces/getSpaceById',
-  async ({ spaceId, token }) => {
-    const address = token
-      ? withShareToken(path`/public/spaces/${spaceId}/`, token)
-      : path`/spaces/${spaceId}`;
-    return (await apiClient.get<Space>(address)).data;
-  },
+  async ({ spaceId, token }) => spaceService.getSpace(spaceId, token),
 );
 
 const deleteSpace = createAsyncThunk<string, { spaceId: string }>(
   'spaces/deleteSpace',
   async ({ spaceId }) => {
-    await apiClient.delete(path`/spaces/${spaceId}`);
+    await spaceService.deleteSpace(spaceId);
     return spaceId;
   },
 );
@@ -134,7 +132,7 @@ const updateSpace = createAsyncThunk<
   { rejectValue: string }
 >('spaces/updateSpace', async ({ spaceId, data }, { rejectWithValue }) => {
   try {
-    return (await apiClient.put<Space>(path`/spaces/${spaceId}`, data)).data;
+    return await spaceService.updateSpace(spaceId, data);
   } catch (error) {
     if ((error as { response?: { status?: number } } | null)?.response?.status === 409)
       return rejectWithValue(rejectionText(error, staleSpaceText));
@@ -144,28 +142,21 @@ const updateSpace = createAsyncThunk<
 
 const addLinks = createAsyncThunk<AddLinksResult, { spaceId: string; data: AddLinksData }>(
   'spaces/addLinks',
-  async ({ spaceId, data }) =>
-    (await apiClient.put<AddLinksResult>(path`/spaces/${spaceId}/links`, data)).data,
+  async ({ spaceId, data }) => spaceService.addLinks(spaceId, data),
 );
 
 const analyzeSpace = createAsyncThunk<
   AnalyzeSpaceAnswer,
   { spaceId: string; resourceId: string; forceUpdate?: boolean }
->('spaces/analyzeSpace', async ({ spaceId, resourceId, forceUpdate = false }) => {
-  const query = `?resourceId=${encodeURIComponent(resourceId)}&forceUpdate=${forceUpdate ? 'true' : 'false'}`;
-  return (await apiClient.post<AnalyzeSpaceAnswer>(path`/spaces/${spaceId}/analyze` + query)).data;
-});
+>('spaces/analyzeSpace', async ({ spaceId, resourceId, forceUpdate = false }) =>
+  spaceService.analyzeSpaceResource<AnalyzeSpaceAnswer>(spaceId, resourceId, forceUpdate),
+);
 
 const removeSharedUser = createAsyncThunk<SharingAnswer, { spaceId: string; email: string }>(
   'spaces/removeSharedUser',
   async ({ spaceId, email }, { getState }) => {
     try {
-      const answer = (
-        await apiClient.delete<SharingAnswer>(path`/spaces/${spaceId}/shared-users`, {
-          data: { email },
-          headers: { 'Content-Type': 'application/json' },
-        })
-      ).data;
+      const answer = await spaceService.removeSharedUser(spaceId, email);
       if (answer?.data?.sharingSetting && hasOpenSpace(getState))
         toast.success('User removed successfully');
       return answer;
@@ -176,9 +167,8 @@ const removeSharedUser = createAsyncThunk<SharingAnswer, { spaceId: string; emai
   },
 );
 
-const getPublicUrl = createAsyncThunk<string, string>(
-  'spaces/getPublicUrl',
-  async (spaceId) => (await apiClient.get<string>(path`/spaces/${spaceId}/public`)).data,
+const getPublicUrl = createAsyncThunk<string, string>('spaces/getPublicUrl', async (spaceId) =>
+  spaceService.getPublicUrl(spaceId),
 );
 
 const getSharedSpaces = createAsyncThunk<
@@ -191,22 +181,17 @@ const getSharedSpaces = createAsyncThunk<
 const getUserResourceSummaries = createAsyncThunk<
   PagedAnswer<ResourceSummary>,
   { userId: string; page?: number; limit?: number }
->('spaces/getUserResourceSummaries', async ({ userId, page = 1, limit = 50 }) => {
-  return (
-    await apiClient.get<PagedAnswer<ResourceSummary>>(path`/user/${userId}/resources`, {
-      params: { page, limit },
-    })
-  ).data;
-});
+>('spaces/getUserResourceSummaries', async ({ userId, page = 1, limit = 50 }) =>
+  listUserResourceSummaries(userId, { page, limit }),
+);
 
 const generateLearningPath = createAsyncThunk<
   LearningPath,
   { spaceId: string; masteryTopic?: string | null },
   { rejectValue: string }
 >('spaces/generateLearningPath', async ({ spaceId, masteryTopic }, { rejectWithValue }) => {
-  const body = masteryTopic ? { masteryTopic } : {};
   try {
-    return (await apiClient.post<LearningPath>(path`/spaces/${spaceId}/learning-path`, body)).data;
+    return await spaceService.generateLearningPath(spaceId, masteryTopic);
   } catch (error) {
     return rejectWithValue(rejectionText(error, 'Failed to generate learning path'));
   }
@@ -218,7 +203,7 @@ const cloneSpace = createAsyncThunk<
   { rejectValue: string }
 >('spaces/cloneSpace', async ({ spaceId, userId }, { rejectWithValue }) => {
   try {
-    return (await apiClient.post<Space>(path`/spaces/${spaceId}/clone`, { userId })).data;
+    return await spaceService.cloneSpace(spaceId, userId);
   } catch (error) {
     return rejectWithValue(rejectionText(error, 'Failed to clone space'));
   }
@@ -230,13 +215,7 @@ const searchSpaces = createAsyncThunk<
   { rejectValue: string }
 >('spaces/searchSpaces', async ({ userId, query, limit = 10 }, { rejectWithValue, signal }) => {
   try {
-    return (
-      await apiClient.post<ApiEnvelope<SpaceSearchHit[]>>(
-        '/spaces/search',
-        { userId, query, limit },
-        { signal },
-      )
-    ).data;
+    return await spaceService.searchSpaces({ userId, query, limit }, signal);
   } catch (error) {
     return rejectWithValue(rejectionText(error, 'Failed to search spaces'));
   }

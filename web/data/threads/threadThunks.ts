@@ -1,8 +1,9 @@
 import { createAction, createAsyncThunk } from '@reduxjs/toolkit';
-import { apiClient } from '../api/apiClient';
-import type { ApiEnvelope } from '../records';
-import { path } from '../requestPaths';
 import type { Comment, Reaction, Thread } from './threadRecords';
+import * as threadService from './threadService';
+import type { CreateThreadAnswer, ReactionAnswer } from './threadService';
+
+export type { CreateThreadAnswer } from './threadService';
 
 export interface CreateThreadArgs {
   resourceId: string;
@@ -11,27 +12,10 @@ export interface CreateThreadArgs {
   initialComment: string;
 }
 
-/** The answer to a created thread: the thread in `data`, or the thread itself. */
-export type CreateThreadAnswer = { data?: Thread } | Thread;
-
-interface ReactionAnswer {
-  success?: boolean;
-  data?: Reaction[];
-  action?: string;
-  reactions?: Reaction[];
-}
-
 const createThread = createAsyncThunk<CreateThreadAnswer, CreateThreadArgs>(
   'threads/create',
   async ({ resourceId, positionX, positionY, initialComment }) =>
-    (
-      await apiClient.post<CreateThreadAnswer>('/threads', {
-        resourceId,
-        positionX,
-        positionY,
-        comment: initialComment,
-      })
-    ).data,
+    threadService.createThread({ resourceId, positionX, positionY, comment: initialComment }),
 );
 
 /** Threads asked for in one page of a resource's list. */
@@ -60,13 +44,8 @@ const getThreadsByResource = createAsyncThunk<
 >(
   'threads/getByResource',
   async (resourceId, { signal, dispatch, requestId, fulfillWithValue }) => {
-    const pageOf = async (page: number) =>
-      (
-        await apiClient.get<ApiEnvelope<Thread[]>>(path`/threads/resource/${resourceId}`, {
-          params: { page, limit: threadPageSize },
-          signal,
-        })
-      ).data;
+    const pageOf = (page: number) =>
+      threadService.listResourceThreads(resourceId, { page, limit: threadPageSize }, signal);
     const first = await pageOf(1);
     const pagination = first?.pagination;
     if (!pagination || !Array.isArray(first.data))
@@ -84,7 +63,7 @@ const getThreadsByResource = createAsyncThunk<
 );
 
 const deleteThread = createAsyncThunk<string, string>('threads/delete', async (threadId) => {
-  await apiClient.delete(path`/threads/${threadId}`);
+  await threadService.deleteThread(threadId);
   return threadId;
 });
 
@@ -92,28 +71,22 @@ const addComment = createAsyncThunk<
   { threadId: string; comment: Comment | undefined; createdBy: string },
   { threadId: string; comment: string; createdBy: string }
 >('threads/addComment', async ({ threadId, comment, createdBy }) => {
-  const answer = await apiClient.post<{ data?: Comment }>('/comments', {
-    threadId,
-    comment,
-    createdBy,
-  });
-  return { threadId, comment: answer.data?.data, createdBy };
+  const answer = await threadService.addComment({ threadId, comment, createdBy });
+  return { threadId, comment: answer?.data, createdBy };
 });
 
 const editComment = createAsyncThunk<
   { commentId: string; comment: Partial<Comment> | undefined },
   { commentId: string; comment: string }
 >('threads/editComment', async ({ commentId, comment }) => {
-  const answer = await apiClient.put<{ data?: Partial<Comment> }>(path`/comments/${commentId}`, {
-    comment,
-  });
-  return { commentId, comment: answer.data?.data };
+  const answer = await threadService.editComment(commentId, comment);
+  return { commentId, comment: answer?.data };
 });
 
 const deleteComment = createAsyncThunk<{ commentId: string }, string>(
   'threads/deleteComment',
   async (commentId) => {
-    await apiClient.delete(path`/comments/${commentId}`);
+    await threadService.deleteComment(commentId);
     return { commentId };
   },
 );
@@ -122,11 +95,8 @@ const updatedThreadPosition = createAsyncThunk<
   { threadId: string; thread: Thread | undefined },
   { threadId: string; positionX: number; positionY: number }
 >('threads/updatePosition', async ({ threadId, positionX, positionY }) => {
-  const answer = await apiClient.patch<{ data?: Thread }>(
-    path`/threads/updatePosition/${threadId}`,
-    { positionX, positionY },
-  );
-  return { threadId, thread: answer.data?.data };
+  const answer = await threadService.moveThread(threadId, { positionX, positionY });
+  return { threadId, thread: answer?.data };
 });
 
 /** The answer of a reaction call, refused unless it says `success`. */
@@ -139,9 +109,7 @@ const getReactions = createAsyncThunk<
   { commentId: string; reactions: Reaction[] },
   { commentId: string }
 >('reactions/get', async ({ commentId }, { signal }) => {
-  const answer = (
-    await apiClient.get<ReactionAnswer>(path`/comments/${commentId}/reactions`, { signal })
-  ).data;
+  const answer = await threadService.listReactions(commentId, signal);
   return { commentId, reactions: succeeded(answer, 'Failed to fetch reactions').data ?? [] };
 });
 
@@ -150,7 +118,7 @@ const addReaction = createAsyncThunk<
   { commentId: string; emoji: string; [key: string]: unknown }
 >('reactions/add', async ({ commentId, emoji }) => {
   const answer = succeeded(
-    (await apiClient.post<ReactionAnswer>(path`/comments/${commentId}/reactions`, { emoji })).data,
+    await threadService.addReaction(commentId, emoji),
     'Failed to add reaction',
   );
   return { commentId, action: answer.action, reactions: answer.reactions ?? [] };
@@ -161,7 +129,7 @@ const removeReaction = createAsyncThunk<
   { reactionId: string; [key: string]: unknown }
 >('reactions/remove', async ({ reactionId }) => {
   const answer = succeeded(
-    (await apiClient.delete<ReactionAnswer>(path`/reactions/${reactionId}`)).data,
+    await threadService.removeReaction(reactionId),
     'Failed to remove reaction',
   );
   return { reactionId, reactions: answer.reactions ?? [] };
