@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qv::standin {
+
+// UTF-8 text as the service counts and cleans it. Limits stated in
+// characters count code points, never bytes.
+
+// Whether the bytes are well-formed UTF-8: no stray trail bytes, overlong
+// forms, surrogates or values past U+10FFFF.
+bool is_valid_utf8(std::string_view text);
+
+// The number of code points; each ill-formed sequence counts as one.
+std::size_t utf8_length(std::string_view text);
+
+// The code point that starts at `offset`, moving `offset` past it. An
+// ill-formed sequence answers U+FFFD and moves past its longest bad prefix
+// (at least one byte). `offset` must be below text.size().
+char32_t next_code_point(std::string_view text, std::size_t& offset);
+
+// The UTF-8 of one code point (U+FFFD for a surrogate or a value past
+// U+10FFFF).
+std::string utf8_encode(char32_t c);
+
+// At most `max_characters` whole code points from the front.
+std::string_view utf8_prefix_chars(std::string_view text, std::size_t max_characters);
+
+// Control characters that do not belong in stored or quoted text: C0
+// (but for tab and line feed), DEL, C1, and the marks and overrides that
+// reorder text (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
+bool is_control(char32_t c);
+
+// The text without the characters is_control() names; ill-formed bytes are
+// dropped too, so the answer is always valid UTF-8.
+std::string strip_controls(std::string_view text);
+
+// Letters by their Unicode category (Lu, Ll, Lt, Lm, Lo), in any script.
+bool is_letter(char32_t c);
+
+// Combining marks (Mn, Mc, Me): the vowel signs and accents that are part of
+// a word in many scripts.
+bool is_mark(char32_t c);
+
+// The text with each code point in its simple lower-case form; ill-formed
+// bytes stay as they are.
+std::string lowercase(std::string_view text);
+
+} // namespace qv::standin

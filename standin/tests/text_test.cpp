@@ -1,0 +1,95 @@
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::standin {
+namespace {
+
+TEST(Utf8Text, counts_code_points_and_tells_well_formed_from_ill_formed)
+{
+    struct Case {
+        std::string_view bytes;
+        bool valid;
+        std::size_t length;
+    };
+    Case const cases[] = {
+        { "", true, 0 },
+        { "plain", true, 5 },
+        { "\xc3\xa9t\xc3\xa9", true, 3 }, // "été"
+        { "\xe5\xad\xa6\xe7\xbf\x92", true, 2 }, // two CJK characters
+        { "\xf0\x9f\x98\x80!", true, 2 }, // an emoji beyond the first plane
+        { std::string_view("a\0b", 3), true, 3 },
+        { "\x80", false, 1 }, // a lone trail byte
+        { "\xc0\xaf", false, 2 }, // an overlong "/"
+        { "\xed\xa0\x80", false, 3 }, // a surrogate
+        { "\xf4\x90\x80\x80", false, 4 }, // past U+10FFFF
+        { "\xe5\xad", false, 1 }, // cut short: one bad sequence
+        { "x\xe5\xady", false, 3 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
+        EXPECT_EQ(utf8_length(c.bytes), c.length);
+    }
+}
+
+TEST(Utf8Text, decodes_encodes_and_cuts_at_whole_characters)
+{
+    std::string_view text = "a\xc3\xa9\xe5\xad\xa6\xf0\x9f\x98\x80\xff";
+    std::size_t offset = 0;
+    std::u32string decoded;
+    while (offset < text.size())
+        decoded += next_code_point(text, offset);
+    EXPECT_EQ(decoded, std::u32string(U"a\u00e9\u5b66\U0001F600\uFFFD"));
+    std::string encoded;
+    for (char32_t c : decoded.substr(0, 4))
+        encoded += utf8_encode(c);
+    EXPECT_EQ(encoded, text.substr(0, text.size() - 1));
+    EXPECT_EQ(utf8_encode(0xD800), "\xef\xbf\xbd");
+    EXPECT_EQ(utf8_encode(0x110000), "\xef\xbf\xbd");
+
+    EXPECT_EQ(utf8_prefix_chars(text, 0), "");
+    EXPECT_EQ(utf8_prefix_chars(text, 2), "a\xc3\xa9");
+    EXPECT_EQ(utf8_prefix_chars(text, 3), "a\xc3\xa9\xe5\xad\xa6");
+    EXPECT_EQ(utf8_prefix_chars(text, 99), text);
+}
+
+TEST(Utf8Text, strips_control_and_reordering_characters_and_ill_formed_bytes)
+{
+    struct Case {
+        std::string_view in;
+        std::string_view out;
+    };
+    Case const cases[] = {
+        { "line one\n\tline two", "line one\n\tline two" },
+        { std::string_view("a\0b\x1b[31mc\r\x7f", 12), "ab[31mc" },
+        { "\xc2\x85next\xc2\x9b", "next" }, // C1 controls
+        { "\xe2\x80\xaeLearn", "Learn" }, // right-to-left override
+        { "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad|\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9|"
+          "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c",
+            "||" },
+        { "caf\xc3\xa9 \xe5\xad\xa6 \xf0\x9f\x91\x8d\xe2\x80\x8d",
+            "caf\xc3\xa9 \xe5\xad\xa6 \xf0\x9f\x91\x8d\xe2\x80\x8d" },
+        { "ok\xff\xc0\xafok", "okok" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
+        EXPECT_EQ(strip_controls(c.in), c.out);
+    }
+}
+
+TEST(Utf8Text, letters_and_marks_come_from_the_unicode_category)
+{
+    for (char32_t c : std::u32string_view(U"aZ\u00e9\u00df\u0416\u05d0\u0628\u0915\u5b66\u3042\ud55c\U00020000"))
+        EXPECT_TRUE(is_letter(c)) << static_cast<uint32_t>(c);
+    for (char32_t c : std::u32string_view(U" 09_-.!\u00a0\u00d7\u2014\u202e\u200e\u0660\U0001F600\uFFFD"))
+        EXPECT_FALSE(is_letter(c)) << static_cast<uint32_t>(c);
+    EXPECT_FALSE(is_letter(0x110000));
+    EXPECT_TRUE(is_mark(0x0301)); // combining acute accent
+    EXPECT_TRUE(is_mark(0x093F)); // Devanagari vowel sign
+    EXPECT_FALSE(is_mark('a'));
+    EXPECT_EQ(lowercase("Learn \xc3\x89T\xc3\x89 \xd0\x96"), "learn \xc3\xa9t\xc3\xa9 \xd0\xb6");
+}
+
+} // namespace
+} // namespace qv::standin
