@@ -213,6 +213,7 @@ export default function SpacePage({
         setViewType={setViewType}
         onResourceSelect={goToResource}
         isPublic={isPublic}
+        accessToken={isPublic ? accessToken : undefined}
         viewMode={resourceViewMode}
         onViewModeChange={setResourceViewMode}
         selectMode={selectMode}

@@ -36,8 +36,6 @@ export interface ResourceFilterSidebarProps {
   onCreatePlaylist?: (name: string) => Promise<unknown>;
   onEditPlaylist?: (playlistId: string, name: string) => Promise<unknown>;
   onRequestDeletePlaylist?: (playlistId: string, name: string) => void;
-  /** The playlists section; a visitor of a public space has none (default true). */
-  showPlaylists?: boolean;
   tags?: TagCount[];
   selectedTags?: string[];
   onTagClick?: (tag: string) => void;
@@ -232,7 +230,6 @@ export function ResourceFilterSidebar({
   onCreatePlaylist,
   onEditPlaylist,
   onRequestDeletePlaylist,
-  showPlaylists = true,
   tags = [],
   selectedTags = [],
   onTagClick,
@@ -313,104 +310,98 @@ export function ResourceFilterSidebar({
             ))}
         </div>
         <div className="resource-filter-sidebar-section">
-          {showPlaylists && (
-            <>
-              <div className="resource-filter-sidebar-group-label">Playlists</div>
-              {onCreatePlaylist ? (
-                createOpen ? (
-                  <InlineNameField
-                    text={createText}
-                    setText={setCreateText}
-                    busy={creating}
-                    submitLabel="Add"
-                    onSubmit={() => void submitCreate()}
-                    onCancel={cancelCreate}
-                  />
-                ) : (
-                  <button
-                    type="button"
-                    className="resource-filter-sidebar-item resource-filter-sidebar-item--action"
-                    aria-label="Create new playlist"
-                    onClick={() => setCreateOpen(true)}
-                  >
-                    <span className="resource-filter-sidebar-item-icon">
-                      <Add fontSize="small" />
-                    </span>
-                    <span className="resource-filter-sidebar-item-label">New playlist</span>
-                  </button>
-                )
-              ) : null}
-              {playlists.length > 0
-                ? playlists.map((playlist) => {
-                    if (renaming === playlist.id) {
-                      return (
-                        <InlineNameField
-                          key={playlist.id}
-                          text={renameText}
-                          setText={setRenameText}
-                          busy={saving}
-                          submitLabel="Save"
-                          onSubmit={() => void submitRename()}
-                          onCancel={cancelRename}
-                        />
-                      );
-                    }
-                    const filter = playlistFilter(playlist.id);
-                    const selected = selectedCategory === filter;
-                    const count =
-                      selected && selectedPlaylistCount !== undefined
-                        ? selectedPlaylistCount
-                        : (playlist.resourceCount ?? 0);
-                    return (
-                      <div key={playlist.id} className="resource-filter-sidebar-playlist-row">
-                        <button
-                          type="button"
-                          className={`resource-filter-sidebar-item resource-filter-sidebar-playlist-item-btn${selected ? ' resource-filter-sidebar-item--selected' : ''}`}
-                          aria-pressed={selected}
-                          aria-label={`Filter by playlist ${playlist.name}, ${count} items`}
-                          onClick={() => onCategoryChange(filter)}
-                        >
-                          <span className="resource-filter-sidebar-item-icon">
-                            <PlaylistPlayOutlined fontSize="small" />
-                          </span>
-                          <span className="resource-filter-sidebar-item-label">
-                            {playlist.name}
-                          </span>{' '}
-                          <span className="resource-filter-sidebar-item-count">{count}</span>
-                        </button>
-                        {hasOptions ? (
-                          <IconButton
-                            size="small"
-                            className="resource-filter-sidebar-playlist-menu-btn"
-                            aria-label={`Options for ${playlist.name}`}
-                            aria-haspopup="menu"
-                            sx={{
-                              color: 'rgba(255, 255, 255, 0.5)',
-                              padding: '4px',
-                              '&:hover': {
-                                color: 'rgba(255, 255, 255, 0.9)',
-                                background: 'rgba(255,255,255,0.08)',
-                              },
-                            }}
-                            onClick={(event) => {
-                              event.preventDefault();
-                              event.stopPropagation();
-                              setMenu({ anchor: event.currentTarget, playlistId: playlist.id });
-                            }}
-                          >
-                            <MoreVert fontSize="small" />
-                          </IconButton>
-                        ) : null}
-                      </div>
-                    );
-                  })
-                : !onCreatePlaylist && (
-                    <div className="resource-filter-sidebar-empty">
-                      <span className="resource-filter-sidebar-empty-text">No playlists yet</span>
-                    </div>
-                  )}
-            </>
-          )}
+          <div className="resource-filter-sidebar-group-label">Playlists</div>
+          {onCreatePlaylist ? (
+            createOpen ? (
+              <InlineNameField
+                text={createText}
+                setText={setCreateText}
+                busy={creating}
+                submitLabel="Add"
+                onSubmit={() => void submitCreate()}
+                onCancel={cancelCreate}
+              />
+            ) : (
+              <button
+                type="button"
+                className="resource-filter-sidebar-item resource-filter-sidebar-item--action"
+                aria-label="Create new playlist"
+                onClick={() => setCreateOpen(true)}
+              >
+                <span className="resource-filter-sidebar-item-icon">
+                  <Add fontSize="small" />
+                </span>
+                <span className="resource-filter-sidebar-item-label">New playlist</span>
+              </button>
+            )
+          ) : null}
+          {playlists.length > 0
+            ? playlists.map((playlist) => {
+                if (renaming === playlist.id) {
+                  return (
+                    <InlineNameField
+                      key={playlist.id}
+                      text={renameText}
+                      setText={setRenameText}
+                      busy={saving}
+                      submitLabel="Save"
+                      onSubmit={() => void submitRename()}
+                      onCancel={cancelRename}
+                    />
+                  );
+                }
+                const filter = playlistFilter(playlist.id);
+                const selected = selectedCategory === filter;
+                const count =
+                  selected && selectedPlaylistCount !== undefined
+                    ? selectedPlaylistCount
+                    : (playlist.resourceCount ?? 0);
+                return (
+                  <div key={playlist.id} className="resource-filter-sidebar-playlist-row">
+                    <button
+                      type="button"
+                      className={`resource-filter-sidebar-item resource-filter-sidebar-playlist-item-btn${selected ? ' resource-filter-sidebar-item--selected' : ''}`}
+                      aria-pressed={selected}
+                      aria-label={`Filter by playlist ${playlist.name}, ${count} items`}
+                      onClick={() => onCategoryChange(filter)}
+                    >
+                      <span className="resource-filter-sidebar-item-icon">
+                        <PlaylistPlayOutlined fontSize="small" />
+                      </span>
+                      <span className="resource-filter-sidebar-item-label">{playlist.name}</span>{' '}
+                      <span className="resource-filter-sidebar-item-count">{count}</span>
+                    </button>
+                    {hasOptions ? (
+                      <IconButton
+                        size="small"
+                        className="resource-filter-sidebar-playlist-menu-btn"
+                        aria-label={`Options for ${playlist.name}`}
+                        aria-haspopup="menu"
+                        sx={{
+                          color: 'rgba(255, 255, 255, 0.5)',
+                          padding: '4px',
+                          '&:hover': {
+                            color: 'rgba(255, 255, 255, 0.9)',
+                            background: 'rgba(255,255,255,0.08)',
+                          },
+                        }}
+                        onClick={(event) => {
+                          event.preventDefault();
+                          event.stopPropagation();
+                          setMenu({ anchor: event.currentTarget, playlistId: playlist.id });
+                        }}
+                      >
+                        <MoreVert fontSize="small" />
+                      </IconButton>
+                    ) : null}
+                  </div>
+                );
+              })
+            : !onCreatePlaylist && (
+                <div className="resource-filter-sidebar-empty">
+                  <span className="resource-filter-sidebar-empty-text">No playlists yet</span>
+                </div>
+              )}
           {tags.length > 0 && onTagClick ? (
             <TagsSection tags={tags} selectedTags={selectedTags} onTagClick={onTagClick} />
           ) : null}

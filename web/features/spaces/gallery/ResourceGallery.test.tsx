@@ -199,22 +199,48 @@ describe('filters and owner controls', () => {
     expect(shownTitles()).toEqual(['Page', 'Video']);
   });
 
-  it('the public view keeps the clone button and hides settings, selection and playlists', () => {
+  it('the public view keeps the clone button and hides settings, selection and playlist editing', async () => {
     const inPlaylist = mixed.map((resource) =>
       resource.id === 'p' ? { ...resource, playlists: [{ id: 'pl1', name: 'Week 1' }] } : resource,
     );
-    setup(inPlaylist, { isPublic: true, selectMode: true });
+    api.answer = (request) => {
+      if (request.url.startsWith('/public/spaces/s1/playlists/pl1'))
+        return { status: 200, body: { id: 'pl1', name: 'Week 1', resources: [{ id: 'p' }] } };
+      if (request.url.startsWith('/public/spaces/s1/playlists'))
+        return { status: 200, body: [{ id: 'pl1', name: 'Week 1', resourceCount: 1 }] };
+      return { status: 403, body: {} };
+    };
+    setup(inPlaylist, { isPublic: true, selectMode: true, accessToken: 'tok en' });
     expect(screen.getByRole('button', { name: 'Clone space' })).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: 'Space settings' })).toBeNull();
     expect(screen.queryByRole('button', { name: 'Create new playlist' })).toBeNull();
-    // The playlist calls need a member's session, which a visitor has not.
-    expect(screen.queryByText('Playlists')).toBeNull();
-    expect(screen.queryByText('No playlists yet')).toBeNull();
-    fireEvent.click(screen.getByRole('button', { name: 'Filter by playlist Week 1' }));
-    expect(api.requests.filter((request) => request.url.includes('playlists'))).toEqual([]);
+    // The visitor sees the space's playlists, read only, through the share link.
+    const item = await screen.findByRole('button', { name: 'Filter by playlist Week 1, 1 items' });
+    expect(screen.queryByRole('button', { name: 'Options for Week 1' })).toBeNull();
+    expect(api.requests.map((request) => request.url)).toEqual([
+      '/public/spaces/s1/playlists?token=tok%20en',
+    ]);
+    // The card's chip filters as it does for the owner.
     const tile = document.querySelector('[data-resource-id="p"]') as HTMLElement;
+    fireEvent.click(within(tile).getByRole('button', { name: 'Filter by playlist Week 1' }));
+    await waitFor(() => expect(shownTitles()).toEqual(['Paper']));
+    expect(item).toHaveAttribute('aria-pressed', 'true');
+    expect(api.requests.map((request) => request.url)).toContain(
+      '/public/spaces/s1/playlists/pl1?token=tok%20en',
+    );
     fireEvent.click(within(tile).getByRole('button', { name: 'Select' }));
     expect(document.querySelector('.resource-gallery-selection-bar')).toBeNull();
+  });
+
+  it('a public space without playlists says "No playlists yet"', async () => {
+    api.answer = (request) =>
+      request.url.startsWith('/public/spaces/s1/playlists') ? { status: 200, body: [] } : undefined;
+    setup(mixed, { isPublic: true, accessToken: 'tok' });
+    expect(await screen.findByText('No playlists yet')).toBeInTheDocument();
+    expect(screen.getByText('Playlists')).toBeInTheDocument();
+    expect(api.requests.map((request) => request.url)).toEqual([
+      '/public/spaces/s1/playlists?token=tok',
+    ]);
   });
 
   it('without a space it says so', () => {

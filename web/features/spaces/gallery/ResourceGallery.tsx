@@ -22,6 +22,8 @@ export interface ResourceGalleryProps {
   setOpenSideBar: (open: boolean) => void;
   onSpaceSettings?: () => void;
   isPublic?: boolean;
+  /** The share token of the public page, for the playlist reads. */
+  accessToken?: string;
   onResourceSelect: (resourceId: string) => void;
   setViewType: (view: ViewType) => void;
   setSelectedLink?: (link: string) => void;
@@ -39,11 +41,12 @@ export default function ResourceGallery({
   setOpenSideBar,
   onSpaceSettings,
   isPublic = false,
+  accessToken,
   onResourceSelect,
   setViewType,
   setSelectedLink,
 }: ResourceGalleryProps) {
-  const gallery = useGalleryState({ sortOption, selectMode, isPublic });
+  const gallery = useGalleryState({ sortOption, selectMode, isPublic, accessToken });
   const actions = useGalleryActions(gallery, onSelectModeChange);
   const [settingsToggle, setSettingsToggle] = useState(false);
   const { setSelectedFilter } = gallery;
@@ -95,7 +98,6 @@ export default function ResourceGallery({
             onRequestDeletePlaylist={
               isPublic ? undefined : (id, name) => actions.setPlaylistTarget({ id, name })
             }
-            showPlaylists={!isPublic}
             tags={gallery.tags}
             selectedTags={gallery.selectedTags}
             onTagClick={(tag) =>
@@ -166,7 +168,7 @@ export default function ResourceGallery({
                   resource={resource}
                   previewMetadata={previewMap.get(resource.id)!}
                   isSelected={selectionSet.has(resource.id)}
-                  onPlaylistSelect={isPublic ? undefined : onPlaylistSelect}
+                  onPlaylistSelect={onPlaylistSelect}
                   {...tileProps}
                 />
               ))}

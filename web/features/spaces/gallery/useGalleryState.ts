@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { selectCurrentUser, useAppSelector } from '../../../data/hooks';
 import type { Playlist, Resource } from '../../../data/records';
-import * as spaceService from '../../../data/spaces/spaceService';
+import { getPlaylistOf, listPlaylistsOf } from '../../../data/spaces/playlistService';
 import { selectCurrentSpace } from '../../../data/spaces/spacesSlice';
 import {
   clampPage,
@@ -24,6 +24,8 @@ export interface GalleryStateOptions {
   sortOption: SortOption;
   selectMode: boolean;
   isPublic: boolean;
+  /** The share token of the public page: the playlists are read through the space's share link. */
+  accessToken?: string;
 }
 
 export type GalleryState = ReturnType<typeof useGalleryState>;
@@ -32,7 +34,12 @@ export type GalleryState = ReturnType<typeof useGalleryState>;
  * The gallery's filters, page, selection and playlists, and what follows from
  * them: the resources of the current page with their preview data.
  */
-export function useGalleryState({ sortOption, selectMode, isPublic }: GalleryStateOptions) {
+export function useGalleryState({
+  sortOption,
+  selectMode,
+  isPublic,
+  accessToken,
+}: GalleryStateOptions) {
   const currentSpace = useAppSelector(selectCurrentSpace);
   const currentUser = useAppSelector(selectCurrentUser);
   const spaceId = currentSpace?.id;
@@ -118,46 +125,49 @@ export function useGalleryState({ sortOption, selectMode, isPublic }: GallerySta
   }, [pageList, previews]);
   const selectionSet = useMemo(() => new Set(selection), [selection]);
 
-  // Flow A: the space's playlists. The playlist calls need a member's session: a visitor
-  // of the public page asks for none and sees no playlist section.
+  // The public page reads the playlists through the share link; without a
+  // token they are read with the visitor's session, as the space is.
+  const token = isPublic ? accessToken || null : null;
+
+  // Flow A: the space's playlists.
   useEffect(() => {
     let live = true;
-    if (!spaceId || isPublic) {
+    if (!spaceId) {
       Promise.resolve().then(() => live && setPlaylists([]));
       return () => {
         live = false;
       };
     }
-    spaceService.listPlaylists(spaceId).then(
+    listPlaylistsOf(spaceId, token).then(
       (list) => live && setPlaylists(list ?? []),
       () => live && setPlaylists([]),
     );
     return () => {
       live = false;
     };
-  }, [spaceId, isPublic]);
+  }, [spaceId, token]);
 
   // Flow B: the selected playlist with its ordered resources.
   useEffect(() => {
     if (!spaceId || !isPlaylistFilter(selectedFilter)) return;
     let live = true;
-    spaceService.getPlaylist(spaceId, playlistIdOf(selectedFilter)).then(
+    getPlaylistOf(spaceId, playlistIdOf(selectedFilter), token).then(
       (playlist) => live && setLoaded(playlist ?? null),
       () => live && setLoaded(null),
     );
     return () => {
       live = false;
     };
-  }, [spaceId, selectedFilter, playlistsVersion]);
+  }, [spaceId, selectedFilter, playlistsVersion, token]);
 
   const refreshPlaylists = useCallback(() => {
     if (!spaceId) return;
-    spaceService.listPlaylists(spaceId).then(
+    listPlaylistsOf(spaceId, token).then(
       (list) => setPlaylists(list ?? []),
       () => setPlaylists([]),
     );
     setPlaylistsVersion((version) => version + 1);
-  }, [spaceId]);
+  }, [spaceId, token]);
 
   const goToPage = (next: number) => {
     if (next < 1 || next > pages) return;
