@@ -136,6 +136,23 @@ describe('the goals sidebar', () => {
     }
   });
 
+  it('keeps a goal created before the goal list arrives', async () => {
+    let listAnswer: (answer: FakeAnswer) => void = () => undefined;
+    const created = goal(30, { payload: { goalText: 'Jazz', shortName: 'Jazz' }, isActive: true });
+    serve([], (request) => {
+      if (request.method === 'GET' && request.url.startsWith('/user-memory'))
+        return new Promise<FakeAnswer>((resolve) => (listAnswer = resolve));
+      if (request.method === 'POST') return { status: 201, body: { data: created } };
+      return undefined;
+    });
+    renderPage();
+    await userEvent.type(input(), 'Jazz{Enter}');
+    await waitFor(() => expect(selectedName()).toBe('🎯 Jazz'));
+    await act(async () => listAnswer({ status: 200, body: { data: [goal(1), goal(2)] } }));
+    await waitFor(() => expect(goalNames()).toEqual(['🎯 Jazz', '🎯 Goal 2', '🎯 Goal 1']));
+    expect(selectedName()).toBe('🎯 Jazz');
+  });
+
   it('adds a line on Shift+Enter and never submits blanks', async () => {
     serve([]);
     renderPage();
@@ -298,6 +315,35 @@ describe('what to learn next', () => {
     await act(async () => pending.get('g1')!({ status: 200, body: { data: queueOf('g1') } }));
     expect(screen.queryByText('Next for g1')).toBeNull();
     expect(screen.getByText('Next for g2')).toBeInTheDocument();
+  });
+
+  it('forgets the queue with no goal selected, so the next goal never shows it', async () => {
+    const created = goal(30, { payload: { goalText: 'Jazz', shortName: 'Jazz' }, isActive: true });
+    let later: (answer: FakeAnswer) => void = () => undefined;
+    serve([goal(1, { isActive: true })], (request) => {
+      if (request.method === 'DELETE') return { status: 200, body: {} };
+      if (request.method === 'POST') return { status: 201, body: { data: created } };
+      if (request.url.startsWith('/gap-to-queue') && request.params?.goalId === 'g30')
+        return new Promise<FakeAnswer>((resolve) => (later = resolve));
+      if (request.url.startsWith('/gap-to-queue'))
+        return {
+          status: 200,
+          body: { data: queueOf('g1', { totalSituationCount: 9, totalSituationLearned: 7 }) },
+        };
+      return undefined;
+    });
+    renderPage();
+    await waitFor(() =>
+      expect(document.querySelector('.focus-insights-progress__count')?.textContent).toBe('7/9'),
+    );
+    await userEvent.click(screen.getByRole('button', { name: 'Remove goal: Goal 1' }));
+    await screen.findByText('Select a goal from the left to see what to learn next.');
+    await userEvent.type(input(), 'Jazz{Enter}');
+    expect(await screen.findByText('Finding your best next resources…')).toBeInTheDocument();
+    expect(screen.queryByRole('progressbar')).toBeNull();
+    expect(screen.queryByText('Next for g1')).toBeNull();
+    await act(async () => later({ status: 200, body: { data: queueOf('g30') } }));
+    expect(await screen.findByText('Next for g30')).toBeInTheDocument();
   });
 
   it('changes nothing when the queue answers after the page has gone', async () => {

@@ -16,6 +16,8 @@ interface Settled {
   error: string | null;
 }
 
+const nothingSettled: Settled = { load: null, queue: null, error: null };
+
 /**
  * The "What to learn next" queue of the selected goal, loaded again whenever
  * the goal (or `reloads`) changes. Only the load of the current goal may
@@ -26,7 +28,7 @@ export function useGapQueue(goalId: string | null, reloads: number): GapQueueSta
   // One token per load; the answer settles only the load it belongs to.
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const load = useMemo(() => (goalId ? {} : null), [goalId, reloads]);
-  const [settled, setSettled] = useState<Settled>({ load: null, queue: null, error: null });
+  const [settled, setSettled] = useState<Settled>(nothingSettled);
 
   useEffect(() => {
     if (!goalId || !load) return;
@@ -42,7 +44,12 @@ export function useGapQueue(goalId: string | null, reloads: number): GapQueueSta
     };
   }, [goalId, load]);
 
-  if (!load) return { queue: null, loading: false, error: null };
+  // Without a goal the last queue and its error are forgotten, so that the
+  // next goal never shows them while its own load runs.
+  if (!load) {
+    if (settled.queue || settled.error) setSettled(nothingSettled);
+    return { queue: null, loading: false, error: null };
+  }
   const loading = settled.load !== load;
   return { queue: settled.queue, loading, error: loading ? null : settled.error };
 }

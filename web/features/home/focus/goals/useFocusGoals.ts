@@ -24,6 +24,8 @@ export function useFocusGoals(onCreated?: (goal: FocusGoal) => void) {
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [creating, setCreating] = useState(false);
   const live = useRef(true);
+  // Goals removed on this visit, so that a goal list answered later cannot bring them back.
+  const removed = useRef(new Set<string>());
   // Nothing selected: the first active goal, when there is one.
   const shownSelection = selectedId ?? goals.find((goal) => goal.isActive === true)?.id ?? null;
   const latest = useRef({ goals, selectedId: null as string | null, onCreated });
@@ -34,7 +36,14 @@ export function useFocusGoals(onCreated?: (goal: FocusGoal) => void) {
   useEffect(() => {
     live.current = true;
     userMemoryApi.getUserMemories('goal').then(
-      (loaded) => live.current && setGoals(newestFirst(loaded)),
+      (loaded) =>
+        live.current &&
+        // Goals created while the list was on its way are kept beside it.
+        setGoals((current) => {
+          const known = new Set(loaded.map((g) => g.id));
+          const kept = loaded.filter((g) => !removed.current.has(g.id));
+          return newestFirst([...kept, ...current.filter((g) => !known.has(g.id))]);
+        }),
       () => undefined,
     );
     return () => {
@@ -78,6 +87,7 @@ export function useFocusGoals(onCreated?: (goal: FocusGoal) => void) {
     try {
       await userMemoryApi.deleteUserMemory(goalId);
       if (!live.current) return;
+      removed.current.add(goalId);
       const rest = latest.current.goals.filter((g) => g.id !== goalId);
       setGoals(rest);
       if (latest.current.selectedId === goalId) setSelectedId(rest[0]?.id ?? null);
