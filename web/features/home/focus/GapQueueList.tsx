@@ -1,12 +1,8 @@
 import { formatDistanceToNow } from 'date-fns';
-import { motion } from 'framer-motion';
-import { Link } from 'react-router';
 import type { GapQueueItem } from '../../../data/focus/gapQueue';
 import { getResourceTypeFromUrl } from '../../../data/links/linkKinds';
 import { getResourceTypeIcon } from '../../../data/links/resourceTypeIcon';
-
-/** The router's link, animatable. */
-export const FocusMotionLink = motion.create(Link);
+import { LearningRow } from '../list/LearningRow';
 
 /** `createdAt` as a relative phrase ("3 days ago"), or nothing when it cannot be read. */
 export function createdPhrase(createdAt: string | undefined): string {
@@ -25,42 +21,25 @@ function QueueRow({ item, position }: { item: GapQueueItem; position: number }) 
   const learned = item.situationLearnedCount ?? 0;
   const kind = item.link ? getResourceTypeFromUrl(item.link) : (item.resourceType ?? '');
   return (
-    <FocusMotionLink
+    <LearningRow
       to={`/open-space/${encodeURIComponent(item.spaceId)}/${encodeURIComponent(item.resourceId)}`}
-      className="leaderboard-item learning-item"
-      initial={{ opacity: 0, y: 20 }}
-      animate={{ opacity: 1, y: 0 }}
-      transition={{ delay: 0.07 * (position - 1) }}
-    >
-      <div className="rank">#{position}</div>
-      <div className="title-section">
-        {item.resourceType ? (
-          <span className={`resource-type-tag ${kind}`}>
-            {getResourceTypeIcon(item.resourceType, item.link)}
-          </span>
-        ) : null}
-        <div className="title">{item.title || 'Untitled'}</div>
-      </div>
-      <div className="resource-meta-row">
-        <span className="resource-date">{createdPhrase(item.createdAt)}</span>
-        <span className="duration-indicator">{minutesText(item.duration)}</span>
-      </div>
-      {total > 0 ? (
-        <div className="learning-progress">
-          <div className="learning-progress-bar" aria-hidden="true">
-            <div
-              className="learning-progress-fill"
-              style={{ width: `${Math.round((learned / total) * 100)}%` }}
-            />
-          </div>
-          <span className="learning-progress-label">
-            {learned}/{total} learned
-          </span>
-        </div>
-      ) : (
-        <div className="learning-progress learning-progress--none">No learning progress yet</div>
-      )}
-    </FocusMotionLink>
+      rank={position}
+      delay={0.07 * (position - 1)}
+      title={item.title || 'Untitled'}
+      tag={
+        item.resourceType
+          ? { kind: kind.toLowerCase(), icon: getResourceTypeIcon(item.resourceType, item.link) }
+          : null
+      }
+      titleBlockClass="title-section"
+      date={createdPhrase(item.createdAt)}
+      duration={minutesText(item.duration)}
+      progress={{
+        learned,
+        total,
+        percentage: total > 0 ? Math.round((learned / total) * 100) : 0,
+      }}
+    />
   );
 }
 

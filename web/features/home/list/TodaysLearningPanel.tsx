@@ -1,7 +1,6 @@
 import History from '@mui/icons-material/History';
 import ShuffleRounded from '@mui/icons-material/ShuffleRounded';
-import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { Link } from 'react-router';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { getResourceTypeIcon } from '../../../data/links/resourceTypeIcon';
 import type { RecentResource } from '../../../data/records';
 import { resourceThunks } from '../../../data/resources/resourceThunks';
@@ -17,6 +16,7 @@ import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../../data
 import { getMetrics, metricsRequestFor } from '../metrics/getMetrics';
 import { LearningMetricsPanel } from '../metrics/LearningMetricsPanel';
 import { StarterResourcePicker } from '../starter/StarterResourcePicker';
+import { LearningRow } from './LearningRow';
 import { durationText, learningProgress, learningRows, savedAgo, tagKind } from './learningList';
 
 type ListRequest = { abort(): void };
@@ -125,7 +125,7 @@ export function TodaysLearningPanel() {
             </div>
             <div className="column-content">
               {rows.map((resource, index) => (
-                <LearningRow key={resource.id} resource={resource} position={index} />
+                <HomeRow key={resource.id} resource={resource} position={index} />
               ))}
             </div>
           </section>
@@ -135,46 +135,20 @@ export function TodaysLearningPanel() {
   );
 }
 
-function LearningRow({ resource, position }: { resource: RecentResource; position: number }) {
-  const progress = learningProgress(resource.learningCounts);
-  const ago = savedAgo(resource);
-  let tag: ReactNode = null;
-  if (resource.resourceType) {
-    tag = (
-      <span className={`resource-type-tag ${tagKind(resource)}`}>
-        {getResourceTypeIcon(resource.resourceType, resource.link)}
-      </span>
-    );
-  }
+function HomeRow({ resource, position }: { resource: RecentResource; position: number }) {
+  const tag = resource.resourceType
+    ? { kind: tagKind(resource), icon: getResourceTypeIcon(resource.resourceType, resource.link) }
+    : null;
   return (
-    <Link
-      className="leaderboard-item learning-item"
+    <LearningRow
       to={`/open-space/${encodeURIComponent(resource.spaceId)}/${encodeURIComponent(resource.id)}`}
-      style={{ animationDelay: `${0.1 * position}s` }}
-    >
-      <span className="rank">#{position + 1}</span>
-      <span className="title-wrapper">
-        {tag}
-        <span className="title">{resource.title}</span>
-      </span>
-      <span className="metadata-row">
-        {ago && <span className="resource-date">{ago}</span>}
-        <span className="duration-indicator">{durationText(resource.duration)}</span>
-      </span>
-      <span className="learning-progress">
-        {progress.total > 0 ? (
-          <>
-            <span className="progress-bar" aria-hidden="true">
-              <span className="progress-fill" style={{ width: `${progress.percentage}%` }} />
-            </span>
-            <span className="progress-label">
-              {progress.learned}/{progress.total} learned
-            </span>
-          </>
-        ) : (
-          <span className="progress-label no-progress">No learning progress yet</span>
-        )}
-      </span>
-    </Link>
+      rank={position + 1}
+      delay={0.1 * position}
+      title={resource.title}
+      tag={tag}
+      date={savedAgo(resource)}
+      duration={durationText(resource.duration)}
+      progress={learningProgress(resource.learningCounts)}
+    />
   );
 }
