@@ -249,7 +249,7 @@ TEST_F(BadInput, naming_another_user_or_touching_their_space_is_forbidden)
         { "GET", "/api/v1/spaces/user/{bob}?viewMode=all", "", 403 },
         { "GET", "/api/v1/spaces/shared-with/{bob}", "", 403 },
         { "GET", "/api/v1/user/{bob}/resources", "", 403 },
-        { "GET", "/api/v1/users/email/bob%40example.test", "", 403 },
+        { "GET", "/api/v1/users/email/bob%40example.test", "", 404 },
         { "POST", "/api/v1/users", R"({"email":"bob@example.test","name":"Bob"})", 403 },
         { "POST", "/api/v1/spaces", R"({"userId":"{bob}","title":"Planted"})", 403 },
         { "POST", "/api/v1/spaces/search", R"({"userId":"{bob}","query":"space"})", 403 },

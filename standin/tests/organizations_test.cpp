@@ -98,14 +98,14 @@ TEST_F(Organizations, only_the_owner_and_active_administrators_manage_members)
         EXPECT_TRUE(edited.status == 200 || edited.status == 403 || edited.status == 404);
         // Managers look up their organization's members, and nobody else.
         auto looked_up = server.call("GET", "/api/v1/users/email/kim%40example.test", c.as->token);
-        EXPECT_EQ(looked_up.status == 200, c.manages);
+        EXPECT_EQ(looked_up.status, c.manages ? 200 : 404);
         if (c.manages) {
             EXPECT_EQ(looked_up.body,
                 (Json { { "id", kim.id }, { "email", "kim@example.test" }, { "name", "Kim" },
                     { "createdAt", looked_up.body["createdAt"] } }));
             server.call("DELETE", "/api/v1/members/" + added.body["data"].value("id", ""), c.as->token);
         }
-        EXPECT_NE(server.call("GET", "/api/v1/users/email/zed%40example.test", c.as->token).status, 200);
+        EXPECT_EQ(server.call("GET", "/api/v1/users/email/zed%40example.test", c.as->token).status, 404);
     }
     EXPECT_EQ(members(olive).size(), 5u);
     EXPECT_EQ(members(olive)[2]["orgRoles"], Json::array({ "viewer", "member" }));

@@ -63,7 +63,11 @@ Reply get_profile(App& app, RequestContext& ctx)
     Database& db = app.db;
     auto own = require_own_address(ctx, ctx.param("email"));
     return db.read([&](Tx& tx) {
-        if (!own && own.error().status == 403 && manages_an_organization(tx, ctx.user().id)) {
+        // Another address answers the same to everyone who may not see it,
+        // whether or not it has an account.
+        if (!own && own.error().status == 403) {
+            if (!manages_an_organization(tx, ctx.user().id))
+                return Reply::error(404, "User not found");
             Json other = other_profile_json(tx, ctx.user().id, *AuthService::normalize_email(ctx.param("email")));
             if (other.is_null())
                 return Reply::error(404, "User not found");
