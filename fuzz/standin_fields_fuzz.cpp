@@ -1,11 +1,13 @@
 // The stand-in's request body reading: the bounded JSON parser agrees with
 // an unbounded one up to its depth, and the typed field readers over any
-// object hand out exactly the field's value within the asked limits, refuse
-// with a 400 and a message, and read nothing after a refusal.
+// object hand out exactly the field's value within the asked limits (in
+// characters), refuse with a 400 and a message, and read nothing after a
+// refusal.
 
 #include "check.h"
 
 #include "http.h"
+#include "text.h"
 
 #include <algorithm>
 #include <limits>
@@ -81,7 +83,10 @@ void read_everything(Json const& object, Required required)
         Fields fields(object);
         auto value = fields.string("s", required, 8);
         if (value)
-            QV_FUZZ_CHECK(value->size() <= 8 && Json(*value) == *field(object, "s"));
+            QV_FUZZ_CHECK(qv::standin::utf8_length(*value) <= 8 && Json(*value) == *field(object, "s"));
+        // Limits count characters: a string of eight of them is never refused.
+        if (auto const* s = field(object, "s"); s && s->is_string())
+            QV_FUZZ_CHECK(value.has_value() == (qv::standin::utf8_length(s->get<std::string>()) <= 8));
         check_missing(object, "s", required, fields, value.has_value());
         check_after(fields, value.has_value());
     }
@@ -126,7 +131,7 @@ void read_everything(Json const& object, Required required)
         if (value) {
             QV_FUZZ_CHECK(value->size() <= 3 && Json(*value) == *field(object, "l"));
             for (auto const& item : *value)
-                QV_FUZZ_CHECK(item.size() <= 4);
+                QV_FUZZ_CHECK(qv::standin::utf8_length(item) <= 4);
         }
         check_missing(object, "l", required, fields, value.has_value());
         check_after(fields, value.has_value());

@@ -1,6 +1,7 @@
 #include "auth.h"
 
 #include "crypto.h"
+#include "text.h"
 
 #include <algorithm>
 #include <regex>
@@ -158,9 +159,9 @@ AuthOutcome AuthService::sign_up_or_in(
     name.erase(name.find_last_not_of(" \t\r\n") + 1);
     if (name.empty())
         return ApiError { 400, "Name is required" };
-    if (name.size() > 200)
+    if (utf8_length(name) > 200)
         return ApiError { 400, "Name is too long" };
-    if (password.size() < 8)
+    if (utf8_length(password) < 8)
         return ApiError { 400, "Password must be at least 8 characters" };
 
     std::string salt = random_bytes(16);

@@ -1,6 +1,7 @@
 #include "http.h"
 
 #include "db.h"
+#include "text.h"
 
 #include "text/percent.h"
 
@@ -254,6 +255,8 @@ Result<Json> read_body(RequestContext const& ctx)
         return Json::object();
     if (!is_json_type(req.get_header_value("Content-Type")))
         return ApiError { 415, "Request body must be sent as application/json" };
+    if (!is_valid_utf8(req.body))
+        return ApiError { 400, "Request body is not valid UTF-8" };
     auto parsed = parse_json(req.body);
     if (!parsed)
         return parsed;
@@ -477,7 +480,7 @@ std::optional<std::string> Fields::string(char const* key, Required required, si
         return std::nullopt;
     }
     auto const& s = v->get_ref<std::string const&>();
-    if (s.size() > max_length) {
+    if (utf8_length(s) > max_length) {
         fail(std::string(key) + " is too long");
         return std::nullopt;
     }
@@ -559,7 +562,7 @@ std::optional<std::vector<std::string>> Fields::strings(
         return std::nullopt;
     std::vector<std::string> out;
     for (auto const& item : *v) {
-        if (!item.is_string() || item.get_ref<std::string const&>().size() > max_length) {
+        if (!item.is_string() || utf8_length(item.get_ref<std::string const&>()) > max_length) {
             fail(std::string(key) + " must be a list of strings");
             return std::nullopt;
         }

@@ -84,8 +84,8 @@ private:
 // The request body as a JSON object. An empty body counts as an empty
 // object, because several calls are sent without one. A body must say it is
 // JSON (a browser then asks before sending it from another site), may nest at
-// most kJsonMaxDepth deep and must be an object; otherwise the answer is a
-// 415 or 400 error.
+// most kJsonMaxDepth deep, must be valid UTF-8 and must be an object;
+// otherwise the answer is a 415 or 400 error.
 Result<Json> read_body(RequestContext const& ctx);
 
 // Parses JSON text of at most `max_depth` levels (outside input anywhere).
@@ -179,6 +179,7 @@ public:
     {
     }
 
+    // Lengths count characters (code points), not bytes.
     std::optional<std::string> string(char const* key, Required required, size_t max_length = 2000);
     std::optional<bool> boolean(char const* key, Required required);
     std::optional<int64_t> integer(char const* key, Required required, int64_t min, int64_t max);

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "db.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -184,7 +185,7 @@ SettingsResult parse_settings(std::vector<std::string> const& args, EnvLookup co
         return { std::nullopt, "--max-streams must be below --max-connections" };
     if (s.seed_demo && !s.demo_password)
         return { std::nullopt, "--seed-demo needs --demo-password or QV_DEMO_PASSWORD" };
-    if (s.seed_demo && s.demo_password->size() < 8)
+    if (s.seed_demo && utf8_length(*s.demo_password) < 8)
         return { std::nullopt, "the demo password must be at least 8 characters" };
     return { s, {} };
 }

@@ -325,6 +325,58 @@ TEST_F(BadInput, json_routes_refuse_bodies_that_are_not_sent_as_json)
     EXPECT_EQ(again.body["firstSeen"], false) << "created by the JSON call above, not by a refused one";
 }
 
+std::string repeated(std::string_view text, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+TEST_F(BadInput, text_limits_count_characters_and_bodies_must_be_utf8)
+{
+    std::string const e_acute = "\xc3\xa9", cjk = "\xe5\xad\xa6", emoji = "\xf0\x9f\x98\x80";
+    struct LimitCase {
+        std::string path;
+        char const* field;
+        size_t limit;
+        Json body;
+    };
+    LimitCase const cases[] = {
+        { "/api/v1/user-memory/goal", "goalText", 250, Json::object() },
+        { "/api/v1/spaces", "title", 200, Json { { "userId", ann.id } } },
+        { "/api/v1/spaces/" + space + "/playlists", "name", 200, Json::object() },
+    };
+    for (auto const& c : cases) {
+        for (auto const& character : { e_acute, cjk, emoji }) {
+            SCOPED_TRACE(c.path + " " + c.field + " " + character);
+            Json body = c.body;
+            body[c.field] = repeated(character, c.limit);
+            auto taken = server.call("POST", c.path, ann.token, body);
+            EXPECT_LT(taken.status, 300) << taken.body.dump();
+            body[c.field] = repeated(character, c.limit + 1);
+            auto refused = server.call("POST", c.path, ann.token, body);
+            EXPECT_EQ(refused.status, 400);
+            EXPECT_EQ(refused.body["error"], std::string(c.field) + " is too long");
+        }
+    }
+    auto named = server.call("POST", "/auth/sign-up-or-in", {},
+        Json { { "email", "cy@example.test" }, { "name", repeated(cjk, 200) }, { "password", "password123" } });
+    EXPECT_EQ(named.status, 200) << named.body.dump();
+    auto short_password = server.call("POST", "/auth/sign-up-or-in", {},
+        Json { { "email", "di@example.test" }, { "name", "Di" }, { "password", repeated(cjk, 7) } });
+    EXPECT_EQ(short_password.status, 400);
+    EXPECT_EQ(short_password.body["error"], "Password must be at least 8 characters");
+
+    Json before = snapshot();
+    for (std::string const bad : { "\xff", "\xc0\xaf", "\xed\xa0\x80", "\xe5\xad" }) {
+        auto a = server.call_raw("PUT", sub("/api/v1/spaces/{space}"), ann.token, "{\"title\":\"x" + bad + "\"}");
+        EXPECT_EQ(a.status, 400);
+        EXPECT_EQ(a.body["error"], "Request body is not valid UTF-8");
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(BadInput, a_body_over_the_route_limit_is_refused_from_its_headers)
 {
     // The body is announced but never sent: only an answer from the headers
