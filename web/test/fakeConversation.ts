@@ -75,6 +75,7 @@ export function fakeConversation(options: FakeConversationOptions = {}) {
       }, ms);
       timers.add(timer);
     },
+    scheduleBeyondReset: (ms, run) => ctx.schedule(ms, () => run(ctx)),
     isCurrent: () => record.current,
     userId: 'userId' in options ? options.userId : 'user-1',
     searchableSpaces: () => options.searchableSpaces ?? [],

@@ -98,6 +98,8 @@ export interface ConversationSnapshot {
   mergeSelection: Space[];
   processing: boolean;
   autoSaving: boolean;
+  /** Links of a save that failed: the next save sends them again. */
+  unsavedLinks?: ValidatedLink[];
 }
 
 /** What the conversation's owner hands to every operation. */
@@ -112,6 +114,11 @@ export interface ConversationContext {
   toastError(text: string): void;
   /** Runs later; the owner cancels every pending run on reset and on unmount. */
   schedule(ms: number, run: () => void): void;
+  /**
+   * Runs later even when the conversation is reset meanwhile (not after
+   * unmount), with the context of the conversation as it is then.
+   */
+  scheduleBeyondReset(ms: number, run: (now: ConversationContext) => void): void;
   /** False after unmount or reset: late answers change nothing. */
   isCurrent(): boolean;
   userId: string | undefined;

@@ -1,0 +1,367 @@
+import { AssistantCommand } from './conversationTypes';
+import type {
+  AssistantMessage,
+  AssistantState,
+  ConversationSnapshot,
+  ValidatedLink,
+} from './conversationTypes';
+import { extractNewSpaceName, extractSearchTerm, extractSpaceName } from './commands';
+import { extractLinks } from './links';
+
+// ---------------------------------------------------------------------------
+// The conversation of the link-organizer assistant as data: its state, the
+// one reducer that changes it, and the table of what each state does with an
+// input. Everything here is pure; the hook runs the effects it names.
+// ---------------------------------------------------------------------------
+
+export interface Conversation extends ConversationSnapshot {
+  messages: AssistantMessage[];
+  /** Text of the message box. */
+  draft: string;
+  /** The opening message has been chosen. */
+  started: boolean;
+  /** A free-chat reply is being read. */
+  streaming: boolean;
+}
+
+export const initialSnapshot: ConversationSnapshot = {
+  state: 'greeting',
+  spaceName: '',
+  validatedLinks: [],
+  pickedSpace: undefined,
+  mergeSelection: [],
+  processing: false,
+  autoSaving: false,
+  unsavedLinks: [],
+};
+
+export const initialConversation: Conversation = {
+  ...initialSnapshot,
+  messages: [],
+  draft: '',
+  started: false,
+  streaming: false,
+};
+
+export const notUnderstoodText = "I'm sorry, I don't understand that command. Please try again.";
+export const noLinksFoundText =
+  "I didn't find any links in your message. Please share the links you'd like to add to your space, or type 'reset' to start it over.";
+
+/** Random base-36 digits followed by the current time in base 36. */
+export function makeMessageId(): string {
+  return Math.random().toString(36).slice(2) + Date.now().toString(36);
+}
+
+export function makeMessage(
+  type: AssistantMessage['type'],
+  content: string,
+  extra?: Partial<AssistantMessage>,
+): AssistantMessage {
+  return { id: makeMessageId(), type, content, timestamp: new Date(), ...extra };
+}
+
+/** The opening question, whose inline answer arrives as the search command. */
+export function greetingMessage(isCreateSpaceMode: boolean): AssistantMessage {
+  return makeMessage(
+    'bot',
+    isCreateSpaceMode
+      ? 'What should we call your new space?'
+      : "Let's first pick space you want to save or create...",
+    {
+      showTextInput: true,
+      textInputLabel: 'Please enter a space name here.',
+      textInputPlaceholder: 'Enter space name',
+      textInputCommand: 'search space',
+    },
+  );
+}
+
+export type ConversationAction =
+  | { type: 'set'; patch: Partial<ConversationSnapshot> }
+  | { type: 'say'; message: AssistantMessage }
+  | { type: 'updateMessage'; id: string; patch: Partial<AssistantMessage> }
+  | { type: 'draft'; draft: string }
+  | { type: 'streaming'; streaming: boolean }
+  | { type: 'start'; patch: Partial<ConversationSnapshot>; opening: AssistantMessage }
+  | { type: 'reset'; greeting: AssistantMessage };
+
+/** The one place where the conversation changes. */
+export function conversationReducer(
+  conversation: Conversation,
+  action: ConversationAction,
+): Conversation {
+  switch (action.type) {
+    case 'set':
+      return { ...conversation, ...action.patch };
+    case 'say':
+      return { ...conversation, messages: [...conversation.messages, action.message] };
+    case 'updateMessage':
+      return {
+        ...conversation,
+        messages: conversation.messages.map((m) =>
+          m.id === action.id ? { ...m, ...action.patch } : m,
+        ),
+      };
+    case 'draft':
+      return { ...conversation, draft: action.draft };
+    case 'streaming':
+      return { ...conversation, streaming: action.streaming };
+    case 'start':
+      return { ...conversation, ...action.patch, messages: [action.opening], started: true };
+    case 'reset':
+      // The reset keeps only what is not the conversation's: whether it has
+      // started, and a reply still being read.
+      return {
+        ...conversation,
+        ...initialSnapshot,
+        draft: '',
+        messages: [action.greeting],
+      };
+  }
+}
+
+/** The part of the conversation that the link and space operations see. */
+export function snapshotOf(conversation: Conversation): ConversationSnapshot {
+  const { state, spaceName, validatedLinks, pickedSpace, mergeSelection, processing } =
+    conversation;
+  const { autoSaving, unsavedLinks } = conversation;
+  return {
+    state,
+    spaceName,
+    validatedLinks,
+    pickedSpace,
+    mergeSelection,
+    processing,
+    autoSaving,
+    unsavedLinks,
+  };
+}
+
+/** A tiny store around the reducer: read at any time, watched by the component. */
+export function createConversationStore(initial: Conversation = initialConversation) {
+  let current = initial;
+  const watchers = new Set<() => void>();
+  return {
+    get: () => current,
+    dispatch(action: ConversationAction) {
+      current = conversationReducer(current, action);
+      watchers.forEach((watch) => watch());
+    },
+    subscribe(watch: () => void) {
+      watchers.add(watch);
+      return () => void watchers.delete(watch);
+    },
+  };
+}
+export type ConversationStore = ReturnType<typeof createConversationStore>;
+
+// ---------------------------------------------------------------------------
+// The input table.
+// ---------------------------------------------------------------------------
+
+/**
+ * How an input is read in a state:
+ * - "commands": its command is looked up and handled (an input without one
+ *   goes to free chat), then the state's step follows;
+ * - "answers": the step takes every input as its answer; the command is
+ *   looked up only to tell the step (a merge name that holds "search" or
+ *   "merge" is still the name);
+ * - "step": straight to the step, no command lookup.
+ */
+export type Routing = 'commands' | 'answers' | 'step';
+export type StepKind = 'none' | 'suggest' | 'links' | 'merge_confirmation' | 'merge_name';
+
+export interface InputRule {
+  routing: Routing;
+  step: StepKind;
+  /** An input without a command that holds links goes to the step, not to free chat. */
+  linksBeforeChat?: boolean;
+}
+
+export const inputRules: Readonly<Record<AssistantState, InputRule>> = {
+  greeting: { routing: 'commands', step: 'none' },
+  chatting: { routing: 'commands', step: 'none' },
+  waiting_title: { routing: 'step', step: 'suggest' },
+  showing_suggestions: { routing: 'commands', step: 'suggest' },
+  waiting_links: { routing: 'step', step: 'links' },
+  // Input is refused while the check runs (the processing flag).
+  processing_links: { routing: 'commands', step: 'none' },
+  ready_to_create: { routing: 'commands', step: 'none' },
+  ready_to_save: { routing: 'commands', step: 'links', linksBeforeChat: true },
+  adding_to_existing: { routing: 'step', step: 'links' },
+  // The panel disables input while saving.
+  saving: { routing: 'commands', step: 'none' },
+  selecting_spaces_to_merge: { routing: 'commands', step: 'merge_confirmation' },
+  confirming_merge: { routing: 'answers', step: 'merge_name' },
+  merging_spaces: { routing: 'commands', step: 'none' },
+};
+
+/** Whether an input in this state needs its command looked up first. */
+export function needsCommand(state: AssistantState): boolean {
+  return inputRules[state].routing !== 'step';
+}
+
+/** What the hook runs for an input, in order, after the state changes of the same move. */
+export type Effect =
+  | { kind: 'free_chat'; text: string }
+  /** `wait`: the input's turn ends when the suggestion does. */
+  | { kind: 'suggest'; query: string; wait: boolean }
+  | { kind: 'process_links'; links: string[] }
+  | { kind: 'save'; links: ValidatedLink[] }
+  | { kind: 'start_merge' }
+  | { kind: 'merge_confirmation'; text: string; command: AssistantCommand | undefined }
+  | { kind: 'merge_name'; text: string; command: AssistantCommand | undefined };
+
+/** One move of an answer: a bot message, a state change or an effect. */
+export type Move =
+  { kind: 'say'; text: string } | { kind: 'set'; patch: Partial<ConversationSnapshot> } | Effect;
+
+const say = (text: string): Move => ({ kind: 'say', text });
+const set = (patch: Partial<ConversationSnapshot>): Move => ({ kind: 'set', patch });
+
+export interface Input {
+  text: string;
+  command: AssistantCommand | undefined;
+  /** The state when the input arrived: the step always follows it. */
+  arrivedIn: AssistantState;
+}
+
+function createMoves(conversation: Conversation, text: string): Move[] {
+  const name = extractSpaceName(text) ?? (conversation.spaceName || undefined);
+  if (!name)
+    return [
+      say('Great! What would you like to search or name your new space?'),
+      set({ state: 'waiting_title' }),
+    ];
+  return [
+    say(
+      `Got it! I'll create "${name}". Now, please share your links with me - paste multiple or send one by one.`,
+    ),
+    set({ state: 'waiting_links', spaceName: name }),
+  ];
+}
+
+function searchMoves(text: string): Move[] {
+  const term = extractSearchTerm(text);
+  if (!term)
+    return [say('Please provide a space name to search for.'), set({ state: 'waiting_title' })];
+  return [
+    say(`Got it! I'll search for "${term}".`),
+    set({ state: 'waiting_title' }),
+    { kind: 'suggest', query: term, wait: false },
+  ];
+}
+
+/** Switch from a picked existing space to a new one, optionally named. */
+export function restartMoves(conversation: Conversation, name?: string): Move[] {
+  const hadPicked = conversation.pickedSpace !== undefined;
+  const moves: Move[] = [
+    set({ pickedSpace: undefined, spaceName: name ?? '', state: 'waiting_title' }),
+  ];
+  if (!name) {
+    moves.push(
+      say(
+        hadPicked
+          ? "Sure! I'll create a new space instead. What would you like to name your space?"
+          : 'Sure! What would you like to search or name your space?',
+      ),
+    );
+    return moves;
+  }
+  if (hadPicked)
+    moves.push(
+      say(
+        `Got it! I'll change the space name to "${name}" and create a new space instead of adding to the existing one. Let me check for similar existing spaces...`,
+      ),
+    );
+  moves.push({ kind: 'suggest', query: name, wait: false });
+  return moves;
+}
+
+function renameMoves(conversation: Conversation, text: string): Move[] {
+  const newName = extractNewSpaceName(text);
+  const { spaceName, pickedSpace } = conversation;
+  if (newName) {
+    const from = spaceName ? ` from "${spaceName}"` : '';
+    const instead = pickedSpace ? ` (instead of adding to "${pickedSpace.title}")` : '';
+    return [
+      say(
+        `Got it! I'll change the space name${from} to "${newName}"${instead}. Let me check for similar existing spaces...`,
+      ),
+      ...restartMoves(conversation, newName),
+    ];
+  }
+  const currently = spaceName ? ` (currently "${spaceName}")` : '';
+  const instead = pickedSpace
+    ? ` I'll also create a new space instead of adding to "${pickedSpace.title}".`
+    : '';
+  return [
+    say(
+      `I understand you want to change the space name${currently}.${instead} What would you like to call it instead?`,
+    ),
+    ...restartMoves(conversation),
+  ];
+}
+
+function stepMoves(conversation: Conversation, { text, command, arrivedIn }: Input): Move[] {
+  switch (inputRules[arrivedIn].step) {
+    case 'none':
+      return [];
+    case 'suggest':
+      return [{ kind: 'suggest', query: text, wait: true }];
+    case 'links': {
+      const links = extractLinks(text);
+      if (links.length > 0)
+        return [set({ state: 'processing_links' }), { kind: 'process_links', links }];
+      if (text.toLowerCase() === 'done')
+        return [{ kind: 'save', links: conversation.validatedLinks }];
+      return [say(noLinksFoundText)];
+    }
+    case 'merge_confirmation':
+      return [{ kind: 'merge_confirmation', text, command }];
+    case 'merge_name':
+      return [{ kind: 'merge_name', text, command }];
+  }
+}
+
+/**
+ * The answer to one input (the reset words aside, which the hook handles
+ * first): the command of a routed state is handled, then the step of the
+ * state the input arrived in.
+ */
+export function planInput(conversation: Conversation, input: Input): Move[] {
+  const rule = inputRules[input.arrivedIn];
+  const moves: Move[] = [];
+  if (rule.routing === 'commands') {
+    switch (input.command) {
+      case undefined:
+        if (rule.linksBeforeChat && extractLinks(input.text).length > 0) break;
+        return [set({ state: 'chatting' }), { kind: 'free_chat', text: input.text }];
+      case AssistantCommand.CREATE_NEW_SPACE:
+        return createMoves(conversation, input.text);
+      case AssistantCommand.MERGE_SPACES:
+        return [{ kind: 'start_merge' }];
+      case AssistantCommand.RENAME_SPACE:
+        return renameMoves(conversation, input.text);
+      case AssistantCommand.SEARCH_SPACE:
+        moves.push(...searchMoves(input.text));
+        break;
+      case AssistantCommand.CONFIRM_MERGE:
+      case AssistantCommand.CANCEL_MERGE:
+        break;
+      default:
+        moves.push(say(notUnderstoodText));
+    }
+  }
+  return [...moves, ...stepMoves(conversation, input)];
+}
+
+/** The conversation after the messages and state changes of some moves (effects left out). */
+export function applyMoves(conversation: Conversation, moves: readonly Move[]): Conversation {
+  return moves.reduce((next, move) => {
+    if (move.kind === 'say')
+      return conversationReducer(next, { type: 'say', message: makeMessage('bot', move.text) });
+    if (move.kind === 'set') return conversationReducer(next, { type: 'set', patch: move.patch });
+    return next;
+  }, conversation);
+}
