@@ -1,8 +1,7 @@
-import type { Resource, ResourceType } from '../../../data/records';
+import type { ResourceType } from '../../../data/records';
 
 /** The preview's content state: what is shown and how far it got. */
 export interface PreviewState {
-  selectedResource: Resource | null;
   linkKind: ResourceType | null;
   embedUrl: string | null;
   isLoading: boolean;
@@ -15,8 +14,6 @@ export interface PreviewState {
 export type PreviewAction =
   | {
       type: 'reset';
-      /** The link's resource in the space; undefined leaves the selection as it is (no space). */
-      selectedResource: Resource | null | undefined;
       linkKind: ResourceType | null;
       embedUrl: string | null;
       /** Deriving the address failed. */
@@ -31,26 +28,21 @@ export type PreviewAction =
   | { type: 'markdown'; content: string }
   | { type: 'pdfFallback' };
 
-export function initialPreviewState(selectedResource: Resource | null): PreviewState {
-  return {
-    selectedResource,
-    linkKind: null,
-    embedUrl: null,
-    isLoading: true,
-    hasError: false,
-    showMarkdown: false,
-    markdownContent: null,
-    pdfViewerFallback: false,
-  };
-}
+export const initialPreviewState: PreviewState = {
+  linkKind: null,
+  embedUrl: null,
+  isLoading: true,
+  hasError: false,
+  showMarkdown: false,
+  markdownContent: null,
+  pdfViewerFallback: false,
+};
 
 export function previewReducer(state: PreviewState, action: PreviewAction): PreviewState {
   switch (action.type) {
     case 'reset':
       return {
         ...state,
-        selectedResource:
-          action.selectedResource === undefined ? state.selectedResource : action.selectedResource,
         linkKind: action.linkKind,
         embedUrl: action.failed ? null : action.embedUrl,
         hasError: action.failed || action.refused,

@@ -1,0 +1,128 @@
+import toast from 'react-hot-toast';
+import type { HighlightMarker } from '../../../data/analysis/views';
+import type { SourceLocation } from '../../../data/links/linkKinds';
+import { AddressLine, SafeFrame } from './PreviewFrames';
+import { googleFrameAddress } from './previewRules';
+import type { YouTubeViewerState } from './useYouTubeViewer';
+import { YouTubeViewer, type YouTubeViewerProps } from './YouTubeViewer';
+import { buildWatchUrlAt, watchHref } from './youtubeRules';
+
+// The previews of the link kinds that show a single frame with the link
+// under it, and the video's viewer with its markers.
+
+interface FramedProps {
+  link: string;
+  onLoaded: () => void;
+}
+
+export function NotionPreview({
+  link,
+  embedUrl,
+  onLoaded,
+}: FramedProps & { embedUrl: string | null }) {
+  return (
+    <>
+      <div className="notion-container">
+        <SafeFrame
+          src={embedUrl}
+          title="Notion Page Preview"
+          className="notion-preview"
+          lazy
+          onLoad={onLoaded}
+        />
+      </div>
+      <AddressLine link={link} />
+    </>
+  );
+}
+
+/** A Google document or Drive file, rebuilt on a new page anchor. */
+export function GoogleDocPreview({
+  link,
+  pdfLocation,
+  onLoaded,
+}: FramedProps & { pdfLocation: SourceLocation | null }) {
+  const address = googleFrameAddress(link, pdfLocation);
+  return (
+    <>
+      <div className="google-doc-container">
+        <SafeFrame
+          key={address}
+          src={address}
+          title="Google Document Preview"
+          className="google-doc-preview"
+          allow="autoplay"
+          onLoad={onLoaded}
+        />
+      </div>
+      <AddressLine link={link} />
+    </>
+  );
+}
+
+export function GithubPreview({
+  link,
+  embedUrl,
+  onLoaded,
+}: FramedProps & { embedUrl: string | null }) {
+  return (
+    <>
+      <div className="pdf-container">
+        <SafeFrame
+          src={embedUrl}
+          title="GitHub File Preview"
+          className="preview-iframe github-preview"
+          onLoad={onLoaded}
+        />
+      </div>
+      <AddressLine link={link} />
+    </>
+  );
+}
+
+export function FennwickPreview({ link, onLoaded }: FramedProps) {
+  return (
+    <>
+      <div className="webpage-preview-container">
+        <SafeFrame
+          src={link}
+          title="Webpage Preview"
+          className="webpage-preview-iframe"
+          onLoad={onLoaded}
+        />
+      </div>
+      <AddressLine link={link} />
+    </>
+  );
+}
+
+/** A click on a marker seeks the player, or opens the watch page at that time when it cannot. */
+function seekToMarker(
+  viewer: YouTubeViewerState,
+  selectedLink: string,
+  hasError: boolean,
+  marker: HighlightMarker,
+) {
+  const player = viewer.player();
+  if (player && typeof player.seekTo === 'function' && !hasError) {
+    try {
+      void Promise.resolve(player.seekTo(marker.timestamp, true)).catch(() => {});
+      return;
+    } catch {
+      // Open the watch page instead.
+    }
+  }
+  const address = watchHref(buildWatchUrlAt(viewer.videoId, selectedLink, marker.timestamp));
+  if (address) window.open(address, '_blank', 'noopener,noreferrer');
+  toast('Opened video at selected timestamp on YouTube.');
+}
+
+export function YouTubePreview(props: Omit<YouTubeViewerProps, 'onMarkerClick'>) {
+  const { viewer, selectedLink, hasError } = props;
+  return (
+    <YouTubeViewer
+      {...props}
+      onMarkerClick={(marker) => seekToMarker(viewer, selectedLink, hasError, marker)}
+    />
+  );
+}
