@@ -72,9 +72,23 @@ export async function getSubscriptionStatus(): Promise<{ data: SubscriptionStatu
   return (await apiClient.get<{ data: SubscriptionStatus }>('/billing/subscription')).data;
 }
 
-/** The offered plans, in the back end's order. */
+/** Whether a value can stand as an offered plan: an object with a name. */
+function isPlanLike(value: unknown): value is Plan {
+  return (
+    !!value && typeof value === 'object' && typeof (value as { name?: unknown }).name === 'string'
+  );
+}
+
+/**
+ * The offered plans, in the back end's order. An answer whose `data` is not
+ * a list of named plans is refused as an error, like a failed request.
+ */
 export async function getPlans(): Promise<{ data: Plan[] }> {
-  return (await apiClient.get<{ data: Plan[] }>('/billing/plans')).data;
+  const body = (await apiClient.get<{ data?: unknown }>('/billing/plans')).data;
+  const plans = body?.data;
+  if (!Array.isArray(plans) || !plans.every(isPlanLike))
+    throw new Error('The plans answer is not a list of plans');
+  return { data: plans };
 }
 
 /**

@@ -1,15 +1,16 @@
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import toast from 'react-hot-toast';
 import { useNavigate } from 'react-router';
 import { openBillingPortal } from '../../data/billing/billingService';
 import type { BillingCycle } from '../../data/billing/billingService';
 import { useAppDispatch, useAppSelector } from '../../data/hooks';
-import { openExternalUrl } from '../../shared/host/openExternalUrl';
 import { selectAvailablePlans, selectBillingError, selectSubscription } from './billingSlice';
 import { billingThunks } from './billingThunks';
 import { isAcceptedPortalUrl } from './checkoutAddress';
 import { isCancelled } from './planChange';
 import { TeamSeatsModal } from './TeamSeatsModal';
+import { useBrowserHandoff } from './useBrowserHandoff';
+import { subscriptionKey } from './useSubscriptionRead';
 
 /**
  * The billing cycle of a subscription, from the plan whose monthly or
@@ -57,6 +58,12 @@ export function BillingSettings() {
     void dispatch(billingThunks.getPaymentHistory({ limit: 10, offset: 0 }));
   }, [planName, dispatch]);
 
+  const reread = useCallback(
+    () => void dispatch(billingThunks.getSubscriptionStatus()),
+    [dispatch],
+  );
+  const handoff = useBrowserHandoff(reread, subscriptionKey(subscription));
+
   const manageSubscription = async () => {
     let url: unknown;
     try {
@@ -66,7 +73,7 @@ export function BillingSettings() {
       return;
     }
     if (!mounted.current) return;
-    if (isAcceptedPortalUrl(url)) void openExternalUrl(url, { webTarget: '_self' });
+    if (isAcceptedPortalUrl(url)) handoff.handOff(url, 'portal');
     else toast.error('Failed to manage subscription');
   };
 
@@ -92,6 +99,11 @@ export function BillingSettings() {
   return (
     <div className="billing-page">
       <div className="billing-content">
+        {handoff.notice && (
+          <div className="browser-handoff" role="status">
+            {handoff.notice}
+          </div>
+        )}
         <div className="plan-card">
           <div className="plan-card-header">
             <div className="plan-info">

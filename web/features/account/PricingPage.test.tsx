@@ -1,7 +1,8 @@
-import { fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import toast from 'react-hot-toast';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Plan, Subscription } from '../../data/billing/billingService';
+import { hostBridgeProperty } from '../../shared/host/isDesktopHost';
 import { openExternalUrl } from '../../shared/host/openExternalUrl';
 import { logChatActivity } from '../../shared/support/chatWidget';
 import { installFakeApi, type RecordedRequest } from '../../test/fakeApi';
@@ -225,5 +226,152 @@ describe('the pricing page', () => {
     expect(await screen.findByRole('alert')).toHaveTextContent(
       'Failed to load pricing plans. Please try again.',
     );
+  });
+});
+
+describe('the pricing page before the subscription is known', () => {
+  /** Answers as `answerWith`, but fails the subscription reads while `failing` is true. */
+  function failSubscriptionReads(subscription: Subscription | null) {
+    const control = { failing: true };
+    answerWith(subscription);
+    const answer = api.answer!;
+    api.answer = (request: RecordedRequest) =>
+      request.url === '/billing/subscription' && control.failing
+        ? { status: 503, body: { success: false, message: 'Service unavailable' } }
+        : answer(request);
+    return control;
+  }
+
+  it.each([
+    ['a discount address', '/upgrade?discount=FIRSTYEAR50'],
+    ['a click on Pro or Team', '/upgrade'],
+  ])(
+    'starts no checkout after a failed read, for %s, until Retry reads it',
+    async (_case, path) => {
+      const control = failSubscriptionReads(null);
+      renderWithProviders(<PricingPage />, { path });
+      const alert = await screen.findByRole('alert');
+      await screen.findByRole('heading', { name: 'Team', level: 3 });
+      expect(alert).toHaveTextContent('Failed to load pricing plans. Please try again.');
+      fireEvent.click(cardButton('Pro'));
+      fireEvent.click(cardButton('Team'));
+      expect(posts()).toEqual([]);
+      expect(openExternalUrl).not.toHaveBeenCalled();
+
+      control.failing = false;
+      fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+      await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+      if (path.includes('discount')) {
+        await waitFor(() => expect(posts()).toHaveLength(1));
+        expect(posts()[0]?.body).toMatchObject({
+          priceId: 'price_pro_yearly',
+          promoCode: 'FIRSTYEAR50',
+        });
+      } else {
+        await waitFor(() => expect(cardButton('Pro')).toBeEnabled());
+        expect(posts()).toEqual([]);
+      }
+    },
+  );
+
+  it.each([
+    ['an object', { plans: [] }],
+    ['a text', 'Hobby, Pro, Team'],
+    ['a list of something else', [1, 2]],
+  ])('shows its error line when the plans answer is %s', async (_case, data) => {
+    answerWith(null);
+    const answer = api.answer!;
+    api.answer = (request: RecordedRequest) =>
+      request.url === '/billing/plans'
+        ? { status: 200, body: { success: true, data } }
+        : answer(request);
+    const view = renderWithProviders(<PricingPage />, { path: '/upgrade' });
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Failed to load pricing plans. Please try again.',
+    );
+    expect(screen.getByRole('heading', { name: 'Pricing', level: 1 })).toBeInTheDocument();
+    expect(view.store.getState().billing.availablePlans).toEqual([]);
+  });
+
+  it('leaves the per-user price out of the Team description when the plan has none', async () => {
+    const unpriced = plans.map((p) =>
+      p.name === 'Team' ? { ...p, pricePerUser: undefined as unknown as Plan['pricePerUser'] } : p,
+    );
+    answerWith(null);
+    const answer = api.answer!;
+    api.answer = (request: RecordedRequest) =>
+      request.url === '/billing/plans'
+        ? { status: 200, body: { success: true, data: unpriced } }
+        : answer(request);
+    renderWithProviders(<PricingPage />, { path: '/upgrade' });
+    await screen.findByRole('heading', { name: 'Team', level: 3 });
+    expect(card('Team').querySelector('.plan-description')?.textContent).toBe('Team plan');
+  });
+
+  it('drops the discount from the address in place once it is applied', async () => {
+    const view = await openPricing(null, '/upgrade?discount=FIRSTYEAR50');
+    await waitFor(() => expect(view.router.state.location.search).toBe(''));
+    expect(view.router.state.location.pathname).toBe('/upgrade');
+    expect(view.router.state.historyAction).toBe('REPLACE');
+    expect(posts()).toHaveLength(1);
+    // The code stays for a later checkout during this visit.
+    fireEvent.click(screen.getByRole('button', { name: 'Monthly' }));
+    fireEvent.click(cardButton('Team'));
+    await waitFor(() => expect(posts()).toHaveLength(2));
+    expect(posts()[1]?.body).toMatchObject({
+      priceId: 'price_team_monthly',
+      promoCode: 'FIRSTYEAR50',
+    });
+  });
+});
+
+describe('the pricing page in the desktop window', () => {
+  const host = window as unknown as Record<string, unknown>;
+  beforeEach(() => {
+    host[hostBridgeProperty] = {
+      invoke: vi.fn(async () => null),
+      convertFileSrc: (p: string) => p,
+    };
+  });
+  afterEach(() => {
+    delete host[hostBridgeProperty];
+  });
+
+  it('says the payment continues in the browser and shows the new plan when the window is back', async () => {
+    let held: Subscription | null = null;
+    await openPricing(null);
+    const answer = api.answer!;
+    api.answer = (request: RecordedRequest) =>
+      request.url === '/billing/subscription'
+        ? { status: 200, body: { success: true, data: { subscription: held, usage: null } } }
+        : answer(request);
+    fireEvent.click(cardButton('Pro'));
+    const notice = await screen.findByRole('status');
+    expect(notice).toHaveTextContent('The payment continues in your browser.');
+    expect(openExternalUrl).toHaveBeenCalledTimes(1);
+
+    const reads = () => api.requests.filter((r) => r.url === '/billing/subscription').length;
+    const before = reads();
+    act(() => {
+      window.dispatchEvent(new Event('focus'));
+    });
+    await waitFor(() => expect(reads()).toBe(before + 1));
+    expect(screen.getByRole('status')).toBeInTheDocument();
+
+    held = subscribed('price_pro_monthly');
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await waitFor(() => expect(reads()).toBe(before + 2));
+    await waitFor(() => expect(cardButton('Pro')).toHaveTextContent('Current'));
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it('leaves no notice in a browser, where the checkout replaces the page', async () => {
+    delete host[hostBridgeProperty];
+    await openPricing(null);
+    fireEvent.click(cardButton('Pro'));
+    await waitFor(() => expect(openExternalUrl).toHaveBeenCalled());
+    expect(screen.queryByRole('status')).toBeNull();
   });
 });

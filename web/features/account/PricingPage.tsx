@@ -6,7 +6,6 @@ import type { BillingCycle, Plan } from '../../data/billing/billingService';
 import { useAppDispatch, useAppSelector } from '../../data/hooks';
 import { supportEmail } from '../../data/settings';
 import { ConfirmationDialog } from '../../shared/components/ConfirmationDialog';
-import { openExternalUrl } from '../../shared/host/openExternalUrl';
 import { logChatActivity } from '../../shared/support/chatWidget';
 import {
   clearCheckoutSession,
@@ -29,6 +28,8 @@ import {
   planRank,
 } from './planChange';
 import { TeamSeatsModal } from './TeamSeatsModal';
+import { subscriptionKey, useSubscriptionRead } from './useSubscriptionRead';
+import { useBrowserHandoff } from './useBrowserHandoff';
 import './account.css';
 import './planSelection.css';
 import { PlanFeatures } from './PlanFeatures';
@@ -89,7 +90,7 @@ export default function PricingPage() {
   const error = useAppSelector(selectBillingError);
   const checkoutSession = useAppSelector(selectCheckoutSession);
   const subscription = useAppSelector(selectSubscription);
-  const [searchParams] = useSearchParams();
+  const [searchParams, setSearchParams] = useSearchParams();
   const location = useLocation();
 
   const [billingCycle, setBillingCycle] = useState<BillingCycle>('monthly');
@@ -97,19 +98,28 @@ export default function PricingPage() {
   const [promoCode, setPromoCode] = useState<string | null>(null);
   const [isSeatsDialogOpen, setIsSeatsDialogOpen] = useState(false);
   const [confirmState, setConfirmState] = useState<ConfirmState>(closedConfirm);
-  // Whether the status asked for at mount has been answered (with or without a subscription).
-  const [statusKnown, setStatusKnown] = useState(false);
+  // The plan rules start from the subscription this page read itself: until
+  // that read has succeeded (or after it failed) no plan change starts.
+  const { read: statusRead, readSubscription } = useSubscriptionRead();
+  const [plansFailed, setPlansFailed] = useState(false);
+  const readPlans = useCallback(() => {
+    void dispatch(billingThunks.getPlans()).then((action) => {
+      setPlansFailed(billingThunks.getPlans.rejected.match(action));
+    });
+  }, [dispatch]);
 
   useEffect(() => {
-    let mounted = true;
-    void dispatch(billingThunks.getPlans());
-    void dispatch(billingThunks.getSubscriptionStatus()).finally(() => {
-      if (mounted) setStatusKnown(true);
-    });
-    return () => {
-      mounted = false;
-    };
-  }, [dispatch]);
+    readPlans();
+    readSubscription();
+  }, [readPlans, readSubscription]);
+
+  const retry = () => {
+    if (plansFailed) readPlans();
+    if (statusRead !== 'read') readSubscription();
+  };
+
+  const handoff = useBrowserHandoff(readSubscription, subscriptionKey(subscription));
+  const { handOff } = handoff;
 
   // The window goes to the hosted checkout page as soon as a session is
   // held; the session is forgotten first, so a return to the page never
@@ -118,9 +128,9 @@ export default function PricingPage() {
     const url = checkoutSession?.url;
     if (!url) return;
     dispatch(clearCheckoutSession());
-    if (isAcceptedCheckoutUrl(url)) void openExternalUrl(url, { webTarget: '_self' });
+    if (isAcceptedCheckoutUrl(url)) handOff(url, 'checkout');
     else toast.error('The checkout page could not be opened');
-  }, [checkoutSession, dispatch]);
+  }, [checkoutSession, dispatch, handOff]);
 
   const currentPlan = currentPlanOf(plans, subscription);
   const currentPosition = currentPlan ? planRank(currentPlan.name) : -1;
@@ -128,6 +138,7 @@ export default function PricingPage() {
 
   const handlePlanChange = useCallback(
     (plan: Plan, cycle: BillingCycle = billingCycle, code: string | null = promoCode) => {
+      if (statusRead !== 'read') return;
       const priceId = cyclePrice(plan, cycle)?.priceId;
       if (!priceId) return;
       // Without a subscription the account is on the free plan.
@@ -168,12 +179,13 @@ export default function PricingPage() {
           toast.error('You are already subscribed to this plan');
       }
     },
-    [billingCycle, cancelled, dispatch, promoCode, subscription],
+    [billingCycle, cancelled, dispatch, promoCode, statusRead, subscription],
   );
 
   // A discount address: once the plans (and the subscription) are known,
   // the page moves to yearly and applies the Pro plan with the code, once
-  // for each arrival of the address.
+  // for each arrival of the address. Once applied, the address loses the
+  // code in place, so coming Back from the checkout does not apply it again.
   const discount = searchParams.get('discount');
   const arrival = discount && plans.length > 0 ? `${location.key}:${discount}` : null;
   const pro = plans.find((plan) => plan.name === 'Pro');
@@ -185,10 +197,19 @@ export default function PricingPage() {
   }
   const appliedArrival = useRef<string | null>(null);
   useEffect(() => {
-    if (!arrival || !discount || !pro || !statusKnown || appliedArrival.current === arrival) return;
+    if (!arrival || !discount || !pro || statusRead !== 'read') return;
+    if (appliedArrival.current === arrival) return;
     appliedArrival.current = arrival;
     handlePlanChange(pro, 'yearly', discount);
-  }, [arrival, discount, pro, statusKnown, handlePlanChange]);
+    setSearchParams(
+      (params) => {
+        const left = new URLSearchParams(params);
+        left.delete('discount');
+        return left;
+      },
+      { replace: true, state: location.state },
+    );
+  }, [arrival, discount, pro, statusRead, handlePlanChange, setSearchParams, location.state]);
 
   const confirm = () => {
     const state = confirmState;
@@ -234,9 +255,19 @@ export default function PricingPage() {
           <h1>Pricing</h1>
           <p>Choose the plan that works for you</p>
         </header>
-        {error && (
+        {(error || plansFailed || statusRead === 'failed') && (
           <div className="error-message" role="alert">
             Failed to load pricing plans. Please try again.
+            {(plansFailed || statusRead === 'failed') && (
+              <button type="button" className="error-retry" onClick={retry}>
+                Retry
+              </button>
+            )}
+          </div>
+        )}
+        {handoff.notice && (
+          <div className="browser-handoff" role="status">
+            {handoff.notice}
           </div>
         )}
         <BillingCycleToggle cycle={billingCycle} onChange={setBillingCycle} disabled={isLoading} />
@@ -258,6 +289,7 @@ export default function PricingPage() {
                       : 'Current'
                     : 'Update';
               const secondary = position === currentPosition && !cancelled;
+              const perUser = plan.pricePerUser?.[billingCycle];
               return (
                 <div
                   key={plan.id ?? plan.name}
@@ -274,14 +306,15 @@ export default function PricingPage() {
                     <p className="plan-description">
                       {plan.description}
                       {plan.name === 'Team' &&
-                        `, $${plan.pricePerUser?.[billingCycle]} per user per ${cycleWord(billingCycle)}`}
+                        perUser != null &&
+                        `, $${perUser} per user per ${cycleWord(billingCycle)}`}
                     </p>
                   </div>
                   <PlanFeatures plan={plan} />
                   <button
                     type="button"
                     className={secondary ? 'plan-button secondary' : 'plan-button primary'}
-                    disabled={isLoading || (matches && !cancelled)}
+                    disabled={isLoading || statusRead !== 'read' || (matches && !cancelled)}
                     onClick={() => handlePlanChange(plan)}
                   >
                     {label}

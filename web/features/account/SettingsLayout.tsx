@@ -72,8 +72,7 @@ export default function SettingsLayout() {
               </div>
               <p className="contact-us-text">
                 For all support inquiries, including billing issues, receipts, and general
-                assistance, please email
-                <span className="email">{supportEmail}</span>
+                assistance, please email <span className="email">{supportEmail}</span>
               </p>
             </div>
           )}

@@ -2,7 +2,10 @@ import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import toast from 'react-hot-toast';
 import { Navigate } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { readFileSync } from 'node:fs';
+import postcss, { type AtRule, type Rule } from 'postcss';
 import type { Plan, Subscription } from '../../data/billing/billingService';
+import { hostBridgeProperty } from '../../shared/host/isDesktopHost';
 import { openExternalUrl } from '../../shared/host/openExternalUrl';
 import { installFakeApi, type RecordedRequest } from '../../test/fakeApi';
 import { renderWithProviders } from '../../test/renderWithProviders';
@@ -110,6 +113,30 @@ describe('the settings frame', () => {
     expect(view.router.state.location.pathname).toBe('/settings/org-members');
   });
 
+  it('puts a space between the Contact Us text and the address', () => {
+    renderWithProviders(<SettingsLayout />, { path: '/settings/general' });
+    expect(document.querySelector('.contact-us-text')?.textContent).toMatch(
+      /please email \S+@\S+$/,
+    );
+  });
+
+  it('steps the settings card padding down at each width', () => {
+    const sheet = postcss.parse(readFileSync('web/features/account/account.css', 'utf8'));
+    // The last padding of `.settings-card` in force at each media condition.
+    const padding = new Map<string, string>();
+    sheet.walkRules((rule: Rule) => {
+      if (!rule.selectors.includes('.settings-card')) return;
+      const media = rule.parent?.type === 'atrule' ? (rule.parent as AtRule).params : 'all';
+      rule.walkDecls('padding', (decl) => void padding.set(media, decl.value));
+    });
+    expect(Object.fromEntries(padding)).toEqual({
+      all: '24px',
+      '(max-width: 1024px)': '20px',
+      '(max-width: 768px)': '16px',
+      '(max-width: 480px)': '12px',
+    });
+  });
+
   it.each([
     ['privacy', 'Privacy & Security', 3],
     ['foo', 'Foo', 0],
@@ -192,6 +219,32 @@ describe('the billing section', () => {
         expect(toast.error).toHaveBeenCalledWith('Failed to manage subscription'),
       );
       expect(openExternalUrl).not.toHaveBeenCalled();
+    }
+  });
+
+  it('in the desktop window, says the portal is in the browser and reads the plan again on return', async () => {
+    const host = window as unknown as Record<string, unknown>;
+    host[hostBridgeProperty] = { invoke: vi.fn(async () => null), convertFileSrc: String };
+    try {
+      answer(subscription());
+      renderWithProviders(<BillingSettings />, { path: '/settings/billing' });
+      fireEvent.click(await screen.findByRole('button', { name: 'Manage Subscription' }));
+      expect(await screen.findByRole('status')).toHaveTextContent(
+        'Your subscription opens in your browser.',
+      );
+      answer(subscription({ userSeats: 8 }));
+      act(() => {
+        window.dispatchEvent(new Event('focus'));
+      });
+      await waitFor(() =>
+        expect([...document.querySelectorAll('.stats-value')].map((s) => s.textContent)).toEqual([
+          '8',
+          '-4',
+        ]),
+      );
+      expect(screen.queryByRole('status')).toBeNull();
+    } finally {
+      delete host[hostBridgeProperty];
     }
   });
 
