@@ -87,4 +87,34 @@ describe('ConfirmationDialog', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(onConfirm).not.toHaveBeenCalled();
   });
+
+  it('is announced as a dialog named by its title, with the focus inside it', () => {
+    const opener = document.createElement('button');
+    document.body.append(opener);
+    opener.focus();
+    const onClose = vi.fn();
+    const props = { onClose, onConfirm: vi.fn(), title: 'Cancel Subscription', message: 'Sure?' };
+    const view = render(<ConfirmationDialog isOpen {...props} />);
+    const dialog = screen.getByRole('dialog', { name: 'Cancel Subscription' });
+    expect(dialog).toHaveAccessibleDescription('Sure?');
+    expect(dialog).toHaveAttribute('aria-modal', 'true');
+    expect(dialog).toContainElement(document.activeElement as HTMLElement);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Cancel' }));
+    view.rerender(<ConfirmationDialog isOpen={false} {...props} />);
+    expect(document.activeElement).toBe(opener);
+    opener.remove();
+  });
+
+  it('keeps Tab and Shift+Tab on its own buttons', async () => {
+    const user = userEvent.setup();
+    renderDialog();
+    const [cancel, confirm] = screen.getAllByRole('button');
+    expect(cancel).toHaveFocus();
+    await user.tab();
+    expect(confirm).toHaveFocus();
+    await user.tab();
+    expect(cancel).toHaveFocus();
+    await user.tab({ shift: true });
+    expect(confirm).toHaveFocus();
+  });
 });

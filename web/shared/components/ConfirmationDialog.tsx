@@ -1,3 +1,6 @@
+import { useEffect, useId, useRef, type KeyboardEvent } from 'react';
+import './ConfirmationDialog.css';
+
 export type ConfirmationType = 'default' | 'danger' | 'warning';
 
 interface ConfirmationDialogProps {
@@ -25,7 +28,39 @@ export function ConfirmationDialog({
   cancelText = 'Cancel',
   type = 'default',
 }: ConfirmationDialogProps) {
+  const titleId = useId();
+  const messageId = useId();
+  const cancelButton = useRef<HTMLButtonElement>(null);
+
+  // On open the focus goes into the dialog, on its least harmful choice, so
+  // assistive technology announces the dialog by its title; on close it
+  // goes back where it was.
+  useEffect(() => {
+    if (!isOpen) return;
+    const before = document.activeElement;
+    cancelButton.current?.focus();
+    return () => {
+      if (before instanceof HTMLElement && before.isConnected) before.focus();
+    };
+  }, [isOpen]);
+
   if (!isOpen) return null;
+
+  // Tab and Shift+Tab go round the dialog's two buttons instead of leaving it.
+  const keepFocusInside = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== 'Tab') return;
+    const buttons = Array.from(event.currentTarget.querySelectorAll('button'));
+    const first = buttons[0];
+    const last = buttons[buttons.length - 1];
+    if (!first || !last) return;
+    if (event.shiftKey && document.activeElement === first) {
+      event.preventDefault();
+      last.focus();
+    } else if (!event.shiftKey && document.activeElement === last) {
+      event.preventDefault();
+      first.focus();
+    }
+  };
 
   const confirm = () => {
     try {
@@ -37,15 +72,28 @@ export function ConfirmationDialog({
 
   return (
     <div className="confirmation-overlay" onClick={onClose}>
-      <div className="confirmation-content" onClick={(event) => event.stopPropagation()}>
+      <div
+        className="confirmation-content"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        aria-describedby={messageId}
+        onClick={(event) => event.stopPropagation()}
+        onKeyDown={keepFocusInside}
+      >
         <div className="confirmation-header">
-          <h3>{title}</h3>
+          <h3 id={titleId}>{title}</h3>
         </div>
         <div className="confirmation-body">
-          <p>{message}</p>
+          <p id={messageId}>{message}</p>
         </div>
         <div className="confirmation-footer">
-          <button type="button" className="confirmation-button secondary" onClick={onClose}>
+          <button
+            ref={cancelButton}
+            type="button"
+            className="confirmation-button secondary"
+            onClick={onClose}
+          >
             {cancelText}
           </button>
           <button type="button" className={`confirmation-button ${type}`} onClick={confirm}>
