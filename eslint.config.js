@@ -29,6 +29,67 @@ export default tseslint.config(
       ...reactHooks.configs.recommended.rules,
       'layers/layering': 'error',
       'layers/no-cycle': 'error',
+      // A component's classes are styled by the sheets it surely loads. The
+      // known cases are styles still borrowed from, or overridden by, another
+      // screen's sheet: each is to move into its own screen's or component's sheet.
+      'layers/sheet-classes': [
+        'error',
+        {
+          known: {
+            'app/bugReport/BugReportModal.tsx': ['button-group'],
+            'app/help/HelpCenterPage.tsx': [
+              'filter-toggle-button',
+              'filters-overlay',
+              'filters-panel',
+            ],
+            'app/layouts/PublicLayout.tsx': [
+              'create-space-layout',
+              'header-actions',
+              'steps-container',
+            ],
+            'data/links/resourceTypeIcon.tsx': ['resource-type-icon'],
+            'features/account/BillingSettings.tsx': ['plan-description', 'progress-bar'],
+            'features/account/DiscountDialog.tsx': ['close-button'],
+            'features/account/MembersPlaceholder.tsx': ['active'],
+            'features/assistant/AgentsPage.tsx': ['agent-icon'],
+            'features/assistant/LinkOrganizerAssistant.tsx': ['close-button'],
+            // The home page's helper is moving these.
+            'features/home/focus/graph/FocusGraphNodes.tsx': ['nodrag'],
+            // The home page's helper is moving these.
+            'features/home/list/LearningRow.tsx': [
+              'duration-indicator',
+              'leaderboard-item',
+              'learning-progress',
+              'progress-bar',
+              'progress-label',
+              'rank',
+              'resource-date',
+              'resource-type-tag',
+              'title',
+            ],
+            // The home page's helper is moving these.
+            'features/home/starter/StarterResourcePicker.tsx': ['checkmark'],
+            'features/spaces/gallery/ResourceCard.tsx': ['preview-content'],
+            'features/spaces/gallery/tileParts.tsx': ['cancel-button'],
+            'features/spaces/list/SpaceCard.tsx': ['cancel-button'],
+            'features/workspace/ResourceWorkspace.tsx': [
+              'content-view',
+              'dashboard-widget',
+              'loading-exercises',
+            ],
+            'features/workspace/views/mindmap/MindMapView.tsx': ['send-button'],
+            'shared/components/OutsideFrames.tsx': ['rsme-linkedin-embed'],
+            'shared/reactions/ReactionRow.tsx': [
+              'hub-right-panel-reaction',
+              'hub-right-panel-reactions',
+              'reaction',
+              'reaction--waiting',
+              'reaction-bar',
+              'user-reacted',
+            ],
+          },
+        },
+      ],
       '@typescript-eslint/no-unused-vars': [
         'error',
         { argsIgnorePattern: '^_', varsIgnorePattern: '^_' },

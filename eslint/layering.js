@@ -1,6 +1,7 @@
 import { dirname, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { noCycle } from './importCycles.js';
+import { sheetClasses } from './sheetReach.js';
 
 const webRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'web');
 
@@ -123,4 +124,4 @@ export const layering = {
   },
 };
 
-export default { rules: { layering, 'no-cycle': noCycle } };
+export default { rules: { layering, 'no-cycle': noCycle, 'sheet-classes': sheetClasses } };

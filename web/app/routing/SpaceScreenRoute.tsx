@@ -1,13 +1,10 @@
 import { Suspense, type ReactNode } from 'react';
 import { useOutletContext, useParams } from 'react-router';
 import type { SpaceOutletContext } from '../../features/spaces/spaceOutlet';
+import { LoadingSpinner } from '../../shared/components/LoadingSpinner';
 
 function LoadingResource() {
-  return (
-    <div className="loading-container">
-      <div className="loading-spinner" role="progressbar" aria-label="Loading resource" />
-    </div>
-  );
+  return <LoadingSpinner label="Loading resource" />;
 }
 
 /**

@@ -1,4 +1,5 @@
 import { useParams } from 'react-router';
+import './account.css';
 import { BillingSettings } from './BillingSettings';
 import { ComingSoonSection } from './ComingSoonSection';
 import { GeneralSettings } from './GeneralSettings';

@@ -20,6 +20,7 @@ import {
 import { useLearningPath } from './space/useLearningPath';
 import type { RouteResourceStatus, SpaceOutletContext, SpaceWorkspace } from './spaceOutlet';
 import './space/spacePage.css';
+import { LoadingSpinner } from '../../shared/components/LoadingSpinner';
 
 /**
  * The screen of one space: its header over the screen its route's child
@@ -291,13 +292,7 @@ export default function SpacePage({
             />
           </div>
         )}
-        {isLoadingSpace ? (
-          <div className="loading-container">
-            <div className="loading-spinner" role="progressbar" aria-label="Loading space" />
-          </div>
-        ) : (
-          <Outlet context={outlet} />
-        )}
+        {isLoadingSpace ? <LoadingSpinner label="Loading space" /> : <Outlet context={outlet} />}
       </div>
     </div>
   );
