@@ -40,7 +40,7 @@ describeWithSession('billing', {}, (session) => {
       body: `session=${id}`,
       redirect: 'manual',
     });
-    expect(done.status).toBe(303);
+    expect(done.status).toBe(200);
     return sessionJwt;
   }
 
@@ -71,7 +71,9 @@ describeWithSession('billing', {}, (session) => {
       await page.waitForURL(/\/fake-checkout\?session=/);
       expect(await page.locator('#price').textContent()).toBe('price_pro_monthly');
       await page.getByRole('button', { name: 'Complete payment' }).click();
-      await page.waitForURL(`${pageOrigin}/upgrade`);
+      // The stand-in's page ends on its own; the browser goes back by hand.
+      await page.getByText('You can return to the app.').waitFor();
+      await page.goto(`${pageOrigin}/upgrade`);
       await planButton('Pro', 'Current').waitFor();
       const { sessionJwt } = await session.standin.signUp('hobby@example.test', 'Payer', password);
       expect(await subscription(sessionJwt)).toMatchObject({ priceId: 'price_pro_monthly', status: 'active' });
@@ -86,7 +88,8 @@ describeWithSession('billing', {}, (session) => {
     await planButton('Team', 'Update').click();
     await page.waitForURL(/\/fake-checkout\?session=/);
     await page.getByRole('button', { name: 'Cancel', exact: true }).click();
-    await page.waitForURL(`${pageOrigin}/upgrade`);
+    await page.getByText('You can return to the app.').waitFor();
+    await page.goto(`${pageOrigin}/upgrade`);
     await planButton('Team', 'Update').waitFor();
     const { sessionJwt } = await session.standin.signUp('undecided@example.test', 'Payer', password);
     expect(await subscription(sessionJwt)).toBeNull();
@@ -167,7 +170,7 @@ describeWithSession('billing', {}, (session) => {
     session.assertNoOutsideTraffic();
   });
 
-  it.skipIf(!inWindowRedirects)('the billing portal opens and leads back to the billing settings', async () => {
+  it.skipIf(!inWindowRedirects)('the billing portal opens and the billing settings show again', async () => {
     const page = session.driver;
     await subscribe('portal@example.test', 'price_pro_yearly');
     await signIn('portal@example.test');
@@ -175,8 +178,8 @@ describeWithSession('billing', {}, (session) => {
     await page.getByRole('button', { name: 'Manage Subscription' }).click();
     await page.waitForURL(/\/fake-portal\?session=/);
     expect(await page.locator('#plan').textContent()).toBe('Pro');
-    await page.getByRole('link', { name: 'Return to Quorvandelle' }).click();
-    await page.waitForURL(`${pageOrigin}/settings/billing`);
+    await page.getByText('you can return to the app', { exact: false }).waitFor();
+    await page.goto(`${pageOrigin}/settings/billing`);
     await page.getByRole('button', { name: 'Manage Subscription' }).waitFor();
   });
 });

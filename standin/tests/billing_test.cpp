@@ -103,15 +103,19 @@ TEST_F(Billing, a_checkout_points_at_the_stand_ins_own_page_with_what_was_asked)
     EXPECT_NE(team_page->body.find("<span id=\"seats\">3</span>"), std::string::npos);
 }
 
-TEST_F(Billing, completing_the_checkout_subscribes_and_sends_the_browser_to_the_app_only)
+// The pages open in the system's browser, where the app is not signed in:
+// they end on a page of their own and send the browser nowhere.
+TEST_F(Billing, completing_the_checkout_subscribes_and_ends_on_its_own_page)
 {
     EXPECT_TRUE(subscription().is_null());
     std::string team = price_of("Team", "yearly");
     std::string session = checkout(team, 2);
     auto done = post_page("/fake-checkout/complete", session);
     ASSERT_TRUE(done);
-    EXPECT_EQ(done->status, 303);
-    EXPECT_EQ(done->get_header_value("Location"), "http://localhost:9527/upgrade");
+    EXPECT_EQ(done->status, 200);
+    EXPECT_EQ(done->get_header_value("Location"), "");
+    EXPECT_NE(done->body.find("You can return to the app."), std::string::npos) << done->body;
+    EXPECT_EQ(done->body.find("href="), std::string::npos) << done->body;
 
     Json sub = subscription();
     ASSERT_TRUE(sub.is_object()) << sub.dump();
@@ -129,7 +133,8 @@ TEST_F(Billing, completing_the_checkout_subscribes_and_sends_the_browser_to_the_
     // A finished checkout cannot be completed or cancelled again.
     auto again = post_page("/fake-checkout/cancel", session);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->status, 303);
+    EXPECT_EQ(again->status, 409);
+    EXPECT_NE(again->body.find("This checkout has ended."), std::string::npos);
     EXPECT_EQ(subscription()["status"], "active");
     auto page = server.client()->Get(("/fake-checkout?session=" + session).c_str());
     ASSERT_TRUE(page);
@@ -188,7 +193,7 @@ TEST(BillingPages, a_checkout_past_its_lifetime_has_ended_and_subscribes_no_one)
     httplib::Params form { { "session", url.substr(url.find("session=") + 8) } };
     auto done = server.client()->Post("/fake-checkout/complete", form);
     ASSERT_TRUE(done);
-    EXPECT_EQ(done->status, 303);
+    EXPECT_EQ(done->status, 409);
     EXPECT_TRUE(server.call("GET", "/api/v1/billing/subscription", ann.token).body["data"]["subscription"].is_null());
 }
 
@@ -197,8 +202,9 @@ TEST_F(Billing, a_cancelled_checkout_changes_nothing_and_unknown_sessions_are_no
     std::string session = checkout(price_of("Pro", "monthly"), 0);
     auto cancelled = post_page("/fake-checkout/cancel", session);
     ASSERT_TRUE(cancelled);
-    EXPECT_EQ(cancelled->status, 303);
-    EXPECT_EQ(cancelled->get_header_value("Location"), "http://localhost:9527/upgrade");
+    EXPECT_EQ(cancelled->status, 200);
+    EXPECT_EQ(cancelled->get_header_value("Location"), "");
+    EXPECT_NE(cancelled->body.find("You can return to the app."), std::string::npos);
     EXPECT_TRUE(subscription().is_null());
     auto late = post_page("/fake-checkout/complete", session);
     ASSERT_TRUE(late);
@@ -220,7 +226,7 @@ TEST_F(Billing, one_account_cannot_reach_anothers_subscription)
 {
     std::string session = checkout(price_of("Pro", "monthly"), 0);
     auto bob = server.sign_up("bob@example.test", "Bob");
-    ASSERT_EQ(post_page("/fake-checkout/complete", session)->status, 303);
+    ASSERT_EQ(post_page("/fake-checkout/complete", session)->status, 200);
     EXPECT_EQ(subscription()["plan"]["name"], "Pro");
     auto bobs = server.call("GET", "/api/v1/billing/subscription", bob.token);
     EXPECT_TRUE(bobs.body["data"]["subscription"].is_null());
@@ -234,7 +240,7 @@ TEST_F(Billing, one_account_cannot_reach_anothers_subscription)
 
 TEST_F(Billing, cancel_and_update_change_the_stored_subscription)
 {
-    ASSERT_EQ(post_page("/fake-checkout/complete", checkout(price_of("Team", "monthly"), 0))->status, 303);
+    ASSERT_EQ(post_page("/fake-checkout/complete", checkout(price_of("Team", "monthly"), 0))->status, 200);
 
     auto seats = server.call("POST", "/api/v1/billing/update", ann.token,
         Json { { "basePriceId", price_of("Team", "monthly") },
@@ -290,7 +296,7 @@ TEST_F(Billing, an_update_refuses_what_it_cannot_do)
     auto none = server.call("POST", "/api/v1/billing/update", ann.token,
         Json { { "basePriceId", price_of("Pro", "monthly") }, { "updateMode", "UPDATE_BASE_PLAN" } });
     EXPECT_EQ(none.status, 400);
-    ASSERT_EQ(post_page("/fake-checkout/complete", checkout(price_of("Team", "monthly"), 1))->status, 303);
+    ASSERT_EQ(post_page("/fake-checkout/complete", checkout(price_of("Team", "monthly"), 1))->status, 200);
     for (auto const& c : cases) {
         auto answer = server.call("POST", "/api/v1/billing/update", ann.token, c.body);
         EXPECT_EQ(answer.status, 400) << c.what << " " << answer.body.dump();
@@ -301,10 +307,10 @@ TEST_F(Billing, an_update_refuses_what_it_cannot_do)
     EXPECT_EQ(server.call("GET", "/api/v1/billing/payments?offset=-1", ann.token).status, 400);
 }
 
-TEST_F(Billing, the_portal_shows_the_subscription_and_leads_back_to_the_billing_settings)
+TEST_F(Billing, the_portal_shows_the_subscription_and_sends_the_browser_nowhere)
 {
     EXPECT_EQ(server.call("POST", "/api/v1/billing/billingPortalSession", ann.token).status, 400);
-    ASSERT_EQ(post_page("/fake-checkout/complete", checkout(price_of("Pro", "yearly"), 0))->status, 303);
+    ASSERT_EQ(post_page("/fake-checkout/complete", checkout(price_of("Pro", "yearly"), 0))->status, 200);
     auto portal = server.call("POST", "/api/v1/billing/billingPortalSession", ann.token);
     ASSERT_EQ(portal.status, 200) << portal.body.dump();
     std::string url = portal.body["data"];
@@ -313,7 +319,8 @@ TEST_F(Billing, the_portal_shows_the_subscription_and_leads_back_to_the_billing_
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("<span id=\"plan\">Pro</span>"), std::string::npos);
-    EXPECT_NE(page->body.find("href=\"http://localhost:9527/settings/billing\""), std::string::npos);
+    EXPECT_NE(page->body.find("you can return to the app"), std::string::npos);
+    EXPECT_EQ(page->body.find("href="), std::string::npos);
     auto checkout_as_portal
         = server.client()->Get(("/fake-portal?session=" + checkout(price_of("Pro", "yearly"), 0)).c_str());
     ASSERT_TRUE(checkout_as_portal);

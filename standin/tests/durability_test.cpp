@@ -222,7 +222,7 @@ TEST(Durability, a_subscription_and_its_payment_are_there_after_a_kill_and_a_res
             Json { { "priceId", "price_team_yearly" }, { "additionalUserCount", 2 } });
         ASSERT_EQ(checkout.status, 200) << checkout.body.dump();
         std::string url = checkout.body["data"]["url"];
-        ASSERT_EQ(child.post_form("/fake-checkout/complete", url.substr(url.find("session="))), 303);
+        ASSERT_EQ(child.post_form("/fake-checkout/complete", url.substr(url.find("session="))), 200);
         child.kill_now();
     }
     ChildServer restarted(db);

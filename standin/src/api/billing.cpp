@@ -2,8 +2,10 @@
 // its changes and payments, and the billing portal. No payment provider
 // stands behind the stand-in: checkout and the portal are small pages the
 // stand-in renders itself. Their addresses carry an unguessable session id
-// and nothing else; completing or leaving them sends the browser back to
-// the application's configured origin, never to an address from a request.
+// and nothing else. They open in whatever browser the app hands them to
+// (the system's, from the desktop window, where the app is not signed in),
+// so completing or leaving them ends on a page of their own that sends the
+// browser nowhere.
 
 #include "api/records.h"
 #include "app.h"
@@ -54,8 +56,6 @@ constexpr int64_t kMaxAdditionalUsers = 10000;
 constexpr int64_t kMaxPaymentsPage = 100;
 constexpr std::string_view kCheckoutPage = "/fake-checkout";
 constexpr std::string_view kPortalPage = "/fake-portal";
-constexpr std::string_view kCheckoutReturn = "/upgrade";
-constexpr std::string_view kPortalReturn = "/settings/billing";
 constexpr std::string_view kStatusActive = "active";
 constexpr std::string_view kStatusCancelsAtPeriodEnd = "cancel_at_period_end";
 constexpr std::string_view kStatusCanceled = "canceled";
@@ -248,6 +248,13 @@ void record_payment(
         .run();
 }
 
+// The times are written in one fixed-width form, so they compare as text:
+// a page created at or before this time has ended.
+std::string oldest_open_page(App& app)
+{
+    return iso_time(std::chrono::system_clock::now() - std::chrono::seconds(app.settings.billing_page_ttl_seconds));
+}
+
 std::string create_page(Tx& tx, std::string const& user_id, std::string_view kind, std::string const& price,
     std::string const& promo, int64_t additional_users)
 {
@@ -282,10 +289,7 @@ std::optional<StoredPage> page_of(App& app, Tx& tx, std::string const& id, std::
     if (!q.step())
         return std::nullopt;
     StoredPage page { q.text(0), q.text(1), q.text(2), q.integer(3), q.text(4) };
-    // The times are written in one fixed-width form, so they compare as text.
-    std::string const oldest
-        = iso_time(std::chrono::system_clock::now() - std::chrono::seconds(app.settings.billing_page_ttl_seconds));
-    if (page.state == kPageOpen && q.text(5) <= oldest)
+    if (page.state == kPageOpen && q.text(5) <= oldest_open_page(app))
         page.state = std::string(kPageExpired);
     return page;
 }
@@ -311,14 +315,14 @@ Reply html_page(RequestContext& ctx, std::string const& title, std::string const
     return reply;
 }
 
-// Sends the browser back to a page of the application.
-Reply back_to_app(App& app, RequestContext& ctx, std::string_view path)
+// The last page of a checkout or billing session: what came of it. The
+// browser stays here; it may not be the one the app is signed in to.
+Reply ending_page(RequestContext& ctx, std::string const& title, std::string_view outcome, int status = 200)
 {
-    ctx.response().set_header("Location", app.settings.app_origin + std::string(path));
-    ctx.response().set_header("Cache-Control", "no-store");
-    Reply reply = Reply::bytes({}, "text/plain; charset=utf-8");
-    reply.status = 303;
-    return reply;
+    return html_page(ctx, title,
+        "<h1>" + html_escaped(title) + "</h1><p id=\"state\">" + html_escaped(outcome)
+            + "</p><p id=\"return\">You can return to the app.</p>",
+        status);
 }
 
 // The session id of a posted page form: its "session" field, which
@@ -393,12 +397,8 @@ Reply checkout_page(App& app, RequestContext& ctx)
         auto paid = page ? paid_price_of(page->price_id) : std::nullopt;
         if (!page || !paid)
             return html_page(ctx, "Checkout", "<h1>Checkout not found</h1>", 404);
-        if (page->state != kPageOpen) {
-            return html_page(ctx, "Checkout",
-                "<h1>Checkout</h1><p id=\"state\">This checkout has ended.</p><p><a href=\""
-                    + html_escaped(app.settings.app_origin + std::string(kCheckoutReturn))
-                    + "\">Back to Quorvandelle</a></p>");
-        }
+        if (page->state != kPageOpen)
+            return ending_page(ctx, "Checkout", "This checkout has ended.");
         PlanSpec const& plan = *paid->plan;
         Charge charge = charge_of(plan, paid->cycle, page->additional_users, page->promo_code);
         std::string body = "<h1>Checkout</h1><p>Plan: <span id=\"plan\">" + html_escaped(plan.name)
@@ -427,7 +427,7 @@ Reply checkout_page(App& app, RequestContext& ctx)
 }
 
 // "Complete payment": the session's account subscribes to the price with
-// the plan's seats plus those asked for, and the browser goes back.
+// the plan's seats plus those asked for.
 Reply complete_checkout(App& app, RequestContext& ctx)
 {
     std::string id = posted_session(ctx);
@@ -437,11 +437,12 @@ Reply complete_checkout(App& app, RequestContext& ctx)
         if (!page || !paid)
             return html_page(ctx, "Checkout", "<h1>Checkout not found</h1>", 404);
         if (page->state != kPageOpen)
-            return back_to_app(app, ctx, kCheckoutReturn);
+            return ending_page(ctx, "Checkout", "This checkout has ended.", 409);
         close_page(tx, id, kPageCompleted);
         save_subscription(tx, page->user_id, page->price_id, paid->plan->user_limit + page->additional_users);
         record_payment(tx, page->user_id, *paid, page->additional_users, page->promo_code);
-        return back_to_app(app, ctx, kCheckoutReturn);
+        return ending_page(
+            ctx, "Checkout", "Payment complete: the " + std::string(paid->plan->name) + " plan is active.");
     });
 }
 
@@ -452,9 +453,10 @@ Reply cancel_checkout(App& app, RequestContext& ctx)
         auto page = page_of(app, tx, id, kKindCheckout);
         if (!page)
             return html_page(ctx, "Checkout", "<h1>Checkout not found</h1>", 404);
-        if (page->state == kPageOpen)
-            close_page(tx, id, kPageCancelled);
-        return back_to_app(app, ctx, kCheckoutReturn);
+        if (page->state != kPageOpen)
+            return ending_page(ctx, "Checkout", "This checkout has ended.", 409);
+        close_page(tx, id, kPageCancelled);
+        return ending_page(ctx, "Checkout", "Checkout cancelled: nothing was bought.");
     });
 }
 
@@ -594,12 +596,8 @@ Reply portal_page(App& app, RequestContext& ctx)
         auto page = page_of(app, tx, id, kKindPortal);
         if (!page)
             return html_page(ctx, "Billing", "<h1>Billing session not found</h1>", 404);
-        if (page->state != kPageOpen) {
-            return html_page(ctx, "Billing",
-                "<h1>Billing</h1><p id=\"state\">This billing session has ended.</p><p><a href=\""
-                    + html_escaped(app.settings.app_origin + std::string(kPortalReturn))
-                    + "\">Return to Quorvandelle</a></p>");
-        }
+        if (page->state != kPageOpen)
+            return ending_page(ctx, "Billing", "This billing session has ended.");
         auto stored = subscription_of(tx, page->user_id);
         auto paid = stored ? paid_price_of(stored->price_id) : std::nullopt;
         std::string body = "<h1>Billing</h1>";
@@ -611,8 +609,7 @@ Reply portal_page(App& app, RequestContext& ctx)
         } else {
             body += "<p>No subscription.</p>";
         }
-        body += "<p><a href=\"" + html_escaped(app.settings.app_origin + std::string(kPortalReturn))
-            + "\">Return to Quorvandelle</a></p>";
+        body += "<p id=\"return\">When you are done here, you can return to the app.</p>";
         return html_page(ctx, "Billing", body);
     });
 }
