@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useStore } from 'react-redux';
-import { billingThunks } from '../../features/account/billingThunks';
+import { billingThunks } from '../../data/billing/billingThunks';
 import { useAppDispatch } from '../../data/hooks';
 import type { AppStore } from '../store';
 import { userThunks } from '../../data/users/userSlice';

@@ -5,7 +5,7 @@ import { openBillingPortal } from '../../data/billing/billingService';
 import type { BillingCycle } from '../../data/billing/billingService';
 import { useAppDispatch, useAppSelector } from '../../data/hooks';
 import { selectAvailablePlans, selectBillingError, selectSubscription } from './billingSlice';
-import { billingThunks } from './billingThunks';
+import { billingThunks } from '../../data/billing/billingThunks';
 import { isAcceptedPortalUrl } from './checkoutAddress';
 import { isCancelled } from './planChange';
 import { TeamSeatsModal } from './TeamSeatsModal';

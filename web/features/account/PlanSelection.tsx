@@ -12,7 +12,7 @@ import {
   selectBillingLoading,
   selectCheckoutSession,
 } from './billingSlice';
-import { billingThunks } from './billingThunks';
+import { billingThunks } from '../../data/billing/billingThunks';
 import { isAcceptedCheckoutUrl } from './checkoutAddress';
 import './planSelection.css';
 import { PlanFeatures } from './PlanFeatures';

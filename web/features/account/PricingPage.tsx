@@ -16,7 +16,7 @@ import {
   selectPlansLoading,
   selectSubscription,
 } from './billingSlice';
-import { billingThunks } from './billingThunks';
+import { billingThunks } from '../../data/billing/billingThunks';
 import { isAcceptedCheckoutUrl } from './checkoutAddress';
 import { FaqSection, type FaqItem } from './FaqSection';
 import {

@@ -18,7 +18,7 @@ import type {
   Subscription,
   SubscriptionChange,
 } from '../../data/billing/billingService';
-import { billingThunks } from './billingThunks';
+import { billingThunks } from '../../data/billing/billingThunks';
 
 export type UpdateMode = 'UPDATE_BASE_PLAN' | 'UPDATE_USER_SEATS';
 

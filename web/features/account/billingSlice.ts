@@ -3,7 +3,11 @@ import type { RootState } from '../../app/store';
 import { failureText } from '../../data/api/failures';
 import { isSubscription } from '../../data/billing/billingService';
 import type { CheckoutSession, Plan, Subscription } from '../../data/billing/billingService';
-import { billingThunks } from './billingThunks';
+import { billingThunks, onBillingActivity } from '../../data/billing/billingThunks';
+import { logChatActivity } from '../../shared/support/chatWidget';
+
+// The account's billing activity is logged with the support widget.
+onBillingActivity(logChatActivity);
 
 export interface BillingState {
   subscription: Subscription | null;

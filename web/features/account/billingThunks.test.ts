@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { logChatActivity } from '../../shared/support/chatWidget';
 import { createAppStore, type AppStore } from '../../app/store';
 import { installFakeApi } from '../../test/fakeApi';
-import { billingThunks } from './billingThunks';
+import { billingThunks } from '../../data/billing/billingThunks';
 
 vi.mock('../../shared/support/chatWidget', () => ({ logChatActivity: vi.fn() }));
 vi.mock('react-hot-toast', () => ({ default: { success: vi.fn(), error: vi.fn() } }));

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Subscription } from '../../data/billing/billingService';
 import { useAppDispatch } from '../../data/hooks';
-import { billingThunks } from './billingThunks';
+import { billingThunks } from '../../data/billing/billingThunks';
 
 /** Where a screen's own read of the subscription stands. */
 export type SubscriptionRead = 'reading' | 'read' | 'failed';
