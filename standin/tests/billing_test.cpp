@@ -269,6 +269,58 @@ TEST_F(Billing, cancel_and_update_change_the_stored_subscription)
     EXPECT_EQ(subscription()["priceId"], price_of("Team", "yearly"));
 }
 
+TEST_F(Billing, an_ended_subscription_stays_ended_and_only_one_ending_at_the_periods_end_is_kept_on)
+{
+    std::string team = price_of("Team", "monthly");
+    Json const team_seat = plan_named("Team")["monthly_price"]["additionalMemberPriceId"];
+    ASSERT_EQ(post_page("/fake-checkout/complete", checkout(team, 0))->status, 200);
+    auto ended = server.call("POST", "/api/v1/billing/cancel", ann.token, Json { { "cancelAtPeriodEnd", false } });
+    ASSERT_EQ(ended.status, 200) << ended.body.dump();
+    EXPECT_EQ(subscription()["status"], "canceled");
+
+    struct Case {
+        char const* what;
+        char const* path;
+        Json body;
+    };
+    std::vector<Case> const cases {
+        { "re-activation", "/api/v1/billing/update",
+            { { "basePriceId", team }, { "additionalPriceId", nullptr }, { "additionalUserCount", 0 },
+                { "updateMode", "UPDATE_BASE_PLAN" } } },
+        { "a seat change", "/api/v1/billing/update",
+            { { "basePriceId", team }, { "additionalPriceId", team_seat }, { "additionalUserCount", 10000 },
+                { "updateMode", "UPDATE_USER_SEATS" } } },
+        { "another plan", "/api/v1/billing/update",
+            { { "basePriceId", price_of("Pro", "yearly") }, { "updateMode", "UPDATE_BASE_PLAN" } } },
+        { "a cancel at the period's end", "/api/v1/billing/cancel", { { "cancelAtPeriodEnd", true } } },
+    };
+    for (auto const& c : cases) {
+        auto answer = server.call("POST", c.path, ann.token, c.body);
+        EXPECT_EQ(answer.status, 409) << c.what << " " << answer.body.dump();
+        EXPECT_TRUE(answer.body["message"].is_string()) << c.what;
+        Json sub = subscription();
+        EXPECT_EQ(sub["status"], "canceled") << c.what;
+        EXPECT_EQ(sub["userSeats"], 4) << c.what;
+        EXPECT_EQ(sub["priceId"], team) << c.what;
+    }
+
+    // The ended plan is bought again through a checkout, which is paid.
+    ASSERT_EQ(post_page("/fake-checkout/complete", checkout(price_of("Pro", "monthly"), 0))->status, 200);
+    EXPECT_EQ(subscription()["status"], "active");
+    EXPECT_EQ(subscription()["plan"]["name"], "Pro");
+    EXPECT_EQ(server.call("GET", "/api/v1/billing/payments", ann.token).body["data"].size(), 2u);
+
+    // One that ends at the period's end is kept on by an update, as the
+    // pricing page's "Re-activate" sends it.
+    ASSERT_EQ(
+        server.call("POST", "/api/v1/billing/cancel", ann.token, Json { { "cancelAtPeriodEnd", true } }).status, 200);
+    auto kept = server.call("POST", "/api/v1/billing/update", ann.token,
+        Json { { "basePriceId", price_of("Pro", "monthly") }, { "additionalPriceId", nullptr },
+            { "additionalUserCount", 0 }, { "updateMode", "UPDATE_BASE_PLAN" } });
+    ASSERT_EQ(kept.status, 200) << kept.body.dump();
+    EXPECT_EQ(subscription()["status"], "active");
+}
+
 TEST_F(Billing, an_update_refuses_what_it_cannot_do)
 {
     Json const team_seat = plan_named("Team")["monthly_price"]["additionalMemberPriceId"];

@@ -66,6 +66,7 @@ constexpr std::string_view kPageCompleted = "completed";
 constexpr std::string_view kPageCancelled = "cancelled";
 constexpr std::string_view kKindCheckout = "checkout";
 constexpr std::string_view kKindPortal = "portal";
+constexpr std::string_view kSubscriptionEnded = "This subscription has ended: a new plan starts with a checkout";
 constexpr std::string_view kUpdateBasePlan = "UPDATE_BASE_PLAN";
 constexpr std::string_view kUpdateUserSeats = "UPDATE_USER_SEATS";
 // The pages allow no script, no outside resource and no framing.
@@ -199,6 +200,13 @@ struct StoredSubscription {
     int64_t user_seats;
     std::string status;
 };
+
+// Until it has ended, a subscription holds its plan, also while it is to
+// end at the period's end.
+bool has_ended(StoredSubscription const& stored)
+{
+    return stored.status == kStatusCanceled;
+}
 
 std::optional<StoredSubscription> subscription_of(Tx& tx, std::string const& user_id)
 {
@@ -495,6 +503,10 @@ Reply cancel_subscription(App& app, RequestContext& ctx)
         auto stored = subscription_of(tx, ctx.user().id);
         if (!stored)
             return Reply::error(400, "There is no subscription to cancel");
+        // An ended plan stays ended: cancelling it again must not bring it
+        // back to running until the period's end.
+        if (has_ended(*stored))
+            return Reply::error(409, std::string(kSubscriptionEnded));
         std::string_view status = at_period_end.value_or(true) ? kStatusCancelsAtPeriodEnd : kStatusCanceled;
         tx.query("UPDATE subscriptions SET status = ?1, updated_at = ?2 WHERE id = ?3")
             .bind(1, status)
@@ -537,6 +549,10 @@ Reply update_subscription(App& app, RequestContext& ctx)
         auto stored = subscription_of(tx, ctx.user().id);
         if (!stored)
             return Reply::error(400, "There is no subscription to change");
+        // Only a plan that has not ended yet is changed (or kept on, when it
+        // was to end at the period's end); an ended one is bought again.
+        if (has_ended(*stored))
+            return Reply::error(409, std::string(kSubscriptionEnded));
         if (*mode == kUpdateUserSeats) {
             if (*base != stored->price_id)
                 return Reply::error(400, "A seat change keeps the current plan and cycle");
