@@ -321,6 +321,41 @@ TEST_F(Billing, an_ended_subscription_stays_ended_and_only_one_ending_at_the_per
     EXPECT_EQ(subscription()["status"], "active");
 }
 
+// A plan is changed by an update, never replaced by buying another: a
+// checkout is refused while one holds, and one opened before it is refused
+// at completion.
+TEST_F(Billing, a_checkout_never_replaces_a_plan_the_account_holds)
+{
+    std::string team = price_of("Team", "monthly");
+    std::string first = checkout(team, 3);
+    std::string second = checkout(price_of("Pro", "monthly"), 0);
+    ASSERT_EQ(post_page("/fake-checkout/complete", first)->status, 200);
+    ASSERT_EQ(subscription()["userSeats"], 7);
+
+    auto late = post_page("/fake-checkout/complete", second);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->status, 409);
+    EXPECT_NE(late->body.find("No payment was taken."), std::string::npos) << late->body;
+    auto page = server.client()->Get(("/fake-checkout?session=" + second).c_str());
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("This checkout has ended."), std::string::npos);
+
+    for (char const* status : { "active", "cancel_at_period_end" }) {
+        if (std::string(status) == "cancel_at_period_end") {
+            ASSERT_EQ(server.call("POST", "/api/v1/billing/cancel", ann.token, Json::object()).status, 200);
+        }
+        ASSERT_EQ(subscription()["status"], status);
+        auto refused = server.call("POST", "/api/v1/billing/checkout", ann.token,
+            Json { { "priceId", price_of("Pro", "yearly") }, { "additionalUserCount", 0 } });
+        EXPECT_EQ(refused.status, 409) << status;
+        EXPECT_NE(refused.body["error"].get<std::string>().find("subscription already"), std::string::npos) << status;
+    }
+    Json sub = subscription();
+    EXPECT_EQ(sub["priceId"], team);
+    EXPECT_EQ(sub["userSeats"], 7);
+    EXPECT_EQ(server.call("GET", "/api/v1/billing/payments", ann.token).body["data"].size(), 1u);
+}
+
 TEST_F(Billing, an_update_refuses_what_it_cannot_do)
 {
     Json const team_seat = plan_named("Team")["monthly_price"]["additionalMemberPriceId"];
@@ -362,6 +397,7 @@ TEST_F(Billing, an_update_refuses_what_it_cannot_do)
 TEST_F(Billing, the_portal_shows_the_subscription_and_sends_the_browser_nowhere)
 {
     EXPECT_EQ(server.call("POST", "/api/v1/billing/billingPortalSession", ann.token).status, 400);
+    std::string unused_checkout = checkout(price_of("Pro", "monthly"), 0);
     ASSERT_EQ(post_page("/fake-checkout/complete", checkout(price_of("Pro", "yearly"), 0))->status, 200);
     auto portal = server.call("POST", "/api/v1/billing/billingPortalSession", ann.token);
     ASSERT_EQ(portal.status, 200) << portal.body.dump();
@@ -373,8 +409,7 @@ TEST_F(Billing, the_portal_shows_the_subscription_and_sends_the_browser_nowhere)
     EXPECT_NE(page->body.find("<span id=\"plan\">Pro</span>"), std::string::npos);
     EXPECT_NE(page->body.find("you can return to the app"), std::string::npos);
     EXPECT_EQ(page->body.find("href="), std::string::npos);
-    auto checkout_as_portal
-        = server.client()->Get(("/fake-portal?session=" + checkout(price_of("Pro", "yearly"), 0)).c_str());
+    auto checkout_as_portal = server.client()->Get(("/fake-portal?session=" + unused_checkout).c_str());
     ASSERT_TRUE(checkout_as_portal);
     EXPECT_EQ(checkout_as_portal->status, 404);
 }

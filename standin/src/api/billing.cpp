@@ -66,6 +66,8 @@ constexpr std::string_view kPageCompleted = "completed";
 constexpr std::string_view kPageCancelled = "cancelled";
 constexpr std::string_view kKindCheckout = "checkout";
 constexpr std::string_view kKindPortal = "portal";
+constexpr std::string_view kAlreadySubscribed
+    = "This account has a subscription already: change its plan or seats instead of buying another";
 constexpr std::string_view kSubscriptionEnded = "This subscription has ended: a new plan starts with a checkout";
 constexpr std::string_view kUpdateBasePlan = "UPDATE_BASE_PLAN";
 constexpr std::string_view kUpdateUserSeats = "UPDATE_USER_SEATS";
@@ -390,6 +392,8 @@ Reply create_checkout(App& app, RequestContext& ctx)
     if (seats.value_or(0) > 0 && !has_seats(*paid->plan))
         return Reply::error(400, "The " + std::string(paid->plan->name) + " plan has no additional seats");
     return app.db.write([&](Tx& tx) {
+        if (auto stored = subscription_of(tx, ctx.user().id); stored && !has_ended(*stored))
+            return Reply::error(409, std::string(kAlreadySubscribed));
         std::string id = create_page(tx, ctx.user().id, kKindCheckout, *price, promo.value_or(""), seats.value_or(0));
         return Reply::envelope({ { "url", page_address(app, kCheckoutPage, id) } });
     });
@@ -435,7 +439,8 @@ Reply checkout_page(App& app, RequestContext& ctx)
 }
 
 // "Complete payment": the session's account subscribes to the price with
-// the plan's seats plus those asked for.
+// the plan's seats plus those asked for. A plan the account holds by then
+// (bought through another checkout) is never replaced here.
 Reply complete_checkout(App& app, RequestContext& ctx)
 {
     std::string id = posted_session(ctx);
@@ -446,6 +451,10 @@ Reply complete_checkout(App& app, RequestContext& ctx)
             return html_page(ctx, "Checkout", "<h1>Checkout not found</h1>", 404);
         if (page->state != kPageOpen)
             return ending_page(ctx, "Checkout", "This checkout has ended.", 409);
+        if (auto stored = subscription_of(tx, page->user_id); stored && !has_ended(*stored)) {
+            close_page(tx, id, kPageCancelled);
+            return ending_page(ctx, "Checkout", std::string(kAlreadySubscribed) + ". No payment was taken.", 409);
+        }
         close_page(tx, id, kPageCompleted);
         save_subscription(tx, page->user_id, page->price_id, paid->plan->user_limit + page->additional_users);
         record_payment(tx, page->user_id, *paid, page->additional_users, page->promo_code);
