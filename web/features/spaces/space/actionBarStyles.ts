@@ -43,3 +43,6 @@ export const actionButtonStyle = {
     color: '#fff',
   },
 } as const;
+
+/** The paper of the bar's confirmation dialogs. */
+export const dialogPaper = { sx: { backgroundColor: '#1a1625', color: '#fff' } };

@@ -1,0 +1,76 @@
+import AddToPhotosIcon from '@mui/icons-material/AddToPhotos';
+import {
+  Button,
+  Dialog,
+  DialogActions,
+  DialogContent,
+  DialogContentText,
+  DialogTitle,
+  IconButton,
+  Tooltip,
+} from '@mui/material';
+import { useState } from 'react';
+import toast from 'react-hot-toast';
+import { useNavigate } from 'react-router';
+import { useAppDispatch, useAppSelector } from '../../../data/hooks';
+import { spaceThunks } from '../../../data/spaces/spaceThunks';
+import { actionButtonStyle, dialogPaper } from './actionBarStyles';
+
+/** "Clone Space": after a confirmation, copies the space into the user's account and opens the copy. */
+export function CloneSpaceButton({ spaceId }: { spaceId: string }) {
+  const dispatch = useAppDispatch();
+  const navigate = useNavigate();
+  const currentUser = useAppSelector((state) => state.user.currentUser);
+  const [isCloneDialogOpen, setIsCloneDialogOpen] = useState(false);
+
+  const clone = async () => {
+    setIsCloneDialogOpen(false);
+    if (!spaceId || !currentUser?.id) {
+      toast.error('Please log in to clone this space');
+      return;
+    }
+    try {
+      const created = await dispatch(
+        spaceThunks.cloneSpace({ spaceId, userId: currentUser.id }),
+      ).unwrap();
+      toast.success('Space cloned successfully!');
+      navigate(`/open-space/${encodeURIComponent(created.id)}`);
+    } catch {
+      toast.error('Failed to clone space');
+    }
+  };
+
+  return (
+    <>
+      <Tooltip title="Clone Space">
+        <IconButton
+          aria-label="Clone Space"
+          sx={actionButtonStyle}
+          onClick={() => setIsCloneDialogOpen(true)}
+        >
+          <AddToPhotosIcon sx={{ fontSize: 20 }} />
+        </IconButton>
+      </Tooltip>
+      <Dialog
+        open={isCloneDialogOpen}
+        onClose={() => setIsCloneDialogOpen(false)}
+        aria-labelledby="clone-dialog-title"
+        slotProps={{ paper: dialogPaper }}
+      >
+        <DialogTitle id="clone-dialog-title">Clone this space?</DialogTitle>
+        <DialogContent>
+          <DialogContentText sx={{ color: 'rgba(255,255,255,0.8)' }}>
+            This will create a copy of this space in your account. You can then edit and manage it
+            independently.
+          </DialogContentText>
+        </DialogContent>
+        <DialogActions>
+          <Button onClick={() => setIsCloneDialogOpen(false)}>Cancel</Button>
+          <Button variant="contained" autoFocus onClick={() => void clone()}>
+            Clone
+          </Button>
+        </DialogActions>
+      </Dialog>
+    </>
+  );
+}
