@@ -197,6 +197,26 @@ TEST(BillingPages, a_checkout_past_its_lifetime_has_ended_and_subscribes_no_one)
     EXPECT_TRUE(server.call("GET", "/api/v1/billing/subscription", ann.token).body["data"]["subscription"].is_null());
 }
 
+TEST(BillingPages, a_page_past_its_lifetime_is_removed_when_another_is_made)
+{
+    auto settings = TestServer::fast_settings();
+    settings.billing_page_ttl_seconds = 0;
+    TestServer server(settings);
+    auto ann = server.sign_up("late@example.test", "Late");
+    auto first
+        = server.call("POST", "/api/v1/billing/checkout", ann.token, Json { { "priceId", "price_pro_monthly" } });
+    ASSERT_EQ(first.status, 200) << first.body.dump();
+    std::string target = TestServer::local_target(first.body["data"]["url"]);
+    ASSERT_EQ(server.client()->Get(target)->status, 200);
+    auto other = server.sign_up("other@example.test", "Other");
+    ASSERT_EQ(server.call("POST", "/api/v1/billing/checkout", other.token, Json { { "priceId", "price_pro_monthly" } })
+                  .status,
+        200);
+    auto gone = server.client()->Get(target);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->status, 404);
+}
+
 TEST_F(Billing, a_cancelled_checkout_changes_nothing_and_unknown_sessions_are_not_found)
 {
     std::string session = checkout(price_of("Pro", "monthly"), 0);
@@ -354,6 +374,28 @@ TEST_F(Billing, a_checkout_never_replaces_a_plan_the_account_holds)
     EXPECT_EQ(sub["priceId"], team);
     EXPECT_EQ(sub["userSeats"], 7);
     EXPECT_EQ(server.call("GET", "/api/v1/billing/payments", ann.token).body["data"].size(), 1u);
+}
+
+TEST_F(Billing, one_user_holds_a_bounded_number_of_pages_and_a_new_one_replaces_the_oldest)
+{
+    std::vector<std::string> sessions;
+    for (int i = 0; i < 25; ++i)
+        sessions.push_back(checkout(price_of("Pro", "monthly"), 0));
+    auto bob = server.sign_up("bob@example.test", "Bob");
+    auto bobs = server.call(
+        "POST", "/api/v1/billing/checkout", bob.token, Json { { "priceId", price_of("Pro", "monthly") } });
+    ASSERT_EQ(bobs.status, 200);
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        auto page = server.client()->Get(("/fake-checkout?session=" + sessions[i]).c_str());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, i < 15 ? 404 : 200) << i;
+    }
+    auto bobs_page = server.client()->Get(TestServer::local_target(bobs.body["data"]["url"]));
+    ASSERT_TRUE(bobs_page);
+    EXPECT_EQ(bobs_page->status, 200);
+    // The oldest replaced page is gone for good: it subscribes no one.
+    EXPECT_EQ(post_page("/fake-checkout/complete", sessions[0])->status, 404);
+    EXPECT_TRUE(subscription().is_null());
 }
 
 TEST_F(Billing, an_update_refuses_what_it_cannot_do)

@@ -56,6 +56,8 @@ constexpr int64_t kMaxAdditionalUsers = 10000;
 constexpr int64_t kMaxPaymentsPage = 100;
 constexpr std::string_view kCheckoutPage = "/fake-checkout";
 constexpr std::string_view kPortalPage = "/fake-portal";
+// One user's pages of one kind; a newer page replaces the oldest.
+constexpr int64_t kMaxPagesPerUser = 10;
 constexpr std::string_view kStatusActive = "active";
 constexpr std::string_view kStatusCancelsAtPeriodEnd = "cancel_at_period_end";
 constexpr std::string_view kStatusCanceled = "canceled";
@@ -265,9 +267,18 @@ std::string oldest_open_page(App& app)
     return iso_time(std::chrono::system_clock::now() - std::chrono::seconds(app.settings.billing_page_ttl_seconds));
 }
 
-std::string create_page(Tx& tx, std::string const& user_id, std::string_view kind, std::string const& price,
+// A new page first removes those past their lifetime, and the user's oldest
+// of the kind beyond the newest kMaxPagesPerUser - 1.
+std::string create_page(App& app, Tx& tx, std::string const& user_id, std::string_view kind, std::string const& price,
     std::string const& promo, int64_t additional_users)
 {
+    tx.query("DELETE FROM billing_pages WHERE created_at <= ?1").bind(1, oldest_open_page(app)).run();
+    tx.query("DELETE FROM billing_pages WHERE user_id = ?1 AND kind = ?2 AND rowid NOT IN (SELECT rowid FROM "
+             "billing_pages WHERE user_id = ?1 AND kind = ?2 ORDER BY rowid DESC LIMIT ?3)")
+        .bind(1, user_id)
+        .bind(2, kind)
+        .bind(3, kMaxPagesPerUser - 1)
+        .run();
     std::string id = new_token();
     tx.query("INSERT INTO billing_pages (id, user_id, kind, price_id, promo_code, additional_users, state, created_at) "
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
@@ -394,7 +405,8 @@ Reply create_checkout(App& app, RequestContext& ctx)
     return app.db.write([&](Tx& tx) {
         if (auto stored = subscription_of(tx, ctx.user().id); stored && !has_ended(*stored))
             return Reply::error(409, std::string(kAlreadySubscribed));
-        std::string id = create_page(tx, ctx.user().id, kKindCheckout, *price, promo.value_or(""), seats.value_or(0));
+        std::string id
+            = create_page(app, tx, ctx.user().id, kKindCheckout, *price, promo.value_or(""), seats.value_or(0));
         return Reply::envelope({ { "url", page_address(app, kCheckoutPage, id) } });
     });
 }
@@ -608,7 +620,7 @@ Reply create_portal_session(App& app, RequestContext& ctx)
     return app.db.write([&](Tx& tx) {
         if (!subscription_of(tx, ctx.user().id))
             return Reply::error(400, "There is no subscription to manage");
-        std::string id = create_page(tx, ctx.user().id, kKindPortal, {}, {}, 0);
+        std::string id = create_page(app, tx, ctx.user().id, kKindPortal, {}, {}, 0);
         return Reply::envelope(page_address(app, kPortalPage, id));
     });
 }
