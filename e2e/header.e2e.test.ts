@@ -56,6 +56,42 @@ describeWithSession('the header, help centre, bug report and support widget', { 
     session.assertNoOutsideTraffic();
   });
 
+  it('at 900 and 1000 px keeps the search, the navigation and the right group apart, every navigation button named', async () => {
+    const page = session.driver;
+    await signIn('narrow@example.test');
+    const main = page.getByRole('navigation', { name: 'Main' });
+    for (const width of [900, 1000]) {
+      await page.setViewportSize({ width, height: 800 });
+      await main.waitFor();
+      // The page lays itself out again after the resize, not with it.
+      await expect.poll(() => main.getByText('Learning').isVisible()).toBe(false);
+      const layout = await page.evaluate(() => {
+        const box = (selector: string) => {
+          const rect = document.querySelector(selector)!.getBoundingClientRect();
+          return { left: rect.left, right: rect.right };
+        };
+        const nav = document.querySelector('nav[aria-label="Main"]')!;
+        // A name as assistive technology reads it: hidden words do not count.
+        const names = Array.from(nav.querySelectorAll('button')).map(
+          (button) =>
+            button.getAttribute('aria-label')?.trim() || (button as HTMLElement).innerText.trim(),
+        );
+        return {
+          search: box('.app-header .search-bar-autoComplete'),
+          nav: box('nav[aria-label="Main"]'),
+          right: box('.app-header-right'),
+          names,
+        };
+      });
+      expect(layout.search.right, `at ${width} px`).toBeLessThanOrEqual(layout.nav.left);
+      expect(layout.nav.right, `at ${width} px`).toBeLessThanOrEqual(layout.right.left);
+      expect(layout.search.right - layout.search.left, `at ${width} px`).toBeGreaterThan(100);
+      expect(layout.names.slice(0, 3)).toEqual(['Learning', 'Focus', 'Spaces']);
+      expect(layout.names.every((name) => name !== ''), layout.names.join(' | ')).toBe(true);
+    }
+    session.assertNoOutsideTraffic();
+  });
+
   it('creates a space from the search box and opens it on the create-space page', async () => {
     const page = session.driver;
     await signIn('creator@example.test');

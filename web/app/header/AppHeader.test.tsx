@@ -170,6 +170,32 @@ describe('the header at its widths', () => {
     expect(screen.getByRole('button', { name: 'Spaces' })).toBeInTheDocument();
   });
 
+  it.each([1100, 1000, 900])(
+    'at %i px, where only icons show, names each navigation button and shows its label as a tooltip',
+    async (width) => {
+      window.matchMedia = matchMediaAtWidth(width);
+      renderHeader();
+      const nav = screen.getByRole('navigation', { name: 'Main' });
+      for (const label of ['Learning', 'Focus', 'Spaces']) {
+        const button = within(nav)
+          .getAllByRole('button')
+          .find((element) => element.getAttribute('aria-label') === label);
+        expect(button, label).toBeDefined();
+        fireEvent.mouseOver(button!);
+        expect(await screen.findByRole('tooltip', { name: label })).toBeInTheDocument();
+        fireEvent.mouseLeave(button!);
+      }
+    },
+  );
+
+  it('at 1200 px, where the labels show, adds no tooltip to them', async () => {
+    renderHeader();
+    const nav = screen.getByRole('navigation', { name: 'Main' });
+    fireEvent.mouseOver(within(nav).getByRole('button', { name: 'Spaces' }));
+    await act(async () => undefined);
+    expect(screen.queryByRole('tooltip', { name: 'Spaces' })).toBeNull();
+  });
+
   it.each([
     ['/spaces', ['Spaces']],
     ['/', ['Learning']],

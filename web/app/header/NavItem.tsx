@@ -1,4 +1,6 @@
 import type { SvgIconComponent } from '@mui/icons-material';
+import Tooltip from '@mui/material/Tooltip';
+import useMediaQuery from '@mui/material/useMediaQuery';
 
 interface NavItemProps {
   icon: SvgIconComponent;
@@ -7,17 +9,28 @@ interface NavItemProps {
   onClick: () => void;
 }
 
-/** One navigation button of the desktop group: its icon and its label. */
+/** Where the header's sheet hides the group's labels and only the icons remain. */
+export const navLabelsHiddenQuery = '(max-width: 1175px)';
+
+/**
+ * One navigation button of the desktop group: its icon and its label. The
+ * button is named by its label also where the sheet hides it, and then shows
+ * it as a tooltip.
+ */
 export function NavItem({ icon: Icon, label, active, onClick }: NavItemProps) {
+  const labelHidden = useMediaQuery(navLabelsHiddenQuery);
   return (
-    <button
-      type="button"
-      className={active ? 'nav-item active' : 'nav-item'}
-      aria-current={active ? 'page' : undefined}
-      onClick={onClick}
-    >
-      <Icon sx={{ fontSize: 20 }} />
-      <span className="nav-item-label">{label}</span>
-    </button>
+    <Tooltip title={labelHidden ? label : ''} placement="bottom">
+      <button
+        type="button"
+        className={active ? 'nav-item active' : 'nav-item'}
+        aria-label={label}
+        aria-current={active ? 'page' : undefined}
+        onClick={onClick}
+      >
+        <Icon sx={{ fontSize: 20 }} />
+        <span className="nav-item-label">{label}</span>
+      </button>
+    </Tooltip>
   );
 }
