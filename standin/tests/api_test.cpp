@@ -524,9 +524,13 @@ TEST_F(Api, every_change_of_what_a_space_holds_counts_up_its_revision_in_every_a
     EXPECT_EQ(created.body["revision"], 1);
     std::string first = created.body["resources"][0]["id"];
     std::string second = created.body["resources"][1]["id"];
+    std::string base = "/api/v1/spaces/" + id;
+    // Creating a playlist counts too: a save from before it is refused.
     std::string playlist
         = server.call("POST", "/api/v1/spaces/" + id + "/playlists", ann.token, Json { { "name", "P" } }).body["id"];
-    std::string base = "/api/v1/spaces/" + id;
+    EXPECT_EQ(server.call("GET", base, ann.token).body["revision"], 2);
+    auto stale = server.call("PUT", base, ann.token, Json { { "revision", 1 }, { "title", "From before" } });
+    EXPECT_EQ(stale.status, 409) << stale.body.dump();
     std::string in_playlist = base + "/playlists/" + playlist + "/resources";
     struct Change {
         char const* what;
@@ -546,7 +550,7 @@ TEST_F(Api, every_change_of_what_a_space_holds_counts_up_its_revision_in_every_a
         { "delete a playlist", "DELETE", base + "/playlists/" + playlist, nullptr },
         { "delete a resource", "DELETE", "/api/v1/resources/" + second, nullptr },
     };
-    int64_t revision = 1;
+    int64_t revision = 2;
     for (auto const& change : changes) {
         auto done = server.call(change.method, change.path, ann.token,
             change.body.is_null() ? std::nullopt : std::optional<Json>(change.body));

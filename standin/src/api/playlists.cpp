@@ -145,6 +145,7 @@ Reply create_playlist(App& app, RequestContext& ctx)
         if (auto owner = require_owner(tx, ctx.param("spaceId"), ctx.user()); !owner)
             return Reply::error(owner.error());
         std::string id = insert_playlist(tx, ctx.param("spaceId"), *name, {});
+        revise_space(tx, ctx.param("spaceId"));
         return Reply::json(playlist_json(tx, id, ctx.user().id, IncludeResources::Yes), 201);
     });
 }
