@@ -23,17 +23,24 @@ export function installFakeIntersectionObserver() {
     }
   }
   vi.stubGlobal('IntersectionObserver', FakeObserver);
+  const report = (elements: Element[] | undefined, isIntersecting: boolean) => {
+    for (const [element, callback] of [...observed]) {
+      if (elements && !elements.some((e) => e === element || e.contains(element))) continue;
+      callback(
+        [{ isIntersecting, target: element } as IntersectionObserverEntry],
+        {} as IntersectionObserver,
+      );
+    }
+  };
   return {
     observedCount: () => observed.size,
     /** Reports the elements (all observed ones when none are given) as in view. */
     bringIntoView(elements?: Element[]) {
-      for (const [element, callback] of [...observed]) {
-        if (elements && !elements.some((e) => e === element || e.contains(element))) continue;
-        callback(
-          [{ isIntersecting: true, target: element } as IntersectionObserverEntry],
-          {} as IntersectionObserver,
-        );
-      }
+      report(elements, true);
+    },
+    /** Reports the elements (all observed ones when none are given) as out of view. */
+    takeOutOfView(elements?: Element[]) {
+      report(elements, false);
     },
   };
 }

@@ -1,18 +1,131 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import type { PDFDocumentProxy, PDFPageProxy } from 'pdfjs-dist';
 import { loadPdfLibrary } from './pdfLibrary';
+import './pdfPreview.css';
 
-/** The most pages a preview draws; a longer document shows its first pages. */
+/** The most pages a preview lays out; a longer document shows its first pages. */
 export const maxPreviewPages = 200;
+
+/** How far beyond the box a page is drawn before it scrolls into view, and kept after it left. */
+export const nearViewMargin = '100% 0px';
+
+/**
+ * Why a document cannot be shown: its server answered with an error (the
+ * file is missing or refused), or it could not be read at all (the host does
+ * not let other sites read it, or it is no PDF).
+ */
+export type PdfFailure = 'server-error' | 'unreadable';
 
 export interface PdfDocumentProps {
   /** The PDF's own address (http or https, never the app's origin). */
   address: string;
-  /** The page to bring into view once it is drawn. */
+  /** The page to bring into view once the pages are laid out. */
   page: number | null;
+  /** The first page has been drawn. */
   onLoaded: () => void;
-  onFailed: () => void;
+  onFailed: (failure: PdfFailure) => void;
   /** What shows instead when the document cannot be read. */
   fallback: ReactNode;
+}
+
+function failureOf(error: unknown): PdfFailure {
+  const status = (error as { status?: unknown } | null)?.status;
+  return typeof status === 'number' && status >= 400 ? 'server-error' : 'unreadable';
+}
+
+interface RenderTask {
+  promise: Promise<unknown>;
+  cancel?: () => void;
+}
+
+/**
+ * Draws the pages of one document into their slots, each only while it is
+ * near the view, and lets go of a page's canvas once it is far from it: a
+ * long document holds a few canvases, whatever its length.
+ */
+class PageDrawer {
+  private readonly drawing = new Map<number, () => void>();
+  private stopped = false;
+  private drawnOnce = false;
+
+  constructor(
+    private readonly document: PDFDocumentProxy,
+    /** The canvas width in device pixels. */
+    private readonly pixelWidth: number,
+    private readonly onFirstDrawn: () => void,
+    private readonly onFailed: (error: unknown) => void,
+  ) {}
+
+  async draw(slot: HTMLElement, number: number) {
+    if (this.stopped || this.drawing.has(number)) return;
+    let cancelled = false;
+    let task: RenderTask | null = null;
+    this.drawing.set(number, () => {
+      cancelled = true;
+      task?.cancel?.();
+    });
+    try {
+      const pdfPage: PDFPageProxy = await this.document.getPage(number);
+      if (cancelled || this.stopped) return;
+      const unscaled = pdfPage.getViewport({ scale: 1 });
+      const viewport = pdfPage.getViewport({ scale: this.pixelWidth / unscaled.width });
+      slot.style.aspectRatio = `${unscaled.width} / ${unscaled.height}`;
+      const canvas = window.document.createElement('canvas');
+      canvas.className = 'pdf-page';
+      canvas.width = Math.floor(viewport.width);
+      canvas.height = Math.floor(viewport.height);
+      const context = canvas.getContext('2d', { alpha: false });
+      if (!context) throw new Error('no canvas context');
+      slot.replaceChildren(canvas);
+      task = pdfPage.render({ canvas, canvasContext: context, viewport }) as RenderTask;
+      await task.promise;
+      if (cancelled || this.stopped) return;
+      if (!this.drawnOnce) {
+        this.drawnOnce = true;
+        this.onFirstDrawn();
+      }
+    } catch (error) {
+      if (cancelled || this.stopped) return;
+      this.drawing.delete(number);
+      // A document none of whose pages can be drawn is not shown at all.
+      if (!this.drawnOnce) this.onFailed(error);
+    }
+  }
+
+  /** Stops drawing a page and frees its canvas; the slot keeps its size. */
+  release(slot: HTMLElement, number: number) {
+    this.drawing.get(number)?.();
+    this.drawing.delete(number);
+    for (const canvas of slot.querySelectorAll('canvas')) {
+      canvas.width = 0;
+      canvas.height = 0;
+    }
+    slot.replaceChildren();
+  }
+
+  stop() {
+    this.stopped = true;
+    for (const cancel of this.drawing.values()) cancel();
+    this.drawing.clear();
+  }
+}
+
+/** One slot per page, sized as the first page until its own is drawn. */
+async function layOutPages(element: HTMLElement, document: PDFDocumentProxy) {
+  const first = (await document.getPage(1)).getViewport({ scale: 1 });
+  const count = Math.min(document.numPages, maxPreviewPages);
+  const slots: HTMLElement[] = [];
+  for (let number = 1; number <= count; number += 1) {
+    const slot = window.document.createElement('div');
+    slot.className = 'pdf-page-slot';
+    slot.dataset.page = String(number);
+    slot.setAttribute('role', 'img');
+    slot.setAttribute('aria-label', `Page ${number}`);
+    slot.style.aspectRatio = `${first.width} / ${first.height}`;
+    slots.push(slot);
+  }
+  element.replaceChildren(...slots);
+  return slots;
 }
 
 /**
@@ -20,8 +133,9 @@ export interface PdfDocumentProps {
  * data in PDF.js's worker (its scripts never run), so no page of another
  * site reaches the app's page, and it shows alike in every engine, whether
  * or not the engine has a PDF viewer of its own (a sandboxed frame gets
- * none). When the file cannot be read (say its host does not allow other
- * sites to read it), the fallback shows instead.
+ * none). Pages are drawn as they come near the view. When the file cannot be
+ * read (say its host does not allow other sites to read it), the fallback
+ * shows instead.
  */
 export function PdfDocument({ address, page, onLoaded, onFailed, fallback }: PdfDocumentProps) {
   const box = useRef<HTMLDivElement>(null);
@@ -36,6 +150,13 @@ export function PdfDocument({ address, page, onLoaded, onFailed, fallback }: Pdf
     if (!element) return;
     let cancelled = false;
     let destroy: (() => void) | null = null;
+    let drawer: PageDrawer | null = null;
+    let observer: IntersectionObserver | null = null;
+    const fail = (error: unknown) => {
+      if (cancelled) return;
+      setFailed(true);
+      callbacks.current.onFailed(failureOf(error));
+    };
     void (async () => {
       try {
         const library = await loadPdfLibrary();
@@ -48,37 +169,38 @@ export function PdfDocument({ address, page, onLoaded, onFailed, fallback }: Pdf
         });
         destroy = () => void task.destroy();
         const document = await task.promise;
-        const count = Math.min(document.numPages, maxPreviewPages);
-        const width = Math.max(600, element.clientWidth || 0) * (window.devicePixelRatio || 1);
-        for (let number = 1; number <= count && !cancelled; number += 1) {
-          const pdfPage = await document.getPage(number);
-          if (cancelled) return;
-          const viewport = pdfPage.getViewport({
-            scale: width / pdfPage.getViewport({ scale: 1 }).width,
-          });
-          const canvas = window.document.createElement('canvas');
-          canvas.className = 'pdf-page';
-          canvas.width = Math.floor(viewport.width);
-          canvas.height = Math.floor(viewport.height);
-          canvas.dataset.page = String(number);
-          canvas.setAttribute('aria-label', `Page ${number}`);
-          canvas.setAttribute('role', 'img');
-          const context = canvas.getContext('2d', { alpha: false });
-          if (!context) throw new Error('no canvas context');
-          element.appendChild(canvas);
-          await pdfPage.render({ canvas, canvasContext: context, viewport }).promise;
-          if (cancelled) return;
-          if (number === 1) callbacks.current.onLoaded();
-          if (number === page) canvas.scrollIntoView({ block: 'start' });
-        }
-      } catch {
         if (cancelled) return;
-        setFailed(true);
-        callbacks.current.onFailed();
+        const slots = await layOutPages(element, document);
+        if (cancelled) return;
+        const width = Math.max(600, element.clientWidth || 0) * (window.devicePixelRatio || 1);
+        const pages = new PageDrawer(document, width, () => callbacks.current.onLoaded(), fail);
+        drawer = pages;
+        if (page !== null) slots[page - 1]?.scrollIntoView({ block: 'start' });
+        if (typeof IntersectionObserver === 'undefined') {
+          // No way to tell what is in view: every page is drawn, one after another.
+          for (const [index, slot] of slots.entries()) await pages.draw(slot, index + 1);
+          return;
+        }
+        observer = new IntersectionObserver(
+          (entries) => {
+            for (const entry of entries) {
+              const slot = entry.target as HTMLElement;
+              const number = Number(slot.dataset.page);
+              if (entry.isIntersecting) void pages.draw(slot, number);
+              else pages.release(slot, number);
+            }
+          },
+          { root: element, rootMargin: nearViewMargin },
+        );
+        for (const slot of slots) observer.observe(slot);
+      } catch (error) {
+        fail(error);
       }
     })();
     return () => {
       cancelled = true;
+      observer?.disconnect();
+      drawer?.stop();
       destroy?.();
       element.replaceChildren();
     };
