@@ -206,6 +206,65 @@ TEST_F(Api, playlists_keep_their_order_and_mark_their_resources)
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id + "/playlists/" + pid, ann.token).status, 404);
 }
 
+// The share link's holder sees a public space's playlists, read only.
+TEST_F(Api, a_public_spaces_playlists_are_read_by_the_share_link_holder_only)
+{
+    auto id = server.create_space(ann, "Open lists", { "https://example.com/1", "https://example.com/2" });
+    auto space = server.call("GET", "/api/v1/spaces/" + id, ann.token).body;
+    std::string pid
+        = server.call("POST", "/api/v1/spaces/" + id + "/playlists", ann.token, Json { { "name", "Week 1" } })
+              .body["id"];
+    server.call("POST", "/api/v1/spaces/" + id + "/playlists/" + pid + "/resources", ann.token,
+        Json { { "resourceIds", { space["resources"][1]["id"], space["resources"][0]["id"] } } });
+    std::string other = server.create_space(ann, "Other", { "https://example.com/3" });
+    std::string other_pid
+        = server.call("POST", "/api/v1/spaces/" + other + "/playlists", ann.token, Json { { "name", "Elsewhere" } })
+              .body["id"];
+    auto make_public = [&](bool is_public) {
+        server.call("POST", "/api/v1/spaces/" + id + "/share", ann.token,
+            Json { { "sharingSetting",
+                { { "isPublic", is_public }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } });
+    };
+    make_public(true);
+    std::string link = server.call("GET", "/api/v1/spaces/" + id + "/public", ann.token).body;
+    std::string token = link.substr(link.find("token=") + 6);
+    std::string base = "/api/v1/public/spaces/" + id + "/playlists";
+
+    auto listed = server.call("GET", base + "?token=" + token);
+    ASSERT_EQ(listed.status, 200) << listed.body.dump();
+    ASSERT_EQ(listed.body.size(), 1u);
+    EXPECT_EQ(listed.body[0]["id"], pid);
+    EXPECT_EQ(listed.body[0]["name"], "Week 1");
+    EXPECT_EQ(listed.body[0]["resourceCount"], 2);
+    auto one = server.call("GET", base + "/" + pid + "?token=" + token);
+    ASSERT_EQ(one.status, 200) << one.body.dump();
+    ASSERT_EQ(one.body["resources"].size(), 2u);
+    EXPECT_EQ(one.body["resources"][0]["id"], space["resources"][1]["id"]);
+
+    struct Case {
+        char const* what;
+        char const* method;
+        std::string path;
+    };
+    std::vector<Case> const refused {
+        { "no token", "GET", base },
+        { "a wrong token", "GET", base + "?token=wrong" },
+        { "another space's playlist", "GET", base + "/" + other_pid + "?token=" + token },
+        { "a rename", "PATCH", base + "/" + pid + "?token=" + token },
+        { "a delete", "DELETE", base + "/" + pid + "?token=" + token },
+        { "a new playlist", "POST", base + "?token=" + token },
+    };
+    for (auto const& c : refused) {
+        auto answer = server.call(c.method, c.path, {}, Json { { "name", "Taken over" } });
+        EXPECT_GE(answer.status, 400) << c.what;
+        EXPECT_EQ(answer.body.dump().find("Week 1"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id + "/playlists/" + pid, ann.token).body["name"], "Week 1");
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + id + "/playlists", ann.token).body.size(), 1u);
+    make_public(false);
+    EXPECT_EQ(server.call("GET", base + "?token=" + token).status, 404) << "a private space has no public playlists";
+}
+
 TEST_F(Api, resources_are_renamed_listed_recently_summarised_and_deleted)
 {
     auto first = server.create_space(ann, "First", { "https://example.com/1" });

@@ -232,6 +232,41 @@ Reply remove_playlist_resource(App& app, RequestContext& ctx)
     });
 }
 
+// A public space's playlists, read only, for the holder of its share link;
+// the counts show the owner's progress, as the public space does.
+Reply list_public_playlists(App& app, RequestContext& ctx)
+{
+    return app.db.read([&](Tx& tx) {
+        std::string const& space_id = ctx.param("spaceId");
+        if (auto shared = require_share_token(tx, space_id, ctx.query("token")); !shared)
+            return Reply::error(shared.error());
+        std::string owner_id = owner_of(tx, space_id);
+        auto q = tx.query("SELECT id FROM playlists WHERE space_id = ?1 ORDER BY created_at, id");
+        q.bind(1, space_id);
+        std::vector<std::string> ids;
+        while (q.step())
+            ids.push_back(q.text(0));
+        Json out = Json::array();
+        for (auto const& id : ids)
+            out.push_back(playlist_json(tx, id, owner_id, IncludeResources::No));
+        return Reply::json(out);
+    });
+}
+
+Reply get_public_playlist(App& app, RequestContext& ctx)
+{
+    return app.db.read([&](Tx& tx) {
+        std::string const& space_id = ctx.param("spaceId");
+        if (auto shared = require_share_token(tx, space_id, ctx.query("token")); !shared)
+            return Reply::error(shared.error());
+        auto q = tx.query("SELECT 1 FROM playlists WHERE id = ?1 AND space_id = ?2");
+        q.bind(1, ctx.param("playlistId")).bind(2, space_id);
+        if (!q.step())
+            return Reply::error(404, "Playlist not found");
+        return Reply::json(playlist_json(tx, ctx.param("playlistId"), owner_of(tx, space_id), IncludeResources::Yes));
+    });
+}
+
 } // namespace
 
 std::string_view playlist_id_of(std::string_view url)
@@ -280,6 +315,9 @@ std::vector<RouteSpec> playlists_routes(App& app)
             to_handler(app, add_playlist_resources) },
         { "DELETE", "/api/v1/spaces/:spaceId/playlists/:playlistId/resources/:resourceId", Access::SignedIn,
             to_handler(app, remove_playlist_resource) },
+        { "GET", "/api/v1/public/spaces/:spaceId/playlists", Access::Public, to_handler(app, list_public_playlists) },
+        { "GET", "/api/v1/public/spaces/:spaceId/playlists/:playlistId", Access::Public,
+            to_handler(app, get_public_playlist) },
     };
 }
 
