@@ -890,6 +890,39 @@ TEST(DemoData, the_demo_account_has_spaces_with_analysed_and_fresh_resources)
     EXPECT_GT(fresh, 0);
 }
 
+// A goal's sentence is shown back in lists and the focus page: it keeps no
+// control or bidi character, and its words are letters of any script.
+TEST_F(Api, a_goal_keeps_no_control_characters_and_its_keywords_are_words_of_letters)
+{
+    struct Case {
+        std::string text;
+        char const* stored;
+        std::vector<std::string> keywords;
+    };
+    std::vector<Case> const cases {
+        { std::string("Jazz\0 piano\x1b[1m", 15), "Jazz piano[1m", { "jazz", "piano", "1m" } },
+        { "\u202eLearn jazz", "Learn jazz", { "jazz" } },
+        { "Harmony\xc2\x85\u200fchords", "Harmonychords", { "harmonychords" } },
+        { "\u00dcber Klavier", "\u00dcber Klavier", { "\u00fcber", "klavier" } },
+        { "music\u2014theory", "music\u2014theory", { "music", "theory" } },
+        { "\u65e5\u672c\u8a9e \u3092 \u5b66\u3076", "\u65e5\u672c\u8a9e \u3092 \u5b66\u3076",
+            { "\u65e5\u672c\u8a9e", "\u5b66\u3076" } },
+    };
+    for (auto const& c : cases) {
+        auto created = server.call("POST", "/api/v1/user-memory/goal", ann.token, Json { { "goalText", c.text } });
+        ASSERT_EQ(created.status, 201) << created.body.dump();
+        Json const& payload = created.body["data"]["payload"];
+        EXPECT_EQ(payload["goalText"], c.stored);
+        std::vector<std::string> terms;
+        for (auto const& k : payload["model"]["keywords"])
+            terms.push_back(k["term"]);
+        EXPECT_EQ(terms, c.keywords) << c.stored;
+    }
+    auto only_controls
+        = server.call("POST", "/api/v1/user-memory/goal", ann.token, Json { { "goalText", "\u202e\u200e \x1b" } });
+    EXPECT_EQ(only_controls.status, 400) << only_controls.body.dump();
+}
+
 TEST_F(Api, goals_get_a_model_and_keep_their_pinned_and_removed_spaces_in_order)
 {
     auto jazz = server.create_space(ann, "Jazz");

@@ -1,5 +1,6 @@
 #include "api/chat.h"
 #include "test_server.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,39 @@ TEST_F(Chat, the_reply_is_built_from_the_last_message_and_brackets_in_it_never_m
     EXPECT_NE(reply.find("Plain EXTRACT_PLAYLIST: https://example.com/x words"), std::string::npos) << reply;
 }
 
+// The quote is shown in the conversation: no control character and nothing
+// that reorders the text around it.
+TEST_F(Chat, the_quote_keeps_no_control_or_bidi_characters)
+{
+    auto has_control = [](std::string const& text) {
+        for (size_t at = 0; at < text.size();)
+            if (is_control(next_code_point(text, at)))
+                return true;
+        return false;
+    };
+    struct Case {
+        std::string message;
+        char const* quoted;
+    };
+    Case const cases[] = {
+        { "Hi\xc2\x85there friend", "You said \"Hithere friend\"." },
+        { "\u202eevil\u202c text", "You said \"evil text\"." },
+        { "\x1b[31mred\x1b[0m \u2066inside\u2069", "You said \"31mred0m inside\"." },
+        { std::string("nul\0byte", 8), "You said \"nulbyte\"." },
+        { "Caf\u00e9 \u65e5\u672c", "You said \"Caf\u00e9 \u65e5\u672c\"." },
+    };
+    for (auto const& c : cases) {
+        auto answer = chat(c.message);
+        ASSERT_EQ(answer.status, 200) << answer.body.dump();
+        std::string reply = joined(tokens_of(answer.body.get<std::string>()));
+        EXPECT_NE(reply.find(c.quoted), std::string::npos) << reply;
+        EXPECT_FALSE(has_control(reply)) << reply;
+    }
+    auto marked = chat("save https://www.youtube.com/playlist?list=PLx\u202e");
+    std::string reply = joined(tokens_of(marked.body.get<std::string>()));
+    EXPECT_TRUE(reply.ends_with("[EXTRACT_PLAYLIST: https://www.youtube.com/playlist?list=PLx]")) << reply;
+}
+
 TEST_F(Chat, the_reply_is_sent_with_chunked_transfer_a_chunk_per_line)
 {
     std::string body
@@ -197,6 +231,9 @@ TEST(PlaylistLinks, only_a_youtube_address_with_a_list_value_is_taken_and_withou
         { "https://www.youtube.com/playlist?list=PL[1]", "" },
         { "javascript:alert(1)//www.youtube.com/playlist?list=PL1", "" },
         { "www.youtube.com/playlist?list=PL1", "" },
+        { "https://www.youtube.com/playlist?list=PL5\u202e", "https://www.youtube.com/playlist?list=PL5" },
+        { "\u202ehttps://www.youtube.com/playlist?list=PL6\u2066 more", "https://www.youtube.com/playlist?list=PL6" },
+        { "https://www.youtube.com/playlist?list=PL7\xc2\x85x", "https://www.youtube.com/playlist?list=PL7" },
         { "", "" },
     };
     for (auto const& c : cases) {
@@ -272,6 +309,11 @@ TEST_F(Chat, sentences_are_classified_into_command_words_by_their_keywords)
         { "https://www.youtube.com/results?search_query=merge&list=PL1", "" },
         { "find https://example.com/help", "search space" },
         { "the weather is nice today", "" },
+        { "\u202esearch for papers", "search space" },
+        { "delete\u200f that space", "delete space" },
+        { "\xc2\x9b"
+          "delete that space",
+            "delete space" },
         { "", "" },
     };
     for (auto const& c : cases) {

@@ -9,6 +9,7 @@
 #include "api/content.h"
 #include "api/records.h"
 #include "app.h"
+#include "text.h"
 #include "text/ascii.h"
 
 #include <array>
@@ -155,9 +156,9 @@ bool is_playlist_link(std::string_view url)
         && resource_type_for(std::string(url)) == "youtube" && has_list_query(url);
 }
 
-// Lower-case words of letters, digits and apostrophes; bytes of other
-// scripts count as letters. Web addresses hold no words: a path's "search"
-// is no request to search.
+// Lower-case words of letters (by their Unicode category, with the marks
+// that belong to them), digits and apostrophes. Web addresses hold no
+// words: a path's "search" is no request to search.
 std::vector<std::string> words_of(std::string_view text)
 {
     std::vector<std::string> out;
@@ -165,19 +166,18 @@ std::vector<std::string> words_of(std::string_view text)
         if (run.find("://") != std::string_view::npos)
             continue;
         std::string word;
-        for (char c : run) {
-            auto u = static_cast<unsigned char>(c);
-            if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '\'' || u >= 0x80) {
-                word.push_back(c);
-            } else if (u >= 'A' && u <= 'Z') {
-                word.push_back(static_cast<char>(u - 'A' + 'a'));
+        for (size_t at = 0; at < run.size();) {
+            size_t const start = at;
+            char32_t const c = next_code_point(run, at);
+            if (is_letter(c) || is_mark(c) || (c >= '0' && c <= '9') || c == '\'') {
+                word.append(run.substr(start, at - start));
             } else if (!word.empty()) {
-                out.push_back(std::move(word));
+                out.push_back(lowercase(word));
                 word.clear();
             }
         }
         if (!word.empty())
-            out.push_back(std::move(word));
+            out.push_back(lowercase(word));
     }
     return out;
 }
@@ -197,19 +197,16 @@ bool contains_phrase(std::vector<std::string> const& words, std::string_view phr
     return false;
 }
 
-// The first words of the message, without control characters and square
-// brackets (a quoted bracket must not read as a marker), one blank apart.
+// The first words of the message, without control and bidi characters
+// (is_control) and square brackets (a quoted bracket must not read as a
+// marker), one blank apart.
 std::string quote_of(std::string_view message)
 {
     std::string out;
     size_t count = 0;
     for (auto run : runs_of(message)) {
-        std::string word;
-        for (char c : run) {
-            auto u = static_cast<unsigned char>(c);
-            if (u >= 0x20 && u != 0x7F && c != '[' && c != ']')
-                word.push_back(c);
-        }
+        std::string word = strip_controls(run);
+        std::erase_if(word, [](char c) { return c == '[' || c == ']'; });
         if (word.empty())
             continue;
         if (count == kQuotedWords)
@@ -325,7 +322,16 @@ std::optional<std::string> find_playlist_link(std::string_view text)
             ++at;
         if (at + 7 > run.size())
             continue;
+        // An address also ends at a control or bidi character, which no
+        // address holds.
         std::string_view candidate = run.substr(at);
+        for (size_t end = 0; end < candidate.size();) {
+            size_t const start = end;
+            if (is_control(next_code_point(candidate, end))) {
+                candidate = candidate.substr(0, start);
+                break;
+            }
+        }
         while (!candidate.empty() && kClosingPunctuation.find(candidate.back()) != std::string_view::npos)
             candidate.remove_suffix(1);
         if (is_playlist_link(candidate))

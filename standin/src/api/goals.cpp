@@ -6,6 +6,7 @@
 #include "api/records.h"
 #include "app.h"
 #include "crypto.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,19 +26,24 @@ constexpr size_t kMinPartialMatch = 4;
 std::set<std::string> const kStopWords { "the", "and", "for", "with", "about", "how", "what", "want", "learn",
     "learning", "into", "from", "that", "this", "more", "better", "get", "become", "focus", "focusing", "understand" };
 
+// Lower-case words of letters (by their Unicode category, with the marks
+// that belong to them), digits and "-", "+", "#" (as in "c++" or "c#").
 std::vector<std::string> words_of(std::string const& text)
 {
     std::vector<std::string> out;
     std::string word;
-    for (char c : text + " ") {
-        auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || c == '-' || c == '+' || c == '#' || u >= 0x80) {
-            word.push_back(static_cast<char>(std::tolower(u)));
+    for (size_t at = 0; at < text.size();) {
+        size_t const start = at;
+        char32_t const c = next_code_point(text, at);
+        if (is_letter(c) || is_mark(c) || (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '#') {
+            word.append(text, start, at - start);
         } else if (!word.empty()) {
-            out.push_back(word);
+            out.push_back(lowercase(word));
             word.clear();
         }
     }
+    if (!word.empty())
+        out.push_back(lowercase(word));
     return out;
 }
 
@@ -48,7 +54,7 @@ Json model_for(std::string const& goal_text)
     Json keywords = Json::array();
     std::set<std::string> seen;
     for (auto const& word : words_of(goal_text)) {
-        if (word.size() < 2 || kStopWords.count(word) || !seen.insert(word).second)
+        if (utf8_length(word) < 2 || kStopWords.count(word) || !seen.insert(word).second)
             continue;
         keywords.push_back(
             { { "term", word }, { "weight", std::max<int64_t>(10 - 2 * static_cast<int64_t>(seen.size() - 1), 2) } });
@@ -127,7 +133,9 @@ Reply create_goal(App& app, RequestContext& ctx)
     auto text = f.string("goalText", Required::Yes, 250);
     if (f.error())
         return Reply::error(*f.error());
-    std::string goal_text = trimmed(*text);
+    // Control and bidi characters have no place in a sentence the lists
+    // and the ranking show back.
+    std::string goal_text = trimmed(strip_controls(*text));
     if (goal_text.empty())
         return Reply::error(400, "goalText must not be empty");
     return db.write([&](Tx& tx) {
@@ -275,9 +283,9 @@ bool matches(std::string const& term, std::vector<std::string> const& words)
     for (auto const& word : words) {
         if (word == term)
             return true;
-        if (word.size() >= kMinPartialMatch && term.find(word) != std::string::npos)
+        if (utf8_length(word) >= kMinPartialMatch && term.find(word) != std::string::npos)
             return true;
-        if (term.size() >= kMinPartialMatch && word.find(term) != std::string::npos)
+        if (utf8_length(term) >= kMinPartialMatch && word.find(term) != std::string::npos)
             return true;
     }
     return false;
