@@ -34,6 +34,13 @@ describe('the resources page sheet', () => {
     expect(get('.MuiDataGrid-virtualScroller').minHeight).toBe('300px');
   });
 
+  it('keeps the pager at the foot of the scrolling area by its own sheet', () => {
+    const { get } = frame();
+    document.body.insertAdjacentHTML('beforeend', '<div class="pagination-container"></div>');
+    expect(get('.pagination-container').position).toBe('sticky');
+    expect(get('.pagination-container').bottom).toBe('0px');
+  });
+
   it('scrolls the page inside the layout when the window is shorter than the panel', () => {
     const { get } = frame();
     expect(get('.highlights-container').overflowY).toBe('auto');
