@@ -1,22 +1,27 @@
-import { lazy, Suspense, useCallback, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useCallback, useState } from 'react';
 import { useAppSelector } from '../../data/hooks';
-import type { HighlightMarker, ViewType } from '../../data/analysis/views';
-import type { SourceLocation } from '../../data/links/linkKinds';
+import type { ViewType } from '../../data/analysis/views';
 import type { Resource, Space } from '../../data/records';
-import SnapshotsGallery from './snapshots/SnapshotsGallery';
+import { AnalysisView } from './AnalysisView';
 import { ResourcePreview } from './preview/ResourcePreview';
 import { SplitLayout } from './SplitLayout';
 import { useAnalysisRun } from './useAnalysisRun';
 import { useLearningMemory } from './useLearningMemory';
+import { usePreviewSync } from './usePreviewSync';
+import { ViewTabs } from './ViewTabs';
+import { defaultPreviewWidth, expandedPreviewWidth } from './workspaceLayout';
 import './workspace.css';
 
-// Each view and the notes panel load the first time they are shown.
-const MindMapView = lazy(() => import('./views/mindmap/MindMapView'));
-const HighlightsView = lazy(() => import('./views/highlights/HighlightsView'));
-const QuestionsView = lazy(() => import('./views/questions/QuestionsView'));
-const ExercisesView = lazy(() => import('./views/exercises/ExercisesView'));
+export {
+  defaultPreviewWidth,
+  expandedPreviewWidth,
+  maxZoom,
+  minZoom,
+  zoomStep,
+} from './workspaceLayout';
+
+// The notes panel loads the first time it is shown.
 const HubRightPanel = lazy(() => import('./notes/HubRightPanel'));
-const CommentsTabButton = lazy(() => import('./notes/CommentsTabButton'));
 
 export interface ResourceWorkspaceProps {
   /** The open resource: the one the address names, in `userSpace`. */
@@ -39,26 +44,6 @@ export interface ResourceWorkspaceProps {
   onDeleteResource?: (resourceId?: string) => void;
 }
 
-export const defaultPreviewWidth = 400;
-export const zoomStep = 0.2;
-export const minZoom = 0.1;
-export const maxZoom = 2;
-
-/** The preview width when expanded: 60 % of the window, at most 960. */
-export function expandedPreviewWidth(windowWidth: number | null): number {
-  return windowWidth === null ? 800 : Math.min(960, Math.round(0.6 * windowWidth));
-}
-
-const tabs: { label: string; view: ViewType }[] = [
-  { label: '1. Insight Map', view: 'mindmap' },
-  { label: '2. Highlights', view: 'highlights' },
-  { label: '3. Questions', view: 'questions' },
-  { label: '4. Lessons', view: 'exercises' },
-  { label: '5. Screenshots', view: 'snapshots' },
-];
-
-const roundZoom = (value: number) => Math.round(value * 100) / 100;
-
 function StatusBar({ phase, progress }: { phase: string; progress: number }) {
   const percent = Number.isFinite(progress) ? progress : 0;
   return (
@@ -69,14 +54,6 @@ function StatusBar({ phase, progress }: { phase: string; progress: number }) {
       <div className="status-text">
         {phase.charAt(0).toUpperCase() + phase.slice(1)} - {percent}%
       </div>
-    </div>
-  );
-}
-
-function LoadingVisualization() {
-  return (
-    <div className="analysis-status-bar">
-      <div className="status-text">Loading visualization...</div>
     </div>
   );
 }
@@ -99,17 +76,9 @@ export default function ResourceWorkspace({
 }: ResourceWorkspaceProps) {
   const currentResource = useAppSelector((state) => state.resources.currentResource);
   const currentAnalysis = useAppSelector((state) => state.resources.currentAnalysis);
-  const currentQuestionAnalysis = useAppSelector(
-    (state) => state.resources.currentQuestionAnalysis,
-  );
 
   const [ownLeftWidth, setOwnLeftWidth] = useState(defaultPreviewWidth);
   const [zoomLevel, setZoomLevel] = useState(0.4);
-  const [timestamp, setTimestamp] = useState<number | null>(null);
-  const [pdfLocation, setPdfLocation] = useState<SourceLocation | null>(null);
-  const [markers, setMarkers] = useState<HighlightMarker[]>([]);
-  // The playback position belongs to the resource it was reported for.
-  const [playback, setPlayback] = useState<{ resourceId: string | undefined; seconds: number }>();
 
   // The link of the pane; a workspace is shown for one resource only.
   const selectedLink =
@@ -119,6 +88,7 @@ export default function ResourceWorkspace({
   const setLeftWidth = onLeftPanelWidthChange ?? setOwnLeftWidth;
 
   const resourceId = currentResource?.id;
+  const sync = usePreviewSync(resourceId);
   const { analysisState, resetPhase, memoryRevision } = useAnalysisRun({
     space: userSpace,
     resourceId,
@@ -132,12 +102,6 @@ export default function ResourceWorkspace({
     isPublic,
     memoryRevision,
   });
-
-  const playbackTime = playback && playback.resourceId === resourceId ? playback.seconds : null;
-  const onPlaybackTimeChange = useCallback(
-    (seconds: number) => setPlayback({ resourceId, seconds }),
-    [resourceId],
-  );
 
   const onPreviewExpandChange = useCallback(
     (expand: boolean) => {
@@ -153,127 +117,6 @@ export default function ResourceWorkspace({
     [resourceId, analysisState.isAnalyzing],
   );
 
-  const onTimestampChange = useCallback((seconds: number) => setTimestamp(seconds), []);
-  const onPdfLocationChange = useCallback(
-    (location: SourceLocation) => setPdfLocation(location),
-    [],
-  );
-
-  const hierarchy = currentAnalysis?.hierarchy;
-  const spaceId = userSpace?.id ?? '';
-
-  const renderView = (): ReactNode => {
-    switch (viewType) {
-      case 'mindmap':
-        return (
-          <div className="map-area-with-zoom">
-            {currentAnalysis?.analysis_id ? (
-              <Suspense fallback={<LoadingVisualization />}>
-                <MindMapView
-                  analysisId={currentAnalysis.analysis_id}
-                  selectedLink={selectedLink}
-                  zoomLevel={zoomLevel}
-                  currentResourceId={resourceId ?? ''}
-                  analysisData={hierarchy}
-                  onTimestampChange={onTimestampChange}
-                  onPdfLocationChange={onPdfLocationChange}
-                  isPublic={isPublic}
-                />
-              </Suspense>
-            ) : null}
-            <div className="map-zoom-controls-overlay">
-              <button
-                type="button"
-                className="map-zoom-button"
-                aria-label="Zoom in"
-                title="Zoom in"
-                onClick={() =>
-                  setZoomLevel((level) => roundZoom(Math.min(maxZoom, level + zoomStep)))
-                }
-              >
-                +
-              </button>
-              <button
-                type="button"
-                className="map-zoom-button"
-                aria-label="Zoom out"
-                title="Zoom out"
-                onClick={() =>
-                  setZoomLevel((level) => roundZoom(Math.max(minZoom, level - zoomStep)))
-                }
-              >
-                −
-              </button>
-            </div>
-          </div>
-        );
-      case 'highlights':
-        return (
-          <div className="highlight-cards-center">
-            {!isPublic && (
-              <HighlightsHeader
-                learned={learning.learned}
-                total={learning.total}
-                isMarkingAll={learning.isMarkingAll}
-                isRollingBack={learning.isRollingBack}
-                onMarkAll={learning.markAllBranchesLearned}
-                onUnmarkAll={learning.markAllBranchesNew}
-              />
-            )}
-            {markers.length > 0 ? (
-              <Suspense fallback={null}>
-                <HighlightsView
-                  markers={markers}
-                  playbackTime={playbackTime}
-                  onReferenceClick={onTimestampChange}
-                  branchMemory={learning.postsBySection}
-                  onSignalStrengthChange={learning.handleBranchSignalChange}
-                  onToggleLearningStatus={learning.handleBranchLearningToggle}
-                  spaceId={spaceId}
-                  resourceId={resourceId ?? ''}
-                  isPublic={isPublic}
-                />
-              </Suspense>
-            ) : (
-              <div className="highlight-cards-center-empty">
-                Select a resource in the preview to see highlights here.
-              </div>
-            )}
-          </div>
-        );
-      case 'questions':
-        return (
-          <div className="highlight-cards-center">
-            <Suspense fallback={null}>
-              <QuestionsView data={currentQuestionAnalysis} onTimestampChange={onTimestampChange} />
-            </Suspense>
-          </div>
-        );
-      case 'exercises':
-        return currentAnalysis ? (
-          <Suspense fallback={null}>
-            <ExercisesView
-              analysisData={hierarchy}
-              spaceId={spaceId}
-              resourceId={resourceId ?? ''}
-              isPublic={isPublic}
-              accessToken={accessToken}
-            />
-          </Suspense>
-        ) : (
-          <div className="content-view">
-            <div className="dashboard-widget">
-              <div className="loading-exercises">No analysis data available</div>
-            </div>
-          </div>
-        );
-      case 'snapshots':
-        return <SnapshotsGallery isPublic={isPublic} accessToken={accessToken ?? ''} />;
-      default:
-        return null;
-    }
-  };
-
   const showNotesButton =
     !rightPanelOpen && Boolean(onOpenRightPanel) && Boolean(onCloseRightPanel);
 
@@ -281,36 +124,24 @@ export default function ResourceWorkspace({
     <div className="map-area-center-content">
       {resourceId && (
         <>
-          <div
-            className="content-artifact-tabs graph-tabs"
-            role="toolbar"
-            aria-label="Analysis views"
-          >
-            {tabs.map((tab) => (
-              <button
-                key={tab.view}
-                type="button"
-                className={viewType === tab.view ? 'graph-tab active' : 'graph-tab'}
-                aria-pressed={viewType === tab.view}
-                onClick={() => {
-                  setViewType(tab.view);
-                  // The Insight Map opens on the signal graph.
-                  if (tab.view === 'mindmap') onMindmapGraphTabChange?.('signal');
-                }}
-              >
-                {tab.label}
-              </button>
-            ))}
-            {showNotesButton && (
-              <Suspense fallback={null}>
-                <CommentsTabButton
-                  isActive={false}
-                  onClick={() => onOpenRightPanel?.('comments')}
-                />
-              </Suspense>
-            )}
-          </div>
-          {renderView()}
+          <ViewTabs
+            viewType={viewType}
+            setViewType={setViewType}
+            onMindmapGraphTabChange={onMindmapGraphTabChange}
+            onOpenNotes={showNotesButton ? () => onOpenRightPanel?.('comments') : undefined}
+          />
+          <AnalysisView
+            viewType={viewType}
+            resourceId={resourceId}
+            spaceId={userSpace?.id ?? ''}
+            selectedLink={selectedLink}
+            zoomLevel={zoomLevel}
+            onZoomChange={setZoomLevel}
+            isPublic={isPublic}
+            accessToken={accessToken}
+            sync={sync}
+            learning={learning}
+          />
         </>
       )}
       {analysisState.isAnalyzing && (
@@ -335,14 +166,14 @@ export default function ResourceWorkspace({
           <ResourcePreview
             selectedLink={selectedLink}
             userSpace={userSpace}
-            analysisData={hierarchy}
-            timestamp={timestamp}
-            pdfLocation={pdfLocation}
+            analysisData={currentAnalysis?.hierarchy}
+            timestamp={sync.timestamp}
+            pdfLocation={sync.pdfLocation}
             isPreviewPanelExpanded={effectiveLeftWidth > 450}
             onPreviewExpandChange={onPreviewExpandChange}
             getResourceInsightStatus={getResourceInsightStatus}
-            onHighlightMarkersChange={setMarkers}
-            onPlaybackTimeChange={onPlaybackTimeChange}
+            onHighlightMarkersChange={sync.setMarkers}
+            onPlaybackTimeChange={sync.onPlaybackTimeChange}
             onBack={resetPhase}
             isPublic={isPublic}
             onDeleteResource={onDeleteResource}
@@ -351,62 +182,6 @@ export default function ResourceWorkspace({
         centerPanel={centerPanel}
         rightPanel={rightPanel}
       />
-    </div>
-  );
-}
-
-interface HighlightsHeaderProps {
-  learned: number;
-  total: number;
-  isMarkingAll: boolean;
-  isRollingBack: boolean;
-  onMarkAll: () => void;
-  onUnmarkAll: () => void;
-}
-
-function HighlightsHeader({
-  learned,
-  total,
-  isMarkingAll,
-  isRollingBack,
-  onMarkAll,
-  onUnmarkAll,
-}: HighlightsHeaderProps) {
-  const ratio = total > 0 ? Math.min(100, (learned / total) * 100) : 0;
-  const allLearned = total > 0 && learned === total;
-  const busy = isMarkingAll || isRollingBack;
-  return (
-    <div className="highlights-learning-flow">
-      <div className="progress-row">
-        <div className="progress-bar">
-          <div
-            className="progress-fill"
-            style={{ width: `${ratio}%`, minWidth: ratio > 0 ? 8 : undefined }}
-          />
-        </div>
-        <div className="progress-text">
-          {learned}/{total} <span className="learned-text">Learned</span>
-          {learned > 0 && <span className="learned-icon"> ✨</span>}
-        </div>
-        {total > 0 && (
-          <label
-            className={
-              busy ? 'highlights-all-learned-checkbox busy' : 'highlights-all-learned-checkbox'
-            }
-          >
-            <input
-              type="checkbox"
-              checked={allLearned}
-              disabled={busy}
-              aria-label={allLearned ? 'Mark all as not learned' : 'Mark all as learned'}
-              onChange={() => void (allLearned ? onUnmarkAll() : onMarkAll())}
-            />
-            <span className="highlights-all-learned-label">
-              {isMarkingAll ? 'Marking…' : isRollingBack ? 'Rolling back…' : 'All learned'}
-            </span>
-          </label>
-        )}
-      </div>
     </div>
   );
 }
