@@ -9,6 +9,7 @@ import {
   isValidUrlFormat,
   linkDomain,
   noLinksText,
+  noValidLinksText,
   processLinks,
   validateLink,
 } from './links';
@@ -355,10 +356,16 @@ describe('processLinks', () => {
     stubFetch((url) => url.includes('gone'));
     const fake = fakeConversation(options);
     await processLinks(fake.ctx, links);
-    const last = fake.messages.at(-1)!;
-    expect(last.content).toBe(summary);
-    expect(last.extra?.validatedLinks).toHaveLength(accepted);
-    expect(fake.snapshot).toMatchObject({ state: 'ready_to_create', processing: false });
+    // A batch that brought nothing to save says what to do next and waits
+    // for other links; one that did waits for the save or more.
+    const at = fake.texts().lastIndexOf(summary);
+    expect(at).toBeGreaterThanOrEqual(0);
+    expect(fake.messages[at]!.extra?.validatedLinks).toHaveLength(accepted);
+    expect(fake.texts().slice(at + 1)).toEqual(accepted > 0 ? [] : [noValidLinksText]);
+    expect(fake.snapshot).toMatchObject({
+      state: accepted > 0 ? 'ready_to_create' : 'waiting_links',
+      processing: false,
+    });
     expect(fake.scheduled).toEqual([]);
   });
 
@@ -371,7 +378,7 @@ describe('processLinks', () => {
     ]);
     await processLinks(fake.ctx, ['https://youtu.be/aaaaaaaaaaa?t=4']);
     expect(fake.snapshot.validatedLinks).toHaveLength(2);
-    expect(fake.texts().at(-1)).toContain('Duplicate youtube content');
+    expect(fake.texts().at(-2)).toContain('Duplicate youtube content');
   });
 
   it('expands a YouTube playlist in add-playlist mode', async () => {
@@ -399,7 +406,8 @@ describe('processLinks', () => {
     const fake = fakeConversation({ isAddPlaylistMode: true });
     await processLinks(fake.ctx, [playlist]);
     expect(fake.texts()[1]).toBe(noLinksText);
-    expect(fake.texts().at(-1)).toMatch(/^✨ I've analyzed 0 total links:\n\n✅ 0 links are valid/);
+    expect(fake.texts().at(-2)).toMatch(/^✨ I've analyzed 0 total links:\n\n✅ 0 links are valid/);
+    expect(fake.texts().at(-1)).toBe(noValidLinksText);
   });
 
   it.each([

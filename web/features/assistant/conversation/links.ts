@@ -24,6 +24,15 @@ export { linkDomain, toValidatedLinks } from './savedLinks';
 export const noLinksText =
   "I didn't find any links in your message. Please share the links you'd like to add to your space, or type 'reset' to start it over.";
 
+export const noValidLinksText =
+  "No valid links found. Please share new links, or type 'reset' to start it over.";
+
+/** The links in their order, each URL once. */
+function withoutRepeatedUrls(links: readonly ValidatedLink[]): ValidatedLink[] {
+  const seen = new Set<string>();
+  return links.filter((link) => !seen.has(link.url) && Boolean(seen.add(link.url)));
+}
+
 /** How long after a clean check the links are saved on their own. */
 export const autoSaveDelayMs = 1000;
 
@@ -222,15 +231,19 @@ export async function processLinks(
       });
     }
 
-    const { validatedLinks, pickedSpace, spaceName } = ctx.read();
+    const { validatedLinks, pickedSpace, spaceName, unsavedLinks = [] } = ctx.read();
     ctx.update({ validatedLinks: [...validatedLinks, ...accepted] });
 
     const clean = rejected.length === 0 && accepted.length > 0;
     const hasDestination = pickedSpace !== undefined || spaceName.trim() !== '';
     if (autoSave && clean && hasDestination) {
       ctx.update({ autoSaving: true });
-      ctx.schedule(autoSaveDelayMs, () => {
-        if (ctx.isCurrent()) void saveValidatedLinks(ctx, accepted);
+      // The links of a save that failed go with this batch. The user has
+      // seen them accepted: a reset within that second does not lose them.
+      const batchToSave = withoutRepeatedUrls([...unsavedLinks, ...accepted]);
+      const destination = { pickedSpace, spaceName };
+      ctx.scheduleBeyondReset(autoSaveDelayMs, (now) => {
+        void saveValidatedLinks(now, batchToSave, { destination });
       });
       return;
     }
@@ -249,6 +262,13 @@ export async function processLinks(
       `✨ I've analyzed ${count} total links:\n\n${issues}✅ ${accepted.length} links are valid.\n${ready}`,
       { validatedLinks: accepted },
     );
+    if (accepted.length === 0) {
+      // Nothing to save from this batch (the links were all refused, or
+      // were there already): wait for other links.
+      ctx.addBotMessage(noValidLinksText);
+      ctx.update({ state: 'waiting_links' });
+      return;
+    }
     ctx.update({ state: 'ready_to_create' });
   } catch (error) {
     if (error === gone) return;

@@ -5,6 +5,7 @@ import { spaceThunks } from '../../../data/spaces/spaceThunks';
 import {
   AssistantCommand,
   type ConversationContext,
+  type ConversationSnapshot,
   type ValidatedLink,
 } from './conversationTypes';
 import { toValidatedLinks } from './savedLinks';
@@ -173,12 +174,21 @@ function resourceEntry(link: ValidatedLink): ResourceLinkInput {
  * (then opens it two seconds later). Links the picked space holds already
  * are left out.
  */
+export interface SaveOptions {
+  /**
+   * Where the links go, when it was settled before the save began (the
+   * automatic save); else the conversation's picked space or name.
+   */
+  destination?: Pick<ConversationSnapshot, 'pickedSpace' | 'spaceName'>;
+}
+
 export async function saveValidatedLinks(
   ctx: ConversationContext,
   links: readonly ValidatedLink[],
+  { destination }: SaveOptions = {},
 ): Promise<void> {
   ctx.update({ autoSaving: false });
-  const { pickedSpace, spaceName } = ctx.read();
+  const { pickedSpace, spaceName } = destination ?? ctx.read();
   if (!pickedSpace && spaceName.trim() === '') {
     ctx.addBotMessage('Can you give your space name or keywords?');
     ctx.update({ state: 'waiting_title' });
@@ -229,12 +239,13 @@ export async function saveValidatedLinks(
       ctx.addBotMessage(
         '😔 Sorry, something went wrong while adding links to the existing space. Please try again!',
       );
-      ctx.update({ state: 'adding_to_existing' });
+      ctx.update({ state: 'adding_to_existing', pickedSpace, unsavedLinks: remaining });
       return;
     }
     // The links are saved whatever became of the conversation: follow their analysis.
     ctx.dispatch(startAutoAnalysis(result));
     if (!ctx.isCurrent()) return;
+    ctx.update({ unsavedLinks: [] });
     const added = result.addedCount || resources.length;
     const word = added === 1 ? 'resource' : 'resources';
     ctx.addBotMessage(`🎉 Success! I've added ${added} new ${word} to "${pickedSpace.title}"!`);
@@ -261,10 +272,12 @@ export async function saveValidatedLinks(
     ctx.addBotMessage(
       '😔 Sorry, something went wrong while creating your space. Please try again!',
     );
-    ctx.update({ state: 'ready_to_save' });
+    // Kept for the next try: pasted links go with them, the quick save sends them.
+    ctx.update({ state: 'ready_to_save', spaceName, unsavedLinks: remaining });
     return;
   }
   if (!ctx.isCurrent()) return;
+  ctx.update({ unsavedLinks: [] });
   ctx.addBotMessage(
     `🎉 Congratulations! Your space "${spaceName}" has been created successfully with ${resources.length} links! Redirecting you to your new space...`,
   );

@@ -1,0 +1,154 @@
+import { fireEvent, screen, waitFor } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { createAppStore } from '../../../app/store';
+import type { Space } from '../../../data/records';
+import { spacesActions } from '../../../data/spaces/spacesSlice';
+import { userThunks } from '../../../data/users/userSlice';
+import { installFakeApi, type FakeAnswer, type RecordedRequest } from '../../../test/fakeApi';
+import { renderWithProviders } from '../../../test/renderWithProviders';
+import LinkOrganizerAssistant from '../LinkOrganizerAssistant';
+
+// Whole conversations, with the real link and space operations; only the
+// back end is faked. Links are of a trusted service, so no probe is sent.
+
+const api = installFakeApi();
+
+const video = (id: string) => `https://www.youtube.com/watch?v=${id.padEnd(11, 'x')}`;
+const resource = (id: string, link: string) => ({
+  id,
+  title: id,
+  link,
+  resourceType: 'youtube' as const,
+});
+const bio: Space = {
+  id: 's1',
+  title: 'Bio',
+  resourceCount: 1,
+  resources: [resource('r1', video('bio'))],
+};
+const chem: Space = {
+  id: 's2',
+  title: 'Chem',
+  resourceCount: 1,
+  resources: [resource('r2', video('chem'))],
+};
+
+let createAnswers: FakeAnswer[] = [];
+
+function backEnd(spaces: Space[], searchable: Space[] = []) {
+  createAnswers = [];
+  api.answer = (request: RecordedRequest) => {
+    // Without searchable spaces there is no greeting and the message box
+    // shows; the user's own spaces are there to merge.
+    if (request.method === 'GET' && request.url.startsWith('/spaces/user/u1'))
+      return {
+        status: 200,
+        body: { success: true, data: request.url.includes('viewMode=all') ? spaces : searchable },
+      };
+    if (request.url === '/chat/classify') return { status: 200, body: { success: true, data: {} } };
+    if (request.url === '/chat/stream')
+      return { status: 200, body: 'data: {"token":"Hello there"}\ndata: [DONE]\n' };
+    if (request.method === 'POST' && request.url === '/spaces')
+      return createAnswers.shift() ?? { status: 200, body: { id: 'n1' } };
+    return undefined;
+  };
+}
+
+function renderPanel(current?: Space) {
+  const store = createAppStore();
+  store.dispatch(
+    userThunks.getUserProfile.fulfilled(
+      { id: 'u1', email: 'reader@example.test', name: 'Reader', createdAt: '2026-01-01' },
+      'load',
+      'reader@example.test',
+    ),
+  );
+  if (current) store.dispatch(spacesActions.setCurrentSpace(current));
+  return renderWithProviders(<LinkOrganizerAssistant onDiscover={() => {}} />, {
+    path: '/',
+    store,
+  });
+}
+
+const messageBox = () => screen.getByRole('textbox', { name: 'Message' });
+
+/** Sends a text once the box takes input again. */
+async function send(text: string) {
+  await waitFor(() => expect(messageBox()).toBeEnabled());
+  fireEvent.change(messageBox(), { target: { value: text } });
+  fireEvent.keyDown(messageBox(), { key: 'Enter' });
+}
+
+const creations = () =>
+  api.requests.filter((request) => request.method === 'POST' && request.url === '/spaces');
+const sentUrls = (request: RecordedRequest) =>
+  (request.body as { resources: { url: string }[] }).resources.map((entry) => entry.url);
+
+const saveSoon = { timeout: 4000 };
+
+beforeEach(() => backEnd([bio, chem]));
+
+describe('a merge', () => {
+  it.each(['Research notes', 'Merge of Bio', 'Change to Chem', 'My new space'])(
+    'named %j completes under that name',
+    async (name) => {
+      renderPanel();
+      await send('merge spaces');
+      fireEvent.click(await screen.findByText('Bio'));
+      fireEvent.click(screen.getByText('Chem'));
+      await send('confirm merge');
+      await screen.findByText(/What would you like to name the new merged space\?/);
+      await send(name);
+      await screen.findByText(new RegExp(`Into a new space called "${name}"`));
+      await send('yes');
+      await screen.findByText(new RegExp(`🎉 Success! Created "${name}" with 2 unique resources`));
+      expect(creations()).toHaveLength(1);
+      expect(creations()[0]!.body).toMatchObject({ title: name });
+    },
+  );
+});
+
+describe('saving links', () => {
+  async function waitingForLinks() {
+    renderPanel();
+    await send('Create new space Reading');
+    await screen.findByText(/Got it! I'll create "Reading"/);
+  }
+
+  it('after a failed creation saves the earlier links with the next ones', async () => {
+    await waitingForLinks();
+    createAnswers = [{ status: 500, body: {} }];
+    await send(video('one'));
+    await screen.findByText(/something went wrong while creating your space/, {}, saveSoon);
+    await send(video('two'));
+    await waitFor(() => expect(creations()).toHaveLength(2), saveSoon);
+    expect(sentUrls(creations()[1]!)).toEqual([video('one'), video('two')]);
+    await screen.findByText(/has been created successfully with 2 links/);
+  });
+
+  it('a reset within the second before the automatic save still saves the accepted links', async () => {
+    await waitingForLinks();
+    await send(video('one'));
+    await screen.findByText('Perfect! I found 1 link. Let me validate it...');
+    await send('reset');
+    await waitFor(() => expect(creations()).toHaveLength(1), saveSoon);
+    expect(creations()[0]!.body).toMatchObject({ title: 'Reading' });
+    expect(sentUrls(creations()[0]!)).toEqual([video('one')]);
+  });
+
+  it('a batch with nothing new to save says what to do next and takes other links', async () => {
+    backEnd([bio, chem], [bio]);
+    renderPanel(bio);
+    await screen.findByText('Please paste new link(s) for space "Bio"...');
+    await send(video('bio'));
+    await screen.findByText(/✅ 0 links are valid/);
+    await screen.findByText(
+      "No valid links found. Please share new links, or type 'reset' to start it over.",
+    );
+    await send(video('new'));
+    await waitFor(() =>
+      expect(screen.getAllByText('Perfect! I found 1 link. Let me validate it...')).toHaveLength(2),
+    );
+    expect(screen.queryByText('Hello there')).toBeNull();
+  });
+});
