@@ -78,7 +78,8 @@ export default function ResourceWorkspace({
   const currentAnalysis = useAppSelector((state) => state.resources.currentAnalysis);
 
   const [ownLeftWidth, setOwnLeftWidth] = useState(defaultPreviewWidth);
-  const [zoomLevel, setZoomLevel] = useState(0.4);
+  // The map opens at its natural size, so the zoom buttons start from there.
+  const [zoomLevel, setZoomLevel] = useState(1);
 
   // The link of the pane; a workspace is shown for one resource only.
   const selectedLink =

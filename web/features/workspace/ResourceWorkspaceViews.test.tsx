@@ -96,7 +96,10 @@ describe('the analysis views of the workspace', () => {
     const user = userEvent.setup();
     await renderWorkspace('mindmap');
     const map = await screen.findByRole('status', { name: 'Map' });
-    expect(map).toHaveTextContent('a1 at 0.4');
+    // The map opens at its natural size; the first step is from there.
+    expect(map).toHaveTextContent(/^a1 at 1$/);
+    await user.click(screen.getByRole('button', { name: 'Zoom in' }));
+    expect(map).toHaveTextContent('a1 at 1.2');
     for (let step = 0; step < 9; step += 1)
       await user.click(screen.getByRole('button', { name: 'Zoom in' }));
     expect(map).toHaveTextContent('a1 at 2');

@@ -233,7 +233,7 @@ describe('MindMapView canvas', () => {
   const viewport = () =>
     document.querySelector<HTMLElement>('.react-flow__viewport')!.style.transform;
 
-  it('opens at zoom 1 whatever the workspace says, then follows the workspace zoom', async () => {
+  it('opens at the workspace zoom, so its buttons step from the scale shown, then follows it', async () => {
     const store = createAppStore();
     answerThreads([]);
     const zoomed = (zoomLevel: number) => (
@@ -245,9 +245,11 @@ describe('MindMapView canvas', () => {
         analysisData={hierarchy}
       />
     );
-    const view = renderWithProviders(zoomed(0.4), { store });
+    const view = renderWithProviders(zoomed(1.4), { store });
     await screen.findByText('1. Pricing');
-    await waitFor(() => expect(viewport()).toContain('scale(1)'));
+    await waitFor(() => expect(viewport()).toContain('scale(1.4)'));
+    view.rerender(zoomed(1.6));
+    await waitFor(() => expect(viewport()).toContain('scale(1.6)'));
     view.rerender(zoomed(0.6));
     await waitFor(() => expect(viewport()).toContain('scale(0.6)'));
   });

@@ -244,23 +244,23 @@ export default function MindMapView({
     dispatch(clearNewlyCreatedThread());
   }, [newlyCreatedThread, dispatch]);
 
-  // The workspace's zoom, once the canvas is ready; the canvas point in the
-  // wrapper's middle stays there.
+  // The workspace's zoom, from the moment the canvas is ready, so that its
+  // buttons step from the scale shown; the canvas point in the wrapper's
+  // middle stays there.
   const appliedZoom = useRef(zoomLevel);
+  const showZoom = useCallback((canvas: ReactFlowInstance, zoom: number) => {
+    const width = wrapper.current?.clientWidth ?? 0;
+    const height = wrapper.current?.clientHeight ?? 0;
+    void canvas.setViewport({ x: (width / 2) * (1 - zoom), y: (height / 2) * (1 - zoom), zoom });
+  }, []);
   useEffect(() => {
     if (!instance || appliedZoom.current === zoomLevel) {
       appliedZoom.current = zoomLevel;
       return;
     }
     appliedZoom.current = zoomLevel;
-    const width = wrapper.current?.clientWidth ?? 0;
-    const height = wrapper.current?.clientHeight ?? 0;
-    void instance.setViewport({
-      x: (width / 2) * (1 - zoomLevel),
-      y: (height / 2) * (1 - zoomLevel),
-      zoom: zoomLevel,
-    });
-  }, [zoomLevel, instance]);
+    showZoom(instance, zoomLevel);
+  }, [zoomLevel, instance, showZoom]);
 
   useEffect(() => {
     if (!instance) return;
@@ -340,11 +340,14 @@ export default function MindMapView({
     },
     [dispatch],
   );
-  const onInit = useCallback((ready: ReactFlowInstance) => {
-    flow.current = ready;
-    setInstance(ready);
-    void ready.zoomTo(1, { duration: 0 });
-  }, []);
+  const onInit = useCallback(
+    (ready: ReactFlowInstance) => {
+      flow.current = ready;
+      setInstance(ready);
+      showZoom(ready, appliedZoom.current);
+    },
+    [showZoom],
+  );
 
   const openMarker = (event: MouseEvent<HTMLDivElement>) => {
     event.preventDefault();
