@@ -72,7 +72,7 @@ export default tseslint.config(
             'features/spaces/gallery/ResourceCard.tsx': ['preview-content'],
             'features/spaces/gallery/tileParts.tsx': ['cancel-button'],
             'features/spaces/list/SpaceCard.tsx': ['cancel-button'],
-            'features/workspace/ResourceWorkspace.tsx': [
+            'features/workspace/AnalysisView.tsx': [
               'content-view',
               'dashboard-widget',
               'loading-exercises',
