@@ -20,7 +20,7 @@ import {
 } from './conversationMachine';
 import { useConversationRunner } from './conversationRunner';
 import type { AssistantMessage, ConversationContext, ValidatedLink } from './conversationTypes';
-import { streamFreeChat } from './freeChat';
+import { streamFreeChat, type FreeChatTurn } from './freeChat';
 import { processLinks, toValidatedLinks } from './links';
 import {
   mergeConfirmationStep,
@@ -45,6 +45,47 @@ export interface LinkOrganizerOptions {
 }
 
 const isResetWord = (text: string) => ['reset', '/reset'].includes(text.toLowerCase());
+
+/** Carries out the moves of an answer in order; an effect is awaited where the table says so. */
+async function runMoves(
+  ctx: ConversationContext,
+  moves: readonly Move[],
+  chat: FreeChatTurn,
+): Promise<void> {
+  for (const move of moves) {
+    if (!ctx.isCurrent()) return;
+    switch (move.kind) {
+      case 'say':
+        ctx.addBotMessage(move.text);
+        break;
+      case 'set':
+        ctx.update(move.patch);
+        break;
+      case 'free_chat':
+        await streamFreeChat(chat, move.text);
+        break;
+      case 'suggest':
+        if (move.wait) await suggestSpaces(ctx, move.query);
+        else void suggestSpaces(ctx, move.query);
+        break;
+      case 'process_links':
+        await processLinks(ctx, move.links);
+        break;
+      case 'save':
+        await saveValidatedLinks(ctx, move.links);
+        break;
+      case 'start_merge':
+        await startMerge(ctx);
+        break;
+      case 'merge_confirmation':
+        await mergeConfirmationStep(ctx, move.text, move.command);
+        break;
+      case 'merge_name':
+        await mergeNameStep(ctx, move.text, move.command);
+        break;
+    }
+  }
+}
 
 /**
  * The conversation of the link-organizer assistant. Its state lives in one
@@ -180,52 +221,15 @@ export function useLinkOrganizerAssistant({
     store.dispatch({ type: 'reset', greeting: greetingMessage(world.current.isCreateSpaceMode) });
   }, [runner, playlistOffers, store]);
 
-  /** Carries out the moves of an answer in order; an effect is awaited where the table says so. */
   const run = useCallback(
-    async (ctx: ConversationContext, moves: readonly Move[]) => {
-      for (const move of moves) {
-        if (!ctx.isCurrent()) return;
-        switch (move.kind) {
-          case 'say':
-            ctx.addBotMessage(move.text);
-            break;
-          case 'set':
-            ctx.update(move.patch);
-            break;
-          case 'free_chat':
-            await streamFreeChat(
-              {
-                ctx,
-                store,
-                dispatch,
-                offers: playlistOffers,
-                isShown: () => runner.isCurrent(runner.round()),
-              },
-              move.text,
-            );
-            break;
-          case 'suggest':
-            if (move.wait) await suggestSpaces(ctx, move.query);
-            else void suggestSpaces(ctx, move.query);
-            break;
-          case 'process_links':
-            await processLinks(ctx, move.links);
-            break;
-          case 'save':
-            await saveValidatedLinks(ctx, move.links);
-            break;
-          case 'start_merge':
-            await startMerge(ctx);
-            break;
-          case 'merge_confirmation':
-            await mergeConfirmationStep(ctx, move.text, move.command);
-            break;
-          case 'merge_name':
-            await mergeNameStep(ctx, move.text, move.command);
-            break;
-        }
-      }
-    },
+    (ctx: ConversationContext, moves: readonly Move[]) =>
+      runMoves(ctx, moves, {
+        ctx,
+        store,
+        dispatch,
+        offers: playlistOffers,
+        isShown: () => runner.isCurrent(runner.round()),
+      }),
     [dispatch, playlistOffers, runner, store],
   );
 
