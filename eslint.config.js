@@ -69,7 +69,6 @@ export default tseslint.config(
             ],
             // The home page's helper is moving these.
             'features/home/starter/StarterResourcePicker.tsx': ['checkmark'],
-            'features/spaces/gallery/ResourceCard.tsx': ['preview-content'],
             'features/spaces/gallery/tileParts.tsx': ['cancel-button'],
             'features/spaces/list/SpaceCard.tsx': ['cancel-button'],
             'features/workspace/AnalysisView.tsx': [
