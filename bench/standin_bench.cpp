@@ -1,8 +1,9 @@
 // Figures for the stand-in back end: throughput of the spaces list call, the
 // time one scripted analysis takes to stream, from the analyze call to the
 // final message, and how long a signed-in call takes on a new connection
-// beside many slow clients, each sending a byte of a request head every 2 s,
-// against the same call without them. Prints figures; asserts nothing.
+// beside many slow clients, each sending a byte of a request head every 2 s
+// (or a whole head and then a byte of its body every 2 s), against the same
+// call without them. Prints figures; asserts nothing.
 
 #include "crypto.h"
 #include "server.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -209,41 +211,56 @@ int main(int argc, char** argv)
         messages, std::chrono::duration<double, std::milli>(first_message - posted).count(),
         std::chrono::duration<double, std::milli>(last_message - posted).count());
 
-    // Slow clients: each opens a connection and sends one byte of a request
-    // head every 2 s, never finishing it.
+    // Slow clients: each opens a connection, sends its opening bytes at once
+    // and then one byte of `trickle` every 2 s, never finishing its request.
     std::string one_space = "/api/v1/spaces/" + last_space;
-    long alone_failed = 0, beside_failed = 0;
-    auto alone = fresh_calls(running.port, one_space, auth, 20, alone_failed);
-    std::vector<int> slow;
-    for (int i = 0; i < slow_clients; ++i) {
-        int fd = connect_loopback(running.port);
-        if (fd < 0)
-            break;
-        slow.push_back(fd);
-    }
-    std::atomic<bool> trickling { true };
-    std::thread trickler([&] {
-        std::string const head = "GET /api/v1/spaces HTTP/1.1\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
-        for (size_t at = 0; at < head.size() && trickling; ++at) {
-            for (int fd : slow)
-                ::send(fd, head.data() + at, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            for (int t = 0; t < 20 && trickling; ++t)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto beside_slow = [&](char const* what, std::vector<std::string> const& openings, std::string const& trickle) {
+        long alone_failed = 0, beside_failed = 0;
+        auto alone = fresh_calls(running.port, one_space, auth, 20, alone_failed);
+        std::vector<int> slow;
+        for (auto const& opening : openings) {
+            int fd = connect_loopback(running.port);
+            if (fd < 0)
+                break;
+            ::send(fd, opening.data(), opening.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            slow.push_back(fd);
         }
-    });
-    // A moment for every slow client to have sent its first byte.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto beside = fresh_calls(running.port, one_space, auth, 20, beside_failed);
-    trickling = false;
-    trickler.join();
-    for (int fd : slow)
-        ::close(fd);
-    auto after = fresh_calls(running.port, one_space, auth, 20, alone_failed);
-    alone.insert(alone.end(), after.begin(), after.end());
-    std::printf(
-        "signed-in call on a new connection beside %zu slow clients (a head byte each 2 s): p50 %.1f ms, "
-        "max %.1f ms, %ld failed; floor (alone before and after, same run): p50 %.1f ms, max %.1f ms, %ld failed\n",
-        slow.size(), percentile(beside, 0.5), percentile(beside, 1.0), beside_failed, percentile(alone, 0.5),
-        percentile(alone, 1.0), alone_failed);
+        std::atomic<bool> trickling { true };
+        std::thread trickler([&] {
+            for (size_t at = 0; at < trickle.size() && trickling; ++at) {
+                for (int fd : slow)
+                    ::send(fd, trickle.data() + at, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                for (int t = 0; t < 20 && trickling; ++t)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        // A moment for every slow client to have sent its first byte.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        auto beside = fresh_calls(running.port, one_space, auth, 20, beside_failed);
+        trickling = false;
+        trickler.join();
+        for (int fd : slow)
+            ::close(fd);
+        auto after = fresh_calls(running.port, one_space, auth, 20, alone_failed);
+        alone.insert(alone.end(), after.begin(), after.end());
+        std::printf("signed-in call on a new connection beside %zu slow clients (%s): p50 %.1f ms, "
+                    "max %.1f ms, %ld failed; floor (alone before and after, same run): p50 %.1f ms, max %.1f ms, "
+                    "%ld failed\n",
+            slow.size(), what, percentile(beside, 0.5), percentile(beside, 1.0), beside_failed, percentile(alone, 0.5),
+            percentile(alone, 1.0), alone_failed);
+    };
+    beside_slow("a head byte each 2 s", std::vector<std::string>(static_cast<size_t>(slow_clients)),
+        "GET /api/v1/spaces HTTP/1.1\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+    // Whole heads that announce 100,000 bytes of body, half of them for a
+    // route that takes the body, half without the token their route needs.
+    std::vector<std::string> body_heads;
+    for (int i = 0; i < slow_clients; ++i) {
+        bool signed_in = i % 2 == 0;
+        body_heads.push_back(std::string("POST ") + (signed_in ? "/api/v1/spaces" : "/api/v1/chat/stream")
+            + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(running.port)
+            + (signed_in ? "\r\nAuthorization: Bearer " + token : std::string())
+            + "\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n{");
+    }
+    beside_slow("a whole head, then a body byte each 2 s", body_heads, std::string(40, ' '));
     return 0;
 }

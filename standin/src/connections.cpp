@@ -18,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -106,6 +107,9 @@ private:
 };
 
 struct Connection {
+    // What the front waits for on the connection.
+    enum class Phase { Head, Body, Linger };
+
     explicit Connection(int socket)
         : fd(socket)
     {
@@ -118,6 +122,11 @@ struct Connection {
     void consume(size_t n)
     {
         read_at += n;
+        if (!holding)
+            drop_consumed();
+    }
+    void drop_consumed()
+    {
         if (read_at == buffer.size()) {
             buffer.clear();
             read_at = 0;
@@ -141,9 +150,28 @@ struct Connection {
     size_t read_at { 0 };
     // No head ends before this offset.
     size_t scanned { 0 };
+    // While set, read bytes stay in the buffer, so a request can be read
+    // again from its start.
+    bool holding { false };
     size_t served { 0 };
+    Phase phase { Phase::Head };
+    // In the Body phase: the unread bytes that hold the request's head and
+    // whole body.
+    size_t body_needed { 0 };
     Clock::time_point deadline;
 };
+
+// One request's pass through the HTTP layer on a worker.
+struct Pass {
+    Connection& connection;
+    Clock::time_point read_deadline;
+    bool deadline_hit { false };
+    // Set when the request is to be served again once this many bytes of
+    // body have arrived; the answer of this pass is then dropped.
+    std::optional<uint64_t> again_with_body;
+};
+
+thread_local Pass* t_pass = nullptr;
 
 bool wait_for(int fd, short events, std::chrono::microseconds timeout)
 {
@@ -179,18 +207,15 @@ void address_text(sockaddr_storage const& address, std::string& ip, int& port)
 // waiting at most the library's timeouts.
 class ConnectionStream : public httplib::Stream {
 public:
-    ConnectionStream(
-        Connection& connection, std::chrono::microseconds read_timeout, std::chrono::microseconds write_timeout)
-        : m_connection(connection)
+    ConnectionStream(Pass& pass, std::chrono::microseconds read_timeout, std::chrono::microseconds write_timeout)
+        : m_pass(pass)
+        , m_connection(pass.connection)
         , m_read_timeout(read_timeout)
         , m_write_timeout(write_timeout)
     {
     }
 
-    bool is_readable() const override
-    {
-        return m_connection.unread() > 0 || wait_for(m_connection.fd, POLLIN, m_read_timeout);
-    }
+    bool is_readable() const override { return m_connection.unread() > 0 || wait_readable(); }
 
     bool is_writable() const override { return wait_for(m_connection.fd, POLLOUT, m_write_timeout) && is_alive(); }
 
@@ -215,6 +240,8 @@ public:
 
     ssize_t write(char const* ptr, size_t size) override
     {
+        if (m_pass.again_with_body)
+            return static_cast<ssize_t>(size);
         for (;;) {
             ssize_t n = ::send(m_connection.fd, ptr, size, MSG_NOSIGNAL);
             if (n >= 0)
@@ -255,9 +282,25 @@ private:
                 return n;
             if (errno == EINTR)
                 continue;
-            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !wait_for(m_connection.fd, POLLIN, m_read_timeout))
+            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !wait_readable())
                 return -1;
         }
+    }
+
+    // Each wait ends at the library's read timeout or the request's read
+    // deadline, whichever comes first: a client that sends a byte now and
+    // then still ends by the deadline.
+    bool wait_readable() const
+    {
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(m_pass.read_deadline - Clock::now());
+        if (left.count() <= 0) {
+            m_pass.deadline_hit = true;
+            return false;
+        }
+        if (wait_for(m_connection.fd, POLLIN, std::min(left, m_read_timeout)))
+            return true;
+        m_pass.deadline_hit = Clock::now() >= m_pass.read_deadline;
+        return false;
     }
 
     // The peer has not closed the connection (it may have sent more).
@@ -275,6 +318,7 @@ private:
         return ::recv(m_connection.fd, &byte, 1, MSG_PEEK) > 0;
     }
 
+    Pass& m_pass;
     Connection& m_connection;
     std::chrono::microseconds m_read_timeout;
     std::chrono::microseconds m_write_timeout;
@@ -296,17 +340,45 @@ size_t open_file_limit()
     return limit.rlim_cur == RLIM_INFINITY ? size_t(1) << 20 : static_cast<size_t>(limit.rlim_cur);
 }
 
-// Answers a connection whose head outgrew its limit; it is closed next.
-void refuse_large_head(int fd)
+// Answers a connection that is closed next, with an error body of the
+// router's form.
+void send_error(int fd, char const* status_line, std::string const& message)
 {
-    std::string body = R"({"success":false,"error":"Request head is too large","message":"Request head is too large"})";
-    std::string answer
-        = "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: application/json\r\nContent-Length: "
-        + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    std::string body = R"({"success":false,"error":")" + message + R"(","message":")" + message + R"("})";
+    std::string answer = std::string("HTTP/1.1 ") + status_line
+        + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
     [[maybe_unused]] auto sent = ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
 }
 
+void refuse_large_head(int fd)
+{
+    send_error(fd, "431 Request Header Fields Too Large", "Request head is too large");
+}
+
 } // namespace
+
+namespace request_body {
+
+bool arrived(uint64_t length)
+{
+    return t_pass && t_pass->connection.unread() >= length;
+}
+
+bool serve_again_once_arrived(uint64_t length)
+{
+    if (!t_pass)
+        return false;
+    t_pass->again_with_body = length;
+    return true;
+}
+
+bool deadline_passed()
+{
+    return t_pass && t_pass->deadline_hit;
+}
+
+} // namespace request_body
 
 struct ConnectionFront::Impl {
     Impl(HttpServer& h, ConnectionLimits l)
@@ -335,9 +407,17 @@ struct ConnectionFront::Impl {
     void loop();
     void accept_all();
     void on_readable(int fd);
-    void wait_for_head(std::unique_ptr<Connection> c);
+    void read_head(Connection& c);
+    void read_body(Connection& c);
+    void read_and_drop(Connection& c);
+    // Waits for what the connection's phase needs: its next head, the rest
+    // of its body, or the client's end after a last answer.
+    void wait_on(std::unique_ptr<Connection> c);
     void set_deadline(Connection& c, Clock::time_point deadline);
     void close_waiting(int fd);
+    // Ends a connection whose deadline passed; a body that did not arrive
+    // in time gets its answer first.
+    void expire(int fd);
     void hand_to_worker(int fd);
     void serve(std::unique_ptr<Connection> c);
     // A client that sends its next request as soon as it has the answer is
@@ -456,7 +536,7 @@ void ConnectionFront::Impl::loop()
             back.swap(returned);
         }
         for (auto& c : back)
-            wait_for_head(std::move(c));
+            wait_on(std::move(c));
 
         auto now = Clock::now();
         auto next = Clock::time_point::max();
@@ -486,7 +566,7 @@ void ConnectionFront::Impl::loop()
 
         now = Clock::now();
         while (!deadlines.empty() && deadlines.begin()->first <= now)
-            close_waiting(deadlines.begin()->second);
+            expire(deadlines.begin()->second);
         if (accept_paused && now >= accept_resume) {
             epoll_event listen_event { EPOLLIN, { .fd = listen_fd } };
             if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, listen_fd, &listen_event) == 0)
@@ -521,7 +601,7 @@ void ConnectionFront::Impl::accept_all()
         }
         int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        wait_for_head(std::make_unique<Connection>(fd));
+        wait_on(std::make_unique<Connection>(fd));
     }
 }
 
@@ -532,26 +612,41 @@ void ConnectionFront::Impl::set_deadline(Connection& c, Clock::time_point deadli
     deadlines.emplace(deadline, c.fd);
 }
 
-void ConnectionFront::Impl::wait_for_head(std::unique_ptr<Connection> c)
+void ConnectionFront::Impl::wait_on(std::unique_ptr<Connection> c)
 {
     if (stopping)
         return;
-    if (c->head_complete()) {
-        Connection* raw = c.release();
-        workers.enqueue([this, raw] { serve(std::unique_ptr<Connection>(raw)); });
-        return;
-    }
-    if (c->unread() > limits.head_max_bytes) {
-        refuse_large_head(c->fd);
-        return;
+    auto now = Clock::now();
+    switch (c->phase) {
+    case Connection::Phase::Head:
+        if (c->head_complete()) {
+            Connection* raw = c.release();
+            workers.enqueue([this, raw] { serve(std::unique_ptr<Connection>(raw)); });
+            return;
+        }
+        if (c->unread() > limits.head_max_bytes) {
+            refuse_large_head(c->fd);
+            return;
+        }
+        // An idle connection waits as long as the keep-alive allows; a head
+        // that has begun has its own deadline.
+        c->deadline = c->unread() > 0 ? now + limits.head_timeout : now + http.keep_alive_timeout();
+        break;
+    case Connection::Phase::Body:
+        if (c->unread() >= c->body_needed) {
+            Connection* raw = c.release();
+            workers.enqueue([this, raw] { serve(std::unique_ptr<Connection>(raw)); });
+            return;
+        }
+        c->deadline = now + limits.body_timeout;
+        break;
+    case Connection::Phase::Linger:
+        c->deadline = now + limits.linger;
+        break;
     }
     epoll_event event { EPOLLIN, { .fd = c->fd } };
     if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, c->fd, &event) != 0)
         return;
-    // An idle connection waits as long as the keep-alive allows; a head that
-    // has begun has its own deadline.
-    auto now = Clock::now();
-    c->deadline = c->unread() > 0 ? now + limits.head_timeout : now + http.keep_alive_timeout();
     deadlines.emplace(c->deadline, c->fd);
     int fd = c->fd;
     waiting.emplace(fd, std::move(c));
@@ -567,12 +662,74 @@ void ConnectionFront::Impl::close_waiting(int fd)
     waiting.erase(it);
 }
 
+void ConnectionFront::Impl::expire(int fd)
+{
+    auto it = waiting.find(fd);
+    if (it != waiting.end() && it->second->phase == Connection::Phase::Body) {
+        send_error(fd, "408 Request Timeout", "Request body took too long");
+        ::shutdown(fd, SHUT_WR);
+        it->second->phase = Connection::Phase::Linger;
+        set_deadline(*it->second, Clock::now() + limits.linger);
+        return;
+    }
+    close_waiting(fd);
+}
+
 void ConnectionFront::Impl::on_readable(int fd)
 {
     auto it = waiting.find(fd);
     if (it == waiting.end())
         return;
     Connection& c = *it->second;
+    switch (c.phase) {
+    case Connection::Phase::Head:
+        return read_head(c);
+    case Connection::Phase::Body:
+        return read_body(c);
+    case Connection::Phase::Linger:
+        return read_and_drop(c);
+    }
+}
+
+void ConnectionFront::Impl::read_body(Connection& c)
+{
+    int fd = c.fd;
+    char chunk[16384];
+    while (c.unread() < c.body_needed) {
+        ssize_t n = ::recv(fd, chunk, std::min(sizeof chunk, c.body_needed - c.unread()), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            close_waiting(fd);
+            return;
+        }
+        c.buffer.append(chunk, static_cast<size_t>(n));
+    }
+    hand_to_worker(fd);
+}
+
+void ConnectionFront::Impl::read_and_drop(Connection& c)
+{
+    int fd = c.fd;
+    char chunk[16384];
+    for (;;) {
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            close_waiting(fd);
+            return;
+        }
+    }
+}
+
+void ConnectionFront::Impl::read_head(Connection& c)
+{
+    int fd = c.fd;
     char chunk[8192];
     for (;;) {
         size_t room = limits.head_max_bytes + 1 - std::min(c.unread(), limits.head_max_bytes);
@@ -612,14 +769,41 @@ void ConnectionFront::Impl::hand_to_worker(int fd)
 
 void ConnectionFront::Impl::serve(std::unique_ptr<Connection> c)
 {
+    c->phase = Connection::Phase::Head;
     do {
-        ConnectionStream stream(*c, http.read_timeout(), http.write_timeout());
+        Pass pass { *c, Clock::now() + limits.body_timeout, false, std::nullopt };
+        ConnectionStream stream(pass, http.read_timeout(), http.write_timeout());
         bool last = ++c->served >= http.keep_alive_max_count() || stopping;
         bool client_closes = false;
         t_answer_closes = false;
+        size_t start = c->read_at;
+        c->holding = true;
+        t_pass = &pass;
         bool answered = http.serve_request(stream, last, client_closes);
-        if (!answered || last || client_closes || t_answer_closes)
+        t_pass = nullptr;
+        c->holding = false;
+        if (pass.again_with_body) {
+            // The route took the request from its head; the front receives
+            // the body, and the request is read again from its start.
+            --c->served;
+            c->body_needed = c->read_at - start + *pass.again_with_body;
+            c->read_at = start;
+            c->phase = Connection::Phase::Body;
+            give_back(std::move(c));
             return;
+        }
+        c->drop_consumed();
+        if (!answered)
+            return;
+        if (last || client_closes || t_answer_closes) {
+            // The client may still be sending (a body the route refused
+            // unread): what it sends is dropped until it closes, so the
+            // answer is not lost to a reset.
+            ::shutdown(c->fd, SHUT_WR);
+            c->phase = Connection::Phase::Linger;
+            give_back(std::move(c));
+            return;
+        }
         c->scanned = c->read_at;
     } while (next_head_soon(*c));
     give_back(std::move(c));

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace qv::standin {
@@ -41,17 +42,44 @@ struct ConnectionLimits {
     std::chrono::milliseconds head_timeout { 10000 };
     // The largest request head; a longer one is answered 431.
     size_t head_max_bytes { 64 * 1024 };
+    // How long a request body may take from the end of its head to its end.
+    std::chrono::milliseconds body_timeout { 30000 };
+    // How long a connection the server ends after its answer is read and
+    // dropped, so a client that was still sending gets the answer rather
+    // than a reset.
+    std::chrono::milliseconds linger { 2000 };
 };
+
+// What the request answered on the calling thread may ask of its connection.
+// Outside a connection front (a router driven directly) every answer is no.
+namespace request_body {
+
+// Whether all `length` bytes of body that the head announced have arrived.
+bool arrived(uint64_t length);
+
+// Has the front receive the body off this thread and serve the request
+// again once all `length` bytes are in (or answer 408 at the body deadline);
+// whatever this pass answers is dropped. False when it cannot: the caller
+// then reads the body itself, and the reads end at the body deadline.
+bool serve_again_once_arrived(uint64_t length);
+
+// Whether a read of the body failed because its deadline passed.
+bool deadline_passed();
+
+} // namespace request_body
 
 // Accepts the connections of a loopback port on one thread and reads every
 // request head there, without a thread per connection: a head must arrive
 // whole within `head_timeout` and `head_max_bytes`, and a connection waits
 // for its next request at most the keep-alive timeout. Only connections
 // with a whole head go to a worker thread, which answers that request and
-// hands the connection back. Clients that open many connections and send
-// their heads slowly, or not at all, so never keep a worker from anyone
-// else's call; when the connections waiting for their heads reach what the
-// process may open, the one nearest its deadline is closed for a new one.
+// hands the connection back. A body that has not arrived with its head is
+// received here too, within `body_timeout`, once its route has taken the
+// request from the head (a route that refuses it answers at once, without
+// reading it). Clients that open many connections and send their heads or
+// bodies slowly, or not at all, so never keep a worker from anyone else's
+// call; when the connections waiting here reach what the process may open,
+// the one nearest its deadline is closed for a new one.
 class ConnectionFront {
 public:
     ConnectionFront(HttpServer& http, ConnectionLimits limits);

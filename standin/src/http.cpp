@@ -1,5 +1,6 @@
 #include "http.h"
 
+#include "connections.h"
 #include "db.h"
 #include "text.h"
 
@@ -310,35 +311,31 @@ void Router::install(httplib::Server& server)
 
 void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, httplib::ContentReader const* reader)
 {
-    // A body over the route's limit is never kept: the answer goes out at
-    // once, then whatever the client still sends is read and dropped (a
-    // client that is still sending would otherwise lose the answer to a
-    // reset connection), and the connection ends.
-    auto refuse_unread = [&](Reply reply) {
-        write_reply(res, std::move(reply));
-        res.set_header("Connection", "close");
-        if (!reader || !has_body(incoming))
-            return;
-        auto body_reader = *reader;
-        auto text = std::make_shared<std::string>(std::move(res.body));
-        res.body.clear();
-        std::string type = res.get_header_value("Content-Type");
-        res.set_content_provider(text->size(), type,
-            [body_reader, text, multipart = incoming.is_multipart_form_data()](
-                size_t offset, size_t, httplib::DataSink& sink) {
-                if (!sink.write(text->data() + offset, text->size() - offset))
-                    return false;
-                drain(body_reader, multipart);
-                return true;
-            });
-    };
-    // Early answers within the limit read the body past, so the connection
-    // can carry the next request; one whose body cannot be read ends.
+    auto length = announced_length(incoming);
+    bool const body_expected = reader && has_body(incoming);
+    // Whether the body has come whole with the head (a chunked one never
+    // counts as come).
+    bool const body_here = !body_expected || (length && request_body::arrived(*length));
+    // An early answer reads a body that is already here past, so the
+    // connection can carry the next request; one still on its way is never
+    // waited for: the answer goes out at once and the connection ends (the
+    // connection front drops what the client still sends).
     auto refuse = [&](Reply reply) {
-        bool read = !reader || !has_body(incoming) || drain(*reader, incoming.is_multipart_form_data());
+        bool read = body_here && (!body_expected || drain(*reader, incoming.is_multipart_form_data()));
         write_reply(res, std::move(reply));
         if (!read)
             res.set_header("Connection", "close");
+    };
+    // A body over the route's limit is never read, even when it is here.
+    auto refuse_unread = [&](Reply reply) {
+        write_reply(res, std::move(reply));
+        res.set_header("Connection", "close");
+    };
+    // Once a route takes the request from its head, a body still on its way
+    // is received by the connection front, off this thread, and the request
+    // comes again with all of it.
+    auto wait_for_body = [&](size_t limit) {
+        return !body_here && length && *length <= limit && request_body::serve_again_once_arrived(*length);
     };
     // Requests addressed to another name are refused before anything else:
     // a page of another site whose name was pointed at this address must
@@ -355,16 +352,6 @@ void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, 
     }
     auto segments = split_path(incoming.target);
     std::string path = incoming.target.substr(0, incoming.target.find('?'));
-
-    if (m_observer) {
-        if (auto injected = m_observer->intercept(incoming, path)) {
-            if (auto length = announced_length(incoming); length && *length > m_json_max_bytes)
-                refuse_unread(std::move(*injected));
-            else
-                refuse(std::move(*injected));
-            return;
-        }
-    }
 
     Route const* found = nullptr;
     bool path_known = false;
@@ -395,7 +382,21 @@ void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, 
         break;
     }
     size_t limit = found && found->max_body ? found->max_body : m_json_max_bytes;
-    if (auto length = announced_length(incoming); length && *length > limit) {
+
+    if (m_observer) {
+        // The observer sees each request once, with its body.
+        if (wait_for_body(limit))
+            return;
+        if (auto injected = m_observer->intercept(incoming, path)) {
+            if (length && *length > m_json_max_bytes)
+                refuse_unread(std::move(*injected));
+            else
+                refuse(std::move(*injected));
+            return;
+        }
+    }
+
+    if (length && *length > limit) {
         refuse_unread(Reply::error(413, "Request body is too large"));
         return;
     }
@@ -423,15 +424,18 @@ void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, 
             return;
         }
     }
+    if (wait_for_body(limit))
+        return;
     // The handler sees a copy that carries the body read within the limit.
     httplib::Request req = incoming;
-    if (reader && has_body(incoming)) {
+    if (body_expected) {
         bool too_large = false;
         if (!read_limited(*reader, limit, found->body_kind, req, too_large)) {
             res.set_header("Connection", "close");
             write_reply(res,
-                too_large ? Reply::error(413, "Request body is too large")
-                          : Reply::error(400, "Request body is malformed"));
+                too_large                             ? Reply::error(413, "Request body is too large")
+                    : request_body::deadline_passed() ? Reply::error(408, "Request body took too long")
+                                                      : Reply::error(400, "Request body is malformed"));
             return;
         }
     }

@@ -140,7 +140,10 @@ public:
 
     // Answers one request. `reader` reads the body (absent for methods that
     // carry none): the route's size limit applies from the headers, before
-    // any of the body is read, and again while a chunked body arrives.
+    // any of the body is read, and again while a chunked body arrives. A
+    // request the route refuses from its head is answered without waiting
+    // for its body; one it takes waits for its body off the worker's thread
+    // when the connection front can hold it (see request_body).
     void dispatch(httplib::Request const& req, httplib::Response& res, httplib::ContentReader const* reader);
 
 private:

@@ -56,6 +56,7 @@ struct Server::Impl {
         ConnectionLimits limits;
         limits.max_workers = static_cast<size_t>(settings.max_connections);
         limits.head_timeout = std::chrono::milliseconds(settings.head_timeout_ms);
+        limits.body_timeout = std::chrono::milliseconds(settings.body_timeout_ms);
         return limits;
     }
 };

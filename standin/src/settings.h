@@ -49,6 +49,8 @@ struct Settings {
     int max_connections { 1024 };
     // How long a request head may take from its first byte to its end.
     int head_timeout_ms { 10000 };
+    // How long a request body may take from the end of its head to its end.
+    int body_timeout_ms { 30000 };
     // Progress streams open at once; one more is answered 503.
     int max_streams { 256 };
     // Of those, the most that one signed-in user, or the anonymous visitors

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +172,132 @@ TEST(Connections, slow_and_silent_clients_beyond_the_workers_never_delay_a_signe
     auto r = c->Get(("/api/v1/spaces/" + space).c_str(), { { "Authorization", "Bearer " + ann.token } });
     ASSERT_TRUE(r) << "the call got no answer while slow clients held connections";
     EXPECT_EQ(r->status, 200);
+}
+
+// Keeps connections busy as slow uploads do: each sends a whole head that
+// announces a large body, then a byte of the body now and then.
+class BodyTricklers {
+public:
+    BodyTricklers(int port, std::vector<std::string> const& heads)
+    {
+        for (auto const& head : heads) {
+            auto c = std::make_unique<Raw>(port);
+            EXPECT_TRUE(c->connected());
+            c->send(head + "{");
+            m_connections.push_back(std::move(c));
+        }
+        m_thread = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            for (int i = 0; i < 400 && !m_done; ++i) {
+                for (auto& c : m_connections)
+                    c->send(" ");
+                m_wake.wait_for(lock, 100ms, [this] { return m_done; });
+            }
+        });
+    }
+    ~BodyTricklers()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::vector<std::unique_ptr<Raw>> m_connections;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done { false };
+    std::thread m_thread;
+};
+
+std::string post_head(int port, std::string const& path, std::string const& token, size_t length)
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+        + (token.empty() ? "" : "\r\nAuthorization: Bearer " + token)
+        + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+TEST(Connections, slow_bodies_beyond_the_workers_never_delay_a_signed_in_call)
+{
+    auto settings = TestServer::fast_settings();
+    settings.max_connections = 4;
+    settings.max_streams = 2;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    auto space = server.create_space(ann, "Ann's space", { "https://example.com/a" });
+
+    // Bodies that a route takes, and bodies for a route that refuses them
+    // for want of a token, each four times as many as there are workers.
+    std::vector<std::string> heads;
+    for (int i = 0; i < 16; ++i) {
+        heads.push_back(post_head(server.port(), "/api/v1/spaces", ann.token, 100000));
+        heads.push_back(post_head(server.port(), "/api/v1/chat/stream", "", 100000));
+    }
+    BodyTricklers slow(server.port(), heads);
+    auto c = server.client();
+    c->set_read_timeout(15, 0);
+    auto r = c->Get(("/api/v1/spaces/" + space).c_str(), { { "Authorization", "Bearer " + ann.token } });
+    ASSERT_TRUE(r) << "the call got no answer while slow bodies held connections";
+    EXPECT_EQ(r->status, 200);
+}
+
+TEST(Connections, a_body_has_a_deadline_and_a_refusing_route_answers_without_it)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    settings.body_timeout_ms = 300;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    int port = server.port();
+
+    // A byte every 50 ms keeps any per-read timeout from ending the body;
+    // its deadline ends it long before the bytes run out.
+    Raw slow(port);
+    slow.send(post_head(port, "/api/v1/spaces", ann.token, 100000) + "{");
+    std::string answer;
+    for (int i = 0; i < 400 && answer.empty(); ++i) {
+        slow.send(" ");
+        answer = slow.answer(50ms);
+    }
+    EXPECT_EQ(status_of(answer), 408) << answer.substr(0, 300);
+    EXPECT_EQ(body_of(answer)["error"], "Request body took too long");
+    EXPECT_TRUE(slow.closed_by_server());
+
+    // Routes that refuse from the head answer before the body comes.
+    struct Case {
+        std::string path;
+        std::string token;
+        size_t length;
+        int status;
+    };
+    for (auto const& c : std::vector<Case> {
+             { "/api/v1/chat/stream", "", 100000, 401 },
+             { "/api/v1/no-such-route", ann.token, 100000, 404 },
+             { "/api/v1/spaces", ann.token, 100u << 20, 413 },
+         }) {
+        Raw refused(port);
+        refused.send(post_head(port, c.path, c.token, c.length) + "{\"title\":");
+        auto got = refused.answer();
+        EXPECT_EQ(status_of(got), c.status) << c.path << ": " << got.substr(0, 300);
+        EXPECT_TRUE(refused.closed_by_server()) << c.path;
+    }
+
+    // A body that comes after its head is read whole, and the connection
+    // carries the next request.
+    Raw parts(port);
+    std::string body = R"({"userId":")" + ann.id + R"(","title":"In parts"})";
+    parts.send(post_head(port, "/api/v1/spaces", ann.token, body.size()) + body.substr(0, 5));
+    EXPECT_FALSE(parts.closed_by_server(100ms));
+    parts.send(body.substr(5));
+    auto created = parts.answer();
+    EXPECT_LT(status_of(created), 300) << created.substr(0, 300);
+    EXPECT_EQ(body_of(created).dump().find("In parts") != std::string::npos, true) << created.substr(0, 300);
+    parts.send("GET /api/v1/spaces/user/" + ann.id + "?viewMode=search HTTP/1.1\r\nHost: 127.0.0.1:"
+        + std::to_string(port) + "\r\nAuthorization: Bearer " + ann.token + "\r\n\r\n");
+    EXPECT_EQ(status_of(parts.answer()), 200);
 }
 
 TEST(Connections, a_request_head_that_arrives_too_slowly_or_grows_too_long_ends_its_connection)
