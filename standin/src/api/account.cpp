@@ -41,16 +41,11 @@ Json other_profile_json(Tx& tx, std::string const& manager_id, std::string const
 Reply ensure_profile(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto email = f.string("email", Required::Yes, 320);
     auto name = f.string("name", Required::No, 200);
-    if (f.error())
-        return Reply::error(*f.error());
-    if (auto own = require_own_address(ctx, *email); !own)
-        return Reply::error(own.error());
+    QV_TRY(fields_status(f));
+    QV_TRY(require_own_address(ctx, *email));
     return db.write([&](Tx& tx) {
         if (name && !trimmed(*name).empty())
             tx.query("UPDATE users SET name = ?1 WHERE id = ?2").bind(1, trimmed(*name)).bind(2, ctx.user().id).run();
@@ -73,8 +68,7 @@ Reply get_profile(App& app, RequestContext& ctx)
                 return Reply::error(404, "User not found");
             return Reply::json(other);
         }
-        if (!own)
-            return Reply::error(own.error());
+        QV_TRY(own);
         Json profile = profile_json(tx, ctx.user().id);
         if (profile.is_null())
             return Reply::error(404, "User not found");

@@ -8,6 +8,7 @@
 // checks the signature, and that its holder may still read the resource.
 
 #include "api/access.h"
+#include "api/request.h"
 #include "app.h"
 #include "crypto.h"
 #include "stream_tickets.h"
@@ -67,17 +68,15 @@ std::string reader_of(StreamTicket const& ticket)
 
 Reply issue_stream_address(App& app, StreamTickets const& tickets, RequestContext& ctx)
 {
-    auto caller = optional_session(app, ctx);
-    if (!caller)
-        return Reply::error(caller.error());
+    QV_TRY_LET(caller, optional_session(app, ctx));
     auto const& resource_id = ctx.param("resourceId");
     StreamTicket ticket;
     ticket.resource_id = resource_id;
     Status allowed = app.db.read([&](Tx& tx) -> Status {
-        if (*caller) {
+        if (caller) {
             ticket.holder = StreamTicket::Holder::User;
-            ticket.holder_id = (*caller)->id;
-            if (auto space = require_resource(tx, resource_id, **caller, Permission::Read); !space)
+            ticket.holder_id = caller->id;
+            if (auto space = require_resource(tx, resource_id, *caller, Permission::Read); !space)
                 return space.error();
             return Done {};
         }
@@ -91,8 +90,7 @@ Reply issue_stream_address(App& app, StreamTickets const& tickets, RequestContex
         ticket.share_digest = StreamTickets::share_digest(*token);
         return Done {};
     });
-    if (!allowed)
-        return Reply::error(allowed.error());
+    QV_TRY(allowed);
     if (ticket.holder_id.empty())
         return Reply::error(400, "The visitor's address is unknown");
     ticket.expires = unix_now() + StreamTickets::kLifetimeSeconds;
@@ -107,8 +105,7 @@ Reply stream_progress(App& app, StreamTickets const& tickets, RequestContext& ct
     auto ticket = tickets.verify(ctx.query("ticket").value_or(""), resource_id, unix_now());
     if (!ticket || (ticket->holder == StreamTicket::Holder::Visitor && ticket->holder_id != ctx.request().remote_addr))
         return Reply::error(403, "This progress stream address has expired or is not valid");
-    if (auto allowed = may_read(app.db, *ticket); !allowed)
-        return Reply::error(allowed.error());
+    QV_TRY(may_read(app.db, *ticket));
     Database& db = app.db;
     return app.analysis.open_stream(ctx.response(),
         StreamSubscriber {

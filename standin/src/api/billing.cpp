@@ -386,15 +386,11 @@ Reply list_plans(App&, RequestContext&)
 
 Reply create_checkout(App& app, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto price = f.string("priceId", Required::Yes, 200);
     auto promo = f.string("promoCode", Required::No, kPromoCodeMaxLength);
     auto seats = f.integer("additionalUserCount", Required::No, 0, kMaxAdditionalUsers);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     auto paid = paid_price_of(*price);
     if (!paid)
         return Reply::error(400, "priceId must name the price of a paid plan");
@@ -513,13 +509,9 @@ Reply get_subscription(App& app, RequestContext& ctx)
 // ends at once. Either way the status names the cancellation.
 Reply cancel_subscription(App& app, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto at_period_end = f.boolean("cancelAtPeriodEnd", Required::No);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     return app.db.write([&](Tx& tx) {
         auto stored = subscription_of(tx, ctx.user().id);
         if (!stored)
@@ -544,16 +536,12 @@ Reply cancel_subscription(App& app, RequestContext& ctx)
 // price can be moved to; the free plan is reached by cancelling.
 Reply update_subscription(App& app, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto base = f.string("basePriceId", Required::Yes, 200);
     auto additional_price = f.string("additionalPriceId", Required::No, 200);
     auto additional_users = f.integer("additionalUserCount", Required::No, 0, kMaxAdditionalUsers);
     auto mode = f.string("updateMode", Required::Yes, 40);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     if (*mode != kUpdateBasePlan && *mode != kUpdateUserSeats)
         return Reply::error(400, "updateMode must be UPDATE_BASE_PLAN or UPDATE_USER_SEATS");
     auto paid = paid_price_of(*base);

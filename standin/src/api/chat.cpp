@@ -249,13 +249,9 @@ std::optional<Role> role_of(std::string const& text)
 // "data: " line per token, then the end line.
 Reply stream_chat(App&, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     Json const* messages = f.array("messages", Required::Yes, kMaxMessages);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     if (messages->empty())
         return Reply::error(400, "messages must not be empty");
     std::string last;
@@ -295,14 +291,10 @@ Reply stream_chat(App&, RequestContext& ctx)
 
 Reply classify_message(App&, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     f.string("agent", Required::No, kMaxAgentBytes);
     auto message = f.string("message", Required::Yes, kMaxContentBytes);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     Json data = Json::object();
     if (auto command = classify_command(*message))
         data["intent"] = *command;

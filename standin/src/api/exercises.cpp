@@ -50,20 +50,14 @@ bool is_exercise(Json const& post, std::string const& exercise_id)
 // Rewords an exercise: its content, and its title when one is sent.
 Reply update_exercise(App& app, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto title = f.string("title", Required::No, kMaxTitle);
     auto content = f.string("content", Required::Yes, kMaxContent);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     return app.db.write([&](Tx& tx) {
-        auto home = owned_exercise(tx, ctx.param("exerciseId"), ctx.user());
-        if (!home)
-            return Reply::error(home.error());
+        QV_TRY_LET(home, owned_exercise(tx, ctx.param("exerciseId"), ctx.user()));
         Json changed;
-        for (auto& post : home->posts) {
+        for (auto& post : home.posts) {
             if (!is_exercise(post, ctx.param("exerciseId")))
                 continue;
             post["content"] = *content;
@@ -72,7 +66,7 @@ Reply update_exercise(App& app, RequestContext& ctx)
             changed = post;
             break;
         }
-        store_posts(tx, *home);
+        store_posts(tx, home);
         return Reply::json({ { "success", true }, { "message", "Exercise updated" }, { "data", changed } });
     });
 }
@@ -80,16 +74,14 @@ Reply update_exercise(App& app, RequestContext& ctx)
 Reply delete_exercise(App& app, RequestContext& ctx)
 {
     return app.db.write([&](Tx& tx) {
-        auto home = owned_exercise(tx, ctx.param("exerciseId"), ctx.user());
-        if (!home)
-            return Reply::error(home.error());
+        QV_TRY_LET(home, owned_exercise(tx, ctx.param("exerciseId"), ctx.user()));
         Json kept = Json::array();
-        for (auto const& post : home->posts) {
+        for (auto const& post : home.posts) {
             if (!is_exercise(post, ctx.param("exerciseId")))
                 kept.push_back(post);
         }
-        home->posts = std::move(kept);
-        store_posts(tx, *home);
+        home.posts = std::move(kept);
+        store_posts(tx, home);
         return Reply::json({ { "success", true }, { "message", "Exercise deleted" },
             { "data", { { "id", ctx.param("exerciseId") } } } });
     });

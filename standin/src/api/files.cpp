@@ -127,8 +127,7 @@ Reply upload_files(App& app, RequestContext& ctx)
     if (!resource_id || resource_id->empty())
         return Reply::error(400, "userResourceId is required");
     if (entity_id && !entity_id->empty()) {
-        if (auto self = require_self(ctx, *entity_id); !self)
-            return Reply::error(self.error());
+        QV_TRY(require_self(ctx, *entity_id));
     }
     auto range = req.files.equal_range("file");
     if (range.first == range.second)
@@ -148,8 +147,7 @@ Reply upload_files(App& app, RequestContext& ctx)
         incoming += static_cast<int64_t>(content.size());
     }
     return db.write([&](Tx& tx) {
-        if (auto space = require_resource(tx, *resource_id, ctx.user(), Permission::Write); !space)
-            return Reply::error(space.error());
+        QV_TRY(require_resource(tx, *resource_id, ctx.user(), Permission::Write));
         auto used = tx.query("SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1");
         used.bind(1, ctx.user().id);
         used.step();
@@ -187,8 +185,7 @@ Reply list_public_files(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.read([&](Tx& tx) {
-        if (auto space = require_public_resource(tx, ctx.param("resourceId"), ctx.query("token")); !space)
-            return Reply::error(space.error());
+        QV_TRY(require_public_resource(tx, ctx.param("resourceId"), ctx.query("token")));
         return Reply::envelope(files_of(tx, ctx.param("resourceId")));
     });
 }
@@ -197,8 +194,7 @@ Reply list_files(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.read([&](Tx& tx) {
-        if (auto space = require_resource(tx, ctx.param("resourceId"), ctx.user(), Permission::Read); !space)
-            return Reply::error(space.error());
+        QV_TRY(require_resource(tx, ctx.param("resourceId"), ctx.user(), Permission::Read));
         return Reply::envelope(files_of(tx, ctx.param("resourceId")));
     });
 }
@@ -210,8 +206,7 @@ Reply get_public_preview_url(App& app, RequestContext& ctx)
         auto resource_id = resource_of_file(tx, ctx.param("fileId"));
         if (!resource_id)
             return Reply::error(404, "File not found");
-        if (auto space = require_public_resource(tx, *resource_id, ctx.query("token")); !space)
-            return Reply::error(space.error());
+        QV_TRY(require_public_resource(tx, *resource_id, ctx.query("token")));
         return Reply::envelope({ { "url", preview_url(app, ctx.param("fileId")) } });
     });
 }
@@ -223,8 +218,7 @@ Reply get_preview_url(App& app, RequestContext& ctx)
         auto resource_id = resource_of_file(tx, ctx.param("fileId"));
         if (!resource_id)
             return Reply::error(404, "File not found");
-        if (auto space = require_resource(tx, *resource_id, ctx.user(), Permission::Read); !space)
-            return Reply::error(space.error());
+        QV_TRY(require_resource(tx, *resource_id, ctx.user(), Permission::Read));
         return Reply::envelope({ { "url", preview_url(app, ctx.param("fileId")) } });
     });
 }

@@ -126,13 +126,9 @@ Reply list_memories(App& app, RequestContext& ctx)
 Reply create_goal(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto text = f.string("goalText", Required::Yes, 250);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     // Control and bidi characters have no place in a sentence the lists
     // and the ranking show back.
     std::string goal_text = trimmed(strip_controls(*text));
@@ -168,8 +164,7 @@ Reply activate_goal(App& app, RequestContext& ctx)
     Database& db = app.db;
     auto const& id = ctx.param("goalId");
     return db.write([&](Tx& tx) {
-        if (auto own = require_own_goal(tx, id, ctx.user()); !own)
-            return Reply::error(own.error());
+        QV_TRY(require_own_goal(tx, id, ctx.user()));
         tx.query("UPDATE user_memories SET is_active = (id = ?2) WHERE user_id = ?1 AND memory_type = 'goal'")
             .bind(1, ctx.user().id)
             .bind(2, id)
@@ -183,8 +178,7 @@ Reply delete_goal(App& app, RequestContext& ctx)
     Database& db = app.db;
     auto const& id = ctx.param("goalId");
     return db.write([&](Tx& tx) {
-        if (auto own = require_own_goal(tx, id, ctx.user()); !own)
-            return Reply::error(own.error());
+        QV_TRY(require_own_goal(tx, id, ctx.user()));
         tx.query("DELETE FROM user_memories WHERE id = ?1").bind(1, id).run();
         return Reply::envelope({ { "id", id } });
     });
@@ -210,18 +204,12 @@ Reply change_focus_spaces(App& app, RequestContext& ctx, FocusChange change)
     Database& db = app.db;
     auto const& goal_id = ctx.param("goalId");
     return db.write([&](Tx& tx) {
-        if (auto own = require_own_goal(tx, goal_id, ctx.user()); !own)
-            return Reply::error(own.error());
-        auto body = read_body(ctx);
-        if (!body)
-            return Reply::error(body.error());
-        Fields f(*body);
+        QV_TRY(require_own_goal(tx, goal_id, ctx.user()));
+        QV_TRY_LET(f, read_fields(ctx));
         auto space_ids = f.strings("spaceIds", Required::Yes, 500, 100);
-        if (f.error())
-            return Reply::error(*f.error());
+        QV_TRY(fields_status(f));
         for (auto const& space_id : *space_ids)
-            if (auto view = require_reader(tx, space_id, ctx.user()); !view)
-                return Reply::error(view.error());
+            QV_TRY(require_reader(tx, space_id, ctx.user()));
         auto q = tx.query("SELECT payload FROM user_memories WHERE id = ?1");
         q.bind(1, goal_id);
         q.step();
@@ -416,8 +404,7 @@ Reply gap_queue(App& app, RequestContext& ctx)
     if (!goal_id || goal_id->empty())
         return Reply::error(400, "goalId is required");
     return db.read([&](Tx& tx) {
-        if (auto own = require_own_goal(tx, *goal_id, ctx.user()); !own)
-            return Reply::error(own.error());
+        QV_TRY(require_own_goal(tx, *goal_id, ctx.user()));
         return Reply::envelope(gap_queue_json(tx, *goal_id, ctx.user()));
     });
 }

@@ -2,6 +2,7 @@
 // the recorded-guide pages the help centre frames.
 
 #include "api/content.h"
+#include "api/request.h"
 #include "app.h"
 #include "crypto.h"
 
@@ -44,29 +45,21 @@ Status take_intake_share(IntakeQuota& quota, RequestContext const& ctx)
 
 Reply capture_analytics(App& app, IntakeQuota& quota, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
+    QV_TRY_LET(body, read_body(ctx));
     std::vector<Event> events;
-    if (body->contains("batch")) {
-        Fields f(*body);
+    if (body.contains("batch")) {
+        Fields f(body);
         Json const* batch = f.array("batch", Required::Yes, 1000);
-        if (f.error())
-            return Reply::error(*f.error());
+        QV_TRY(fields_status(f));
         for (auto const& item : *batch) {
-            auto event = read_event(item);
-            if (!event)
-                return Reply::error(event.error());
-            events.push_back(std::move(*event));
+            QV_TRY_LET(event, read_event(item));
+            events.push_back(std::move(event));
         }
     } else {
-        auto event = read_event(*body);
-        if (!event)
-            return Reply::error(event.error());
-        events.push_back(std::move(*event));
+        QV_TRY_LET(event, read_event(body));
+        events.push_back(std::move(event));
     }
-    if (auto share = take_intake_share(quota, ctx); !share)
-        return Reply::error(share.error());
+    QV_TRY(take_intake_share(quota, ctx));
     app.db.write([&](Tx& tx) {
         std::string now = iso_now();
         for (auto const& e : events) {
@@ -99,24 +92,19 @@ Reply guide_page(App&, RequestContext& ctx)
 
 Reply receive_bug_report(App& app, IntakeQuota& quota, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto description = f.string("description", Required::Yes, 100000);
     auto screenshot = f.string("screenshot", Required::No, std::string::npos);
     auto user_email = f.string("userEmail", Required::Yes, 320);
     auto user_agent = f.string("userAgent", Required::Yes, 2000);
     auto timestamp = f.string("timestamp", Required::Yes, 64);
     auto url = f.string("url", Required::Yes, 8192);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     if (!is_web_address(*url))
         return Reply::error(400, "url must be a valid http or https address");
     if (screenshot && screenshot->rfind("data:image/", 0) != 0)
         return Reply::error(400, "screenshot must be an image data URL or null");
-    if (auto share = take_intake_share(quota, ctx); !share)
-        return Reply::error(share.error());
+    QV_TRY(take_intake_share(quota, ctx));
     std::string id = new_id();
     app.db.write([&](Tx& tx) {
         tx.query("INSERT INTO bug_reports (id, description, screenshot, user_email, user_agent, timestamp, url, "

@@ -131,10 +131,7 @@ constexpr char kLearnedByDay[] = "SELECT date(learned_at, ?2) AS day, COUNT(*) F
 Reply get_learning_metrics(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto read = read_metrics_query(ctx);
-    if (!read)
-        return Reply::error(read.error());
-    MetricsQuery const period = *read;
+    QV_TRY_LET(period, read_metrics_query(ctx));
     std::chrono::sys_days const first = period.last_day - std::chrono::days(period.days - 1);
     std::string const first_day = date_text(first), last_day = date_text(period.last_day);
     return db.read([&](Tx& tx) {
@@ -187,24 +184,20 @@ Result<std::optional<std::vector<std::string>>> read_space_filter(Tx& tx, Reques
 Reply list_recent_resources(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto paging = read_paging(ctx, kDefaultRecentLimit);
-    if (!paging)
-        return Reply::error(paging.error());
+    QV_TRY_LET(paging, read_paging(ctx, kDefaultRecentLimit));
     std::string const shuffle = ctx.query("shuffle").value_or("false");
     if (shuffle != "true" && shuffle != "false")
         return Reply::error(400, "shuffle must be true or false");
     Order const order = shuffle == "true" ? Order::Shuffled : Order::Newest;
     return db.read([&](Tx& tx) {
-        auto filter = read_space_filter(tx, ctx);
-        if (!filter)
-            return Reply::error(filter.error());
+        QV_TRY_LET(filter, read_space_filter(tx, ctx));
         auto q = tx.query("SELECT r.id, r.space_id, s.title FROM resources r JOIN spaces s ON s.id = r.space_id "
                           "WHERE s.owner_id = ?1 ORDER BY r.created_at DESC, r.position DESC");
         q.bind(1, ctx.user().id);
         std::vector<std::tuple<std::string, std::string, std::string>> rows;
         while (q.step()) {
             std::string space_id = q.text(1);
-            if (*filter && std::find((*filter)->begin(), (*filter)->end(), space_id) == (*filter)->end())
+            if (filter && std::find((filter)->begin(), (filter)->end(), space_id) == (filter)->end())
                 continue;
             rows.emplace_back(q.text(0), space_id, q.text(2));
         }
@@ -213,7 +206,7 @@ Reply list_recent_resources(App& app, RequestContext& ctx)
             std::shuffle(rows.begin(), rows.end(), rng);
         }
         Json out = Json::array();
-        for (size_t i = 0; i < rows.size() && static_cast<int64_t>(i) < paging->limit; ++i) {
+        for (size_t i = 0; i < rows.size() && static_cast<int64_t>(i) < paging.limit; ++i) {
             auto const& [id, space_id, space_title] = rows[i];
             Json r = resource_json(tx, id, ctx.user().id);
             r["spaceTitle"] = space_title;

@@ -60,17 +60,13 @@ bool rename_node(Json& hierarchy, Json const& location, std::string const& value
 Reply edit_map(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto space_id = f.string("spaceId", Required::Yes, 100);
     auto analysis_id = f.string("analysis_id", Required::No, 100);
     Json const* location = f.object("nodeLocation", Required::Yes);
     auto value = f.string("value", Required::Yes, 1000);
     auto map_type = f.string("mapType", Required::Yes, 50);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     if (analysis_id && *analysis_id != ctx.param("analysisId"))
         return Reply::error(400, "analysis_id does not match the address");
     std::string type = location->value("type", "");
@@ -91,8 +87,7 @@ Reply edit_map(App& app, RequestContext& ctx)
         int64_t version = q.integer(2);
         if (q.text(3) != *space_id)
             return Reply::error(404, "Analysis not found in this space");
-        if (auto owner = require_owner(tx, *space_id, ctx.user()); !owner)
-            return Reply::error(owner.error());
+        QV_TRY(require_owner(tx, *space_id, ctx.user()));
         if (!rename_node(signal["hierarchy"], *location, label))
             return Reply::error(400, "nodeLocation does not name a node of this map");
         tx.query("UPDATE analyses SET signal = ?1, map_version = ?2, updated_at = ?3 WHERE resource_id = ?4")
@@ -113,10 +108,8 @@ Reply get_memory(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.read([&](Tx& tx) {
-        if (auto reader = require_reader(tx, ctx.param("spaceId"), ctx.user()); !reader)
-            return Reply::error(reader.error());
-        if (auto found = require_resource_in_space(tx, ctx.param("resourceId"), ctx.param("spaceId")); !found)
-            return Reply::error(found.error());
+        QV_TRY(require_reader(tx, ctx.param("spaceId"), ctx.user()));
+        QV_TRY(require_resource_in_space(tx, ctx.param("resourceId"), ctx.param("spaceId")));
         return Reply::envelope(memory_json(tx, ctx.param("resourceId"), ctx.user().id));
     });
 }
@@ -125,10 +118,8 @@ Reply get_public_memory(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.read([&](Tx& tx) {
-        if (auto shared = require_share_token(tx, ctx.param("spaceId"), ctx.query("token")); !shared)
-            return Reply::error(shared.error());
-        if (auto found = require_resource_in_space(tx, ctx.param("resourceId"), ctx.param("spaceId")); !found)
-            return Reply::error(found.error());
+        QV_TRY(require_share_token(tx, ctx.param("spaceId"), ctx.query("token")));
+        QV_TRY(require_resource_in_space(tx, ctx.param("resourceId"), ctx.param("spaceId")));
         return Reply::envelope(memory_json(tx, ctx.param("resourceId"), owner_of(tx, ctx.param("spaceId"))));
     });
 }
@@ -138,14 +129,10 @@ Reply get_public_memory(App& app, RequestContext& ctx)
 Reply update_memory_status(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto usefulness = f.string("signalUsefulness", Required::No, 50);
     auto status = f.string("learningStatus", Required::No, 50);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     if (usefulness && *usefulness != "Not Useful" && *usefulness != "Useful" && *usefulness != "Very Useful")
         return Reply::error(400, "signalUsefulness must be Not Useful, Useful or Very Useful");
     if (status && *status != "New" && *status != "Learned")
@@ -157,8 +144,7 @@ Reply update_memory_status(App& app, RequestContext& ctx)
         q.bind(1, ctx.param("memoryId"));
         if (!q.step())
             return Reply::error(404, "Memory not found");
-        if (auto space = require_resource(tx, q.text(0), ctx.user(), Permission::Read); !space)
-            return Reply::error(space.error());
+        QV_TRY(require_resource(tx, q.text(0), ctx.user(), Permission::Read));
         // The time an insight became learned stays while it is learned and
         // goes when it is marked new again.
         tx.query("INSERT INTO memory_status (memory_id, user_id, learning_status, signal_usefulness, learned_at) "

@@ -218,14 +218,10 @@ bool is_invitation(Tx& tx, std::string const& id)
 Reply create_organization(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto name = f.string("orgName", Required::Yes, 200);
     auto url = f.string("orgUrl", Required::No, 2000);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     if (trimmed(*name).empty())
         return Reply::error(400, "Organization name must not be empty");
     if (url && !trimmed(*url).empty() && !is_web_address(trimmed(*url)))
@@ -293,16 +289,11 @@ Reply get_membership(App& app, RequestContext& ctx)
 Reply add_member(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto user_id = f.string("userId", Required::No, 100);
     auto raw_email = f.string("email", Required::No, 320);
     auto invited_by = f.string("invitedBy", Required::No, 200);
-    auto roles = read_roles(f);
-    if (!roles)
-        return Reply::error(roles.error());
+    QV_TRY_LET(roles, read_roles(f));
     std::optional<std::string> email;
     if (raw_email)
         email = AuthService::normalize_email(trimmed(*raw_email));
@@ -333,7 +324,7 @@ Reply add_member(App& app, RequestContext& ctx)
             .bind(1, invitation_id)
             .bind(2, *org_id)
             .bind(3, *email)
-            .bind(4, roles->dump())
+            .bind(4, roles.dump())
             .bind(5, trimmed(invited_by.value_or("")))
             .bind(6, iso_now())
             .run();
@@ -344,35 +335,28 @@ Reply add_member(App& app, RequestContext& ctx)
 Reply update_member(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto status = f.string("status", Required::Yes, 20);
-    auto roles = read_roles(f);
-    if (!roles)
-        return Reply::error(roles.error());
+    QV_TRY_LET(roles, read_roles(f));
     auto const& member_id = ctx.param("memberId");
     return db.write([&](Tx& tx) {
         if (is_invitation(tx, member_id)) {
             // Only the invitee's acceptance makes a membership active; a
             // manager may change the roles it will bring.
-            if (auto found = managed_invitation(tx, member_id, ctx.user()); !found)
-                return Reply::error(found.error());
+            QV_TRY(managed_invitation(tx, member_id, ctx.user()));
             if (!is_one_of(*status, kStatuses))
                 return Reply::error(400, "status must be active, inactive, pending or suspended");
             tx.query("UPDATE org_invitations SET roles = ?1 WHERE id = ?2")
-                .bind(1, roles->dump())
+                .bind(1, roles.dump())
                 .bind(2, member_id)
                 .run();
             return Reply::envelope(invitation_json(tx, member_id));
         }
-        if (auto found = managed_membership(tx, member_id, ctx.user()); !found)
-            return Reply::error(found.error());
+        QV_TRY(managed_membership(tx, member_id, ctx.user()));
         if (!is_one_of(*status, kStatuses))
             return Reply::error(400, "status must be active, inactive, pending or suspended");
         tx.query("UPDATE org_members SET roles = ?1, status = ?2 WHERE id = ?3")
-            .bind(1, roles->dump())
+            .bind(1, roles.dump())
             .bind(2, *status)
             .bind(3, member_id)
             .run();
@@ -386,13 +370,11 @@ Reply remove_member(App& app, RequestContext& ctx)
     auto const& member_id = ctx.param("memberId");
     return db.write([&](Tx& tx) {
         if (is_invitation(tx, member_id)) {
-            if (auto found = managed_invitation(tx, member_id, ctx.user()); !found)
-                return Reply::error(found.error());
+            QV_TRY(managed_invitation(tx, member_id, ctx.user()));
             tx.query("DELETE FROM org_invitations WHERE id = ?1").bind(1, member_id).run();
             return Reply::envelope({ { "memberId", member_id } });
         }
-        if (auto found = managed_membership(tx, member_id, ctx.user()); !found)
-            return Reply::error(found.error());
+        QV_TRY(managed_membership(tx, member_id, ctx.user()));
         tx.query("DELETE FROM org_members WHERE id = ?1").bind(1, member_id).run();
         return Reply::envelope({ { "memberId", member_id } });
     });
@@ -438,22 +420,20 @@ Reply accept_invitation(App& app, RequestContext& ctx)
     Database& db = app.db;
     auto const& invitation_id = ctx.param("invitationId");
     return db.write([&](Tx& tx) {
-        auto invitation = own_invitation(tx, invitation_id, ctx.user());
-        if (!invitation)
-            return Reply::error(invitation.error());
+        QV_TRY_LET(invitation, own_invitation(tx, invitation_id, ctx.user()));
         tx.query("DELETE FROM org_invitations WHERE id = ?1").bind(1, invitation_id).run();
         auto present = tx.query("SELECT id FROM org_members WHERE org_id = ?1 AND user_id = ?2");
-        present.bind(1, invitation->org_id).bind(2, ctx.user().id);
+        present.bind(1, invitation.org_id).bind(2, ctx.user().id);
         if (present.step())
             return Reply::envelope(member_json(tx, present.text(0)));
         std::string member_id = new_id();
         tx.query("INSERT INTO org_members (id, org_id, user_id, roles, status, invited_by, created_at) VALUES (?1, "
                  "?2, ?3, ?4, 'active', ?5, ?6)")
             .bind(1, member_id)
-            .bind(2, invitation->org_id)
+            .bind(2, invitation.org_id)
             .bind(3, ctx.user().id)
-            .bind(4, invitation->roles)
-            .bind(5, invitation->invited_by)
+            .bind(4, invitation.roles)
+            .bind(5, invitation.invited_by)
             .bind(6, iso_now())
             .run();
         return Reply::envelope(member_json(tx, member_id), 201);
@@ -465,8 +445,7 @@ Reply decline_invitation(App& app, RequestContext& ctx)
     Database& db = app.db;
     auto const& invitation_id = ctx.param("invitationId");
     return db.write([&](Tx& tx) {
-        if (auto invitation = own_invitation(tx, invitation_id, ctx.user()); !invitation)
-            return Reply::error(invitation.error());
+        QV_TRY(own_invitation(tx, invitation_id, ctx.user()));
         tx.query("DELETE FROM org_invitations WHERE id = ?1").bind(1, invitation_id).run();
         return Reply::envelope({ { "invitationId", invitation_id } });
     });

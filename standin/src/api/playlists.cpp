@@ -17,13 +17,12 @@ namespace {
 // The trimmed, non-empty name that creating or renaming a playlist carries.
 Result<std::string> playlist_name(RequestContext const& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return body.error();
-    Fields f(*body);
-    auto name = f.string("name", Required::Yes, 200);
-    if (f.error())
-        return *f.error();
+    auto f = read_fields(ctx);
+    if (!f)
+        return f.error();
+    auto name = f->string("name", Required::Yes, 200);
+    if (auto status = fields_status(*f); !status)
+        return status.error();
     if (trimmed(*name).empty())
         return ApiError { 400, "name must not be empty" };
     return trimmed(*name);
@@ -95,13 +94,9 @@ constexpr std::array<KnownPlaylist, 3> kKnownPlaylists { {
 
 Reply extract_playlist(App&, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto url = f.string("url", Required::Yes, 4096);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     std::string_view id = playlist_id_of(*url);
     if (id.empty() || resource_type_for(*url) != "youtube")
         return Reply::json({ { "success", false }, { "links", Json::array() }, { "error", "Not a playlist link" } });
@@ -121,8 +116,7 @@ Reply list_playlists(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.read([&](Tx& tx) {
-        if (auto reader = require_reader(tx, ctx.param("spaceId"), ctx.user()); !reader)
-            return Reply::error(reader.error());
+        QV_TRY(require_reader(tx, ctx.param("spaceId"), ctx.user()));
         Json out = Json::array();
         auto q = tx.query("SELECT id FROM playlists WHERE space_id = ?1 ORDER BY created_at, id");
         q.bind(1, ctx.param("spaceId"));
@@ -138,13 +132,10 @@ Reply list_playlists(App& app, RequestContext& ctx)
 Reply create_playlist(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto name = playlist_name(ctx);
-    if (!name)
-        return Reply::error(name.error());
+    QV_TRY_LET(name, playlist_name(ctx));
     return db.write([&](Tx& tx) {
-        if (auto owner = require_owner(tx, ctx.param("spaceId"), ctx.user()); !owner)
-            return Reply::error(owner.error());
-        std::string id = insert_playlist(tx, ctx.param("spaceId"), *name, {});
+        QV_TRY(require_owner(tx, ctx.param("spaceId"), ctx.user()));
+        std::string id = insert_playlist(tx, ctx.param("spaceId"), name, {});
         revise_space(tx, ctx.param("spaceId"));
         return Reply::json(playlist_json(tx, id, ctx.user().id, IncludeResources::Yes), 201);
     });
@@ -154,8 +145,7 @@ Reply get_playlist(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.read([&](Tx& tx) {
-        if (auto playlist = require_playlist(tx, ctx, Permission::Read); !playlist)
-            return Reply::error(playlist.error());
+        QV_TRY(require_playlist(tx, ctx, Permission::Read));
         return Reply::json(playlist_json(tx, ctx.param("playlistId"), ctx.user().id, IncludeResources::Yes));
     });
 }
@@ -163,13 +153,10 @@ Reply get_playlist(App& app, RequestContext& ctx)
 Reply rename_playlist(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto name = playlist_name(ctx);
-    if (!name)
-        return Reply::error(name.error());
+    QV_TRY_LET(name, playlist_name(ctx));
     return db.write([&](Tx& tx) {
-        if (auto playlist = require_playlist(tx, ctx, Permission::Write); !playlist)
-            return Reply::error(playlist.error());
-        tx.query("UPDATE playlists SET name = ?1 WHERE id = ?2").bind(1, *name).bind(2, ctx.param("playlistId")).run();
+        QV_TRY(require_playlist(tx, ctx, Permission::Write));
+        tx.query("UPDATE playlists SET name = ?1 WHERE id = ?2").bind(1, name).bind(2, ctx.param("playlistId")).run();
         revise_space(tx, ctx.param("spaceId"));
         return Reply::json(playlist_json(tx, ctx.param("playlistId"), ctx.user().id, IncludeResources::Yes));
     });
@@ -179,8 +166,7 @@ Reply delete_playlist(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.write([&](Tx& tx) {
-        if (auto playlist = require_playlist(tx, ctx, Permission::Write); !playlist)
-            return Reply::error(playlist.error());
+        QV_TRY(require_playlist(tx, ctx, Permission::Write));
         tx.query("DELETE FROM playlists WHERE id = ?1").bind(1, ctx.param("playlistId")).run();
         revise_space(tx, ctx.param("spaceId"));
         return Reply::envelope({ { "id", ctx.param("playlistId") } });
@@ -190,21 +176,15 @@ Reply delete_playlist(App& app, RequestContext& ctx)
 Reply add_playlist_resources(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto ids = f.strings("resourceIds", Required::Yes, 500, 100);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     return db.write([&](Tx& tx) {
         auto const& space_id = ctx.param("spaceId");
         auto const& playlist_id = ctx.param("playlistId");
-        if (auto playlist = require_playlist(tx, ctx, Permission::Write); !playlist)
-            return Reply::error(playlist.error());
+        QV_TRY(require_playlist(tx, ctx, Permission::Write));
         for (auto const& id : *ids) {
-            if (auto found = require_resource_in_space(tx, id, space_id); !found)
-                return Reply::error(found.error());
+            QV_TRY(require_resource_in_space(tx, id, space_id));
         }
         auto m = tx.query("SELECT COALESCE(MAX(position), -1) FROM playlist_items WHERE playlist_id = ?1");
         m.bind(1, playlist_id);
@@ -219,8 +199,7 @@ Reply remove_playlist_resource(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.write([&](Tx& tx) {
-        if (auto playlist = require_playlist(tx, ctx, Permission::Write); !playlist)
-            return Reply::error(playlist.error());
+        QV_TRY(require_playlist(tx, ctx, Permission::Write));
         tx.query("DELETE FROM playlist_items WHERE playlist_id = ?1 AND resource_id = ?2")
             .bind(1, ctx.param("playlistId"))
             .bind(2, ctx.param("resourceId"))
@@ -238,8 +217,7 @@ Reply list_public_playlists(App& app, RequestContext& ctx)
 {
     return app.db.read([&](Tx& tx) {
         std::string const& space_id = ctx.param("spaceId");
-        if (auto shared = require_share_token(tx, space_id, ctx.query("token")); !shared)
-            return Reply::error(shared.error());
+        QV_TRY(require_share_token(tx, space_id, ctx.query("token")));
         std::string owner_id = owner_of(tx, space_id);
         auto q = tx.query("SELECT id FROM playlists WHERE space_id = ?1 ORDER BY created_at, id");
         q.bind(1, space_id);
@@ -257,8 +235,7 @@ Reply get_public_playlist(App& app, RequestContext& ctx)
 {
     return app.db.read([&](Tx& tx) {
         std::string const& space_id = ctx.param("spaceId");
-        if (auto shared = require_share_token(tx, space_id, ctx.query("token")); !shared)
-            return Reply::error(shared.error());
+        QV_TRY(require_share_token(tx, space_id, ctx.query("token")));
         auto q = tx.query("SELECT 1 FROM playlists WHERE id = ?1 AND space_id = ?2");
         q.bind(1, ctx.param("playlistId")).bind(2, space_id);
         if (!q.step())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/access.h"
+#include "api/request.h"
 #include "db.h"
 #include "http.h"
 #include "result.h"

@@ -17,8 +17,7 @@ Reply get_extraction(App& app, RequestContext& ctx)
         if (!q.step())
             return Reply::error(404, "Extraction not found");
         std::string resource_id = q.text(0), content = q.text(1);
-        if (auto space = require_resource(tx, resource_id, ctx.user(), Permission::Read); !space)
-            return Reply::error(space.error());
+        QV_TRY(require_resource(tx, resource_id, ctx.user(), Permission::Read));
         return Reply::json({ { "success", true }, { "content", content } });
     });
 }
@@ -26,23 +25,17 @@ Reply get_extraction(App& app, RequestContext& ctx)
 Reply update_resource(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto title = f.string("title", Required::No, 1000);
     auto description = f.string("description", Required::No, 10000);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     if (!title && !description)
         return Reply::error(400, "Nothing to update: send title or description");
     if (title && trimmed(*title).empty())
         return Reply::error(400, "title must not be empty");
     return db.write([&](Tx& tx) {
         auto const& id = ctx.param("resourceId");
-        auto space = require_resource(tx, id, ctx.user(), Permission::Write);
-        if (!space)
-            return Reply::error(space.error());
+        QV_TRY_LET(space, require_resource(tx, id, ctx.user(), Permission::Write));
         std::string now = iso_now();
         if (title)
             tx.query("UPDATE resources SET title = ?1, updated_at = ?2 WHERE id = ?3")
@@ -56,8 +49,8 @@ Reply update_resource(App& app, RequestContext& ctx)
                 .bind(2, now)
                 .bind(3, id)
                 .run();
-        tx.query("UPDATE spaces SET updated_at = ?1 WHERE id = ?2").bind(1, now).bind(2, *space).run();
-        revise_space(tx, *space);
+        tx.query("UPDATE spaces SET updated_at = ?1 WHERE id = ?2").bind(1, now).bind(2, space).run();
+        revise_space(tx, space);
         return Reply::json(resource_json(tx, id, ctx.user().id));
     });
 }
@@ -67,12 +60,10 @@ Reply delete_resource(App& app, RequestContext& ctx)
     Database& db = app.db;
     return db.write([&](Tx& tx) {
         auto const& id = ctx.param("resourceId");
-        auto space = require_resource(tx, id, ctx.user(), Permission::Write);
-        if (!space)
-            return Reply::error(space.error());
+        QV_TRY_LET(space, require_resource(tx, id, ctx.user(), Permission::Write));
         tx.query("DELETE FROM resources WHERE id = ?1").bind(1, id).run();
-        touch_space(tx, *space);
-        revise_space(tx, *space);
+        touch_space(tx, space);
+        revise_space(tx, space);
         return Reply::envelope({ { "resourceId", id } });
     });
 }
@@ -80,12 +71,8 @@ Reply delete_resource(App& app, RequestContext& ctx)
 Reply list_resource_summaries(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    if (auto self = require_self(ctx, ctx.param("userId")); !self)
-        return Reply::error(self.error());
-    auto read = read_paging(ctx, 50);
-    if (!read)
-        return Reply::error(read.error());
-    Paging paging = *read;
+    QV_TRY(require_self(ctx, ctx.param("userId")));
+    QV_TRY_LET(paging, read_paging(ctx, 50));
     return db.read([&](Tx& tx) {
         auto count
             = tx.query("SELECT COUNT(*) FROM resources r JOIN spaces s ON s.id = r.space_id WHERE s.owner_id = ?1");

@@ -23,12 +23,8 @@ std::string ensure_public_token(Tx& tx, std::string const& space_id)
 Reply list_shared_spaces(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    if (auto self = require_self(ctx, ctx.param("userId")); !self)
-        return Reply::error(self.error());
-    auto read = read_paging(ctx, 50);
-    if (!read)
-        return Reply::error(read.error());
-    Paging paging = *read;
+    QV_TRY(require_self(ctx, ctx.param("userId")));
+    QV_TRY_LET(paging, read_paging(ctx, 50));
     return db.read([&](Tx& tx) {
         int64_t total = 0;
         Json data = list_spaces(tx,
@@ -44,18 +40,13 @@ Reply list_shared_spaces(App& app, RequestContext& ctx)
 Reply answer_pending_invitations(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto email = f.string("email", Required::Yes, 320);
     auto status = f.string("status", Required::Yes, 20);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     if (*status != "accepted" && *status != "declined")
         return Reply::error(400, "status must be accepted or declined");
-    if (auto own = require_own_address(ctx, *email); !own)
-        return Reply::error(own.error());
+    QV_TRY(require_own_address(ctx, *email));
     int64_t updated = db.write([&](Tx& tx) {
         tx.query("UPDATE space_shares SET status = ?1 WHERE email = ?2 AND status = 'pending'")
             .bind(1, *status)
@@ -70,8 +61,7 @@ Reply get_public_space(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.read([&](Tx& tx) {
-        if (auto shared = require_share_token(tx, ctx.param("spaceId"), ctx.query("token")); !shared)
-            return Reply::error(shared.error());
+        QV_TRY(require_share_token(tx, ctx.param("spaceId"), ctx.query("token")));
         // The link holder knows the token already; the share dialog
         // builds the link from it.
         Json space = space_json(tx, ctx.param("spaceId"), std::nullopt, IncludeResources::Yes, SpaceView::Visitor);
@@ -83,13 +73,9 @@ Reply get_public_space(App& app, RequestContext& ctx)
 Reply share_space(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     Json const* setting = f.object("sharingSetting", Required::Yes);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     Fields s(*setting);
     auto is_public = s.boolean("isPublic", Required::No);
     auto invitees = s.strings("sharedUsers", Required::No, 200, 320);
@@ -105,8 +91,7 @@ Reply share_space(App& app, RequestContext& ctx)
     }
     auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
-        if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
-            return Reply::error(owner.error());
+        QV_TRY(require_owner(tx, space_id, ctx.user()));
         if (is_public)
             tx.query("UPDATE spaces SET is_public = ?1 WHERE id = ?2")
                 .bind(1, *is_public ? 1 : 0)
@@ -134,20 +119,15 @@ Reply share_space(App& app, RequestContext& ctx)
 Reply remove_shared_user(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto raw = f.string("email", Required::Yes, 320);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     auto email = AuthService::normalize_email(*raw);
     if (!email)
         return Reply::error(400, "email must be an e-mail address");
     auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
-        if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
-            return Reply::error(owner.error());
+        QV_TRY(require_owner(tx, space_id, ctx.user()));
         tx.query("DELETE FROM space_shares WHERE space_id = ?1 AND email = ?2").bind(1, space_id).bind(2, *email).run();
         if (tx.changes() == 0)
             return Reply::error(404, "That address is not shared on this space");
@@ -160,8 +140,7 @@ Reply get_public_url(App& app, RequestContext& ctx)
     Database& db = app.db;
     auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
-        if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
-            return Reply::error(owner.error());
+        QV_TRY(require_owner(tx, space_id, ctx.user()));
         std::string token = ensure_public_token(tx, space_id);
         std::string origin = is_allowed_origin(ctx.origin()) ? ctx.origin() : "http://localhost:9527";
         return Reply::json(origin + "/public/spaces/" + space_id + "?token=" + token);
@@ -171,18 +150,12 @@ Reply get_public_url(App& app, RequestContext& ctx)
 Reply accept_invitation(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto user_id = f.string("userId", Required::No, 100);
     auto user_email = f.string("userEmail", Required::No, 320);
-    if (f.error())
-        return Reply::error(*f.error());
-    if (auto self = user_id ? require_self(ctx, *user_id) : Status(Done {}); !self)
-        return Reply::error(self.error());
-    if (auto own = user_email ? require_own_address(ctx, *user_email) : Status(Done {}); !own)
-        return Reply::error(own.error());
+    QV_TRY(fields_status(f));
+    QV_TRY(user_id ? require_self(ctx, *user_id) : Status(Done {}));
+    QV_TRY(user_email ? require_own_address(ctx, *user_email) : Status(Done {}));
     auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
         tx.query("UPDATE space_shares SET status = 'accepted' WHERE space_id = ?1 AND email = ?2 AND "

@@ -95,12 +95,8 @@ std::optional<std::string> read_playlist_name(Fields& f, std::optional<bool> cre
 Reply list_user_spaces(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    if (auto self = require_self(ctx, ctx.param("userId")); !self)
-        return Reply::error(self.error());
-    auto read = read_paging(ctx, 100);
-    if (!read)
-        return Reply::error(read.error());
-    Paging paging = *read;
+    QV_TRY(require_self(ctx, ctx.param("userId")));
+    QV_TRY_LET(paging, read_paging(ctx, 100));
     std::string mode = ctx.query("viewMode").value_or("all");
     if (mode != "all" && mode != "search")
         return Reply::error(400, "viewMode must be all or search");
@@ -130,17 +126,12 @@ constexpr int64_t kSearchMaxHits = 50;
 Reply search_spaces(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto user_id = f.string("userId", Required::Yes, 100);
     auto query = f.string("query", Required::Yes, 500);
     auto limit = f.integer("limit", Required::No, 1, kSearchMaxHits);
-    if (f.error())
-        return Reply::error(*f.error());
-    if (auto self = require_self(ctx, *user_id); !self)
-        return Reply::error(self.error());
+    QV_TRY(fields_status(f));
+    QV_TRY(require_self(ctx, *user_id));
     std::string text = trimmed(*query);
     int64_t max = limit.value_or(kSearchDefaultHits);
     Json hits = Json::array();
@@ -171,25 +162,18 @@ Reply search_spaces(App& app, RequestContext& ctx)
 Reply create_space(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto user_id = f.string("userId", Required::Yes, 100);
     auto title = f.string("title", Required::Yes, 200);
     auto description = f.string("description", Required::No, 5000);
     Json const* resources = f.array("resources", Required::No, 500);
     auto create_playlist = f.boolean("createPlaylist", Required::No);
     auto playlist_name = read_playlist_name(f, create_playlist);
-    if (f.error())
-        return Reply::error(*f.error());
-    if (auto self = require_self(ctx, *user_id); !self)
-        return Reply::error(self.error());
+    QV_TRY(fields_status(f));
+    QV_TRY(require_self(ctx, *user_id));
     if (trimmed(*title).empty())
         return Reply::error(400, "title is required");
-    auto links = read_links(resources);
-    if (!links)
-        return Reply::error(links.error());
+    QV_TRY_LET(links, read_links(resources));
     Json space = db.write([&](Tx& tx) {
         std::string id = new_id();
         std::string now = iso_now();
@@ -203,7 +187,7 @@ Reply create_space(App& app, RequestContext& ctx)
             .run();
         std::vector<std::string> ids;
         int64_t position = 0;
-        for (auto const& link : *links)
+        for (auto const& link : links)
             ids.push_back(insert_resource(tx, id, position++, link, now));
         if (create_playlist.value_or(false))
             insert_playlist(tx, id, *playlist_name, ids);
@@ -216,10 +200,8 @@ Reply get_space(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     return db.read([&](Tx& tx) {
-        auto view = require_reader(tx, ctx.param("spaceId"), ctx.user());
-        if (!view)
-            return Reply::error(view.error());
-        return Reply::json(space_json(tx, ctx.param("spaceId"), ctx.user().id, IncludeResources::Yes, *view));
+        QV_TRY_LET(view, require_reader(tx, ctx.param("spaceId"), ctx.user()));
+        return Reply::json(space_json(tx, ctx.param("spaceId"), ctx.user().id, IncludeResources::Yes, view));
     });
 }
 
@@ -235,27 +217,20 @@ constexpr char const* kStaleSave
 Reply update_space(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto title = f.string("title", Required::No, 200);
     auto description = f.string("description", Required::No, 5000);
     Json const* resources = f.array("resources", Required::No, 500);
     auto revision = f.integer("revision", Required::No, 0, std::numeric_limits<int64_t>::max());
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     if (!title && !description && !resources)
         return Reply::error(400, "Nothing to update: send title, description or resources");
     if (title && trimmed(*title).empty())
         return Reply::error(400, "title must not be empty");
-    auto links = read_links(resources);
-    if (!links)
-        return Reply::error(links.error());
+    QV_TRY_LET(links, read_links(resources));
     auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
-        if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
-            return Reply::error(owner.error());
+        QV_TRY(require_owner(tx, space_id, ctx.user()));
         if (revision) {
             auto stored = tx.query("SELECT revision FROM spaces WHERE id = ?1");
             stored.bind(1, space_id);
@@ -276,7 +251,7 @@ Reply update_space(App& app, RequestContext& ctx)
                 existing.emplace_back(q.text(0), q.text(1));
             std::set<std::string> kept;
             int64_t position = 0;
-            for (auto const& link : *links) {
+            for (auto const& link : links) {
                 std::string match;
                 for (auto const& [id, url] : existing) {
                     if (url == link.url && !kept.count(id)) {
@@ -316,8 +291,7 @@ Reply delete_space(App& app, RequestContext& ctx)
     Database& db = app.db;
     auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
-        if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
-            return Reply::error(owner.error());
+        QV_TRY(require_owner(tx, space_id, ctx.user()));
         tx.query("DELETE FROM spaces WHERE id = ?1").bind(1, space_id).run();
         return Reply::envelope({ { "id", space_id } });
     });
@@ -329,29 +303,21 @@ Reply delete_space(App& app, RequestContext& ctx)
 Reply add_links(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     Json const* resources = f.array("resources", Required::Yes, 500);
     auto mode = f.string("addMode", Required::Yes, 20);
     auto create_playlist = f.boolean("createPlaylist", Required::No);
     auto playlist_name = read_playlist_name(f, create_playlist);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     if (*mode != "playlist" && *mode != "individual")
         return Reply::error(400, "addMode must be playlist or individual");
-    auto read = read_links(resources);
-    if (!read)
-        return Reply::error(read.error());
-    std::vector<LinkInput> const& links = *read;
+    QV_TRY_LET(links, read_links(resources));
     if (links.empty())
         return Reply::error(400, "resources must not be empty");
     auto const& space_id = ctx.param("spaceId");
     std::vector<std::string> accepted;
     Reply reply = db.write([&](Tx& tx) {
-        if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
-            return Reply::error(owner.error());
+        QV_TRY(require_owner(tx, space_id, ctx.user()));
         std::set<std::string> present;
         auto q = tx.query("SELECT DISTINCT link FROM resources WHERE space_id = ?1");
         q.bind(1, space_id);
@@ -420,9 +386,7 @@ Result<SpaceView> require_public_visitor(Tx& tx, std::string const& space_id)
 Reply analyze_resource(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto caller = optional_session(app, ctx);
-    if (!caller)
-        return Reply::error(caller.error());
+    QV_TRY_LET(caller, optional_session(app, ctx));
     auto resource_id = ctx.query("resourceId");
     if (!resource_id || resource_id->empty())
         return Reply::error(400, "resourceId is required");
@@ -431,8 +395,8 @@ Reply analyze_resource(App& app, RequestContext& ctx)
         return Reply::error(400, "forceUpdate must be true or false");
     Json metadata;
     Result<SpaceView> view = db.write([&](Tx& tx) -> Result<SpaceView> {
-        auto reader = *caller ? require_reader(tx, ctx.param("spaceId"), **caller)
-                              : require_public_visitor(tx, ctx.param("spaceId"));
+        auto reader = caller ? require_reader(tx, ctx.param("spaceId"), *caller)
+                             : require_public_visitor(tx, ctx.param("spaceId"));
         if (!reader)
             return reader;
         auto q = tx.query("SELECT link, title, resource_type, metadata FROM resources WHERE id = ?1 AND space_id = ?2");
@@ -453,8 +417,7 @@ Reply analyze_resource(App& app, RequestContext& ctx)
             .run();
         return reader;
     });
-    if (!view)
-        return Reply::error(view.error());
+    QV_TRY(view);
     // A forced analysis replaces the stored map and its edits, so only the
     // owner may force one; a reader gets what is stored.
     bool forced = force == "true" && *view == SpaceView::Owner;
@@ -467,17 +430,12 @@ Reply analyze_resource(App& app, RequestContext& ctx)
 Reply generate_path(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto topic = f.string("masteryTopic", Required::No, 500);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
-        if (auto owner = require_owner(tx, space_id, ctx.user()); !owner)
-            return Reply::error(owner.error());
+        QV_TRY(require_owner(tx, space_id, ctx.user()));
         Json space = space_json(tx, space_id, ctx.user().id, IncludeResources::Yes, SpaceView::Owner);
         Json path = generate_learning_path(space["title"], trimmed(topic.value_or("")), space["resources"]);
         tx.query("UPDATE spaces SET learning_path = ?1, updated_at = ?2 WHERE id = ?3")
@@ -492,19 +450,13 @@ Reply generate_path(App& app, RequestContext& ctx)
 Reply clone_space(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto user_id = f.string("userId", Required::Yes, 100);
-    if (f.error())
-        return Reply::error(*f.error());
-    if (auto self = require_self(ctx, *user_id); !self)
-        return Reply::error(self.error());
+    QV_TRY(fields_status(f));
+    QV_TRY(require_self(ctx, *user_id));
     auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {
-        if (auto reader = require_reader(tx, space_id, ctx.user()); !reader)
-            return Reply::error(reader.error());
+        QV_TRY(require_reader(tx, space_id, ctx.user()));
         std::string id = new_id();
         std::string now = iso_now();
         tx.query("INSERT INTO spaces (id, owner_id, title, description, created_at, updated_at) "

@@ -160,25 +160,14 @@ std::string insert_comment(Tx& tx, std::string const& thread_id, std::string con
 
 Reply create_thread(App& app, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto resource_id = f.string("resourceId", Required::Yes, 100);
-    if (f.error())
-        return Reply::error(*f.error());
-    auto x = read_coordinate(f, "positionX");
-    if (!x)
-        return Reply::error(x.error());
-    auto y = read_coordinate(f, "positionY");
-    if (!y)
-        return Reply::error(y.error());
-    auto text = read_comment_text(f);
-    if (!text)
-        return Reply::error(text.error());
+    QV_TRY(fields_status(f));
+    QV_TRY_LET(x, read_coordinate(f, "positionX"));
+    QV_TRY_LET(y, read_coordinate(f, "positionY"));
+    QV_TRY_LET(text, read_comment_text(f));
     return app.db.write([&](Tx& tx) {
-        if (auto space = require_resource(tx, *resource_id, ctx.user(), Permission::Read); !space)
-            return Reply::error(space.error());
+        QV_TRY(require_resource(tx, *resource_id, ctx.user(), Permission::Read));
         auto started = tx.query("SELECT COUNT(*) FROM threads WHERE resource_id = ?1 AND created_by = ?2");
         started.bind(1, *resource_id).bind(2, ctx.user().id);
         started.step();
@@ -192,11 +181,11 @@ Reply create_thread(App& app, RequestContext& ctx)
             .bind(1, id)
             .bind(2, *resource_id)
             .bind(3, ctx.user().id)
-            .bind(4, coordinate_text(*x))
-            .bind(5, coordinate_text(*y))
+            .bind(4, coordinate_text(x))
+            .bind(5, coordinate_text(y))
             .bind(6, iso_now())
             .run();
-        insert_comment(tx, id, ctx.user().id, *text);
+        insert_comment(tx, id, ctx.user().id, text);
         return Reply::envelope(thread_json(tx, id), 201);
     });
 }
@@ -204,15 +193,11 @@ Reply create_thread(App& app, RequestContext& ctx)
 // One page of a resource's threads, oldest first, each with its comments.
 Reply list_threads(App& app, RequestContext& ctx)
 {
-    auto read = read_paging(ctx, kThreadPageDefault);
-    if (!read)
-        return Reply::error(read.error());
-    Paging paging = *read;
+    QV_TRY_LET(paging, read_paging(ctx, kThreadPageDefault));
     if (paging.limit > kThreadPageMax)
         return Reply::error(400, "limit must be a whole number from 1 to " + std::to_string(kThreadPageMax));
     return app.db.read([&](Tx& tx) {
-        if (auto space = require_resource(tx, ctx.param("resourceId"), ctx.user(), Permission::Read); !space)
-            return Reply::error(space.error());
+        QV_TRY(require_resource(tx, ctx.param("resourceId"), ctx.user(), Permission::Read));
         auto count = tx.query("SELECT COUNT(*) FROM threads WHERE resource_id = ?1");
         count.bind(1, ctx.param("resourceId"));
         count.step();
@@ -232,10 +217,8 @@ Reply list_threads(App& app, RequestContext& ctx)
 Reply delete_thread(App& app, RequestContext& ctx)
 {
     return app.db.write([&](Tx& tx) {
-        auto thread = require_thread(tx, ctx.param("threadId"), ctx.user());
-        if (!thread)
-            return Reply::error(thread.error());
-        if (thread->created_by != ctx.user().id)
+        QV_TRY_LET(thread, require_thread(tx, ctx.param("threadId"), ctx.user()));
+        if (thread.created_by != ctx.user().id)
             return Reply::error(403, "Only the user who started this thread can delete it");
         tx.query("DELETE FROM threads WHERE id = ?1").bind(1, ctx.param("threadId")).run();
         return Reply::json({ { "success", true }, { "message", "Thread deleted" } });
@@ -245,27 +228,18 @@ Reply delete_thread(App& app, RequestContext& ctx)
 // A pin is moved by the user who started the thread or by the space's owner.
 Reply move_thread(App& app, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
-    auto x = read_coordinate(f, "positionX");
-    if (!x)
-        return Reply::error(x.error());
-    auto y = read_coordinate(f, "positionY");
-    if (!y)
-        return Reply::error(y.error());
+    QV_TRY_LET(f, read_fields(ctx));
+    QV_TRY_LET(x, read_coordinate(f, "positionX"));
+    QV_TRY_LET(y, read_coordinate(f, "positionY"));
     return app.db.write([&](Tx& tx) {
-        auto thread = require_thread(tx, ctx.param("threadId"), ctx.user());
-        if (!thread)
-            return Reply::error(thread.error());
-        if (thread->created_by != ctx.user().id) {
-            if (auto owner = require_resource(tx, thread->resource_id, ctx.user(), Permission::Write); !owner)
+        QV_TRY_LET(thread, require_thread(tx, ctx.param("threadId"), ctx.user()));
+        if (thread.created_by != ctx.user().id) {
+            if (auto owner = require_resource(tx, thread.resource_id, ctx.user(), Permission::Write); !owner)
                 return Reply::error(403, "Only the user who started this thread or the space's owner can move it");
         }
         tx.query("UPDATE threads SET position_x = ?1, position_y = ?2 WHERE id = ?3")
-            .bind(1, coordinate_text(*x))
-            .bind(2, coordinate_text(*y))
+            .bind(1, coordinate_text(x))
+            .bind(2, coordinate_text(y))
             .bind(3, ctx.param("threadId"))
             .run();
         return Reply::envelope(thread_json(tx, ctx.param("threadId")));
@@ -274,22 +248,14 @@ Reply move_thread(App& app, RequestContext& ctx)
 
 Reply add_comment(App& app, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto thread_id = f.string("threadId", Required::Yes, 100);
     auto created_by = f.string("createdBy", Required::Yes, 100);
-    if (f.error())
-        return Reply::error(*f.error());
-    auto text = read_comment_text(f);
-    if (!text)
-        return Reply::error(text.error());
-    if (auto self = require_self(ctx, *created_by); !self)
-        return Reply::error(self.error());
+    QV_TRY(fields_status(f));
+    QV_TRY_LET(text, read_comment_text(f));
+    QV_TRY(require_self(ctx, *created_by));
     return app.db.write([&](Tx& tx) {
-        if (auto thread = require_thread(tx, *thread_id, ctx.user()); !thread)
-            return Reply::error(thread.error());
+        QV_TRY(require_thread(tx, *thread_id, ctx.user()));
         auto written = tx.query("SELECT COUNT(*) FROM comments WHERE thread_id = ?1 AND user_id = ?2");
         written.bind(1, *thread_id).bind(2, ctx.user().id);
         written.step();
@@ -297,28 +263,21 @@ Reply add_comment(App& app, RequestContext& ctx)
             return Reply::error(429,
                 "You have reached the limit of " + std::to_string(kCommentsPerUserAndThread)
                     + " comments in this thread");
-        std::string id = insert_comment(tx, *thread_id, ctx.user().id, *text);
+        std::string id = insert_comment(tx, *thread_id, ctx.user().id, text);
         return Reply::envelope(comment_json(tx, id), 201);
     });
 }
 
 Reply edit_comment(App& app, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
-    auto text = read_comment_text(f);
-    if (!text)
-        return Reply::error(text.error());
+    QV_TRY_LET(f, read_fields(ctx));
+    QV_TRY_LET(text, read_comment_text(f));
     return app.db.write([&](Tx& tx) {
-        auto comment = require_comment(tx, ctx.param("commentId"), ctx.user());
-        if (!comment)
-            return Reply::error(comment.error());
-        if (comment->author_id != ctx.user().id)
+        QV_TRY_LET(comment, require_comment(tx, ctx.param("commentId"), ctx.user()));
+        if (comment.author_id != ctx.user().id)
             return Reply::error(403, "Only the author of this comment can change it");
         tx.query("UPDATE comments SET comment = ?1, updated_at = ?2 WHERE id = ?3")
-            .bind(1, *text)
+            .bind(1, text)
             .bind(2, iso_now())
             .bind(3, ctx.param("commentId"))
             .run();
@@ -329,10 +288,8 @@ Reply edit_comment(App& app, RequestContext& ctx)
 Reply delete_comment(App& app, RequestContext& ctx)
 {
     return app.db.write([&](Tx& tx) {
-        auto comment = require_comment(tx, ctx.param("commentId"), ctx.user());
-        if (!comment)
-            return Reply::error(comment.error());
-        if (comment->author_id != ctx.user().id)
+        QV_TRY_LET(comment, require_comment(tx, ctx.param("commentId"), ctx.user()));
+        if (comment.author_id != ctx.user().id)
             return Reply::error(403, "Only the author of this comment can delete it");
         tx.query("DELETE FROM comments WHERE id = ?1").bind(1, ctx.param("commentId")).run();
         return Reply::json({ { "success", true }, { "message", "Comment deleted" } });
@@ -342,8 +299,7 @@ Reply delete_comment(App& app, RequestContext& ctx)
 Reply list_reactions(App& app, RequestContext& ctx)
 {
     return app.db.read([&](Tx& tx) {
-        if (auto comment = require_comment(tx, ctx.param("commentId"), ctx.user()); !comment)
-            return Reply::error(comment.error());
+        QV_TRY(require_comment(tx, ctx.param("commentId"), ctx.user()));
         return Reply::envelope(reactions_of(tx, ctx.param("commentId")));
     });
 }
@@ -352,18 +308,13 @@ Reply list_reactions(App& app, RequestContext& ctx)
 // so one user holds each emoji at most once per comment.
 Reply add_reaction(App& app, RequestContext& ctx)
 {
-    auto body = read_body(ctx);
-    if (!body)
-        return Reply::error(body.error());
-    Fields f(*body);
+    QV_TRY_LET(f, read_fields(ctx));
     auto emoji = f.string("emoji", Required::Yes, kEmojiMaxBytes);
-    if (f.error())
-        return Reply::error(*f.error());
+    QV_TRY(fields_status(f));
     if (trimmed(*emoji).empty() || emoji->size() > kEmojiMaxBytes)
         return Reply::error(400, "emoji must be one emoji");
     return app.db.write([&](Tx& tx) {
-        if (auto comment = require_comment(tx, ctx.param("commentId"), ctx.user()); !comment)
-            return Reply::error(comment.error());
+        QV_TRY(require_comment(tx, ctx.param("commentId"), ctx.user()));
         auto existing = tx.query("SELECT id FROM reactions WHERE comment_id = ?1 AND user_id = ?2 AND emoji = ?3");
         existing.bind(1, ctx.param("commentId")).bind(2, ctx.user().id).bind(3, *emoji);
         std::string action = "added";
@@ -393,8 +344,7 @@ Reply remove_reaction(App& app, RequestContext& ctx)
             return Reply::error(404, "Reaction not found");
         std::string comment_id = q.text(0);
         std::string user_id = q.text(1);
-        if (auto comment = require_comment(tx, comment_id, ctx.user()); !comment)
-            return Reply::error(comment.error());
+        QV_TRY(require_comment(tx, comment_id, ctx.user()));
         if (user_id != ctx.user().id)
             return Reply::error(403, "Only the user who reacted can take the reaction back");
         tx.query("DELETE FROM reactions WHERE id = ?1").bind(1, ctx.param("reactionId")).run();
