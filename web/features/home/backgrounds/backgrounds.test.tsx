@@ -1,10 +1,12 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { drawCalls, fillCounts, installFakeCanvas } from '../../../test/fakeCanvas';
+import { installFakeCanvas } from '../../../test/fakeCanvas';
 import { FloatingAgentsCanvas } from './FloatingAgentsCanvas';
 import { createMascots, moveMascot, type Mascot } from './mascots';
 import { SpaceCanvas } from './SpaceCanvas';
-import { createStars, driftStar, paintStarField, type Star } from './starField';
+import { mascotPath } from './mascotPath';
+import { createStars, driftStar, type Star } from './starField';
+import { axisRun, framesPerSecond, runPosition, twinkle } from './starMotion';
 
 /** Animation frames that run only when the test says so. */
 function installFrames() {
@@ -28,12 +30,6 @@ function installFrames() {
 }
 
 let visibility: DocumentVisibilityState = 'visible';
-function setVisibility(state: DocumentVisibilityState) {
-  visibility = state;
-  act(() => {
-    document.dispatchEvent(new Event('visibilitychange'));
-  });
-}
 
 /** A reduced-motion preference the test can change. */
 function installMotionPreference(reduced: boolean) {
@@ -57,19 +53,6 @@ function installMotionPreference(reduced: boolean) {
   };
 }
 
-/** Images that have loaded at once, or never, as the test asks. */
-function installImages(loaded: boolean) {
-  class LoadedImage {
-    src = '';
-    complete = loaded;
-    naturalWidth = loaded ? 2048 : 0;
-    naturalHeight = loaded ? 2048 : 0;
-    addEventListener() {}
-    removeEventListener() {}
-  }
-  vi.stubGlobal('Image', LoadedImage);
-}
-
 beforeEach(() => {
   visibility = 'visible';
   vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
@@ -80,6 +63,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.unstubAllGlobals();
+  Reflect.deleteProperty(Element.prototype, 'animate');
 });
 
 describe('star field', () => {
@@ -133,80 +117,139 @@ describe('star field', () => {
     }
   });
 
-  it('twinkles and moves each star only on a moving frame', () => {
-    const canvas = document.createElement('canvas');
-    const context = canvas.getContext('2d')!;
-    const stars = createStars(3, 100, 100);
-    const before = stars.map((star) => ({ ...star }));
-    paintStarField(context, stars, 100, 100, false);
-    expect(stars).toEqual(before);
-    paintStarField(context, stars, 100, 100, true);
-    stars.forEach((star, i) => {
-      expect(star.twinklePhase).toBeCloseTo(before[i]!.twinklePhase + before[i]!.twinkleSpeed, 9);
-      expect(star.x).not.toBe(before[i]!.x);
-    });
+  /** How far apart two places on a wrapping axis of `span` px are. */
+  const apart = (a: number, b: number, span: number) => {
+    const d = Math.abs(a - b) % span;
+    return Math.min(d, span - d);
+  };
+
+  it('drifts each star along the same wrapping way the frame-by-frame drift takes', () => {
+    const stars = createStars(20, 200, 100);
+    for (const star of stars) {
+      const reach = star.size * 2;
+      const x = axisRun(star.x, Math.cos(star.angle) * star.speed, 200, reach);
+      const y = axisRun(star.y, Math.sin(star.angle) * star.speed, 100, reach);
+      const stepping = { ...star };
+      // A wrap by whole frames drops what the last step went past the edge: at most a step each time.
+      let wraps = 0;
+      const slack = () => star.speed * wraps + 1e-6;
+      // Long enough for every star to cross the field at least once.
+      for (let frame = 1; frame <= 3000; frame++) {
+        const before = { x: stepping.x, y: stepping.y };
+        driftStar(stepping, 200, 100);
+        if (Math.hypot(stepping.x - before.x, stepping.y - before.y) > 1) wraps++;
+        if (frame % 250 !== 0) continue;
+        const ms = (frame * 1000) / framesPerSecond;
+        expect(apart(runPosition(x, ms), stepping.x, 200 + 2 * reach)).toBeLessThanOrEqual(slack());
+        expect(apart(runPosition(y, ms), stepping.y, 100 + 2 * reach)).toBeLessThanOrEqual(slack());
+      }
+      expect(wraps).toBeGreaterThan(0);
+    }
+  });
+
+  it('twinkles each star between 40 % and all of its brightness, from its own phase', () => {
+    const star = createStars(1, 10, 10)[0]!;
+    const { keyframes, duration, at } = twinkle(star);
+    expect(keyframes[0]!.opacity).toBeCloseTo(star.brightness * 0.7, 9);
+    expect(Math.max(...keyframes.map((k) => k.opacity))).toBeCloseTo(star.brightness, 9);
+    expect(Math.min(...keyframes.map((k) => k.opacity))).toBeCloseTo(star.brightness * 0.4, 9);
+    // One period of the sine at the frame rate's pace.
+    expect(duration).toBeCloseTo(((2 * Math.PI) / (star.twinkleSpeed * 60)) * 1000, 6);
+    expect(at / duration).toBeCloseTo(star.twinklePhase / (2 * Math.PI), 9);
   });
 });
 
+/** Element.animate as a recorder: what was animated, and whether it plays. */
+function installAnimations() {
+  const made: {
+    target: Element;
+    keyframes: Keyframe[];
+    options: KeyframeAnimationOptions;
+    state: string;
+    animation: Animation;
+  }[] = [];
+  const animate = vi.fn(function (
+    this: Element,
+    keyframes: Keyframe[] | PropertyIndexedKeyframes | null,
+    options?: number | KeyframeAnimationOptions,
+  ) {
+    const entry = {
+      target: this,
+      keyframes: keyframes as Keyframe[],
+      options: options as KeyframeAnimationOptions,
+      state: 'running',
+      animation: null as unknown as Animation,
+    };
+    entry.animation = {
+      currentTime: 0,
+      onfinish: null,
+      play: () => void (entry.state = 'running'),
+      pause: () => void (entry.state = 'paused'),
+      cancel: () => void (entry.state = 'cancelled'),
+    } as unknown as Animation;
+    made.push(entry);
+    return entry.animation;
+  });
+  Object.defineProperty(Element.prototype, 'animate', { configurable: true, value: animate });
+  return {
+    made,
+    states: () => new Set(made.map((entry) => entry.state)),
+  };
+}
+
 describe('SpaceCanvas', () => {
-  it('fills the window, animates while shown, stops while hidden and lets go of everything on unmount', () => {
+  it('hands the 200 stars to the compositor, asks for no frames, and lets go of everything on unmount', () => {
     installMotionPreference(false);
     const frames = installFrames();
+    const animations = installAnimations();
     const added = vi.spyOn(window, 'addEventListener') as unknown as ReturnType<typeof vi.fn>;
     const removed = vi.spyOn(window, 'removeEventListener') as unknown as ReturnType<typeof vi.fn>;
     const { container, unmount } = render(<SpaceCanvas />);
     const box = container.querySelector('.space-canvas-container');
-    const canvas = box?.querySelector('canvas.space-canvas') as HTMLCanvasElement;
+    expect(box?.querySelector('canvas.space-canvas')).not.toBeNull();
     expect(box?.querySelector('.space-overlay')).not.toBeNull();
-    expect([canvas.width, canvas.height]).toEqual([1280, 800]);
-    expect(frames.pendingCount()).toBe(1);
-    frames.run();
-    expect(frames.pendingCount()).toBe(1);
-    expect(fillCounts.get(canvas)).toBe(1 + 2 * 200);
-
-    setVisibility('hidden');
+    expect(box?.querySelectorAll('.space-star')).toHaveLength(200);
+    // Nothing runs on the page's thread frame by frame.
     expect(frames.pendingCount()).toBe(0);
-    setVisibility('visible');
-    expect(frames.pendingCount()).toBe(1);
+    const twinkles = animations.made.filter((entry) => entry.target.className === 'space-star');
+    expect(twinkles).toHaveLength(200);
+    expect(animations.made.every((entry) => entry.options.iterations === Infinity)).toBe(true);
 
+    // A resize keeps the stars where they stand and drifts them on in the new field.
+    const drifts = animations.made.length - 200;
     Object.defineProperty(window, 'innerWidth', { configurable: true, value: 600 });
     act(() => {
       window.dispatchEvent(new Event('resize'));
     });
-    expect(canvas.width).toBe(600);
+    expect(animations.made.length).toBe(200 + 2 * drifts);
 
     unmount();
-    expect(frames.pendingCount()).toBe(0);
+    expect(animations.made.every((entry) => entry.state === 'cancelled')).toBe(true);
     const resize = added.mock.calls.find(([type]) => type === 'resize')?.[1];
     expect(
       removed.mock.calls.some(([type, listener]) => type === 'resize' && listener === resize),
     ).toBe(true);
-    setVisibility('hidden');
-    setVisibility('visible');
-    expect(frames.pendingCount()).toBe(0);
   });
 
-  it('draws one still field instead of moving while the user asks for reduced motion', () => {
+  it('holds the field still while the user asks for reduced motion', () => {
     const motion = installMotionPreference(true);
-    const frames = installFrames();
-    const { container, unmount } = render(<SpaceCanvas />);
-    expect(frames.pendingCount()).toBe(0);
-    const canvas = container.querySelector('canvas') as HTMLCanvasElement;
-    // The trail fill and a glow and a core for each of the 200 stars.
-    expect(fillCounts.get(canvas)).toBe(1 + 2 * 200);
+    const animations = installAnimations();
+    const { unmount } = render(<SpaceCanvas />);
+    expect(animations.states()).toEqual(new Set(['paused']));
     motion.set(false);
-    expect(frames.pendingCount()).toBe(1);
+    expect(animations.states()).toEqual(new Set(['running']));
     motion.set(true);
-    expect(frames.pendingCount()).toBe(0);
+    expect(animations.states()).toEqual(new Set(['paused']));
     unmount();
     expect(motion.listenerCount()).toBe(0);
   });
 
   it('stays blank without a drawing context', () => {
     installFakeCanvas({ unavailable: true });
-    const frames = installFrames();
-    render(<SpaceCanvas />);
-    expect(frames.pendingCount()).toBe(0);
+    const animations = installAnimations();
+    const { container } = render(<SpaceCanvas />);
+    expect(container.querySelectorAll('.space-star')).toHaveLength(0);
+    expect(animations.made).toHaveLength(0);
   });
 });
 
@@ -238,41 +281,71 @@ describe('mascots', () => {
   });
 });
 
+describe('mascot paths', () => {
+  it('follows the frame-by-frame wandering, with a keyframe at every bounce', () => {
+    const image = {} as HTMLImageElement;
+    const start: Mascot = { x: 700, y: 10, vx: 3, vy: -2, image, size: 64 };
+    const path = mascotPath({ ...start }, 800, 600, 120, () => 0.5);
+    const stepping = { ...start };
+    const bounces: number[] = [];
+    for (let frame = 1; frame <= 120; frame++) {
+      const vx = stepping.vx;
+      moveMascot(stepping, 800, 600, () => 0.5);
+      expect(path.positions[frame - 1]).toEqual({ x: stepping.x, y: stepping.y });
+      if (Math.sign(vx) !== Math.sign(stepping.vx)) bounces.push(frame);
+    }
+    expect(bounces.length).toBeGreaterThan(0);
+    const offsets = new Set(path.keyframes.map((k) => k.offset));
+    for (const frame of bounces) expect(offsets.has(frame / 120)).toBe(true);
+    expect(path.duration).toBe(2000);
+  });
+});
+
+/** Every image element reads as loaded, or as never loaded. */
+function installImages(loaded: boolean) {
+  vi.spyOn(HTMLImageElement.prototype, 'complete', 'get').mockReturnValue(loaded);
+  vi.spyOn(HTMLImageElement.prototype, 'naturalWidth', 'get').mockReturnValue(loaded ? 2048 : 0);
+}
+
 describe('FloatingAgentsCanvas', () => {
   it.each([
     [768, 2, 48],
     [769, 3, 64],
-  ])('at %i px wide draws %i mascots of %i px each frame', (width, count, size) => {
+  ])('at %i px wide flies %i mascots of %i px, on the compositor', (width, count, size) => {
     installMotionPreference(false);
     installImages(true);
     Object.defineProperty(window, 'innerWidth', { configurable: true, value: width });
     const frames = installFrames();
+    const animations = installAnimations();
     const { container, unmount } = render(<FloatingAgentsCanvas />);
-    const canvas = container.querySelector('canvas.floating-agents-canvas') as HTMLCanvasElement;
-    expect(canvas).toHaveAttribute('aria-hidden', 'true');
-    frames.run();
-    const calls = drawCalls.get(canvas) ?? [];
-    expect(calls).toHaveLength(count);
-    expect(calls.every((call) => call[3] === size && call[4] === size)).toBe(true);
-    unmount();
+    const layer = container.querySelector('.floating-agents-canvas')!;
+    expect(layer).toHaveAttribute('aria-hidden', 'true');
+    expect(layer).toHaveClass('is-ready');
+    const images = Array.from(layer.querySelectorAll('img'));
+    expect(images).toHaveLength(count);
+    expect(images.every((image) => image.width === size && image.height === size)).toBe(true);
+    // A way and a bob for each mascot; no frame loop.
+    expect(animations.made).toHaveLength(2 * count);
     expect(frames.pendingCount()).toBe(0);
+    unmount();
+    expect(animations.made.every((entry) => entry.state === 'cancelled')).toBe(true);
   });
 
-  it('keeps the canvas empty while an image has not loaded', () => {
+  it('keeps the layer empty while an image has not loaded', () => {
     installMotionPreference(false);
     installImages(false);
-    const frames = installFrames();
+    const animations = installAnimations();
     const { container } = render(<FloatingAgentsCanvas />);
-    expect(frames.pendingCount()).toBe(0);
-    expect(drawCalls.get(container.querySelector('canvas')!)).toBeUndefined();
+    expect(container.querySelector('.floating-agents-canvas')).not.toHaveClass('is-ready');
+    expect(animations.made).toHaveLength(0);
   });
 
   it('shows the mascots standing still while the user asks for reduced motion', () => {
     installMotionPreference(true);
     installImages(true);
-    const frames = installFrames();
+    const animations = installAnimations();
     const { container } = render(<FloatingAgentsCanvas />);
-    expect(frames.pendingCount()).toBe(0);
-    expect(drawCalls.get(container.querySelector('canvas')!)).toHaveLength(3);
+    expect(container.querySelectorAll('.floating-agents-canvas.is-ready img')).toHaveLength(3);
+    expect(animations.states()).toEqual(new Set(['paused']));
   });
 });

@@ -60,7 +60,11 @@ export function StarterResourcePicker() {
     <section className="suggested-content" aria-labelledby="suggested-title">
       <div className="suggested-header">
         <div className="suggested-title-row">
-          <Lightbulb className="suggested-icon" aria-hidden="true" />
+          {/* The glow pulses as a second, brighter-glowing bulb fading in and out over the first. */}
+          <span className="suggested-icon-pulse" aria-hidden="true">
+            <Lightbulb className="suggested-icon" />
+            <Lightbulb className="suggested-icon suggested-icon-glow" />
+          </span>
           <h2 className="suggested-title" id="suggested-title">
             Ready to Learn? Pick Your Favorites!
           </h2>
