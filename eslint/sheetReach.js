@@ -1,7 +1,6 @@
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { parser } from 'typescript-eslint';
 
 const webRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'web');
 const scriptExtensions = ['.ts', '.tsx', '.js', '.jsx'];
@@ -160,6 +159,22 @@ function importsOf(ast) {
   return { statics: values(statics), dynamics: values(dynamics) };
 }
 
+/**
+ * The same split read from a module's text, without parsing it (fast enough
+ * to read the whole tree on every lint run): `import type` and `export type`
+ * vanish at build; everything else stays.
+ */
+export function importsOfText(text) {
+  const code = text.replace(/\/\*[\s\S]*?\*\//g, '').replace(/^\s*\/\/.*$/gm, '');
+  const statics = [];
+  const dynamics = [];
+  const statement = /^\s*(?:import|export)\s+(type\s+)?(?:[^;'"`]*?\s+from\s*)?['"]([^'"]+)['"]/gm;
+  for (const [, typeOnly, source] of code.matchAll(statement)) if (!typeOnly) statics.push(source);
+  for (const [, source] of code.matchAll(/\bimport\(\s*['"]([^'"]+)['"]\s*\)/g))
+    dynamics.push(source);
+  return { statics, dynamics };
+}
+
 const parsed = new Map();
 
 /** A file's imports and class names, read from disk and kept while the file is unchanged. */
@@ -180,12 +195,7 @@ function readModule(file, time) {
       dynamics: [],
     };
   } else {
-    let imports = { statics: [], dynamics: [] };
-    try {
-      imports = importsOf(parser.parseForESLint(text, { filePath: file, jsx: true }).ast);
-    } catch {
-      // a file that does not parse gets its own lint error
-    }
+    const imports = importsOfText(text);
     const resolveAll = (sources) => sources.map((source) => resolveSource(file, source));
     entry = {
       time,
@@ -210,12 +220,17 @@ let analysis = null;
  * sheets (the global base) are loaded for everyone. Tests do not count as importers.
  */
 export function sheetReach() {
+  // Within one lint run the tree is read once; an editor sees changes a second later.
+  if (analysis && Date.now() - analysis.checkedAt < 1000) return analysis;
   const files = listFiles(webRoot).filter(
     (file) => file.endsWith('.css') || (isScript(file) && !file.endsWith('.d.ts')),
   );
   const times = new Map(files.map((file) => [file, statSync(file).mtimeMs]));
   const signature = files.map((file) => `${file}:${times.get(file)}`).join('\n');
-  if (analysis?.signature === signature) return analysis;
+  if (analysis?.signature === signature) {
+    analysis.checkedAt = Date.now();
+    return analysis;
+  }
 
   const modules = new Map(files.map((file) => [file, readModule(file, times.get(file))]));
   const sheets = files.filter((file) => file.endsWith('.css'));
@@ -280,7 +295,7 @@ export function sheetReach() {
       }
     }
   }
-  analysis = { signature, definedIn, bareRules, loaded, closureOf, base };
+  analysis = { signature, checkedAt: Date.now(), definedIn, bareRules, loaded, closureOf, base };
   return analysis;
 }
 
