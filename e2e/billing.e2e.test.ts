@@ -44,6 +44,22 @@ describeWithSession('billing', {}, (session) => {
     return sessionJwt;
   }
 
+  /** Completes a checkout of the stand-in as its page's "Complete payment" would. */
+  async function completeCheckout(url: string) {
+    const id = new URL(url).searchParams.get('session') ?? '';
+    const done = await fetch(`${session.standin.origin}/fake-checkout/complete`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+      body: `session=${id}`,
+      redirect: 'manual',
+    });
+    expect(done.status).toBe(200);
+  }
+
+  const checkoutsAsked = async () =>
+    (await session.standin.requests()).filter((r) => r.method === 'POST' && r.path === '/api/v1/billing/checkout')
+      .length;
+
   async function subscription(jwt: string) {
     return (await session.standin.call('GET', '/billing/subscription', jwt)).body.data.subscription;
   }
@@ -95,6 +111,80 @@ describeWithSession('billing', {}, (session) => {
     expect(await subscription(sessionJwt)).toBeNull();
   });
 
+  it('a failed subscription read starts no checkout, from a discount address or a plan card', async () => {
+    const page = session.driver;
+    await signIn('unread@example.test');
+    await session.standin.failRoute({ method: 'GET', path: '/api/v1/billing/subscription', status: 503, count: 100 });
+    await page.goto(`${pageOrigin}/upgrade?discount=FIRSTYEAR50`);
+    await page.getByRole('alert').waitFor();
+    expect(await page.getByRole('alert').textContent()).toContain('Failed to load pricing plans. Please try again.');
+    await page.getByRole('button', { name: 'Retry' }).waitFor();
+    await planButton('Pro', 'Update').waitFor();
+    await page.waitForNetworkIdle();
+    expect(await planButton('Pro', 'Update').evaluate((button) => (button as HTMLButtonElement).disabled)).toBe(true);
+    expect(await planButton('Team', 'Update').evaluate((button) => (button as HTMLButtonElement).disabled)).toBe(true);
+    expect(await page.url()).toBe(`${pageOrigin}/upgrade?discount=FIRSTYEAR50`);
+    const requests = await session.standin.requests();
+    expect(requests.some((r) => r.method === 'GET' && r.path === '/api/v1/billing/subscription')).toBe(true);
+    expect(await checkoutsAsked()).toBe(0);
+    session.assertNoOutsideTraffic();
+  });
+
+  it.skipIf(!inWindowRedirects)('Back from a discount checkout comes to the plans without a second checkout', async () => {
+    const page = session.driver;
+    await signIn('discount@example.test');
+    await page.goto(`${pageOrigin}/upgrade?discount=FIRSTYEAR50`);
+    await page.waitForURL(/\/fake-checkout\?session=/);
+    expect(await page.locator('#promo').textContent()).toBe('FIRSTYEAR50');
+    await page.evaluate(() => history.back());
+    await page.waitForURL(`${pageOrigin}/upgrade`);
+    await planButton('Pro', 'Update').waitFor();
+    await page.waitForNetworkIdle();
+    expect(await page.url()).toBe(`${pageOrigin}/upgrade`);
+    expect(await checkoutsAsked()).toBe(1);
+    session.assertNoOutsideTraffic();
+  });
+
+  it.skipIf(inWindowRedirects)(
+    'in the desktop window, a checkout continues in the browser and the window shows the new plan',
+    async () => {
+      const page = session.driver;
+      await signIn('window@example.test');
+      await page.goto(`${pageOrigin}/upgrade`);
+      await planButton('Pro', 'Update').waitFor();
+      // The system's browser that the host hands the checkout to is not
+      // driven here: the test reads the checkout's address from the
+      // window's own request and completes the stand-in's page itself.
+      await page.evaluate(() => {
+        const scope = window as unknown as { qvCheckoutPages: string[] };
+        scope.qvCheckoutPages = [];
+        const open = XMLHttpRequest.prototype.open;
+        XMLHttpRequest.prototype.open = function (this: XMLHttpRequest, ...args: unknown[]) {
+          if (String(args[1]).endsWith('/billing/checkout')) {
+            this.addEventListener('load', () => {
+              const url = (JSON.parse(this.responseText) as { data?: { url?: string } }).data?.url;
+              if (url) scope.qvCheckoutPages.push(url);
+            });
+          }
+          return (open as (...a: unknown[]) => void).apply(this, args);
+        } as typeof XMLHttpRequest.prototype.open;
+      });
+      await planButton('Pro', 'Update').click();
+      await page.locator('.browser-handoff').waitFor();
+      expect(await page.locator('.browser-handoff').textContent()).toContain('The payment continues in your browser.');
+      expect(await page.url()).toBe(`${pageOrigin}/upgrade`);
+      const opened = await page.evaluate(() => (window as unknown as { qvCheckoutPages: string[] }).qvCheckoutPages);
+      expect(opened).toHaveLength(1);
+      expect(opened[0]).toMatch(/\/fake-checkout\?session=/);
+      await completeCheckout(opened[0]!);
+      // The user comes back to the window.
+      await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+      await planButton('Pro', 'Current').waitFor();
+      await page.locator('.browser-handoff').waitFor({ state: 'hidden' });
+      session.assertNoOutsideTraffic();
+    },
+  );
+
   it('Team moves to Pro after the update confirmation', async () => {
     const page = session.driver;
     const jwt = await subscribe('team@example.test', 'price_team_monthly');
@@ -110,7 +200,10 @@ describeWithSession('billing', {}, (session) => {
       violations: [],
     });
     await planButton('Pro', 'Update').click();
-    await page.getByText('Are you sure you want to update your subscription to the Pro plan?', { exact: false }).waitFor();
+    await page
+      .getByRole('dialog', { name: 'Update Subscription' })
+      .getByText('Are you sure you want to update your subscription to the Pro plan?', { exact: false })
+      .waitFor();
     expect({ where: 'plan confirmation', violations: await accessibilityViolations(page) }).toEqual({
       where: 'plan confirmation',
       violations: [],
