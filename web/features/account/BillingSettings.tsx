@@ -9,6 +9,7 @@ import { billingThunks } from '../../data/billing/billingThunks';
 import { isAcceptedPortalUrl } from './checkoutAddress';
 import { isCancelled } from './planChange';
 import { TeamSeatsModal } from './TeamSeatsModal';
+import { BrowserHandoffNotice } from './BrowserHandoffNotice';
 import { useBrowserHandoff } from './useBrowserHandoff';
 import { subscriptionKey } from './useSubscriptionRead';
 
@@ -99,11 +100,7 @@ export function BillingSettings() {
   return (
     <div className="billing-page">
       <div className="billing-content">
-        {handoff.notice && (
-          <div className="browser-handoff" role="status">
-            {handoff.notice}
-          </div>
-        )}
+        <BrowserHandoffNotice notice={handoff.notice} />
         <div className="plan-card">
           <div className="plan-card-header">
             <div className="plan-info">

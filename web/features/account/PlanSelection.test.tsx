@@ -1,6 +1,7 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import toast from 'react-hot-toast';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { hostBridgeProperty } from '../../shared/host/isDesktopHost';
 import { openExternalUrl } from '../../shared/host/openExternalUrl';
 import type { Plan } from '../../data/billing/billingService';
 import { installFakeApi } from '../../test/fakeApi';
@@ -162,6 +163,28 @@ describe('going to checkout', () => {
     });
     expect(openExternalUrl).toHaveBeenCalledWith(url, { webTarget: '_self' });
     expect(view.store.getState().billing.checkoutSession).toBeNull();
+  });
+
+  it('in the desktop window, says the payment continues in the browser and reads the plan on return', async () => {
+    const host = window as unknown as Record<string, unknown>;
+    host[hostBridgeProperty] = { invoke: vi.fn(async () => null), convertFileSrc: String };
+    try {
+      const view = showGrid('personal');
+      act(() => {
+        view.store.dispatch(session('https://checkout.stripe.com/c/pay/cs_1'));
+      });
+      expect(screen.getByRole('status')).toHaveTextContent(
+        'The payment continues in your browser.',
+      );
+      act(() => {
+        window.dispatchEvent(new Event('focus'));
+      });
+      await vi.waitFor(() =>
+        expect(api.requests.some((request) => request.url === '/billing/subscription')).toBe(true),
+      );
+    } finally {
+      delete host[hostBridgeProperty];
+    }
   });
 
   it('refuses any other address with an error toast', () => {

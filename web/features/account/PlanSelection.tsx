@@ -1,8 +1,7 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import toast from 'react-hot-toast';
 import { useNavigate } from 'react-router';
 import { useAppDispatch, useAppSelector } from '../../data/hooks';
-import { openExternalUrl } from '../../shared/host/openExternalUrl';
 import { BillingCycleToggle } from './BillingCycleToggle';
 import type { BillingCycle, Plan } from '../../data/billing/billingService';
 import { discountCode, isPromoActive, offerLabel } from '../../data/billing/promotion';
@@ -11,9 +10,13 @@ import {
   selectAvailablePlans,
   selectBillingLoading,
   selectCheckoutSession,
+  selectSubscription,
 } from './billingSlice';
 import { billingThunks } from '../../data/billing/billingThunks';
 import { isAcceptedCheckoutUrl } from './checkoutAddress';
+import { BrowserHandoffNotice } from './BrowserHandoffNotice';
+import { useBrowserHandoff } from './useBrowserHandoff';
+import { subscriptionKey } from './useSubscriptionRead';
 import './planSelection.css';
 import { PlanFeatures } from './PlanFeatures';
 
@@ -76,15 +79,21 @@ export function PlanSelection({
   const plans = useAppSelector(selectAvailablePlans);
   const isLoading = useAppSelector(selectBillingLoading);
   const checkoutSession = useAppSelector(selectCheckoutSession);
+  const subscription = useAppSelector(selectSubscription);
   const [cycle, setCycle] = useState<BillingCycle>('yearly');
+  const reread = useCallback(
+    () => void dispatch(billingThunks.getSubscriptionStatus()),
+    [dispatch],
+  );
+  const { handOff, notice } = useBrowserHandoff(reread, subscriptionKey(subscription));
 
   useEffect(() => {
     const url = checkoutSession?.url;
     if (!url) return;
     dispatch(clearCheckoutSession());
-    if (isAcceptedCheckoutUrl(url)) void openExternalUrl(url, { webTarget: '_self' });
+    if (isAcceptedCheckoutUrl(url)) handOff(url, 'checkout');
     else toast.error('The checkout page could not be opened');
-  }, [checkoutSession, dispatch]);
+  }, [checkoutSession, dispatch, handOff]);
 
   const choose = (plan: Plan) => {
     if (plan.name === 'Hobby') {
@@ -107,6 +116,7 @@ export function PlanSelection({
 
   return (
     <div className="price-grid-container">
+      <BrowserHandoffNotice notice={notice} />
       <BillingCycleToggle cycle={cycle} onChange={setCycle} />
       <div className="pricing-grid">
         {plansForAccountType(plans, accountType).map((plan) => (

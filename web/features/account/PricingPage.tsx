@@ -29,6 +29,7 @@ import {
 } from './planChange';
 import { TeamSeatsModal } from './TeamSeatsModal';
 import { subscriptionKey, useSubscriptionRead } from './useSubscriptionRead';
+import { BrowserHandoffNotice } from './BrowserHandoffNotice';
 import { useBrowserHandoff } from './useBrowserHandoff';
 import './account.css';
 import './planSelection.css';
@@ -265,11 +266,7 @@ export default function PricingPage() {
             )}
           </div>
         )}
-        {handoff.notice && (
-          <div className="browser-handoff" role="status">
-            {handoff.notice}
-          </div>
-        )}
+        <BrowserHandoffNotice notice={handoff.notice} />
         <BillingCycleToggle cycle={billingCycle} onChange={setBillingCycle} disabled={isLoading} />
         {isPlansLoading ? (
           <div className="loading-state">
