@@ -209,6 +209,20 @@ describe('the pricing page', () => {
     );
   });
 
+  it.each(['Pro', 'Team'])(
+    'starts a checkout when %s is chosen after the subscription has ended',
+    async (name) => {
+      await openPricing(subscribed('price_pro_monthly', 'canceled'));
+      expect(cardButton('Pro')).toHaveTextContent('Re-activate');
+      fireEvent.click(cardButton(name));
+      await waitFor(() => expect(posts()).toHaveLength(1));
+      expect(posts()[0]).toMatchObject({
+        url: '/billing/checkout',
+        body: { priceId: `price_${name.toLowerCase()}_monthly` },
+      });
+    },
+  );
+
   it('applies a discount address once: yearly Pro checkout with the code', async () => {
     await openPricing(null, '/upgrade?discount=FIRSTYEAR50');
     await waitFor(() => expect(posts()).toHaveLength(1));

@@ -23,6 +23,7 @@ import {
   currentPlanOf,
   cyclePrice,
   cycleWord,
+  hasEnded,
   isCancelled,
   planChange,
   planRank,
@@ -143,9 +144,12 @@ export default function PricingPage() {
       const priceId = cyclePrice(plan, cycle)?.priceId;
       if (!priceId) return;
       // Without a subscription the account is on the free plan.
-      const currentName = subscription ? (subscription.plan?.name ?? '') : 'Hobby';
+      // Without a subscription, or once it has ended, the account is on the
+      // free plan: a paid plan then starts with a checkout again.
+      const ended = hasEnded(subscription);
+      const currentName = subscription && !ended ? (subscription.plan?.name ?? '') : 'Hobby';
       const matches = subscription?.priceId === priceId;
-      if (matches && cancelled) {
+      if (matches && cancelled && !ended) {
         const additionalPriceId = cyclePrice(plan, cycle)?.additionalMemberPriceId ?? null;
         const extra = Math.max(0, (subscription?.userSeats ?? 0) - (plan.userLimit ?? 0));
         void dispatch(

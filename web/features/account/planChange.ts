@@ -37,6 +37,13 @@ export const cycleWord = (cycle: BillingCycle) => (cycle === 'monthly' ? 'month'
 export const isCancelled = (subscription: Subscription | null | undefined) =>
   (subscription?.status ?? '').toLowerCase().includes('cancel');
 
+/**
+ * Whether a subscription has ended (cancelled at once, not at the period's
+ * end): it no longer holds a plan, and the back end takes no change of it.
+ */
+export const hasEnded = (subscription: Subscription | null | undefined) =>
+  (subscription?.status ?? '').toLowerCase() === 'canceled';
+
 /** The plan of the list whose monthly or yearly price the subscription pays. */
 export function currentPlanOf(
   plans: readonly Plan[],
