@@ -102,7 +102,7 @@ describe('Sparkline', () => {
 
   it('draws white dots with a coloured larger last one, popping in one after another', () => {
     const { container } = render(
-      <Sparkline data={[1, 3, 2]} color="#EC4899" strokeWidth={2.5} showDots animate />,
+      <Sparkline data={[1, 3, 2]} width={120} color="#EC4899" strokeWidth={2.5} showDots animate />,
     );
     const svg = container.querySelector('.sparkline-container > svg.sparkline-svg');
     expect(svg).toHaveAttribute('viewBox', '0 0 120 40');
@@ -126,9 +126,48 @@ describe('Sparkline', () => {
     expect(container.querySelector('.trend-arrow')).toHaveAttribute('data-direction', 'down');
   });
 
-  it('leaves out the dots and the animation classes unless asked', () => {
-    const { container } = render(<Sparkline data={[1, 3]} color="#FF6B35" />);
+  it('draws with its own defaults: 100 × 40, dark line and area, dots and animation on', () => {
+    const { container } = render(<Sparkline data={[1, 3]} />);
+    expect(container.querySelector('svg.sparkline-svg')).toHaveAttribute('viewBox', '0 0 100 40');
+    const line = container.querySelector('.sparkline-path-animated');
+    expect(line).toHaveAttribute('stroke', 'rgba(26, 26, 46, 0.6)');
+    expect(line).toHaveAttribute('stroke-width', '2');
+    const stops = [...container.querySelectorAll('stop')];
+    expect(stops.map((stop) => stop.getAttribute('stop-color'))).toEqual([
+      'rgba(26, 26, 46, 0.1)',
+      'rgba(26, 26, 46, 0.1)',
+    ]);
+    expect(container.querySelector('.sparkline-fill-animated')).not.toBeNull();
+    const dots = [...container.querySelectorAll('circle')];
+    expect(dots).toHaveLength(2);
+    expect(dots.every((dot) => dot.classList.contains('sparkline-dot-animated'))).toBe(true);
+  });
+
+  it.each([
+    ['absent', undefined],
+    ['empty', []],
+  ])('renders nothing when the data is %s', (_, data) => {
+    const { container } = render(<Sparkline data={data} />);
+    expect(container).toBeEmptyDOMElement();
+  });
+
+  it('leaves out the dots and the animation classes when told to', () => {
+    const { container } = render(
+      <Sparkline data={[1, 3]} color="#FF6B35" showDots={false} animate={false} />,
+    );
     expect(container.querySelectorAll('circle')).toHaveLength(0);
     expect(container.querySelector('[class*="animated"]')).toBeNull();
+  });
+
+  it('puts the chevron in a box of its own right over the last point', () => {
+    const { container } = render(<Sparkline data={[1, 3]} width={120} height={40} />);
+    const box = container.querySelector<SVGSVGElement>(
+      '.sparkline-container > svg.sparkline-chevron',
+    )!;
+    // The last point is at (116, 4): the box runs from 112 to 120 across and -9 to 17 down.
+    expect(box).toHaveAttribute('viewBox', '112 -9 8 26');
+    expect(box.style.left).toBe(`${(112 / 120) * 100}%`);
+    expect(box.style.top).toBe(`${(-9 / 40) * 100}%`);
+    expect(box.querySelector('.trend-arrow')).toHaveAttribute('data-direction', 'up');
   });
 });

@@ -2,31 +2,37 @@ import { useId } from 'react';
 import { chevronPath, sparklineGeometry } from './sparklineGeometry';
 
 export interface SparklineProps {
-  data: readonly number[];
+  data?: readonly number[] | null;
   width?: number;
   height?: number;
-  color: string;
+  color?: string;
   fillColor?: string;
   strokeWidth?: number;
   showDots?: boolean;
   animate?: boolean;
 }
 
+const noData: readonly number[] = [];
+
+/** Half the width and height of the box the chevron is drawn in, around its point. */
+const chevronReach = { x: 4, y: 13 };
+
 /** A small trend line over a soft area, with a dot on every value and a chevron at the end. */
 export function Sparkline({
   data,
-  width = 120,
+  width = 100,
   height = 40,
-  color,
-  fillColor = color,
+  color = 'rgba(26, 26, 46, 0.6)',
+  fillColor = 'rgba(26, 26, 46, 0.1)',
   strokeWidth = 2,
-  showDots = false,
-  animate = false,
+  showDots = true,
+  animate = true,
 }: SparklineProps) {
   const gradientId = `sparkline-fill-${useId().replace(/[^A-Za-z0-9_-]/g, '')}`;
-  const { points, line, area, chevron } = sparklineGeometry(data, width, height);
+  const { points, line, area, chevron } = sparklineGeometry(data ?? noData, width, height);
   if (points.length === 0) return null;
   const last = points.length - 1;
+  const anchor = points[last]!;
   return (
     <div className="sparkline-container">
       <svg
@@ -72,7 +78,22 @@ export function Sparkline({
               strokeWidth={1}
             />
           ))}
-        {chevron && (
+      </svg>
+      {chevron && (
+        // Its own box over the line, placed in the line's units, so that its
+        // pulse is the compositor's alone and never repaints the line.
+        <svg
+          className="sparkline-chevron"
+          viewBox={`${anchor.x - chevronReach.x} ${anchor.y - chevronReach.y} ${2 * chevronReach.x} ${2 * chevronReach.y}`}
+          style={{
+            left: `${((anchor.x - chevronReach.x) / width) * 100}%`,
+            top: `${((anchor.y - chevronReach.y) / height) * 100}%`,
+            width: `${((2 * chevronReach.x) / width) * 100}%`,
+            height: `${((2 * chevronReach.y) / height) * 100}%`,
+          }}
+          aria-hidden="true"
+          focusable="false"
+        >
           <g className="trend-arrow" data-direction={chevron.direction} opacity={0.8}>
             <path
               d={chevronPath(chevron)}
@@ -83,8 +104,8 @@ export function Sparkline({
               strokeLinejoin="round"
             />
           </g>
-        )}
-      </svg>
+        </svg>
+      )}
     </div>
   );
 }
