@@ -193,6 +193,9 @@ struct Connection {
     std::string buffer;
     Phase phase { Phase::Head };
     Clock::time_point deadline;
+    // Sending: when the client last took bytes of its answer. Otherwise:
+    // since when the connection waits for its next request.
+    Clock::time_point since;
     RequestHead head;
     uint64_t body_left { 0 };
     ChunkedBodySkipper chunked;
@@ -318,7 +321,8 @@ private:
                 linger(*connection);
             } else {
                 connection->phase = Phase::Head;
-                connection->deadline = Clock::now() + m_options.request_deadline;
+                connection->since = Clock::now();
+                connection->deadline = connection->since + m_options.request_deadline;
                 // A request sent behind the last one may be complete already.
                 advance(*connection);
                 if (connection->peer_done && connection->phase != Phase::Queued)
@@ -338,19 +342,32 @@ private:
             auto socket = platform::accept_connection(listener);
             if (!socket.valid())
                 return;
-            if (full) {
-                // One that waits for its request goes before one whose
-                // answer is under way.
-                auto oldest = std::min_element(open.begin(), open.end(), [](auto const& a, auto const& b) {
-                    return std::pair(a->phase == Phase::Sending, a->deadline)
-                        < std::pair(b->phase == Phase::Sending, b->deadline);
-                });
-                open.erase(oldest);
-            }
+            if (full)
+                open.erase(std::min_element(open.begin(), open.end(),
+                    [](auto const& a, auto const& b) { return eviction_rank(*a) < eviction_rank(*b); }));
             auto connection = std::make_unique<Connection>();
             connection->socket = std::move(socket);
-            connection->deadline = Clock::now() + m_options.request_deadline;
+            connection->since = Clock::now();
+            connection->deadline = connection->since + m_options.request_deadline;
             open.push_back(std::move(connection));
+        }
+    }
+
+    // Which connection makes room for a new one, lowest first: one closing
+    // anyway; then one whose answer the client has left unread, the longest
+    // stalled first; then one that waits for its request, the longest
+    // waiting first. A client that takes its answers, or that is between two
+    // requests of a page load, so never loses its connection to clients that
+    // ask for answers and never read them.
+    static std::pair<int, Clock::time_point> eviction_rank(Connection const& connection)
+    {
+        switch (connection.phase) {
+        case Phase::Closing:
+            return { 0, connection.since };
+        case Phase::Sending:
+            return { 1, connection.since };
+        default:
+            return { 2, connection.since };
         }
     }
 
@@ -682,6 +699,8 @@ private:
             if (written.status != IoStatus::Complete)
                 return written.status;
             answer.sent += written.count;
+            if (written.count > 0)
+                connection.since = Clock::now();
             if (answer.sent < answer.size())
                 continue;
             if (answer.last)

@@ -71,8 +71,9 @@ struct AssetServerOptions {
     std::chrono::milliseconds request_deadline { std::chrono::seconds(10) };
     // One answer must have been taken by the client within this time.
     std::chrono::milliseconds answer_deadline { std::chrono::seconds(10) };
-    // Connections held open at once; beyond it the one that has waited
-    // longest for its request is closed.
+    // Connections held open at once. Beyond it one is closed for the new
+    // one: first one whose answer the client has left unread the longest,
+    // then one that has waited longest for its request.
     size_t max_connections { 256 };
 };
 

@@ -409,6 +409,70 @@ TEST(AssetServerSlowReaders, ClientsThatDoNotReadTheirAnswersHoldUpNobodyElse)
         ::close(fd);
 }
 
+TEST(AssetServerSlowReaders, AFullTableMakesRoomFromStalledAnswersNotFromAPageLoad)
+{
+    AssetCatalogue catalogue(bench::catalogue_description());
+    AssetServerOptions options({ ipv4_loopback });
+    options.max_connections = 16;
+    // Far beyond the test, so that no stalled answer ends by its deadline.
+    options.answer_deadline = std::chrono::minutes(5);
+    AssetServer server(catalogue, std::move(options));
+    ASSERT_TRUE(server.bind().ok());
+    server.start();
+
+    // Clients that fill the table, each asking for the large script many
+    // times over and reading none of it.
+    std::string const script_request = "GET /assets/synthetic.js HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    std::string pipelined;
+    for (int i = 0; i < 30; ++i)
+        pipelined += script_request;
+    std::vector<int> stalled;
+    for (int i = 0; i < 16; ++i) {
+        int fd = test::connect_loopback(server.port());
+        ASSERT_GE(fd, 0);
+        int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        test::send_all(fd, pipelined);
+        stalled.push_back(fd);
+    }
+    // Each has its answer under way before the page comes.
+    for (int fd : stalled) {
+        char byte = 0;
+        ASSERT_EQ(::recv(fd, &byte, 1, MSG_PEEK), 1);
+    }
+
+    // A page load over six connections opened at once, each asking for its
+    // files one after the other.
+    std::vector<int> page;
+    for (int i = 0; i < 6; ++i) {
+        int fd = test::connect_loopback(server.port());
+        ASSERT_GE(fd, 0);
+        timeval safety_net { 60, 0 };
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &safety_net, sizeof safety_net);
+        page.push_back(fd);
+    }
+    std::vector<std::future<size_t>> loads;
+    for (int fd : page)
+        loads.push_back(std::async(std::launch::async, [fd] {
+            size_t answered = 0;
+            for (auto const* target : { "/", "/spaces", "/assets/synthetic.js", "/settings", "/" }) {
+                test::send_all(fd, std::string("GET ") + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+                if (read_answers(fd, 1).size() != 1)
+                    break;
+                ++answered;
+            }
+            return answered;
+        }));
+    size_t answered = 0;
+    for (auto& load : loads)
+        answered += load.get();
+    EXPECT_EQ(answered, 30u) << "the page load lost fetches to clients that never read";
+    for (int fd : page)
+        ::close(fd);
+    for (int fd : stalled)
+        ::close(fd);
+}
+
 TEST_F(AssetServerTest, IdleKeepAliveConnectionsDoNotHoldUpOtherClients)
 {
     // More idle connections than a web view keeps open per host.
