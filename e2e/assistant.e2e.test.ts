@@ -368,6 +368,56 @@ describeWithSession(
       session.assertNoOutsideTraffic();
     });
 
+    it('a merge named "Research notes" completes, although the name holds a command word', async () => {
+      const page = session.driver;
+      const links = ['https://articles.example.test/cells', 'https://articles.example.test/atoms'] as const;
+      for (const [title, link] of [
+        ['Bio notes', links[0]],
+        ['Chem notes', links[1]],
+      ] as const) {
+        const created = await session.standin.call('POST', '/spaces', account.jwt, {
+          userId: account.userId,
+          title,
+          description: '',
+          resources: [{ title: link.split('/').pop(), url: link }],
+        });
+        expect(created.status).toBe(201);
+      }
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/create-space`);
+      await page.getByPlaceholder('Enter space name').fill('notes');
+      await page.press('Enter');
+      await page.getByText('I found 2 existing spaces that might be similar to "notes".').waitFor();
+
+      const messageBox = page.locator('.chat-input').getByLabel('Message');
+      await messageBox.fill('merge spaces');
+      await page.press('Enter');
+      await page.getByText('Great! I found 2 spaces in your account.', { exact: false }).waitFor();
+      const pickList = page.locator('.available-spaces');
+      for (const title of ['Bio notes', 'Chem notes']) {
+        await animationsEnded(page);
+        await pickList.getByRole('button', { name: title }).click();
+        await pickList.getByRole('button', { name: `✓ ${title}` }).waitFor();
+      }
+      await messageBox.fill('confirm merge');
+      await page.press('Enter');
+      await page.getByText("Great! You've selected 2 spaces to merge. What would you like to name the new merged space?").waitFor();
+      // "Research" holds "search": still the name, not a search.
+      await messageBox.fill('Research notes');
+      await page.press('Enter');
+      await page.getByText('Into a new space called "Research notes"', { exact: false }).waitFor();
+      await messageBox.fill('yes');
+      await page.press('Enter');
+      await page.getByText('🎉 Success! Created "Research notes" with 2 unique resources from 2 spaces!', { exact: false }).waitFor();
+
+      await page.waitForURL(/\/open-space\/[^/?]+$/);
+      const merged = (await spacesOf(session, account)).find((space) => space.title === 'Research notes');
+      expect(merged?.resources?.map((resource) => resource.link).sort()).toEqual([...links].sort());
+      expect(await page.url()).toBe(`${pageOrigin}/open-space/${merged!.id}`);
+      await page.getByRole('heading', { name: 'Research notes' }).waitFor();
+      session.assertNoOutsideTraffic();
+    });
+
     it('the agents page offers the first persona and leads to the create-space page', async () => {
       const page = session.driver;
       await signIn(page, email);
