@@ -213,12 +213,13 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
     await page.getByRole('heading', { name: 'Focus reading' }).waitFor();
     expect(await page.getByRole('button', { name: 'Share' }).count()).toBe(0);
     expect(await page.getByRole('button', { name: 'Edit' }).count()).toBe(0);
-    // Playlists are a member's: the visitor's gallery asks for none and has no playlist section.
+    // The visitor sees the space's playlists, read only: none yet.
+    await page.getByText('No playlists yet').waitFor();
     const groups = await page.evaluate(() =>
       Array.from(document.querySelectorAll('.resource-filter-sidebar-group-label')).map((label) => label.textContent),
     );
-    expect(groups).toContain('Content types');
-    expect(groups).not.toContain('Playlists');
+    expect(groups).toEqual(expect.arrayContaining(['Content types', 'Playlists']));
+    expect(await page.getByRole('button', { name: 'Create new playlist' }).count()).toBe(0);
 
     const token = new URL(publicLink).searchParams.get('token')!;
     const [, second] = space.resources;
@@ -256,6 +257,45 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
     const events = JSON.stringify(await session.standin.analyticsEvents());
     expect(events).toContain(`/public/spaces/${space.id}`);
     expect(events).not.toContain(token);
+    session.assertNoOutsideTraffic();
+  });
+  it("a public space's playlist chip filters for a signed-out visitor", async () => {
+    const page = session.driver;
+    const [first, second] = space.resources;
+    const api = (path: string, body: unknown) =>
+      fetch(`${session.standin.origin}/api/v1${path}`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${owner.token}` },
+        body: JSON.stringify(body),
+      });
+    const created = await api(`/spaces/${space.id}/playlists`, { name: 'Week one' });
+    expect(created.status).toBe(201);
+    const playlist = (await created.json()) as { id: string };
+    const filled = await api(`/spaces/${space.id}/playlists/${playlist.id}/resources`, {
+      resourceIds: [second!.id],
+    });
+    expect(filled.status).toBe(200);
+
+    // A visitor without a session: the share link alone opens the space.
+    await page.evaluate(() => {
+      localStorage.clear();
+      sessionStorage.clear();
+    });
+    await page.goto(publicLink);
+    const card = (id: string) => page.locator(`.resource-card[data-resource-id="${id}"]`);
+    await card(first!.id).waitFor();
+    const item = page.getByRole('button', { name: 'Filter by playlist Week one, 1 items' });
+    await item.waitFor();
+    expect(await item.getAttribute('aria-pressed')).toBe('false');
+    expect(await page.getByRole('button', { name: 'Options for Week one' }).count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Create new playlist' }).count()).toBe(0);
+
+    // The card's chip filters the gallery to the playlist, as it does for the owner.
+    await card(second!.id).getByRole('button', { name: 'Filter by playlist Week one' }).click();
+    await expect.poll(() => item.getAttribute('aria-pressed')).toBe('true');
+    await expect.poll(() => card(first!.id).count()).toBe(0);
+    expect(await card(second!.id).count()).toBe(1);
+    await screenshot(session, 'public-playlist');
     session.assertNoOutsideTraffic();
   });
 });
