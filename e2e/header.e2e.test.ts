@@ -39,7 +39,7 @@ describeWithSession('the header, help centre, bug report and support widget', { 
 
     await page.setViewportSize({ width: 1100, height: 800 });
     await expect.poll(() => main.getByText('Learning').isVisible()).toBe(false);
-    expect(await main.getByRole('button', { name: 'Learning' }).isVisible()).toBe(true);
+    expect(await main.getByRole('button', { name: 'Learning', exact: true }).isVisible()).toBe(true);
 
     for (const width of [700, 500]) {
       await page.setViewportSize({ width, height: 800 });
