@@ -14,7 +14,11 @@ interface Flying {
   way: HTMLElement;
   path: MascotPath | null;
   move: Animation | null;
+  next: ReturnType<typeof setTimeout> | undefined;
 }
+
+/** How long before the end of its way a mascot is given the next stretch. */
+const replanAhead = 1000;
 
 /**
  * The assistant's mascots floating over the whole window, above everything,
@@ -44,37 +48,43 @@ export function FloatingAgentsCanvas() {
       mascot.image.height = mascot.size;
       way.append(mascot.image);
       layer.append(way);
-      return { mascot, way, path: null, move: null };
+      return { mascot, way, path: null, move: null, next: undefined };
     });
     const bobs: Animation[] = [];
     let reduced = false;
     let started = false;
     let stopped = false;
 
+    // A stretch of the way is handed over as a repeating animation, and the
+    // next stretch replaces it a second before its end, from where the
+    // mascot then stands: the page never waits on a finishing animation.
     const fly = (entry: Flying) => {
       if (stopped) return;
+      clearTimeout(entry.next);
       entry.path = mascotPath(entry.mascot, width, height);
       entry.move?.cancel();
-      const move = entry.way.animate(entry.path.keyframes, {
+      entry.move = entry.way.animate(entry.path.keyframes, {
         duration: entry.path.duration,
+        iterations: Infinity,
         easing: 'linear',
-        fill: 'forwards',
       });
-      entry.move = move;
-      move.onfinish = () => entry.move === move && fly(entry);
-      if (reduced) move.pause();
+      if (reduced) {
+        entry.move.pause();
+        return;
+      }
+      entry.next = setTimeout(() => flyOn(entry), entry.path.duration - replanAhead);
     };
 
-    // A mascot that was flying comes to a stop where it stands, to fly on from there.
-    const standStill = (entry: Flying) => {
+    // The mascot goes on from where it stands now, as it moves now.
+    const flyOn = (entry: Flying) => {
       const time = entry.move?.currentTime;
-      if (!entry.path || typeof time !== 'number') return;
-      const frame = Math.min(
-        entry.path.positions.length - 1,
-        Math.floor((time / entry.path.duration) * entry.path.positions.length),
-      );
-      const at = entry.path.positions[frame];
-      if (at) Object.assign(entry.mascot, at);
+      if (entry.path && typeof time === 'number') {
+        const { positions, duration } = entry.path;
+        const frame = Math.floor(((time % duration) / duration) * (positions.length - 1));
+        const at = positions[Math.min(positions.length - 1, Math.max(0, frame))];
+        if (at) Object.assign(entry.mascot, at);
+      }
+      fly(entry);
     };
 
     const all = () => [...bobs, ...flying.flatMap((entry) => (entry.move ? [entry.move] : []))];
@@ -99,24 +109,31 @@ export function FloatingAgentsCanvas() {
     };
     const stopWatching = watchReducedMotion((now) => {
       reduced = now;
-      holdAnimations(all(), now);
+      if (!started || !canAnimate(layer)) return;
+      holdAnimations(bobs, now);
+      for (const entry of flying) flyOn(entry);
     });
+    // A hidden page's timers run late: back in view, the mascots go on from where they stand.
+    const onVisibility = () => {
+      if (document.visibilityState === 'visible' && started && canAnimate(layer))
+        for (const entry of flying) flyOn(entry);
+    };
     const onResize = () => {
       width = window.innerWidth;
       height = window.innerHeight;
       if (!started || !canAnimate(layer)) return;
-      for (const entry of flying) {
-        standStill(entry);
-        fly(entry);
-      }
+      for (const entry of flying) flyOn(entry);
     };
     for (const image of images) image.addEventListener('load', startWhenLoaded);
     window.addEventListener('resize', onResize);
+    document.addEventListener('visibilitychange', onVisibility);
     startWhenLoaded();
     return () => {
       stopped = true;
       stopWatching();
       window.removeEventListener('resize', onResize);
+      document.removeEventListener('visibilitychange', onVisibility);
+      for (const entry of flying) clearTimeout(entry.next);
       for (const image of images) image.removeEventListener('load', startWhenLoaded);
       for (const animation of all()) animation.cancel();
       layer.replaceChildren();

@@ -291,7 +291,12 @@ describe('mascot paths', () => {
     for (let frame = 1; frame <= 120; frame++) {
       const vx = stepping.vx;
       moveMascot(stepping, 800, 600, () => 0.5);
-      expect(path.positions[frame - 1]).toEqual({ x: stepping.x, y: stepping.y });
+      expect(path.positions[frame]).toEqual({
+        x: stepping.x,
+        y: stepping.y,
+        vx: stepping.vx,
+        vy: stepping.vy,
+      });
       if (Math.sign(vx) !== Math.sign(stepping.vx)) bounces.push(frame);
     }
     expect(bounces.length).toBeGreaterThan(0);
@@ -324,8 +329,9 @@ describe('FloatingAgentsCanvas', () => {
     const images = Array.from(layer.querySelectorAll('img'));
     expect(images).toHaveLength(count);
     expect(images.every((image) => image.width === size && image.height === size)).toBe(true);
-    // A way and a bob for each mascot; no frame loop.
+    // A way and a bob for each mascot, all repeating (nothing waits on them to finish); no frame loop.
     expect(animations.made).toHaveLength(2 * count);
+    expect(animations.made.every((entry) => entry.options.iterations === Infinity)).toBe(true);
     expect(frames.pendingCount()).toBe(0);
     unmount();
     expect(animations.made.every((entry) => entry.state === 'cancelled')).toBe(true);

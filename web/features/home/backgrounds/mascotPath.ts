@@ -8,8 +8,8 @@ const sampleEvery = 6;
 export interface MascotPath {
   keyframes: { transform: string; offset: number }[];
   duration: number;
-  /** Where the mascot stands after each frame of the path. */
-  positions: { x: number; y: number }[];
+  /** Where the mascot stands, and how it moves, at the start and after each frame of the path. */
+  positions: { x: number; y: number; vx: number; vy: number }[];
 }
 
 const place = (x: number, y: number) => `translate(${x.toFixed(2)}px, ${y.toFixed(2)}px)`;
@@ -28,11 +28,13 @@ export function mascotPath(
   random: () => number = Math.random,
 ): MascotPath {
   const keyframes = [{ transform: place(mascot.x, mascot.y), offset: 0 }];
-  const positions: { x: number; y: number }[] = [];
+  const positions: MascotPath['positions'] = [
+    { x: mascot.x, y: mascot.y, vx: mascot.vx, vy: mascot.vy },
+  ];
   for (let frame = 1; frame <= frames; frame++) {
     const { vx, vy } = mascot;
     moveMascot(mascot, width, height, random);
-    positions.push({ x: mascot.x, y: mascot.y });
+    positions.push({ x: mascot.x, y: mascot.y, vx: mascot.vx, vy: mascot.vy });
     const bounced =
       Math.sign(vx) !== Math.sign(mascot.vx) || Math.sign(vy) !== Math.sign(mascot.vy);
     if (bounced || frame % sampleEvery === 0 || frame === frames)
