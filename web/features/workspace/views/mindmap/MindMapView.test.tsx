@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, createEvent, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { useAppSelector } from '../../../../data/hooks';
 import { createAppStore } from '../../../../app/store';
@@ -418,5 +418,193 @@ describe('MindMapView pins', () => {
     await waitFor(() => expect(view.store.getState().threads.threads).toHaveLength(1));
     view.unmount();
     expect(view.store.getState().threads).toMatchObject({ threads: [], resourceId: null });
+  });
+});
+
+describe('MindMapView new threads', () => {
+  const composer = () => document.querySelector<HTMLElement>('.temp-marker-container');
+  const canvas = () => element('.react-flow-wrapper');
+  const posts = () => api.requests.filter((request) => request.method === 'POST');
+
+  it('opens a first comment where the canvas is double-clicked and sends it as a thread there', async () => {
+    await openMap();
+    await waitFor(() => element('.react-flow__viewport'));
+    let finish: ((value: FakeAnswer) => void) | undefined;
+    const created: Thread = { ...pinned, id: 't9', positionX: 250, positionY: 500 };
+    const listed = api.answer;
+    api.answer = (request) =>
+      request.method === 'POST' && request.url === '/threads'
+        ? new Promise<FakeAnswer>((resolve) => (finish = resolve))
+        : listed?.(request);
+    fireEvent.doubleClick(element('.react-flow__pane'), { clientX: 100, clientY: 200 });
+    const open = await waitFor(() => composer()!);
+    expect(open).toHaveStyle({ left: '100px', top: '200px' });
+    const field = within(open).getByRole('textbox', { name: 'First comment' });
+    expect(field).toHaveFocus();
+    const send = within(open).getByRole('button', { name: 'Send' });
+    expect(send).toBeDisabled();
+    fireEvent.change(field, { target: { value: '   ' } });
+    expect(send).toBeDisabled();
+    fireEvent.change(field, { target: { value: '  A question  ' } });
+    fireEvent.click(send);
+    // While the thread is made, the send button shows that it is busy.
+    expect(await within(open).findByRole('button', { name: 'Sending' })).toBeInTheDocument();
+    expect(posts()).toHaveLength(1);
+    // The workspace zoom is 0.4, and the canvas has no size in the test: the
+    // canvas point is the screen point over 0.4.
+    expect(posts()[0]!.body).toEqual({
+      resourceId: 'r1',
+      positionX: 250,
+      positionY: 500,
+      comment: 'A question',
+    });
+    finish!({ status: 201, body: { data: created } });
+    await waitFor(() => expect(composer()).toBeNull());
+    await waitFor(() =>
+      expect(document.querySelector('.react-flow__node-thread[data-id="t9"]')).not.toBeNull(),
+    );
+  });
+
+  it.each<[string, (open: HTMLElement) => void]>([
+    ['Cancel', (open) => fireEvent.click(within(open).getByRole('button', { name: 'Cancel' }))],
+    ['Escape', (open) => fireEvent.keyDown(within(open).getByRole('textbox'), { key: 'Escape' })],
+    ['a click on the canvas', () => fireEvent.click(element('.react-flow__pane'))],
+  ])('closes the first comment on %s and sends nothing', async (_, close) => {
+    await openMap();
+    await waitFor(() => element('.react-flow__viewport'));
+    fireEvent.doubleClick(element('.react-flow__pane'), { clientX: 100, clientY: 200 });
+    const open = await waitFor(() => composer()!);
+    fireEvent.change(within(open).getByRole('textbox'), { target: { value: 'draft' } });
+    // Clicks inside the composer keep it open.
+    fireEvent.click(within(open).getByRole('textbox'));
+    expect(composer()).not.toBeNull();
+    close(open);
+    await waitFor(() => expect(composer()).toBeNull());
+    // Opened again, it starts empty.
+    fireEvent.doubleClick(element('.react-flow__pane'), { clientX: 10, clientY: 20 });
+    expect(within(await waitFor(() => composer()!)).getByRole('textbox')).toHaveValue('');
+    expect(posts()).toEqual([]);
+  });
+
+  it('opens no first comment on a node or a pin, nor on the public page', async () => {
+    const view = await openMap({}, undefined, [pinned]);
+    await waitFor(() => element('.thread-marker'));
+    fireEvent.doubleClick(nodeBox('2. Second'), { clientX: 100, clientY: 200 });
+    fireEvent.doubleClick(element('.thread-marker'), { clientX: 100, clientY: 200 });
+    await waitFor(() => element('.thread-popup'));
+    expect(composer()).toBeNull();
+    view.unmount();
+
+    await openMap({}, '/public/spaces/s1/r1?token=pub');
+    await waitFor(() => element('.react-flow__viewport'));
+    fireEvent.doubleClick(element('.react-flow__pane'), { clientX: 100, clientY: 200 });
+    expect(composer()).toBeNull();
+  });
+
+  it.each<[string, { clientX: number; clientY: number }, string[]]>([
+    ['in the open', { clientX: 100, clientY: 100 }, []],
+    ['near the foot', { clientX: 100, clientY: 850 }, ['temp-marker-popup--up']],
+    ['near the right edge', { clientX: 1450, clientY: 100 }, ['temp-marker-popup--left']],
+    [
+      'in the lower right corner',
+      { clientX: 1450, clientY: 850 },
+      ['temp-marker-popup--up', 'temp-marker-popup--left'],
+    ],
+  ])('opens the first comment %s towards the room left', async (_, at, classes) => {
+    await openMap();
+    await waitFor(() => element('.react-flow__viewport'));
+    // The canvas stands at (0, 0), 1600 × 1000 px.
+    vi.spyOn(canvas(), 'getBoundingClientRect').mockReturnValue({
+      left: 0,
+      top: 0,
+      right: 1600,
+      bottom: 1000,
+      width: 1600,
+      height: 1000,
+      x: 0,
+      y: 0,
+      toJSON: () => ({}),
+    });
+    fireEvent.doubleClick(element('.react-flow__pane'), at);
+    const popup = element('.temp-marker-popup', await waitFor(() => composer()!));
+    expect([...popup.classList].filter((name) => name !== 'temp-marker-popup')).toEqual(classes);
+  });
+});
+
+describe('MindMapView pin changes', () => {
+  const pin = () => document.querySelector('.react-flow__node-thread[data-id="t1"]');
+
+  it('takes the pin of a deleted thread off the map', async () => {
+    await openMap({}, undefined, [pinned]);
+    await waitFor(() => expect(pin()).not.toBeNull());
+    fireEvent.doubleClick(element('.thread-marker'));
+    // The pin's own node is not measured in the test, so its controls are found by label.
+    fireEvent.click(await screen.findByLabelText('Thread options'));
+    fireEvent.click(await screen.findByText('Delete Thread'));
+    await waitFor(() => expect(pin()).toBeNull());
+    expect(api.requests.filter((request) => request.method === 'DELETE').map((r) => r.url)).toEqual(
+      ['/threads/t1'],
+    );
+  });
+
+  it('adds a reply in a pin and is ready for the next one', async () => {
+    const view = await openMap({}, undefined, [pinned]);
+    await waitFor(() => expect(pin()).not.toBeNull());
+    fireEvent.doubleClick(element('.thread-marker'));
+    const popup = await waitFor(() => element('.thread-popup'));
+    const listed = api.answer;
+    api.answer = (request) =>
+      request.method === 'POST'
+        ? {
+            status: 200,
+            body: {
+              data: {
+                id: 'c2',
+                comment: 'A reply',
+                createdAt: new Date().toISOString(),
+                user: { id: 'u1', name: 'Ada' },
+              },
+            },
+          }
+        : listed?.(request);
+    fireEvent.change(within(popup).getByLabelText('Add a comment'), {
+      target: { value: 'A reply' },
+    });
+    fireEvent.click(within(popup).getByLabelText('Send comment'));
+    await waitFor(() => expect(within(popup).getByText('A reply')).toBeInTheDocument());
+    expect(view.store.getState().threads.loading).toBe(false);
+    expect(
+      api.requests.filter((request) => request.method === 'POST').map((r) => [r.url, r.body]),
+    ).toEqual([['/comments', { threadId: 't1', comment: 'A reply', createdBy: 'u1' }]]);
+  });
+
+  it('saves the place a pin is dragged to', async () => {
+    await openMap({}, undefined, [pinned]);
+    await waitFor(() => expect(pin()).not.toBeNull());
+    const moved = pin() as HTMLElement;
+    // A mouse gesture as the browser sends it: the canvas follows the moves
+    // on the page once the button went down on the pin.
+    const mouse = (
+      kind: 'mouseDown' | 'mouseMove' | 'mouseUp',
+      clientX: number,
+      clientY: number,
+    ) => {
+      const event = createEvent[kind](moved, { clientX, clientY, button: 0, buttons: 1 });
+      Object.defineProperty(event, 'view', { value: window });
+      fireEvent(moved, event);
+    };
+    mouse('mouseDown', 10, 10);
+    mouse('mouseMove', 30, 50);
+    mouse('mouseMove', 50, 90);
+    mouse('mouseUp', 50, 90);
+    await waitFor(() =>
+      expect(api.requests.filter((request) => request.method === 'PATCH')).toHaveLength(1),
+    );
+    const saved = api.requests.find((request) => request.method === 'PATCH')!;
+    expect(saved.url).toBe('/threads/updatePosition/t1');
+    // The drag starts with the first move; the second one is 20 × 40 screen
+    // pixels, 50 × 100 on the canvas at the workspace zoom of 0.4.
+    expect(saved.body).toEqual({ positionX: 950, positionY: 140 });
+    expect(pin()).not.toBeNull();
   });
 });
