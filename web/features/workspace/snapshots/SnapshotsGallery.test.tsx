@@ -110,7 +110,10 @@ describe('SnapshotsGallery', () => {
         'Are you sure you want to delete "<b>second</b>.jpg"? This action cannot be undone.',
       ),
     ).toBeInTheDocument();
-    expect(screen.queryByRole('dialog')).toBeNull();
+    // The confirmation is the only dialog: the viewer did not open.
+    expect(screen.getAllByRole('dialog')).toEqual([
+      screen.getByRole('dialog', { name: 'Delete Screenshot' }),
+    ]);
     fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
     await waitFor(() =>
       expect(api.requests.filter((r) => r.url.startsWith('/getFiles/'))).toHaveLength(2),
