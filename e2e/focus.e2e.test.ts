@@ -166,4 +166,67 @@ describeWithSession('the focus page', {}, (session) => {
     expect(await scrolled()).toBe(0);
     session.assertNoOutsideTraffic();
   });
+  it('looks the same on a direct visit and after home (computed styles of a row)', async () => {
+    const page = session.driver;
+    await createSpace('Jazz harmony', ['https://example.com/harmony']);
+    await createSpace('Jazz piano', ['https://example.com/piano']);
+    await api('POST', '/user-memory/goal', { goalText: 'Jazz piano' });
+    await signIn(page);
+
+    const rowLooks = async () => {
+      await page.locator('.focus-page a.learning-item').first().waitFor();
+      await settled(page);
+      return page.evaluate(() => {
+        const row = document.querySelector('.focus-page a.learning-item')!;
+        const column = document.querySelector('.focus-page .leaderboard-column')!;
+        const parts: [string, Element | null][] = [
+          ['column', column],
+          ['row', row],
+          ...['.rank', '.title', '.metadata-row', '.resource-date', '.duration-indicator', '.learning-progress', '.progress-label'].map(
+            (selector): [string, Element | null] => [selector, row.querySelector(selector)],
+          ),
+        ];
+        const keys = [
+          'display',
+          'gridTemplateColumns',
+          'paddingTop',
+          'paddingLeft',
+          'borderTopLeftRadius',
+          'borderTopColor',
+          'backgroundColor',
+          'backgroundImage',
+          'color',
+          'fontSize',
+          'fontWeight',
+          'fontStyle',
+          'textDecorationLine',
+          'width',
+          'height',
+        ] as const;
+        return Object.fromEntries(
+          parts.map(([name, element]) => {
+            if (!element) return [name, null];
+            const style = getComputedStyle(element);
+            return [name, Object.fromEntries(keys.map((key) => [key, style[key]]))];
+          }),
+        );
+      });
+    };
+
+    // A direct visit loads the focus page alone.
+    await page.goto(`${pageOrigin}/focus`);
+    const direct = await rowLooks();
+    // The home list's row: five columns from a 50 px rank column.
+    expect(direct.row?.display).toBe('grid');
+    expect(direct.row?.gridTemplateColumns.split(' ')).toHaveLength(5);
+    expect(direct.row?.gridTemplateColumns.startsWith('50px ')).toBe(true);
+    expect(direct.row?.textDecorationLine).toBe('none');
+
+    // The same page reached from home, whose own sheet is loaded by then.
+    await page.goto(`${pageOrigin}/`);
+    await page.locator('.home-container a.learning-item').first().waitFor();
+    await page.getByRole('button', { name: 'Focus', exact: true }).first().click();
+    expect(await rowLooks()).toEqual(direct);
+    session.assertNoOutsideTraffic();
+  });
 });
