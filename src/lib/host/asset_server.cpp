@@ -77,6 +77,11 @@ constexpr size_t kAnswerChunk = 128 * 1024;
 constexpr size_t kReadPiece = 16 * 1024;
 // How long a connection that we close may still send before it is cut.
 constexpr auto kLingerTime = std::chrono::seconds(2);
+// A kept-alive connection answered this recently is between two requests
+// of a page load, and one opened this recently is about to send its first:
+// a full table never closes them to make room.
+constexpr auto kBetweenRequests = std::chrono::seconds(1);
+constexpr auto kJustConnected = std::chrono::milliseconds(250);
 
 constexpr std::string_view kBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
@@ -196,6 +201,8 @@ struct Connection {
     // Sending: when the client last took bytes of its answer. Otherwise:
     // since when the connection waits for its next request.
     Clock::time_point since;
+    // At least one of its answers went out whole.
+    bool answered { false };
     RequestHead head;
     uint64_t body_left { 0 };
     ChunkedBodySkipper chunked;
@@ -266,15 +273,22 @@ private:
                     return;
                 in_flight = m_in_flight;
             }
-            // Full up with requests waiting for their answers: new
-            // connections wait in the system's queue until one is done.
-            bool const accepting = open.size() + in_flight < m_options.max_connections || !open.empty();
+            // Full up with requests waiting for their answers, or with
+            // connections between two requests: new connections wait in the
+            // system's queue until one can make room.
+            auto const now = Clock::now();
+            bool const accepting
+                = open.size() + in_flight < m_options.max_connections || make_room_from(open, now) != open.end();
 
             handles.clear();
             handles.push_back({ m_wakeup.handle(), platform::Awaited::Reading });
             for (auto const& listener : m_listeners)
                 handles.push_back({ accepting ? listener.handle() : -1, platform::Awaited::Reading });
-            auto next_deadline = Clock::now() + std::chrono::seconds(1);
+            auto next_deadline = now + std::chrono::seconds(1);
+            // A connection between two requests may make room once it has
+            // waited past the grace.
+            if (!accepting)
+                next_deadline = std::min(next_deadline, now + std::chrono::milliseconds(50));
             for (auto const& connection : open) {
                 handles.push_back({ connection->socket.handle(),
                     connection->phase == Phase::Sending ? platform::Awaited::Writing : platform::Awaited::Reading });
@@ -302,6 +316,7 @@ private:
                 if (ready[1 + i])
                     accept_from(m_listeners[i], open, in_flight);
             }
+            hand_over_and_prune(open);
         }
     }
 
@@ -321,6 +336,7 @@ private:
                 linger(*connection);
             } else {
                 connection->phase = Phase::Head;
+                connection->answered = true;
                 connection->since = Clock::now();
                 connection->deadline = connection->since + m_options.request_deadline;
                 // A request sent behind the last one may be complete already.
@@ -337,38 +353,58 @@ private:
     {
         for (int i = 0; i < 64; ++i) {
             bool const full = open.size() + in_flight >= m_options.max_connections;
-            if (full && open.empty())
+            auto room = full ? make_room_from(open, Clock::now()) : open.end();
+            if (full && room == open.end())
                 return;
             auto socket = platform::accept_connection(listener);
             if (!socket.valid())
                 return;
             if (full)
-                open.erase(std::min_element(open.begin(), open.end(),
-                    [](auto const& a, auto const& b) { return eviction_rank(*a) < eviction_rank(*b); }));
+                open.erase(room);
             auto connection = std::make_unique<Connection>();
             connection->socket = std::move(socket);
             connection->since = Clock::now();
             connection->deadline = connection->since + m_options.request_deadline;
+            // A request that came with the connection is taken at once, so
+            // the next newcomer cannot push it out unread.
+            read_from(*connection);
             open.push_back(std::move(connection));
         }
     }
 
-    // Which connection makes room for a new one, lowest first: one closing
-    // anyway; then one whose answer the client has left unread, the longest
-    // stalled first; then one that waits for its request, the longest
-    // waiting first. A client that takes its answers, or that is between two
-    // requests of a page load, so never loses its connection to clients that
-    // ask for answers and never read them.
-    static std::pair<int, Clock::time_point> eviction_rank(Connection const& connection)
+    // The connection that is closed to make room for a new one: one closing
+    // anyway; else one whose answer the client has left unread, the longest
+    // stalled first; else one that waits for its first request, the longest
+    // waiting first; else a kept-alive one, the longest waiting for its next
+    // request first. One opened or answered a moment ago is about to send a
+    // request and is never closed for a newcomer (end() when there is no
+    // other: the newcomer waits), so clients that ask for answers and never
+    // read them cannot push out a page load's connections.
+    static std::vector<ConnectionPtr>::iterator make_room_from(std::vector<ConnectionPtr>& open, Clock::time_point now)
     {
-        switch (connection.phase) {
-        case Phase::Closing:
-            return { 0, connection.since };
-        case Phase::Sending:
-            return { 1, connection.since };
-        default:
-            return { 2, connection.since };
+        enum Rank { Closing, Stalled, Waiting, KeptAlive, Never };
+        auto rank = [now](Connection const& connection) {
+            switch (connection.phase) {
+            case Phase::Closing:
+                return Closing;
+            case Phase::Sending:
+                return Stalled;
+            case Phase::Queued:
+                return Never;
+            default:
+                if (connection.answered)
+                    return now - connection.since < kBetweenRequests ? Never : KeptAlive;
+                return now - connection.since < kJustConnected ? Never : Waiting;
+            }
+        };
+        auto best = open.end();
+        for (auto it = open.begin(); it != open.end(); ++it) {
+            if (rank(**it) != Never
+                && (best == open.end()
+                    || std::pair(rank(**it), (*it)->since) < std::pair(rank(**best), (*best)->since)))
+                best = it;
         }
+        return best;
     }
 
     void read_from(Connection& connection)

@@ -73,7 +73,8 @@ struct AssetServerOptions {
     std::chrono::milliseconds answer_deadline { std::chrono::seconds(10) };
     // Connections held open at once. Beyond it one is closed for the new
     // one: first one whose answer the client has left unread the longest,
-    // then one that has waited longest for its request.
+    // then one that has waited longest for its request, but never one that
+    // opened or was answered a moment ago (the new one waits instead).
     size_t max_connections { 256 };
 };
 
