@@ -76,7 +76,7 @@ export default tseslint.config(
               'dashboard-widget',
               'loading-exercises',
             ],
-            'features/workspace/views/mindmap/MindMapView.tsx': ['send-button'],
+            'features/workspace/views/mindmap/NewThreadComposer.tsx': ['send-button'],
             'shared/components/OutsideFrames.tsx': ['rsme-linkedin-embed'],
             'shared/reactions/ReactionRow.tsx': [
               'hub-right-panel-reaction',

@@ -56,3 +56,20 @@ export function mergePins(nodes: Node[], threads: Thread[], operations: PinOpera
 export function withoutPins(nodes: Node[]): Node[] {
   return nodes.some(isPin) ? nodes.filter((node) => !isPin(node)) : nodes;
 }
+
+/**
+ * The pins laid over a node list: none on a public page; the list as it is
+ * while a node is dragged or when no threads are loaded; else the threads'
+ * pins, each one already on the canvas where it stands now.
+ */
+export function placePins(
+  nodes: Node[],
+  threads: Thread[],
+  isPublic: boolean,
+  dragging: boolean,
+  operations: PinOperations,
+): Node[] {
+  if (isPublic) return withoutPins(nodes);
+  if (!threads.length || dragging) return nodes;
+  return mergePins(nodes, threads, operations);
+}

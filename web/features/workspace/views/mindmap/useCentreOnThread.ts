@@ -1,0 +1,44 @@
+import type { Node, ReactFlowInstance } from '@xyflow/react';
+import { useEffect, useLayoutEffect, useRef, type Dispatch, type SetStateAction } from 'react';
+import { isPin } from './pins';
+
+/** The window event by which another panel asks the map to show a thread. */
+export const centreEventName = 'center-map-on-thread';
+
+/** The nodes with the one of the given id selected and every other one not. */
+export function selectOnly(nodes: Node[], nodeId: string | undefined): Node[] {
+  return nodes.map((node) =>
+    node.selected === (node.id === nodeId) ? node : { ...node, selected: node.id === nodeId },
+  );
+}
+
+/**
+ * Centres the canvas on the pin of a thread another panel asks for (by the
+ * window event above), at the zoom shown, and selects that pin alone.
+ */
+export function useCentreOnThread(
+  instance: ReactFlowInstance | null,
+  nodes: Node[],
+  setNodes: Dispatch<SetStateAction<Node[]>>,
+): void {
+  const latestNodes = useRef(nodes);
+  useLayoutEffect(() => {
+    latestNodes.current = nodes;
+  });
+
+  useEffect(() => {
+    if (!instance) return;
+    const centre = (event: Event) => {
+      const threadId = (event as CustomEvent<{ threadId?: string } | null>).detail?.threadId;
+      const pin = latestNodes.current.find((node) => node.id === threadId && isPin(node));
+      if (!pin) return;
+      void instance.setCenter(pin.position.x, pin.position.y, {
+        zoom: instance.getZoom(),
+        duration: 500,
+      });
+      setNodes((current) => selectOnly(current, threadId));
+    };
+    window.addEventListener(centreEventName, centre);
+    return () => window.removeEventListener(centreEventName, centre);
+  }, [instance, setNodes]);
+}
