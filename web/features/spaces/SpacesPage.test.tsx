@@ -184,4 +184,68 @@ describe('SpacesPage', () => {
     store.dispatch({ type: 'spaces/setActiveFocusId', payload: 'g1' });
     await waitFor(() => expect(cardTitles()).toEqual(['Cooking', 'Jazz harmony']));
   });
+  it('opens the filter drawer from the filter button and closes it from the overlay', async () => {
+    serve({ own: [space('a', 1)] });
+    renderPage();
+    await screen.findByText('Space a');
+    const panel = () => document.querySelector('.filters-panel') as HTMLElement;
+    expect(panel()).not.toHaveClass('filters-open');
+    await userEvent.click(screen.getByRole('button', { name: 'Show filters' }));
+    expect(panel()).toHaveClass('filters-open');
+    expect(screen.getByRole('button', { name: 'Hide filters' })).toHaveAttribute(
+      'aria-expanded',
+      'true',
+    );
+    await userEvent.click(document.querySelector('.filters-overlay') as HTMLElement);
+    expect(panel()).not.toHaveClass('filters-open');
+    expect(document.querySelector('.filters-overlay')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Show filters' })).toHaveAttribute(
+      'aria-expanded',
+      'false',
+    );
+  });
+
+  it.each([
+    [null, 'All'],
+    ['PRIVATE_SPACE', 'Private Spaces'],
+    ['PUBLIC_SPACE', 'Public Spaces'],
+  ])('titles the list under the filter %j as %s', async (filter, title) => {
+    serve({ own: [space('a', 1)] });
+    const { store } = renderPage();
+    await screen.findByText('1 spaces');
+    store.dispatch({ type: 'spaces/setActiveFilter', payload: filter });
+    expect(await screen.findByRole('heading', { level: 1, name: title })).toBeInTheDocument();
+  });
+
+  it('deletes every selected space, says so and leaves the rest; the menu goes back and has no goals', async () => {
+    const succeeded = vi.spyOn(toast, 'success');
+    serve({ own: [space('a', 1), space('b', 2), space('c', 3)] });
+    renderPage();
+    await screen.findByText('Space a');
+    await userEvent.click(screen.getByRole('button', { name: 'Select' }));
+    for (const name of ['Space a', 'Space c']) {
+      const card = screen.getByText(name).closest('.compact-space-card') as HTMLElement;
+      await userEvent.click(within(card).getByRole('button', { name: 'Select' }));
+    }
+    await userEvent.click(screen.getByRole('button', { name: 'Pin to focus' }));
+    await userEvent.click(screen.getByRole('menuitem', { name: 'Pin to focus' }));
+    expect(screen.getByRole('menuitem', { name: 'No goals yet' })).toHaveAttribute(
+      'aria-disabled',
+      'true',
+    );
+    await userEvent.click(screen.getByRole('menuitem', { name: '← Back' }));
+    expect(screen.getByRole('menuitem', { name: 'Unpin from focus' })).toBeInTheDocument();
+    await userEvent.keyboard('{Escape}');
+    await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+
+    await userEvent.click(screen.getByRole('button', { name: 'Delete' }));
+    const dialog = screen.getByRole('dialog');
+    await userEvent.click(within(dialog).getByRole('button', { name: 'Delete' }));
+    await waitFor(() => expect(succeeded).toHaveBeenCalledWith('Deleted 2 spaces'));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(cardTitles()).toEqual(['Space b']);
+    expect(screen.getByText('0 spaces selected')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(screen.getByRole('button', { name: 'Select' })).toBeInTheDocument();
+  });
 });
