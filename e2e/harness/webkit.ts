@@ -1,4 +1,4 @@
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -71,12 +71,19 @@ export async function launchWebKitApp(options: BrowserOptions = {}): Promise<Web
     throw new Error(`something already answers on ${pageOrigin}; stop it before running the end-to-end tests`);
   }
   const profile = mkdtempSync(join(tmpdir(), 'qv-e2e-webkit-'));
+  // Links the page hands to the system browser are written down here, not
+  // opened: a test run never starts a browser of the machine's own.
+  const bin = join(profile, 'bin');
+  mkdirSync(bin);
+  const opened = join(profile, 'opened.txt');
+  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
   const proxy = await OutsideProxy.start();
   let webDriver: Child | undefined;
   try {
     const port = await freePort();
     webDriver = startChild(webKitWebDriverBinary, [`--port=${port}`], {
       ...process.env,
+      PATH: `${bin}:${process.env.PATH ?? '/usr/bin:/bin'}`,
       XDG_DATA_HOME: join(profile, 'data'),
       XDG_CACHE_HOME: join(profile, 'cache'),
       XDG_CONFIG_HOME: join(profile, 'config'),
