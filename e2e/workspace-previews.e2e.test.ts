@@ -20,6 +20,7 @@ const links = {
   pdf: 'https://papers.example.test/paper.pdf',
   github: 'https://github.com/ada/notes/blob/main/README.md',
   page: 'https://blog.example.test/post',
+  stalledPdf: 'https://stalled.example.test/report.pdf',
 };
 
 const fixturePage = (text: string, script = '') =>
@@ -72,6 +73,8 @@ async function fulfil(route: Route) {
   if (url.hostname === 'docs.google.com') return html(fixturePage('Google document fixture'));
   if (url.hostname === 'papers.example.test') return html(fixturePage('PDF fixture'));
   if (url.hostname === 'blog.example.test') return html(fixturePage('Blog post fixture', topNavigationAttempt));
+  // A host that takes the request and never answers it.
+  if (url.hostname === 'stalled.example.test') return new Promise<void>(() => {});
   return route.fallback();
 }
 
@@ -83,6 +86,7 @@ const outsideHosts = new Set([
   'docs.google.com',
   'papers.example.test',
   'blog.example.test',
+  'stalled.example.test',
 ]);
 
 describeWithChromiumSession('previews of every link kind', (session) => {
@@ -187,5 +191,18 @@ describeWithChromiumSession('previews of every link kind', (session) => {
     await page.waitForURL(new RegExp(`/open-space/${space.id}/${resourceOf(space, links.notion).id}$`));
     await page.locator('iframe[title="Notion Page Preview"]').waitFor();
     expect(session.outsideRequests()).toEqual([]);
+  });
+
+  it('a PDF whose file never comes stops saying "Loading preview..." and offers to open it outside', async () => {
+    const page = session.driver;
+    await openResource(page, space.id, resourceOf(space, links.stalledPdf).id);
+    await page.getByText('Loading preview...').waitFor();
+    // The pane gives up on it after its time limit.
+    const failure = page.locator('.pdf-error[role="alert"]');
+    await failure.waitFor({ timeout: 30000 });
+    expect(await failure.textContent()).toContain('This PDF could not be loaded.');
+    await page.getByText('Loading preview...').waitFor({ state: 'hidden' });
+    await failure.getByRole('button', { name: 'Open in new tab' }).waitFor();
+    expect(await page.locator('.pdf-container iframe, .pdf-document').count()).toBe(0);
   });
 });
