@@ -67,9 +67,8 @@ export function FocusGraph({
   const [nodes, setNodes, applyNodesChange] = useNodesState<Node>(
     presizeFocusGraph(laidOut.rfNodes),
   );
-  const [edges, setEdges, onEdgesChange] = useEdgesState<Edge>(
-    laidOut.rfEdges as unknown as Edge[],
-  );
+  // The links come a frame after the boxes, so the first frame draws the boxes alone.
+  const [edges, setEdges, onEdgesChange] = useEdgesState<Edge>([]);
   const frame = useRef(0);
 
   // New input drops the user's drags; the boxes keep the sizes already measured.
@@ -80,6 +79,12 @@ export function FocusGraph({
     setNodes((drawn) => presizeFocusGraph(laidOut.rfNodes, drawn));
     setEdges(laidOut.rfEdges as unknown as Edge[]);
   }, [laidOut, setNodes, setEdges]);
+  useEffect(() => {
+    const linksFrame = requestAnimationFrame(() =>
+      setEdges(shown.current.rfEdges as unknown as Edge[]),
+    );
+    return () => cancelAnimationFrame(linksFrame);
+  }, [setEdges]);
 
   const onNodesChange = useCallback<OnNodesChange<Node>>(
     (changes) => {
