@@ -218,8 +218,8 @@ describeWithSession('the focus page', {}, (session) => {
     const direct = await rowLooks();
     // The home list's row: five columns from a 50 px rank column.
     expect(direct.row?.display).toBe('grid');
-    expect(direct.row?.gridTemplateColumns.split(' ')).toHaveLength(5);
-    expect(direct.row?.gridTemplateColumns.startsWith('50px ')).toBe(true);
+    expect((direct.row?.gridTemplateColumns ?? '').split(' ')).toHaveLength(5);
+    expect((direct.row?.gridTemplateColumns ?? '').startsWith('50px ')).toBe(true);
     expect(direct.row?.textDecorationLine).toBe('none');
 
     // The same page reached from home, whose own sheet is loaded by then.

@@ -8,7 +8,10 @@ import { setChatUser } from '../../shared/support/chatWidget';
 import { rememberReturnPath } from '../../shared/signIn/returnPath';
 import { ProtectedRoute } from './ProtectedRoute';
 
-vi.mock('../../shared/support/chatWidget', () => ({ setChatUser: vi.fn() }));
+vi.mock('../../shared/support/chatWidget', () => ({
+  setChatUser: vi.fn(),
+  logChatActivity: vi.fn(),
+}));
 // The REST client asks the guard's own sign-in client for its token.
 vi.mock('../../data/signIn/signInSession', () => ({
   getSessionToken: () => client.liveSessionToken(),

@@ -116,7 +116,7 @@ describe('the support widget calls', () => {
       '.cc-widget-container',
     );
     const dialogLayer = zIndex(
-      readFileSync('web/styles/shell.css', 'utf8'),
+      readFileSync('web/shared/components/ConfirmationDialog.css', 'utf8'),
       '.confirmation-overlay',
     );
     expect(widgetLayer).toBeLessThan(dialogLayer);

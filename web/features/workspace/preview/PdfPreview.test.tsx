@@ -124,7 +124,7 @@ describe('the pages of a long PDF', () => {
   const canvases = () => document.querySelectorAll('canvas');
   const slot = (number: number) =>
     document.querySelector(`.pdf-page-slot[data-page="${number}"]`) as HTMLElement;
-  let getContext: ReturnType<typeof vi.spyOn>;
+  let getContext: { mockRestore: () => void };
   beforeEach(() => {
     getContext = vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue({} as never);
     HTMLElement.prototype.scrollIntoView = vi.fn();
