@@ -389,3 +389,86 @@ describe('the pricing page in the desktop window', () => {
     expect(screen.queryByRole('status')).toBeNull();
   });
 });
+
+describe('the pricing page while its requests run or fail', () => {
+  it('reads "Loading..." on the chosen card and holds every button until the checkout answers', async () => {
+    await openPricing(null);
+    const answer = api.answer!;
+    let release: () => void = () => {};
+    api.answer = (request: RecordedRequest) =>
+      request.url === '/billing/checkout'
+        ? new Promise((resolve) => {
+            release = () => resolve(answer(request) as { status: number; body: unknown });
+          })
+        : answer(request);
+    fireEvent.click(cardButton('Pro'));
+    await waitFor(() => expect(cardButton('Pro')).toHaveTextContent('Loading...'));
+    expect(cardButton('Team')).toHaveTextContent('Update');
+    for (const name of ['Hobby', 'Pro', 'Team']) expect(cardButton(name)).toBeDisabled();
+    expect(screen.getByRole('button', { name: /Yearly/ })).toBeDisabled();
+    release();
+    await waitFor(() => expect(openExternalUrl).toHaveBeenCalledTimes(1));
+    expect(cardButton('Pro')).toHaveTextContent('Update');
+  });
+
+  it('reads only the plans again on Retry when only the plans failed', async () => {
+    answerWith(null);
+    const answer = api.answer!;
+    let plansFail = true;
+    api.answer = (request: RecordedRequest) =>
+      request.url === '/billing/plans' && plansFail ? { status: 503, body: {} } : answer(request);
+    renderWithProviders(<PricingPage />, { path: '/upgrade' });
+    await screen.findByRole('alert');
+    const reads = (url: string) => api.requests.filter((r) => r.url === url).length;
+    await waitFor(() => expect(reads('/billing/subscription')).toBe(1));
+    plansFail = false;
+    fireEvent.click(await screen.findByRole('button', { name: 'Retry' }));
+    await screen.findByRole('heading', { name: 'Team', level: 3 });
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+    expect(reads('/billing/plans')).toBe(2);
+    expect(reads('/billing/subscription')).toBe(1);
+  });
+
+  it('shows a refused checkout on the error line, with no Retry, and keeps the plans usable', async () => {
+    await openPricing(null);
+    const answer = api.answer!;
+    api.answer = (request: RecordedRequest) =>
+      request.url === '/billing/checkout' ? { status: 500, body: {} } : answer(request);
+    fireEvent.click(cardButton('Pro'));
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Failed to load pricing plans. Please try again.',
+    );
+    expect(screen.queryByRole('button', { name: 'Retry' })).toBeNull();
+    await waitFor(() => expect(cardButton('Pro')).toBeEnabled());
+    expect(openExternalUrl).not.toHaveBeenCalled();
+  });
+
+  it('closes the confirmation with "Close" and sends nothing', async () => {
+    await openPricing(subscribed('price_team_monthly'));
+    fireEvent.click(cardButton('Pro'));
+    expect(screen.getByText(/update your subscription to the Pro plan\?/)).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    await waitFor(() => expect(screen.queryByText(/update your subscription/)).toBeNull());
+    expect(posts()).toEqual([]);
+  });
+
+  it('applies the discount again when the address arrives again', async () => {
+    const view = await openPricing(null, '/upgrade?discount=FIRSTYEAR50');
+    await waitFor(() => expect(view.router.state.location.search).toBe(''));
+    expect(posts()).toHaveLength(1);
+    await act(() => view.router.navigate('/upgrade?discount=SPRING20'));
+    await waitFor(() => expect(posts()).toHaveLength(2));
+    expect(posts()[1]?.body).toMatchObject({ priceId: 'price_pro_yearly', promoCode: 'SPRING20' });
+    await waitFor(() => expect(view.router.state.location.search).toBe(''));
+    expect(posts()).toHaveLength(2);
+  });
+
+  it('gives the seats dialog the chosen plan on the cycle shown', async () => {
+    await openPricing(subscribed('price_pro_yearly'));
+    fireEvent.click(screen.getByRole('button', { name: /Yearly/ }));
+    fireEvent.click(cardButton('Team'));
+    const dialog = await screen.findByRole('dialog', { name: 'Update Extra Seats' });
+    expect(dialog).toHaveTextContent(/per user per year/);
+    expect(dialog).not.toHaveTextContent(/per month/);
+  });
+});
