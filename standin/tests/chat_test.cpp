@@ -150,6 +150,30 @@ TEST_F(Chat, the_quote_keeps_no_control_or_bidi_characters)
     EXPECT_TRUE(reply.ends_with("[EXTRACT_PLAYLIST: https://www.youtube.com/playlist?list=PLx]")) << reply;
 }
 
+// The quote is cut at a number of characters, whatever their width in bytes,
+// and never inside one.
+TEST_F(Chat, the_quote_keeps_two_hundred_characters_of_any_width)
+{
+    auto repeated = [](std::string const& c, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i)
+            out += c;
+        return out;
+    };
+    for (std::string const c : { "a", "\u00e9", "\u65e5", "\U0001F600" }) {
+        std::string word = repeated(c, 100);
+        auto answer = chat(word + " " + word + " " + word);
+        ASSERT_EQ(answer.status, 200) << answer.body.dump();
+        std::string reply = joined(tokens_of(answer.body.get<std::string>()));
+        EXPECT_TRUE(is_valid_utf8(reply));
+        std::string const opening = "You said \"";
+        ASSERT_TRUE(reply.starts_with(opening)) << reply;
+        std::string quote = reply.substr(opening.size(), reply.find("\".", opening.size()) - opening.size());
+        EXPECT_EQ(utf8_length(quote), 200u) << c;
+        EXPECT_EQ(quote, word + " " + repeated(c, 99)) << c;
+    }
+}
+
 TEST_F(Chat, the_reply_is_sent_with_chunked_transfer_a_chunk_per_line)
 {
     std::string body

@@ -19,15 +19,15 @@ namespace qv::standin {
 
 namespace {
 
-// Bounds of a chat request.
+// Bounds of a chat request; text lengths are in characters.
 constexpr size_t kMaxMessages = 50;
-constexpr size_t kMaxContentBytes = 8000;
-constexpr size_t kMaxRoleBytes = 20;
-constexpr size_t kMaxAgentBytes = 100;
+constexpr size_t kMaxContentChars = 8000;
+constexpr size_t kMaxRoleChars = 20;
+constexpr size_t kMaxAgentChars = 100;
 
-// How much of the message the reply quotes.
+// How much of the message the reply quotes: words, and characters in all.
 constexpr size_t kQuotedWords = 12;
-constexpr size_t kQuotedBytes = 200;
+constexpr size_t kQuotedChars = 200;
 
 // What may follow an address at the end of a sentence without being part of it.
 constexpr std::string_view kClosingPunctuation = ".,;:!?)'\"";
@@ -216,7 +216,7 @@ std::string quote_of(std::string_view message)
         out += word;
         ++count;
     }
-    return trimmed(utf8_prefix(out, kQuotedBytes));
+    return trimmed(std::string(utf8_prefix_chars(out, kQuotedChars)));
 }
 
 std::vector<std::string> tokens_of(std::string const& reply)
@@ -259,8 +259,8 @@ Reply stream_chat(App&, RequestContext& ctx)
         if (!item.is_object())
             return Reply::error(400, "messages must be a list of objects with a role and content");
         Fields m(item);
-        auto role = m.string("role", Required::Yes, kMaxRoleBytes);
-        auto content = m.string("content", Required::Yes, kMaxContentBytes);
+        auto role = m.string("role", Required::Yes, kMaxRoleChars);
+        auto content = m.string("content", Required::Yes, kMaxContentChars);
         if (m.error())
             return Reply::error(400, "messages: " + m.error()->message);
         if (!role_of(*role))
@@ -292,8 +292,8 @@ Reply stream_chat(App&, RequestContext& ctx)
 Reply classify_message(App&, RequestContext& ctx)
 {
     QV_TRY_LET(f, read_fields(ctx));
-    f.string("agent", Required::No, kMaxAgentBytes);
-    auto message = f.string("message", Required::Yes, kMaxContentBytes);
+    f.string("agent", Required::No, kMaxAgentChars);
+    auto message = f.string("message", Required::Yes, kMaxContentChars);
     QV_TRY(fields_status(f));
     Json data = Json::object();
     if (auto command = classify_command(*message))
