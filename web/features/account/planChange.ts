@@ -56,3 +56,51 @@ export function currentPlanOf(
       plan.yearly_price?.priceId === subscription.priceId,
   );
 }
+
+/**
+ * What choosing `plan` on `cycle` does for the account that holds
+ * `subscription`, or null when the plan has no price for the cycle. A
+ * subscription cancelled at the period's end is re-activated from its own
+ * price, keeping the seats it pays beyond the plan's own; without a
+ * subscription, or once it has ended, the account is on the free plan, so
+ * a paid plan starts with a checkout again.
+ */
+export type PlanChoice =
+  | {
+      kind: 'reactivate';
+      priceId: string;
+      additionalPriceId: string | null;
+      additionalUserCount: number;
+    }
+  | { kind: PlanChange; priceId: string };
+
+export function planChoice(
+  subscription: Subscription | null | undefined,
+  plan: Plan,
+  cycle: BillingCycle,
+): PlanChoice | null {
+  const price = cyclePrice(plan, cycle);
+  const priceId = price?.priceId;
+  if (!priceId) return null;
+  const ended = hasEnded(subscription);
+  const currentName = subscription && !ended ? (subscription.plan?.name ?? '') : 'Hobby';
+  if (subscription?.priceId === priceId && isCancelled(subscription) && !ended) {
+    const extra = Math.max(0, (subscription?.userSeats ?? 0) - (plan.userLimit ?? 0));
+    return {
+      kind: 'reactivate',
+      priceId,
+      additionalPriceId: extra > 0 ? (price?.additionalMemberPriceId ?? null) : null,
+      additionalUserCount: extra,
+    };
+  }
+  return { kind: planChange(currentName, plan.name), priceId };
+}
+
+/** Whether going from one plan to another (by name) is an upgrade, a downgrade or neither. */
+export function planMove(fromName: string | undefined, toName: string | undefined) {
+  const from = planRank(fromName);
+  const to = planRank(toName);
+  if (to > from) return 'upgrade';
+  if (to < from) return 'downgrade';
+  return null;
+}
