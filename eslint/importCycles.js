@@ -1,6 +1,7 @@
 import { readFileSync, statSync } from 'node:fs';
 import { dirname, relative, resolve, sep } from 'node:path';
 import { parser } from 'typescript-eslint';
+import { runtimeImports } from './importGraph.js';
 
 const extensions = ['.ts', '.tsx', '.js', '.jsx'];
 const isScript = (file) => extensions.some((extension) => file.endsWith(extension));
@@ -26,36 +27,6 @@ function resolveImport(from, source) {
   return candidates.find((file) => isScript(file) && fileTime(file) !== null) ?? null;
 }
 
-/**
- * The imports of a module that are still there when it runs: static imports,
- * re-exports and dynamic `import()`; `import type` and `export type` vanish at build.
- */
-function runtimeImports(ast) {
-  const found = [];
-  const visit = (node) => {
-    if (!node || typeof node.type !== 'string') return;
-    switch (node.type) {
-      case 'ImportDeclaration':
-        if (node.importKind !== 'type') found.push(node.source);
-        return;
-      case 'ExportNamedDeclaration':
-      case 'ExportAllDeclaration':
-        if (node.source && node.exportKind !== 'type') found.push(node.source);
-        break;
-      case 'ImportExpression':
-        found.push(node.source);
-        break;
-    }
-    for (const [key, value] of Object.entries(node)) {
-      if (key === 'parent' || !value || typeof value !== 'object') continue;
-      if (Array.isArray(value)) value.forEach(visit);
-      else visit(value);
-    }
-  };
-  visit(ast);
-  return found.filter((source) => source?.type === 'Literal' && typeof source.value === 'string');
-}
-
 /** Each file's runtime imports as read from disk, kept while the file is unchanged. */
 const graph = new Map();
 
@@ -68,7 +39,7 @@ function importsOnDisk(file) {
     try {
       const { ast } = parser.parseForESLint(readFileSync(file, 'utf8'), { filePath: file });
       targets = runtimeImports(ast)
-        .map((source) => resolveImport(file, source.value))
+        .map(({ source }) => resolveImport(file, source.value))
         .filter((target) => target !== null);
     } catch {
       targets = []; // a file that does not parse gets its own lint error
@@ -111,7 +82,7 @@ export const noCycle = {
     const name = (path) => relative(context.cwd, path).split(sep).join('/');
     return {
       'Program:exit'(program) {
-        for (const source of runtimeImports(program)) {
+        for (const { source } of runtimeImports(program)) {
           const target = resolveImport(file, source.value);
           if (target === null) continue;
           const back = pathBack(target, file);

@@ -1,6 +1,7 @@
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { runtimeImports } from './importGraph.js';
 
 const webRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'web');
 const scriptExtensions = ['.ts', '.tsx', '.js', '.jsx'];
@@ -129,34 +130,10 @@ export const isClassAttribute = (attribute) =>
 
 /** A module's imports that stay at run time, split into static ones and `import()`. */
 function importsOf(ast) {
-  const statics = [];
-  const dynamics = [];
-  const visit = (node) => {
-    if (!node || typeof node.type !== 'string') return;
-    switch (node.type) {
-      case 'ImportDeclaration':
-        if (node.importKind !== 'type') statics.push(node.source);
-        return;
-      case 'ExportNamedDeclaration':
-      case 'ExportAllDeclaration':
-        if (node.source && node.exportKind !== 'type') statics.push(node.source);
-        break;
-      case 'ImportExpression':
-        dynamics.push(node.source);
-        break;
-    }
-    for (const [key, value] of Object.entries(node)) {
-      if (key === 'parent' || !value || typeof value !== 'object') continue;
-      if (Array.isArray(value)) value.forEach(visit);
-      else visit(value);
-    }
-  };
-  visit(ast);
-  const values = (sources) =>
-    sources
-      .filter((source) => source?.type === 'Literal' && typeof source.value === 'string')
-      .map((source) => source.value);
-  return { statics: values(statics), dynamics: values(dynamics) };
+  const imports = runtimeImports(ast);
+  const values = (dynamic) =>
+    imports.filter((entry) => entry.dynamic === dynamic).map((entry) => entry.source.value);
+  return { statics: values(false), dynamics: values(true) };
 }
 
 /**
