@@ -7,7 +7,7 @@ import { SpaceEditor } from './space/editor/SpaceEditor';
 import { SpaceHeader } from './space/SpaceHeader';
 import { resourcePath, spacePath } from './space/spacePaths';
 import { useLearningPath } from './space/useLearningPath';
-import { useMounted } from './space/useMounted';
+import { useMounted } from '../../shared/hooks/useMounted';
 import { useOpenedResource } from './space/useOpenedResource';
 import { useDeleteResource, useResourceTitleEdit } from './space/useResourceEdits';
 import { useGalleryChoices, useWorkspacePanels } from './space/useSpaceChoices';

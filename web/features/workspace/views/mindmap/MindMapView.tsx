@@ -25,7 +25,7 @@ import { useCanvasZoom } from './useCanvasZoom';
 import { useCentreOnThread } from './useCentreOnThread';
 import { useKeyboardEdit } from './useKeyboardEdit';
 import { useMapBuild } from './useMapBuild';
-import { useMounted } from './useMounted';
+import { useMounted } from '../../../../shared/hooks/useMounted';
 import { useNewThread } from './useNewThread';
 import { usePinDrag } from './usePinDrag';
 import { usePinOperations } from './usePinOperations';
