@@ -1,21 +1,14 @@
-import { useCallback, useEffect, useState } from 'react';
-import toast from 'react-hot-toast';
+import { useCallback, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { useAppDispatch, useAppSelector } from '../../data/hooks';
 import { BillingCycleToggle } from './BillingCycleToggle';
 import type { BillingCycle, Plan } from '../../data/billing/billingService';
 import { discountCode, isPromoActive, offerLabel } from '../../data/billing/promotion';
-import {
-  clearCheckoutSession,
-  selectAvailablePlans,
-  selectBillingLoading,
-  selectCheckoutSession,
-  selectSubscription,
-} from './billingSlice';
+import { selectAvailablePlans, selectBillingLoading, selectSubscription } from './billingSlice';
 import { billingThunks } from '../../data/billing/billingThunks';
-import { isAcceptedCheckoutUrl } from './checkoutAddress';
 import { BrowserHandoffNotice } from './BrowserHandoffNotice';
 import { useBrowserHandoff } from './useBrowserHandoff';
+import { useCheckoutHandoff } from './useCheckoutHandoff';
 import { subscriptionKey } from './useSubscriptionRead';
 import './planSelection.css';
 import { PlanFeatures } from './PlanFeatures';
@@ -78,7 +71,6 @@ export function PlanSelection({
   const navigate = useNavigate();
   const plans = useAppSelector(selectAvailablePlans);
   const isLoading = useAppSelector(selectBillingLoading);
-  const checkoutSession = useAppSelector(selectCheckoutSession);
   const subscription = useAppSelector(selectSubscription);
   const [cycle, setCycle] = useState<BillingCycle>('yearly');
   const reread = useCallback(
@@ -87,13 +79,7 @@ export function PlanSelection({
   );
   const { handOff, notice } = useBrowserHandoff(reread, subscriptionKey(subscription));
 
-  useEffect(() => {
-    const url = checkoutSession?.url;
-    if (!url) return;
-    dispatch(clearCheckoutSession());
-    if (isAcceptedCheckoutUrl(url)) handOff(url, 'checkout');
-    else toast.error('The checkout page could not be opened');
-  }, [checkoutSession, dispatch, handOff]);
+  useCheckoutHandoff(handOff);
 
   const choose = (plan: Plan) => {
     if (plan.name === 'Hobby') {

@@ -1,13 +1,12 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useState } from 'react';
 import toast from 'react-hot-toast';
 import type { BillingCycle, Plan, Subscription } from '../../data/billing/billingService';
 import { billingThunks } from '../../data/billing/billingThunks';
-import { useAppDispatch, useAppSelector } from '../../data/hooks';
+import { useAppDispatch } from '../../data/hooks';
 import { logChatActivity } from '../../shared/support/chatWidget';
-import { clearCheckoutSession, selectCheckoutSession } from './billingSlice';
-import { isAcceptedCheckoutUrl } from './checkoutAddress';
 import { planChoice, planMove } from './planChange';
 import type { HandoffKind } from './useBrowserHandoff';
+import { useCheckoutHandoff } from './useCheckoutHandoff';
 import type { SubscriptionRead } from './useSubscriptionRead';
 
 /** A plan change waiting for the user's word: a cancellation or an update. */
@@ -34,18 +33,11 @@ export function usePlanChoice(
   handOff: (url: string, kind: HandoffKind) => void,
 ) {
   const dispatch = useAppDispatch();
-  const checkoutSession = useAppSelector(selectCheckoutSession);
   const [selectedPlan, setSelectedPlan] = useState<Plan | null>(null);
   const [isSeatsDialogOpen, setIsSeatsDialogOpen] = useState(false);
   const [confirmState, setConfirmState] = useState<ConfirmState>(closedConfirm);
 
-  useEffect(() => {
-    const url = checkoutSession?.url;
-    if (!url) return;
-    dispatch(clearCheckoutSession());
-    if (isAcceptedCheckoutUrl(url)) handOff(url, 'checkout');
-    else toast.error('The checkout page could not be opened');
-  }, [checkoutSession, dispatch, handOff]);
+  useCheckoutHandoff(handOff);
 
   const choose = useCallback(
     (plan: Plan, cycle: BillingCycle, code: string | null) => {
