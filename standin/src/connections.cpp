@@ -410,6 +410,10 @@ struct ConnectionFront::Impl {
     void read_head(Connection& c);
     void read_body(Connection& c);
     void read_and_drop(Connection& c);
+    // Reads up to `size` bytes of what the socket holds, again after a
+    // signal. No count when the reader stops: nothing more has come yet, or
+    // the client has gone or failed (its connection is then closed).
+    std::optional<size_t> receive(int fd, char* into, size_t size);
     // Waits for what the connection's phase needs: its next head, the rest
     // of its body, or the client's end after a last answer.
     void wait_on(std::unique_ptr<Connection> c);
@@ -696,16 +700,10 @@ void ConnectionFront::Impl::read_body(Connection& c)
     int fd = c.fd;
     char chunk[16384];
     while (c.unread() < c.body_needed) {
-        ssize_t n = ::recv(fd, chunk, std::min(sizeof chunk, c.body_needed - c.unread()), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        auto const n = receive(fd, chunk, std::min(sizeof chunk, c.body_needed - c.unread()));
+        if (!n)
             return;
-        if (n <= 0) {
-            close_waiting(fd);
-            return;
-        }
-        c.buffer.append(chunk, static_cast<size_t>(n));
+        c.buffer.append(chunk, *n);
     }
     hand_to_worker(fd);
 }
@@ -714,16 +712,22 @@ void ConnectionFront::Impl::read_and_drop(Connection& c)
 {
     int fd = c.fd;
     char chunk[16384];
+    while (receive(fd, chunk, sizeof chunk)) { }
+}
+
+std::optional<size_t> ConnectionFront::Impl::receive(int fd, char* into, size_t size)
+{
     for (;;) {
-        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        ssize_t const n = ::recv(fd, into, size, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
+            return std::nullopt;
         if (n <= 0) {
             close_waiting(fd);
-            return;
+            return std::nullopt;
         }
+        return static_cast<size_t>(n);
     }
 }
 
@@ -733,18 +737,12 @@ void ConnectionFront::Impl::read_head(Connection& c)
     char chunk[8192];
     for (;;) {
         size_t room = limits.head_max_bytes + 1 - std::min(c.unread(), limits.head_max_bytes);
-        ssize_t n = ::recv(fd, chunk, std::min(sizeof chunk, room), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        auto const n = receive(fd, chunk, std::min(sizeof chunk, room));
+        if (!n)
             return;
-        if (n <= 0) {
-            close_waiting(fd);
-            return;
-        }
         if (c.unread() == 0)
             set_deadline(c, Clock::now() + limits.head_timeout);
-        c.buffer.append(chunk, static_cast<size_t>(n));
+        c.buffer.append(chunk, *n);
         if (c.head_complete()) {
             hand_to_worker(fd);
             return;
