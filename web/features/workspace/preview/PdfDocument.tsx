@@ -213,6 +213,8 @@ export function PdfDocument({ address, page, onLoaded, onFailed, fallback }: Pdf
       className="preview-iframe pdf-preview pdf-document"
       aria-label="PDF document"
       role="document"
+      // The pages scroll inside the box, so the keyboard can reach and scroll it.
+      tabIndex={0}
     />
   );
 }
