@@ -9,10 +9,10 @@ import {
   isValidUrlFormat,
   linkDomain,
   noLinksText,
-  noValidLinksText,
   processLinks,
   validateLink,
 } from './links';
+import { noValidLinksText } from './spaceOps';
 
 const api = installFakeApi();
 

@@ -16,16 +16,13 @@ import type {
 } from './conversationTypes';
 import { checkLinkReachable } from './reachability';
 import { linkDomain } from './savedLinks';
-import { saveValidatedLinks } from './spaceOps';
+import { noValidLinksText, saveValidatedLinks } from './spaceOps';
 
 export { checkLinkReachable, isLocalHost, trustedLinkDomains } from './reachability';
 export { linkDomain, toValidatedLinks } from './savedLinks';
 
 export const noLinksText =
   "I didn't find any links in your message. Please share the links you'd like to add to your space, or type 'reset' to start it over.";
-
-export const noValidLinksText =
-  "No valid links found. Please share new links, or type 'reset' to start it over.";
 
 /** The links in their order, each URL once. */
 function withoutRepeatedUrls(links: readonly ValidatedLink[]): ValidatedLink[] {

@@ -10,6 +10,9 @@ import {
 } from './conversationTypes';
 import { toValidatedLinks } from './savedLinks';
 
+export const noValidLinksText =
+  "No valid links found. Please share new links, or type 'reset' to start it over.";
+
 /** How long the success message of a creation stays before the new space opens. */
 export const createdNavigationDelayMs = 2000;
 /** How long the success message of a merge stays before the merged space opens. */
@@ -205,9 +208,7 @@ export async function saveValidatedLinks(
   const dropped = links.length - remaining.length;
   if (dropped > 0) ctx.addBotMessage(`I've removed ${dropped} duplicate links from your message.`);
   if (remaining.length === 0) {
-    ctx.addBotMessage(
-      "No valid links found. Please share new links, or type 'reset' to start it over.",
-    );
+    ctx.addBotMessage(noValidLinksText);
     ctx.update({ state: 'waiting_links' });
     return;
   }
