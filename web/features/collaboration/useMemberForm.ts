@@ -1,5 +1,6 @@
-import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
+import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../data/hooks';
+import { useMounted } from '../../shared/hooks/useMounted';
 import { organizationThunks, type OrgMember, type OrgRole } from './organizationSlice';
 
 /** The member the form edits: the address is shown, not changed. */
@@ -34,14 +35,7 @@ export function useMemberForm() {
   const [edited, setEdited] = useState<EditedMember | null>(null);
   const [removal, setRemoval] = useState<OrgMember | null>(null);
   const [notice, setNotice] = useState<Notice>({ text: '', severity: 'success', open: false });
-  const mounted = useRef(true);
-
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const mounted = useMounted();
 
   useEffect(() => {
     if (!currentUser) return;
@@ -51,9 +45,12 @@ export function useMemberForm() {
 
   const ownedOrgId = currentUser?.ownedOrg?.id;
 
-  const show = useCallback((text: string, severity: Notice['severity']) => {
-    if (mounted.current) setNotice({ text, severity, open: true });
-  }, []);
+  const show = useCallback(
+    (text: string, severity: Notice['severity']) => {
+      if (mounted.current) setNotice({ text, severity, open: true });
+    },
+    [mounted],
+  );
   const hideNotice = () => setNotice((shown) => ({ ...shown, open: false }));
 
   const reloadMembers = useCallback(async () => {

@@ -3,6 +3,7 @@ import toast from 'react-hot-toast';
 import { useAppDispatch, useAppSelector } from '../../../data/hooks';
 import type { SharedUser } from '../../../data/records';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
+import { useMounted } from '../../../shared/hooks/useMounted';
 import { useUser } from '../../../shared/signIn/hooks';
 import { isInviteAddress } from './actionBarRules';
 import { writeClipboardText } from './clipboardText';
@@ -38,15 +39,11 @@ export function useSpaceSharing(spaceId: string) {
   const [shareError, setShareError] = useState<string | null>(null);
   const [userToRemove, setUserToRemove] = useState<SharedUser | null>(null);
 
-  const mountedRef = useRef(true);
+  const mountedRef = useMounted();
   const copiedTimers = useRef<ReturnType<typeof setTimeout>[]>([]);
   useEffect(() => {
-    mountedRef.current = true;
     const timers = copiedTimers.current;
-    return () => {
-      mountedRef.current = false;
-      timers.forEach(clearTimeout);
-    };
+    return () => timers.forEach(clearTimeout);
   }, []);
   /** Sets state only while the bar is still shown. */
   const live =
