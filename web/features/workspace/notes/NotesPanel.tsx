@@ -8,7 +8,7 @@ import { useCommentReactions } from './useCommentReactions';
 import { useNotesControls } from './useNotesControls';
 import { useShownNoteRows } from './useShownNoteRows';
 
-export { centerMapOnThreadEvent } from './useNotesControls';
+export { centerMapOnThreadEvent } from '../workspaceEvents';
 export { notesRowStep, notesTailRows } from './useShownNoteRows';
 export { reactionRequestsAtOnce } from './useCommentReactions';
 

@@ -3,15 +3,13 @@ import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../../data
 import { setloadingStatus } from '../../../data/threads/threadsSlice';
 import { threadThunks } from '../../../data/threads/threadThunks';
 import { toggleReaction } from '../../../shared/reactions/toggleReaction';
+import { centerMapOnThreadEvent } from '../workspaceEvents';
 
 /** A deletion waiting for its confirmation. */
 export interface Deletion {
   kind: 'comment' | 'thread';
   id: string;
 }
-
-/** The window event that asks the mind map to bring a thread's pin into view. */
-export const centerMapOnThreadEvent = 'center-map-on-thread';
 
 /**
  * What the notes panel's rows share: which comment is hovered, edited,

@@ -1,9 +1,7 @@
 import type { Node, ReactFlowInstance } from '@xyflow/react';
 import { useEffect, useLayoutEffect, useRef, type Dispatch, type SetStateAction } from 'react';
+import { centerMapOnThreadEvent } from '../../workspaceEvents';
 import { isPin } from './pins';
-
-/** The window event by which another panel asks the map to show a thread. */
-export const centreEventName = 'center-map-on-thread';
 
 /** The nodes with the one of the given id selected and every other one not. */
 export function selectOnly(nodes: Node[], nodeId: string | undefined): Node[] {
@@ -38,7 +36,7 @@ export function useCentreOnThread(
       });
       setNodes((current) => selectOnly(current, threadId));
     };
-    window.addEventListener(centreEventName, centre);
-    return () => window.removeEventListener(centreEventName, centre);
+    window.addEventListener(centerMapOnThreadEvent, centre);
+    return () => window.removeEventListener(centerMapOnThreadEvent, centre);
   }, [instance, setNodes]);
 }
