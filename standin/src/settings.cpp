@@ -18,7 +18,7 @@ char const* const kUsage = R"(Usage: qv-standin [options]
   --demo-email ADDRESS        demo account address (default demo@quorvandelle.test)
   --demo-password TEXT        demo account password (QV_DEMO_PASSWORD; required with --seed-demo)
   --analysis-daily-limit N    automatic analyses per user and day (default 50)
-  --app-origin ORIGIN         page origin the billing pages return to (default http://localhost:9527)
+  --app-origin ORIGIN         accepted and ignored: the billing pages end on their own page
   --public-origin ORIGIN      own origin in billing page addresses (default http://127.0.0.1:8790)
   --session-ttl SECONDS       lifetime of a session token (default 900)
   --billing-page-ttl SECONDS  lifetime of a checkout or billing page (default 86400)

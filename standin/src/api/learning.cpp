@@ -197,7 +197,7 @@ Reply list_recent_resources(App& app, RequestContext& ctx)
         std::vector<std::tuple<std::string, std::string, std::string>> rows;
         while (q.step()) {
             std::string space_id = q.text(1);
-            if (filter && std::find((filter)->begin(), (filter)->end(), space_id) == (filter)->end())
+            if (filter && std::find(filter->begin(), filter->end(), space_id) == filter->end())
                 continue;
             rows.emplace_back(q.text(0), space_id, q.text(2));
         }
