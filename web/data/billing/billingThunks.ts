@@ -71,45 +71,43 @@ const getSubscriptionStatus = createAsyncThunk<SubscriptionStatus, void>(
 );
 
 /**
- * Changes the current subscription. Whether the change succeeds or not, the
- * subscription is read again; a refusal shows the back end's message.
+ * A thunk that sends one change of the current subscription. Whether the
+ * change succeeds or not, the subscription is read again; a refusal shows
+ * the back end's message, a success the success toast, and the thunk
+ * settles with the answer body or rejects with the request's error.
  */
-const updateSubscription = createAsyncThunk<unknown, SubscriptionChange>(
-  'billing/updateSubscription',
-  async (change, { dispatch }) => {
+function subscriptionChange<Argument>(
+  type: string,
+  send: (argument: Argument) => Promise<unknown>,
+  fallback: string,
+) {
+  return createAsyncThunk<unknown, Argument>(type, async (argument, { dispatch }) => {
     let body: unknown;
     try {
-      body = await billingService.updateSubscription(change);
+      body = await send(argument);
     } catch (error) {
-      changeFailed(error, 'Failed to change subscription');
-      void dispatch(getSubscriptionStatus());
+      changeFailed(error, fallback);
       throw error;
+    } finally {
+      void dispatch(getSubscriptionStatus());
     }
-    void dispatch(getSubscriptionStatus());
     toast.success('Subscription updated successfully');
     return body;
-  },
+  });
+}
+
+/** Changes the current subscription's base plan or seats. */
+const updateSubscription = subscriptionChange<SubscriptionChange>(
+  'billing/updateSubscription',
+  (change) => billingService.updateSubscription(change),
+  'Failed to change subscription',
 );
 
-/**
- * Cancels the current subscription (at the period's end unless told
- * otherwise); like an update, the subscription is read again either way.
- */
-const cancelSubscription = createAsyncThunk<unknown, { cancelAtPeriodEnd?: boolean } | undefined>(
+/** Cancels the current subscription, at the period's end unless told otherwise. */
+const cancelSubscription = subscriptionChange<{ cancelAtPeriodEnd?: boolean } | undefined>(
   'billing/cancelSubscription',
-  async (argument, { dispatch }) => {
-    let body: unknown;
-    try {
-      body = await billingService.cancelSubscription(argument?.cancelAtPeriodEnd ?? true);
-    } catch (error) {
-      changeFailed(error, 'Failed to cancel subscription');
-      void dispatch(getSubscriptionStatus());
-      throw error;
-    }
-    void dispatch(getSubscriptionStatus());
-    toast.success('Subscription updated successfully');
-    return body;
-  },
+  (argument) => billingService.cancelSubscription(argument?.cancelAtPeriodEnd ?? true),
+  'Failed to cancel subscription',
 );
 
 /** One page of the payment records (ten from the first by default). */
