@@ -65,17 +65,38 @@ Json playlist_json(Tx& tx, std::string const& playlist_id, std::string const& vi
     return out;
 }
 
+// The space's playlists in the order they were made, without their
+// resources; the counts are as `viewer_id` sees them.
+Json playlists_json(Tx& tx, std::string const& space_id, std::string const& viewer_id)
+{
+    auto q = tx.query("SELECT id FROM playlists WHERE space_id = ?1 ORDER BY created_at, id");
+    q.bind(1, space_id);
+    std::vector<std::string> ids;
+    while (q.step())
+        ids.push_back(q.text(0));
+    Json out = Json::array();
+    for (auto const& id : ids)
+        out.push_back(playlist_json(tx, id, viewer_id, IncludeResources::No));
+    return out;
+}
+
+// The playlist must be one of the space's.
+Status require_playlist_in_space(Tx& tx, std::string const& playlist_id, std::string const& space_id)
+{
+    auto q = tx.query("SELECT 1 FROM playlists WHERE id = ?1 AND space_id = ?2");
+    q.bind(1, playlist_id).bind(2, space_id);
+    if (!q.step())
+        return ApiError { 404, "Playlist not found" };
+    return Done {};
+}
+
 // The playlist the path names must be in the space the path names, which
 // the user may read or change as the permission says.
 Status require_playlist(Tx& tx, RequestContext const& ctx, Permission permission)
 {
     if (auto space = require_space(tx, ctx.param("spaceId"), ctx.user(), permission); !space)
         return space;
-    auto q = tx.query("SELECT 1 FROM playlists WHERE id = ?1 AND space_id = ?2");
-    q.bind(1, ctx.param("playlistId")).bind(2, ctx.param("spaceId"));
-    if (!q.step())
-        return ApiError { 404, "Playlist not found" };
-    return Done {};
+    return require_playlist_in_space(tx, ctx.param("playlistId"), ctx.param("spaceId"));
 }
 
 // The stand-in cannot reach the video service: the playlists it knows,
@@ -117,15 +138,7 @@ Reply list_playlists(App& app, RequestContext& ctx)
     Database& db = app.db;
     return db.read([&](Tx& tx) {
         QV_TRY(require_reader(tx, ctx.param("spaceId"), ctx.user()));
-        Json out = Json::array();
-        auto q = tx.query("SELECT id FROM playlists WHERE space_id = ?1 ORDER BY created_at, id");
-        q.bind(1, ctx.param("spaceId"));
-        std::vector<std::string> ids;
-        while (q.step())
-            ids.push_back(q.text(0));
-        for (auto const& id : ids)
-            out.push_back(playlist_json(tx, id, ctx.user().id, IncludeResources::No));
-        return Reply::json(out);
+        return Reply::json(playlists_json(tx, ctx.param("spaceId"), ctx.user().id));
     });
 }
 
@@ -218,16 +231,7 @@ Reply list_public_playlists(App& app, RequestContext& ctx)
     return app.db.read([&](Tx& tx) {
         std::string const& space_id = ctx.param("spaceId");
         QV_TRY(require_share_token(tx, space_id, ctx.query("token")));
-        std::string owner_id = owner_of(tx, space_id);
-        auto q = tx.query("SELECT id FROM playlists WHERE space_id = ?1 ORDER BY created_at, id");
-        q.bind(1, space_id);
-        std::vector<std::string> ids;
-        while (q.step())
-            ids.push_back(q.text(0));
-        Json out = Json::array();
-        for (auto const& id : ids)
-            out.push_back(playlist_json(tx, id, owner_id, IncludeResources::No));
-        return Reply::json(out);
+        return Reply::json(playlists_json(tx, space_id, owner_of(tx, space_id)));
     });
 }
 
@@ -236,10 +240,7 @@ Reply get_public_playlist(App& app, RequestContext& ctx)
     return app.db.read([&](Tx& tx) {
         std::string const& space_id = ctx.param("spaceId");
         QV_TRY(require_share_token(tx, space_id, ctx.query("token")));
-        auto q = tx.query("SELECT 1 FROM playlists WHERE id = ?1 AND space_id = ?2");
-        q.bind(1, ctx.param("playlistId")).bind(2, space_id);
-        if (!q.step())
-            return Reply::error(404, "Playlist not found");
+        QV_TRY(require_playlist_in_space(tx, ctx.param("playlistId"), space_id));
         return Reply::json(playlist_json(tx, ctx.param("playlistId"), owner_of(tx, space_id), IncludeResources::Yes));
     });
 }
