@@ -110,4 +110,24 @@ std::string lowercase(std::string_view text)
     return out;
 }
 
+std::vector<std::string> lowercase_words(std::string_view text, std::string_view joiners)
+{
+    std::vector<std::string> out;
+    std::string word;
+    for (std::size_t offset = 0; offset < text.size();) {
+        std::size_t const start = offset;
+        char32_t const c = next_code_point(text, offset);
+        bool const joins = c < 0x80 && joiners.find(static_cast<char>(c)) != std::string_view::npos;
+        if (is_letter(c) || is_mark(c) || (c >= '0' && c <= '9') || joins) {
+            word.append(text.substr(start, offset - start));
+        } else if (!word.empty()) {
+            out.push_back(lowercase(word));
+            word.clear();
+        }
+    }
+    if (!word.empty())
+        out.push_back(lowercase(word));
+    return out;
+}
+
 } // namespace qv::standin

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::standin {
 
@@ -47,5 +48,11 @@ bool is_mark(char32_t c);
 // The text with each code point in its simple lower-case form; ill-formed
 // bytes stay as they are.
 std::string lowercase(std::string_view text);
+
+// The lower-case words of the text, in order: runs of letters and marks (by
+// their Unicode category), ASCII digits and the ASCII characters in
+// `joiners` (such as "'" for "don't" or "+#" for "c++" and "c#"). Anything
+// else, ill-formed bytes too, parts words.
+std::vector<std::string> lowercase_words(std::string_view text, std::string_view joiners);
 
 } // namespace qv::standin

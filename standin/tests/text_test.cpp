@@ -91,5 +91,29 @@ TEST(Utf8Text, letters_and_marks_come_from_the_unicode_category)
     EXPECT_EQ(lowercase("Learn \xc3\x89T\xc3\x89 \xd0\x96"), "learn \xc3\xa9t\xc3\xa9 \xd0\xb6");
 }
 
+TEST(Utf8Text, words_are_letters_marks_digits_and_the_given_joiners_in_lower_case)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view joiners;
+        std::vector<std::string> words;
+    };
+    Case const cases[] = {
+        { "", "", {} },
+        { "  Don't STOP, web3!", "'", { "don't", "stop", "web3" } }, // blanks and punctuation part words
+        { "Don't", "", { "don", "t" } }, // no joiners: the apostrophe parts too
+        { "C++ and C# (c-sharp)", "+#-", { "c++", "and", "c#", "c-sharp" } }, // joiners stay inside words
+        { "C++ and C#", "", { "c", "and", "c" } },
+        // "ÉTÉ", a tab, a Devanagari letter with its vowel sign and a CJK character
+        { "\303\211T\303\211\t\340\244\225\340\244\277\345\255\246", "",
+            { "\303\251t\303\251", "\340\244\225\340\244\277\345\255\246" } },
+        { "ab\377cd\342\200\256ef", "", { "ab", "cd", "ef" } }, // an ill-formed byte and an override part words
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(lowercase_words(c.text, c.joiners), c.words);
+    }
+}
+
 } // namespace
 } // namespace qv::standin

@@ -165,19 +165,8 @@ std::vector<std::string> words_of(std::string_view text)
     for (auto run : runs_of(text)) {
         if (run.find("://") != std::string_view::npos)
             continue;
-        std::string word;
-        for (size_t at = 0; at < run.size();) {
-            size_t const start = at;
-            char32_t const c = next_code_point(run, at);
-            if (is_letter(c) || is_mark(c) || (c >= '0' && c <= '9') || c == '\'') {
-                word.append(run.substr(start, at - start));
-            } else if (!word.empty()) {
-                out.push_back(lowercase(word));
-                word.clear();
-            }
-        }
-        if (!word.empty())
-            out.push_back(lowercase(word));
+        for (auto& word : lowercase_words(run, "'"))
+            out.push_back(std::move(word));
     }
     return out;
 }

@@ -26,25 +26,11 @@ constexpr size_t kMinPartialMatch = 4;
 std::set<std::string> const kStopWords { "the", "and", "for", "with", "about", "how", "what", "want", "learn",
     "learning", "into", "from", "that", "this", "more", "better", "get", "become", "focus", "focusing", "understand" };
 
-// Lower-case words of letters (by their Unicode category, with the marks
-// that belong to them), digits and "-", "+", "#" (as in "c++" or "c#").
+// Lower-case words of letters, marks and digits, with "-", "+" and "#"
+// inside them (as in "c++" or "c#").
 std::vector<std::string> words_of(std::string const& text)
 {
-    std::vector<std::string> out;
-    std::string word;
-    for (size_t at = 0; at < text.size();) {
-        size_t const start = at;
-        char32_t const c = next_code_point(text, at);
-        if (is_letter(c) || is_mark(c) || (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '#') {
-            word.append(text, start, at - start);
-        } else if (!word.empty()) {
-            out.push_back(lowercase(word));
-            word.clear();
-        }
-    }
-    if (!word.empty())
-        out.push_back(lowercase(word));
-    return out;
+    return lowercase_words(text, "-+#");
 }
 
 // The model the ranking reads: the goal's distinct content words, the first
@@ -244,6 +230,19 @@ Reply remove_focus_spaces(App& app, RequestContext& ctx)
     return change_focus_spaces(app, ctx, FocusChange::Remove);
 }
 
+// A word with its length in characters, counted once for all the
+// comparisons it takes part in.
+struct CountedWord {
+    std::string text;
+    size_t characters;
+};
+
+CountedWord counted(std::string text)
+{
+    size_t const characters = utf8_length(text);
+    return { std::move(text), characters };
+}
+
 // One of the user's own resources, as the gap queue weighs it.
 struct Candidate {
     std::string id;
@@ -253,7 +252,7 @@ struct Candidate {
     std::string resource_type;
     std::string created_at;
     Json duration;
-    std::vector<std::string> words;
+    std::vector<CountedWord> words;
     int64_t situations { 0 };
     int64_t situations_learned { 0 };
     double gap_score { 0 };
@@ -266,14 +265,14 @@ Learning learning_of(Candidate const& c)
     return c.situations > 0 && c.situations_learned == c.situations ? Learning::Learned : Learning::Open;
 }
 
-bool matches(std::string const& term, std::vector<std::string> const& words)
+bool matches(CountedWord const& term, std::vector<CountedWord> const& words)
 {
     for (auto const& word : words) {
-        if (word == term)
+        if (word.text == term.text)
             return true;
-        if (utf8_length(word) >= kMinPartialMatch && term.find(word) != std::string::npos)
+        if (word.characters >= kMinPartialMatch && term.text.find(word.text) != std::string::npos)
             return true;
-        if (utf8_length(term) >= kMinPartialMatch && word.find(term) != std::string::npos)
+        if (term.characters >= kMinPartialMatch && word.text.find(term.text) != std::string::npos)
             return true;
     }
     return false;
@@ -295,7 +294,8 @@ std::vector<Candidate> own_resources(Tx& tx, std::string const& user_id)
     q.bind(1, user_id);
     while (q.step()) {
         Candidate c { q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(7), nullptr, {}, 0, 0, 0 };
-        c.words = words_of(c.title + " " + q.text(5) + " " + q.text(8));
+        for (auto& word : words_of(c.title + " " + q.text(5) + " " + q.text(8)))
+            c.words.push_back(counted(std::move(word)));
         Json metadata = Json::parse(q.text(6), nullptr, false);
         if (metadata.is_object() && metadata.contains("duration") && metadata["duration"].is_number())
             c.duration = metadata["duration"];
@@ -343,9 +343,10 @@ Json gap_queue_json(Tx& tx, std::string const& goal_id, AuthUser const& user)
         if (term.empty())
             continue;
         std::string gap_id = "gap:" + term;
+        CountedWord const counted_term = counted(term);
         bool any = false;
         for (size_t i = 0; i < candidates.size(); ++i) {
-            if (!matches(term, candidates[i].words))
+            if (!matches(counted_term, candidates[i].words))
                 continue;
             any = true;
             fills[i] = true;
