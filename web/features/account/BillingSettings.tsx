@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import toast from 'react-hot-toast';
 import { useNavigate } from 'react-router';
 import { openBillingPortal } from '../../data/billing/billingService';
@@ -11,7 +11,7 @@ import { isCancelled } from './planChange';
 import { TeamSeatsModal } from './TeamSeatsModal';
 import { BrowserHandoffNotice } from './BrowserHandoffNotice';
 import { useBrowserHandoff } from './useBrowserHandoff';
-import { subscriptionKey } from './useSubscriptionRead';
+import { subscriptionKey, useSubscriptionRead } from './useSubscriptionRead';
 
 /**
  * The billing cycle of a subscription, from the plan whose monthly or
@@ -59,11 +59,8 @@ export function BillingSettings() {
     void dispatch(billingThunks.getPaymentHistory({ limit: 10, offset: 0 }));
   }, [planName, dispatch]);
 
-  const reread = useCallback(
-    () => void dispatch(billingThunks.getSubscriptionStatus()),
-    [dispatch],
-  );
-  const handoff = useBrowserHandoff(reread, subscriptionKey(subscription));
+  const { readSubscription } = useSubscriptionRead();
+  const handoff = useBrowserHandoff(readSubscription, subscriptionKey(subscription));
 
   const manageSubscription = async () => {
     let url: unknown;

@@ -187,6 +187,27 @@ describe('going to checkout', () => {
     }
   });
 
+  it('in the desktop window, reads the plan once when the window comes back focused and shown', async () => {
+    const host = window as unknown as Record<string, unknown>;
+    host[hostBridgeProperty] = { invoke: vi.fn(async () => null), convertFileSrc: String };
+    try {
+      const view = showGrid('personal');
+      act(() => {
+        view.store.dispatch(session('https://checkout.stripe.com/c/pay/cs_1'));
+      });
+      act(() => {
+        window.dispatchEvent(new Event('focus'));
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await vi.waitFor(() => expect(view.store.getState().billing.isLoading).toBe(false));
+      expect(
+        api.requests.filter((request) => request.url === '/billing/subscription'),
+      ).toHaveLength(1);
+    } finally {
+      delete host[hostBridgeProperty];
+    }
+  });
+
   it('refuses any other address with an error toast', () => {
     const view = showGrid('personal');
     act(() => {

@@ -1,4 +1,4 @@
-import { useCallback, useState } from 'react';
+import { useState } from 'react';
 import { useNavigate } from 'react-router';
 import { useAppDispatch, useAppSelector } from '../../data/hooks';
 import { BillingCycleToggle } from './BillingCycleToggle';
@@ -9,7 +9,7 @@ import { billingThunks } from '../../data/billing/billingThunks';
 import { BrowserHandoffNotice } from './BrowserHandoffNotice';
 import { useBrowserHandoff } from './useBrowserHandoff';
 import { useCheckoutHandoff } from './useCheckoutHandoff';
-import { subscriptionKey } from './useSubscriptionRead';
+import { subscriptionKey, useSubscriptionRead } from './useSubscriptionRead';
 import './planSelection.css';
 import { PlanFeatures } from './PlanFeatures';
 
@@ -73,11 +73,8 @@ export function PlanSelection({
   const isLoading = useAppSelector(selectBillingLoading);
   const subscription = useAppSelector(selectSubscription);
   const [cycle, setCycle] = useState<BillingCycle>('yearly');
-  const reread = useCallback(
-    () => void dispatch(billingThunks.getSubscriptionStatus()),
-    [dispatch],
-  );
-  const { handOff, notice } = useBrowserHandoff(reread, subscriptionKey(subscription));
+  const { readSubscription } = useSubscriptionRead();
+  const { handOff, notice } = useBrowserHandoff(readSubscription, subscriptionKey(subscription));
 
   useCheckoutHandoff(handOff);
 

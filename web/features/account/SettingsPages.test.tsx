@@ -248,6 +248,29 @@ describe('the billing section', () => {
     }
   });
 
+  it('in the desktop window, reads the plan once when the window comes back focused and shown', async () => {
+    const host = window as unknown as Record<string, unknown>;
+    host[hostBridgeProperty] = { invoke: vi.fn(async () => null), convertFileSrc: String };
+    try {
+      answer(subscription());
+      const view = renderWithProviders(<BillingSettings />, { path: '/settings/billing' });
+      fireEvent.click(await screen.findByRole('button', { name: 'Manage Subscription' }));
+      await screen.findByRole('status');
+      await waitFor(() => expect(view.store.getState().billing.isLoading).toBe(false));
+      const reads = () => api.requests.filter((r) => r.url === '/billing/subscription').length;
+      const before = reads();
+      answer(subscription({ userSeats: 8 }));
+      act(() => {
+        window.dispatchEvent(new Event('focus'));
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await waitFor(() => expect(view.store.getState().billing.subscription?.userSeats).toBe(8));
+      expect(reads()).toBe(before + 1);
+    } finally {
+      delete host[hostBridgeProperty];
+    }
+  });
+
   it('shows the error view with a retry that asks for the status again', async () => {
     api.answer = () => ({ status: 500, body: {} });
     renderWithProviders(<BillingSettings />, { path: '/settings/billing' });

@@ -19,6 +19,8 @@ export const handoffNotice: Record<HandoffKind, string> = {
  * and the window stays, so it says where the payment went and calls
  * `onReturn` each time the window is shown or focused again, until
  * `settled` changes (the subscription the window holds is another one).
+ * One return often fires both events, so `onReturn` should skip a read
+ * already under way (as `useSubscriptionRead`'s read does).
  */
 export function useBrowserHandoff(onReturn: () => void, settled: unknown) {
   const [pending, setPending] = useState<HandoffKind | null>(null);
