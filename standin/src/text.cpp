@@ -63,6 +63,18 @@ std::string_view utf8_prefix_chars(std::string_view text, std::size_t max_charac
     return text.substr(0, offset);
 }
 
+std::string_view utf8_prefix_bytes(std::string_view text, std::size_t max_bytes)
+{
+    if (text.size() <= max_bytes)
+        return text;
+    std::size_t end = max_bytes;
+    // Back off over continuation bytes (10xxxxxx) to the start of the
+    // character that the cut would split.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 bool is_control(char32_t c)
 {
     if (c < 0x20)

@@ -29,6 +29,10 @@ std::string utf8_encode(char32_t c);
 // At most `max_characters` whole code points from the front.
 std::string_view utf8_prefix_chars(std::string_view text, std::size_t max_characters);
 
+// The longest start of the text of at most `max_bytes` bytes that does not
+// end inside a UTF-8 character, for limits stated in bytes.
+std::string_view utf8_prefix_bytes(std::string_view text, std::size_t max_bytes);
+
 // Control characters that do not belong in stored or quoted text: C0
 // (but for tab and line feed), DEL, C1, and the marks and overrides that
 // reorder text (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).

@@ -52,6 +52,13 @@ TEST(Utf8Text, decodes_encodes_and_cuts_at_whole_characters)
     EXPECT_EQ(utf8_prefix_chars(text, 2), "a\xc3\xa9");
     EXPECT_EQ(utf8_prefix_chars(text, 3), "a\xc3\xa9\xe5\xad\xa6");
     EXPECT_EQ(utf8_prefix_chars(text, 99), text);
+
+    EXPECT_EQ(utf8_prefix_bytes(text, 0), "");
+    EXPECT_EQ(utf8_prefix_bytes(text, 2), "a"); // "é" would be cut
+    EXPECT_EQ(utf8_prefix_bytes(text, 5), "a\xc3\xa9");
+    EXPECT_EQ(utf8_prefix_bytes(text, 6), "a\xc3\xa9\xe5\xad\xa6");
+    EXPECT_EQ(utf8_prefix_bytes(text, 10), text.substr(0, 10));
+    EXPECT_EQ(utf8_prefix_bytes(text, 99), text);
 }
 
 TEST(Utf8Text, strips_control_and_reordering_characters_and_ill_formed_bytes)

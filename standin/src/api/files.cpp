@@ -3,6 +3,7 @@
 #include "api/records.h"
 #include "app.h"
 #include "crypto.h"
+#include "text.h"
 
 #include <charconv>
 
@@ -102,7 +103,7 @@ std::string listed_file_name(std::string const& given, std::string const& file_t
     }
     if (name.empty() || name == "blob" || name == "." || name == "..")
         return file_type + "-" + iso_now() + ".jpg";
-    return utf8_prefix(name, 255);
+    return std::string(utf8_prefix_bytes(name, 255));
 }
 
 Reply upload_files(App& app, RequestContext& ctx)

@@ -40,18 +40,6 @@ std::string trimmed(std::string const& text)
     return text.substr(start, end - start + 1);
 }
 
-std::string utf8_prefix(std::string const& text, size_t max_bytes)
-{
-    if (text.size() <= max_bytes)
-        return text;
-    size_t end = max_bytes;
-    // Back off over continuation bytes (10xxxxxx) to the start of the
-    // character that the cut would split.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
 Json resource_json(Tx& tx, std::string const& resource_id, std::string const& viewer_id)
 {
     auto q = tx.query("SELECT space_id, title, link, resource_type, description, metadata, extraction_id, created_at, "

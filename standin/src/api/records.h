@@ -50,8 +50,4 @@ std::string like_pattern(std::string const& text);
 
 std::string trimmed(std::string const& text);
 
-// The longest start of the text of at most `max_bytes` bytes that does not
-// end inside a UTF-8 character.
-std::string utf8_prefix(std::string const& text, size_t max_bytes);
-
 } // namespace qv::standin
