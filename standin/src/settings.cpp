@@ -137,7 +137,10 @@ SettingsResult parse_settings(std::vector<std::string> const& args, EnvLookup co
         } else if (arg == "--app-origin" || arg == "--public-origin") {
             if (!value(v) || !is_http_origin(v))
                 return bad("needs an http or https origin without a path");
-            (arg == "--app-origin" ? s.app_origin : s.public_origin) = v;
+            // The app's origin is no longer used; the option stays so that
+            // older launch commands keep working.
+            if (arg == "--public-origin")
+                s.public_origin = v;
         } else if (arg == "--analysis-daily-limit") {
             if (!value(v) || !parse_number(v, s.analysis_daily_limit, 0))
                 return bad("needs a number");

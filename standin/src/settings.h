@@ -18,9 +18,6 @@ struct Settings {
     std::string demo_email { "demo@quorvandelle.test" };
     std::optional<std::string> demo_password;
     int analysis_daily_limit { 50 };
-    // The application's page origin: where the stand-in's checkout and
-    // billing pages send the browser back to. Never taken from a request.
-    std::string app_origin { "http://localhost:9527" };
     // The stand-in's own origin as the page knows it (its compiled-in
     // services address), used in the addresses of the checkout and billing
     // pages it hands out.

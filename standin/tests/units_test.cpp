@@ -150,6 +150,7 @@ TEST(Settings, fall_back_to_the_environment_and_refuse_demo_seeding_without_a_pa
     EXPECT_FALSE(parse_settings({ "--seed-demo" }, lookup).settings);
     EXPECT_FALSE(parse_settings({ "--port", "http" }, lookup).settings);
     EXPECT_FALSE(parse_settings({ "--bogus" }, lookup).settings);
+    EXPECT_TRUE(parse_settings({ "--app-origin", "http://localhost:9527" }, lookup).settings); // accepted, ignored
     env["QV_DEMO_PASSWORD"] = "long enough";
     EXPECT_TRUE(parse_settings({ "--seed-demo" }, lookup).settings);
 }
