@@ -374,6 +374,14 @@ TEST_F(BadInput, text_limits_count_characters_and_bodies_must_be_utf8)
         EXPECT_EQ(a.status, 400);
         EXPECT_EQ(a.body["error"], "Request body is not valid UTF-8");
     }
+    // The JSON parser takes a NUL after the value for the end and never looks
+    // past it, so only a check of the whole body refuses what follows.
+    std::string tail = "{\"title\":\"x\"}";
+    tail += '\0';
+    tail += "\xff";
+    auto after_nul = server.call_raw("PUT", sub("/api/v1/spaces/{space}"), ann.token, tail);
+    EXPECT_EQ(after_nul.status, 400);
+    EXPECT_EQ(after_nul.body["error"], "Request body is not valid UTF-8");
     EXPECT_EQ(snapshot(), before);
 }
 
