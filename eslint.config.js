@@ -54,7 +54,13 @@ export default tseslint.config(
             'features/assistant/AgentsPage.tsx': ['agent-icon'],
             'features/assistant/LinkOrganizerAssistant.tsx': ['close-button'],
             // The home page's helper is moving these.
-            'features/home/focus/graph/FocusGraphNodes.tsx': ['nodrag'],
+            'features/home/focus/graph/FocusGraphNodes.tsx': [
+              'nodrag',
+              // The canvas's own handle and link markup, styled by the canvas
+              // package's sheet, which the graph loads (this rule reads web/ alone).
+              'react-flow__handle',
+            ],
+            'features/home/focus/graph/FocusGraphLink.tsx': ['react-flow__edge-path'],
             // The home page's helper is moving these.
             'features/home/list/LearningRow.tsx': [
               'duration-indicator',

@@ -28,6 +28,7 @@ import {
 import { useNavigate } from 'react-router';
 import type { GapGraphEdge, GapGraphNode } from '../../../../data/focus/gapQueue';
 import { FocusGraphContext } from './FocusGraphContext';
+import { focusGraphEdgeTypes } from './FocusGraphLink';
 import { focusGraphNodeTypes } from './FocusGraphNodes';
 import { layoutFocusGraph } from './layoutFocusGraph';
 import { forgetEstimates, presizeFocusGraph } from './presizeFocusGraph';
@@ -64,9 +65,9 @@ export function FocusGraph({
 }: FocusGraphProps) {
   const navigate = useNavigate();
   const laidOut = useMemo(() => layoutFocusGraph(input, inputEdges), [input, inputEdges]);
-  const [nodes, setNodes, applyNodesChange] = useNodesState<Node>(
-    presizeFocusGraph(laidOut.rfNodes),
-  );
+  // Sized once: the canvas keeps its own state from the first render on.
+  const [presized] = useState(() => presizeFocusGraph(laidOut.rfNodes));
+  const [nodes, setNodes, applyNodesChange] = useNodesState<Node>(presized);
   // The links come a frame after the boxes, so the first frame draws the boxes alone.
   const [edges, setEdges, onEdgesChange] = useEdgesState<Edge>([]);
   const frame = useRef(0);
@@ -178,6 +179,7 @@ export function FocusGraph({
               nodes={nodes}
               edges={edges}
               nodeTypes={focusGraphNodeTypes}
+              edgeTypes={focusGraphEdgeTypes}
               onNodesChange={onNodesChange}
               onEdgesChange={onEdgesChange}
               onInit={onInit}

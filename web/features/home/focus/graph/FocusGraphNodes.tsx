@@ -1,4 +1,4 @@
-import { Handle, Position, type Node, type NodeProps } from '@xyflow/react';
+import { Position, type Node, type NodeProps } from '@xyflow/react';
 import { memo, useContext, type MouseEvent } from 'react';
 import type { GapGraphNode } from '../../../../data/focus/gapQueue';
 import { getResourceTypeFromUrl } from '../../../../data/links/linkKinds';
@@ -12,7 +12,38 @@ type ResourceFlowNode = Node<GapGraphNode & Record<string, unknown>, 'resourceNo
 
 const handleStyle = { opacity: 0 };
 
-export const GoalNode = memo(function GoalNode({ data }: NodeProps<GoalFlowNode>) {
+/*
+ * A box's invisible handle: the canvas's own handle markup, which the canvas
+ * reads to anchor the links, without its machinery for drawing links by hand
+ * (the boxes are never connected by hand, and a handle that cannot connect
+ * takes no pointer events).
+ */
+function BoxHandle({
+  nodeId,
+  type,
+  position,
+}: {
+  nodeId: string;
+  type: 'source' | 'target';
+  position: Position;
+}) {
+  return (
+    <div
+      data-nodeid={nodeId}
+      data-handlepos={position}
+      data-id={`1-${nodeId}-null-${type}`}
+      className={`react-flow__handle react-flow__handle-${position} nodrag nopan ${type} connectablestart connectableend`}
+      style={handleStyle}
+    />
+  );
+}
+
+// A box draws its data alone: the canvas's other properties (its size, place
+// and state) change when it is measured or moved, and need no new render.
+const sameData = (before: { data: unknown }, after: { data: unknown }) =>
+  before.data === after.data;
+
+export const GoalNode = memo(function GoalNode({ id, data }: NodeProps<GoalFlowNode>) {
   const label = (data.label ?? '').trim();
   return (
     <div className="fg-node fg-node--goal">
@@ -20,13 +51,13 @@ export const GoalNode = memo(function GoalNode({ data }: NodeProps<GoalFlowNode>
         🎯
       </span>
       <div className="fg-node-goal-label">{label || 'Your focus'}</div>
-      <Handle type="source" position={Position.Bottom} style={handleStyle} isConnectable={false} />
+      <BoxHandle nodeId={id} type="source" position={Position.Bottom} />
     </div>
   );
-});
+}, sameData);
 
 /** The box of one lens group, with its share of learned resources. */
-export const GapNode = memo(function GapNode({ data }: NodeProps<GapFlowNode>) {
+export const GapNode = memo(function GapNode({ id, data }: NodeProps<GapFlowNode>) {
   const { onViewListForLens } = useContext(FocusGraphContext);
   const lens = (data.lens ?? '').trim();
   const name = lens || (data.summary ?? '').trim() || 'Uncategorized';
@@ -38,7 +69,7 @@ export const GapNode = memo(function GapNode({ data }: NodeProps<GapFlowNode>) {
   };
   return (
     <div className={`fg-node fg-node--gap fg-node--gap-v${data.gapIndex % 6}`}>
-      <Handle type="target" position={Position.Top} style={handleStyle} isConnectable={false} />
+      <BoxHandle nodeId={id} type="target" position={Position.Top} />
       <div className="fg-node-gap-lens">{name}</div>
       <div className="fg-node-gap-bar" aria-hidden="true">
         <div className="fg-node-gap-bar-fill" style={{ width: `${fill}%` }} />
@@ -51,10 +82,10 @@ export const GapNode = memo(function GapNode({ data }: NodeProps<GapFlowNode>) {
           View +{hidden} in list →
         </button>
       )}
-      <Handle type="source" position={Position.Bottom} style={handleStyle} isConnectable={false} />
+      <BoxHandle nodeId={id} type="source" position={Position.Bottom} />
     </div>
   );
-});
+}, sameData);
 
 /** The kind a resource box shows: its link's, else its type's, in lower case. */
 export function resourceNodeKind(node: Pick<GapGraphNode, 'link' | 'resourceType'>): string {
@@ -63,19 +94,25 @@ export function resourceNodeKind(node: Pick<GapGraphNode, 'link' | 'resourceType
 }
 
 export const FocusResourceNode = memo(function FocusResourceNode({
+  id,
   data,
 }: NodeProps<ResourceFlowNode>) {
   const title = data.title || 'Untitled';
   const total = data.situationTotalCount ?? 0;
-  const classes = ['fg-node', 'fg-node--resource'];
-  if (data.learned) classes.push('fg-node--learned');
+  // The kind is read from the link once: the icon of a kind is the icon of its link.
+  const kind = data.resourceType || data.link ? resourceNodeKind(data) : null;
   return (
-    <div className={classes.join(' ')} title={data.title ?? ''}>
-      <Handle type="target" position={Position.Top} style={handleStyle} isConnectable={false} />
+    <div
+      className={
+        data.learned ? 'fg-node fg-node--resource fg-node--learned' : 'fg-node fg-node--resource'
+      }
+      title={data.title ?? ''}
+    >
+      <BoxHandle nodeId={id} type="target" position={Position.Top} />
       <div className="fg-node-res-head">
-        {(data.resourceType || data.link) && (
-          <span className={`fg-node-res-type-icon ${resourceNodeKind(data)}`} aria-hidden="true">
-            {getResourceTypeIcon(data.resourceType, data.link)}
+        {kind !== null && (
+          <span className={`fg-node-res-type-icon ${kind}`} aria-hidden="true">
+            {getResourceTypeIcon(kind)}
           </span>
         )}
         <span className="fg-node-res-title">{title}</span>
@@ -90,7 +127,7 @@ export const FocusResourceNode = memo(function FocusResourceNode({
       </div>
     </div>
   );
-});
+}, sameData);
 
 export const focusGraphNodeTypes = {
   goalNode: GoalNode,
