@@ -1,5 +1,6 @@
 #include "gtk_platform.h"
 
+#include "renderer.h"
 #include "storage.h"
 
 #include "context/url.h"
@@ -451,6 +452,10 @@ Result<Done> GtkPlatform::create_window(WindowSpec const& spec)
     auto* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Without a graphics processor the engine paints only what changed
+    // instead of compositing the whole window again on every frame.
+    if (machine_renderer() == Renderer::Software)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     auto* view
         = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context, "user-content-manager", content,
