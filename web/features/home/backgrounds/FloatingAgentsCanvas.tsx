@@ -2,7 +2,14 @@ import { useEffect, useRef } from 'react';
 import { assistantAvatarImage, diveAgentImage, guideAgentImage } from '../../../assets/images';
 import { createMascots, type Mascot } from './mascots';
 import { bobKeyframes, bobPeriod, mascotPath, type MascotPath } from './mascotPath';
-import { canAnimate, holdAnimations, watchReducedMotion } from './motion';
+import {
+  canAnimate,
+  holdAnimations,
+  mascotTick,
+  onTicks,
+  startOnTicks,
+  watchReducedMotion,
+} from '../motion';
 import './backgrounds.css';
 
 const mascotImages = [assistantAvatarImage, diveAgentImage, guideAgentImage];
@@ -64,10 +71,10 @@ export function FloatingAgentsCanvas() {
       entry.path = mascotPath(entry.mascot, width, height);
       entry.move?.cancel();
       entry.move = entry.way.animate(entry.path.keyframes, {
-        duration: entry.path.duration,
+        ...onTicks(entry.path.duration, mascotTick),
         iterations: Infinity,
-        easing: 'linear',
       });
+      startOnTicks(entry.move, 0, mascotTick);
       if (reduced) {
         entry.move.pause();
         return;
@@ -97,20 +104,18 @@ export function FloatingAgentsCanvas() {
       if (!canAnimate(layer)) return;
       // Every mascot bobs together, on the page's clock.
       for (const { mascot } of flying) {
-        const bob = mascot.image.animate(bobKeyframes, {
-          duration: bobPeriod,
-          iterations: Infinity,
-        });
-        bob.currentTime = Date.now() % bobPeriod;
+        const timing = onTicks(bobPeriod, mascotTick);
+        const bob = mascot.image.animate(bobKeyframes, { ...timing, iterations: Infinity });
+        startOnTicks(bob, Date.now() % timing.duration, mascotTick);
         bobs.push(bob);
       }
       for (const entry of flying) fly(entry);
-      holdAnimations(all(), reduced);
+      holdAnimations(all(), reduced, mascotTick);
     };
     const stopWatching = watchReducedMotion((now) => {
       reduced = now;
       if (!started || !canAnimate(layer)) return;
-      holdAnimations(bobs, now);
+      holdAnimations(bobs, now, mascotTick);
       for (const entry of flying) flyOn(entry);
     });
     // A hidden page's timers run late: back in view, the mascots go on from where they stand.

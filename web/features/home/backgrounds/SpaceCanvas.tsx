@@ -1,5 +1,12 @@
 import { useEffect, useRef } from 'react';
-import { canAnimate, holdAnimations, watchReducedMotion } from './motion';
+import {
+  canAnimate,
+  holdAnimations,
+  onTicks,
+  startOnTicks,
+  starTick,
+  watchReducedMotion,
+} from '../motion';
 import { createStars, starCount, starTrailFill, type Star } from './starField';
 import { axisRun, runPosition, twinkle, type AxisRun } from './starMotion';
 import './backgrounds.css';
@@ -33,12 +40,12 @@ function drift(shown: ShownStar, width: number, height: number) {
   ] as const) {
     element.style.transform = translate(axis, runPosition(run, 0)).transform;
     if (!Number.isFinite(run.duration) || !canAnimate(element)) continue;
+    const timing = onTicks(run.duration, starTick);
     const move = element.animate([translate(axis, run.from), translate(axis, run.to)], {
-      duration: run.duration,
+      ...timing,
       iterations: Infinity,
-      easing: 'linear',
     });
-    move.currentTime = run.at;
+    startOnTicks(move, (run.at / run.duration) * timing.duration, starTick);
     shown.moves[key] = move;
   }
 }
@@ -46,13 +53,17 @@ function drift(shown: ShownStar, width: number, height: number) {
 /** Where a drifting star stands along one axis now. */
 function standing(run: AxisRun, move: Animation | undefined): number {
   const time = move?.currentTime;
-  return runPosition(run, typeof time === 'number' ? time - run.at : 0);
+  const length = move?.effect?.getTiming().duration;
+  if (typeof time !== 'number') return runPosition(run, 0);
+  // The animation's run is a whole number of ticks, a little off the run's own length.
+  const scale = typeof length === 'number' && length > 0 ? run.duration / length : 1;
+  return runPosition(run, time * scale - run.at);
 }
 
 /**
  * Lays out the stars in `layer`, each a small pre-drawn glow that the
- * browser's compositor moves and twinkles: once set up, nothing runs on the
- * page's thread and nothing is painted again.
+ * browser's compositor moves and twinkles on the page's star clock: once set
+ * up, nothing runs on the page's thread and nothing is painted again.
  */
 function showStars(layer: HTMLElement, stars: Star[], width: number, height: number) {
   const shown: ShownStar[] = stars.map((star) => {
@@ -74,12 +85,9 @@ function showStars(layer: HTMLElement, stars: Star[], width: number, height: num
     const entry: ShownStar = { star, across, down, runs: { x: still, y: still }, moves: {} };
     drift(entry, width, height);
     if (canAnimate(glow)) {
-      entry.twinkling = glow.animate(keyframes, {
-        duration,
-        iterations: Infinity,
-        easing: 'linear',
-      });
-      entry.twinkling.currentTime = at;
+      const timing = onTicks(duration, starTick);
+      entry.twinkling = glow.animate(keyframes, { ...timing, iterations: Infinity });
+      startOnTicks(entry.twinkling, (at / duration) * timing.duration, starTick);
     }
     return entry;
   });
@@ -113,7 +121,7 @@ export function SpaceCanvas() {
     let reduced = false;
     const stopWatching = watchReducedMotion((now) => {
       reduced = now;
-      holdAnimations(animations(), now);
+      holdAnimations(animations(), now, starTick);
     });
 
     // The stars keep their places when the window is resized, and drift on in the new field.
@@ -125,7 +133,7 @@ export function SpaceCanvas() {
         entry.star.y = standing(entry.runs.y, entry.moves.y);
         drift(entry, width, height);
       }
-      holdAnimations(animations(), reduced);
+      holdAnimations(animations(), reduced, starTick);
     };
     window.addEventListener('resize', onResize);
     return () => {

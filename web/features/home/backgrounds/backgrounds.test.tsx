@@ -7,6 +7,7 @@ import { SpaceCanvas } from './SpaceCanvas';
 import { mascotPath } from './mascotPath';
 import { createStars, driftStar, type Star } from './starField';
 import { axisRun, framesPerSecond, runPosition, twinkle } from './starMotion';
+import { mascotTick, starTick } from '../motion';
 
 /** Animation frames that run only when the test says so. */
 function installFrames() {
@@ -64,6 +65,7 @@ beforeEach(() => {
 afterEach(() => {
   vi.unstubAllGlobals();
   Reflect.deleteProperty(Element.prototype, 'animate');
+  setTimeline(undefined);
 });
 
 describe('star field', () => {
@@ -159,6 +161,26 @@ describe('star field', () => {
   });
 });
 
+/** The document's timeline standing at `now` ms (jsdom has none). */
+function setTimeline(now: number | undefined) {
+  Object.defineProperty(document, 'timeline', {
+    configurable: true,
+    value: now === undefined ? undefined : { currentTime: now },
+  });
+}
+
+/** Whether every animation steps once a `tick`, its steps on the page's grid of ticks. */
+const onTheGrid = (
+  made: { options: KeyframeAnimationOptions; animation: Animation }[],
+  tick: number,
+) =>
+  made.every(
+    ({ options, animation }) =>
+      /^steps\(\d+, end\)$/.test(String(options.easing)) &&
+      Number(options.duration) % tick === 0 &&
+      Math.abs(Number(animation.startTime) % tick) === 0,
+  );
+
 /** Element.animate as a recorder: what was animated, and whether it plays. */
 function installAnimations() {
   const made: {
@@ -182,6 +204,7 @@ function installAnimations() {
     };
     entry.animation = {
       currentTime: 0,
+      startTime: null,
       onfinish: null,
       play: () => void (entry.state = 'running'),
       pause: () => void (entry.state = 'paused'),
@@ -200,6 +223,7 @@ function installAnimations() {
 describe('SpaceCanvas', () => {
   it('hands the 200 stars to the compositor, asks for no frames, and lets go of everything on unmount', () => {
     installMotionPreference(false);
+    setTimeline(12_345.6);
     const frames = installFrames();
     const animations = installAnimations();
     const added = vi.spyOn(window, 'addEventListener') as unknown as ReturnType<typeof vi.fn>;
@@ -214,6 +238,8 @@ describe('SpaceCanvas', () => {
     const twinkles = animations.made.filter((entry) => entry.target.className === 'space-star');
     expect(twinkles).toHaveLength(200);
     expect(animations.made.every((entry) => entry.options.iterations === Infinity)).toBe(true);
+    // Every star changes in the same frames, a few times a second.
+    expect(onTheGrid(animations.made, starTick)).toBe(true);
 
     // A resize keeps the stars where they stand and drifts them on in the new field.
     const drifts = animations.made.length - 200;
@@ -318,6 +344,7 @@ describe('FloatingAgentsCanvas', () => {
     [769, 3, 64],
   ])('at %i px wide flies %i mascots of %i px, on the compositor', (width, count, size) => {
     installMotionPreference(false);
+    setTimeline(7_777.7);
     installImages(true);
     Object.defineProperty(window, 'innerWidth', { configurable: true, value: width });
     const frames = installFrames();
@@ -332,6 +359,7 @@ describe('FloatingAgentsCanvas', () => {
     // A way and a bob for each mascot, all repeating (nothing waits on them to finish); no frame loop.
     expect(animations.made).toHaveLength(2 * count);
     expect(animations.made.every((entry) => entry.options.iterations === Infinity)).toBe(true);
+    expect(onTheGrid(animations.made, mascotTick)).toBe(true);
     expect(frames.pendingCount()).toBe(0);
     unmount();
     expect(animations.made.every((entry) => entry.state === 'cancelled')).toBe(true);

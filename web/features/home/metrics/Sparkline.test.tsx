@@ -1,5 +1,5 @@
 import { render } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Sparkline } from './Sparkline';
 import { sparklineGeometry } from './sparklineGeometry';
 
@@ -169,5 +169,56 @@ describe('Sparkline', () => {
     expect(box.style.left).toBe(`${(112 / 120) * 100}%`);
     expect(box.style.top).toBe(`${(-9 / 40) * 100}%`);
     expect(box.querySelector('.trend-arrow')).toHaveAttribute('data-direction', 'up');
+  });
+
+  describe('the chevron pulse', () => {
+    afterEach(() => {
+      Reflect.deleteProperty(Element.prototype, 'animate');
+      vi.unstubAllGlobals();
+    });
+
+    /** Element.animate as a recorder; the reduced-motion preference as given. */
+    function install(reduced: boolean) {
+      const made: { options: KeyframeAnimationOptions; animation: Record<string, unknown> }[] = [];
+      Object.defineProperty(Element.prototype, 'animate', {
+        configurable: true,
+        value: (_keyframes: Keyframe[], options: KeyframeAnimationOptions) => {
+          const animation: Record<string, unknown> = { currentTime: 0, state: 'running' };
+          animation.pause = () => void (animation.state = 'paused');
+          animation.play = () => void (animation.state = 'running');
+          animation.cancel = () => void (animation.state = 'cancelled');
+          made.push({ options, animation });
+          return animation;
+        },
+      });
+      vi.stubGlobal('matchMedia', () => ({
+        matches: reduced,
+        addEventListener: () => {},
+        removeEventListener: () => {},
+      }));
+      return made;
+    }
+
+    it('steps on the background clock, and stops with the line', () => {
+      const made = install(false);
+      const { unmount } = render(<Sparkline data={[1, 3]} />);
+      expect(made).toHaveLength(1);
+      expect(made[0]!.options).toMatchObject({
+        duration: 2000,
+        easing: 'steps(25, end)',
+        iterations: Infinity,
+      });
+      expect(made[0]!.animation.state).toBe('running');
+      unmount();
+      expect(made[0]!.animation.state).toBe('cancelled');
+    });
+
+    it('rests at its start while the user asks for reduced motion, and is absent without a chevron', () => {
+      const made = install(true);
+      render(<Sparkline data={[1, 3]} />);
+      expect(made[0]!.animation).toMatchObject({ state: 'paused', currentTime: 0 });
+      render(<Sparkline data={[4]} />);
+      expect(made).toHaveLength(1);
+    });
   });
 });

@@ -1,4 +1,12 @@
-import { useId } from 'react';
+import { useEffect, useId, useRef, type RefObject } from 'react';
+import {
+  canAnimate,
+  holdAnimations,
+  onTicks,
+  startOnTicks,
+  starTick,
+  watchReducedMotion,
+} from '../motion';
 import { chevronPath, sparklineGeometry } from './sparklineGeometry';
 
 export interface SparklineProps {
@@ -17,6 +25,39 @@ const noData: readonly number[] = [];
 /** Half the width and height of the box the chevron is drawn in, around its point. */
 const chevronReach = { x: 4, y: 13 };
 
+/** Every 2 s between opacity 0.6 and 1, rising 1 px at the middle. */
+const chevronPulse: Keyframe[] = [
+  { opacity: 0.6, transform: 'translateY(0)', easing: 'ease-in-out' },
+  { opacity: 1, transform: 'translateY(-1px)', easing: 'ease-in-out' },
+  { opacity: 0.6, transform: 'translateY(0)' },
+];
+const chevronPulsePeriod = 2000;
+
+/**
+ * Pulses the chevron in `box` on the page's star clock, so its steps come
+ * in the frames the background draws anyway; held still at its rest while
+ * the user asks for reduced motion.
+ */
+function useChevronPulse(box: RefObject<SVGSVGElement | null>, shown: boolean) {
+  useEffect(() => {
+    const element = box.current;
+    if (!shown || !element || !canAnimate(element)) return;
+    const pulse = element.animate(chevronPulse, {
+      ...onTicks(chevronPulsePeriod, starTick),
+      iterations: Infinity,
+    });
+    startOnTicks(pulse, 0, starTick);
+    const stopWatching = watchReducedMotion((reduced) => {
+      holdAnimations([pulse], reduced, starTick);
+      if (reduced) pulse.currentTime = 0;
+    });
+    return () => {
+      stopWatching();
+      pulse.cancel();
+    };
+  }, [box, shown]);
+}
+
 /** A small trend line over a soft area, with a dot on every value and a chevron at the end. */
 export function Sparkline({
   data,
@@ -30,6 +71,8 @@ export function Sparkline({
 }: SparklineProps) {
   const gradientId = `sparkline-fill-${useId().replace(/[^A-Za-z0-9_-]/g, '')}`;
   const { points, line, area, chevron } = sparklineGeometry(data ?? noData, width, height);
+  const chevronRef = useRef<SVGSVGElement>(null);
+  useChevronPulse(chevronRef, chevron !== null);
   if (points.length === 0) return null;
   const last = points.length - 1;
   const anchor = points[last]!;
@@ -83,6 +126,7 @@ export function Sparkline({
         // Its own box over the line, placed in the line's units, so that its
         // pulse is the compositor's alone and never repaints the line.
         <svg
+          ref={chevronRef}
           className="sparkline-chevron"
           viewBox={`${anchor.x - chevronReach.x} ${anchor.y - chevronReach.y} ${2 * chevronReach.x} ${2 * chevronReach.y}`}
           style={{
