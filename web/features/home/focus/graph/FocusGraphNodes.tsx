@@ -18,15 +18,7 @@ const handleStyle = { opacity: 0 };
  * (the boxes are never connected by hand, and a handle that cannot connect
  * takes no pointer events).
  */
-function BoxHandle({
-  nodeId,
-  type,
-  position,
-}: {
-  nodeId: string;
-  type: 'source' | 'target';
-  position: Position;
-}) {
+function boxHandle(nodeId: string, type: 'source' | 'target', position: Position) {
   return (
     <div
       data-nodeid={nodeId}
@@ -51,7 +43,7 @@ export const GoalNode = memo(function GoalNode({ id, data }: NodeProps<GoalFlowN
         🎯
       </span>
       <div className="fg-node-goal-label">{label || 'Your focus'}</div>
-      <BoxHandle nodeId={id} type="source" position={Position.Bottom} />
+      {boxHandle(id, 'source', Position.Bottom)}
     </div>
   );
 }, sameData);
@@ -69,20 +61,18 @@ export const GapNode = memo(function GapNode({ id, data }: NodeProps<GapFlowNode
   };
   return (
     <div className={`fg-node fg-node--gap fg-node--gap-v${data.gapIndex % 6}`}>
-      <BoxHandle nodeId={id} type="target" position={Position.Top} />
+      {boxHandle(id, 'target', Position.Top)}
       <div className="fg-node-gap-lens">{name}</div>
       <div className="fg-node-gap-bar" aria-hidden="true">
         <div className="fg-node-gap-bar-fill" style={{ width: `${fill}%` }} />
       </div>
-      <div className="fg-node-gap-stat">
-        {data.learnedInGap}/{data.totalInGap}
-      </div>
+      <div className="fg-node-gap-stat">{`${data.learnedInGap}/${data.totalInGap}`}</div>
       {hidden > 0 && lens !== '' && onViewListForLens && (
         <button type="button" className="fg-node-gap-view-list nodrag" onClick={viewList}>
-          View +{hidden} in list →
+          {`View +${hidden} in list →`}
         </button>
       )}
-      <BoxHandle nodeId={id} type="source" position={Position.Bottom} />
+      {boxHandle(id, 'source', Position.Bottom)}
     </div>
   );
 }, sameData);
@@ -108,7 +98,7 @@ export const FocusResourceNode = memo(function FocusResourceNode({
       }
       title={data.title ?? ''}
     >
-      <BoxHandle nodeId={id} type="target" position={Position.Top} />
+      {boxHandle(id, 'target', Position.Top)}
       <div className="fg-node-res-head">
         {kind !== null && (
           <span className={`fg-node-res-type-icon ${kind}`} aria-hidden="true">
@@ -120,9 +110,7 @@ export const FocusResourceNode = memo(function FocusResourceNode({
       <div className="fg-node-res-meta">
         {data.learned && <span className="fg-node-res-badge">✓</span>}
         {total > 0 && (
-          <span className="fg-node-res-progress">
-            {data.situationLearnedCount ?? 0}/{total}
-          </span>
+          <span className="fg-node-res-progress">{`${data.situationLearnedCount ?? 0}/${total}`}</span>
         )}
       </div>
     </div>
