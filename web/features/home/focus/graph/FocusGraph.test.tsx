@@ -243,3 +243,48 @@ describe('hovering a box', () => {
     await waitFor(() => expect(layers()).toEqual(resting));
   });
 });
+
+describe('handles and links', () => {
+  it.each([
+    ['the goal', 'Jazz', ['source bottom']],
+    ['a gap', 'Rhythm', ['target top', 'source bottom']],
+    ['a resource', 'Voicings', ['target top']],
+  ])('%s has the invisible handles the canvas anchors its links to', async (_, text, handles) => {
+    renderGraph(graph({ filling: 2 }));
+    await screen.findByText(text);
+    const drawn = [...box(text).querySelectorAll<HTMLElement>('.react-flow__handle')].map(
+      (handle) => {
+        expect(handle).toHaveStyle({ opacity: '0' });
+        expect(handle).toHaveAttribute('data-nodeid', box(text).getAttribute('data-id'));
+        const type = handle.classList.contains('source') ? 'source' : 'target';
+        return `${type} ${handle.getAttribute('data-handlepos')}`;
+      },
+    );
+    expect(drawn).toEqual(handles);
+  });
+
+  it('draws each link from its box’s bottom middle to the next one’s top middle, as the layout styles it', async () => {
+    renderGraph(graph({ filling: 2 }));
+    await screen.findByText('Voicings');
+    const link = (id: string) =>
+      document.querySelector<SVGGElement>(`.react-flow__edge[data-id="${CSS.escape(id)}"]`);
+    await waitFor(() => expect(document.querySelectorAll('.react-flow__edge')).toHaveLength(5));
+    // From the goal's bottom middle (x 490 + 150, y 30 + 106 + the handle)
+    // to the first gap's top middle (x 35 + 65, y 240 − the handle).
+    const goalToGap = link('e-goal-gap:1')!.querySelector('.react-flow__edge-path')!;
+    expect(goalToGap.getAttribute('d')).toMatch(/^M640,140 C.* 100,236$/);
+    expect(goalToGap).toHaveStyle({ stroke: 'rgba(196, 181, 253, 0.28)', strokeWidth: '1.25' });
+    const open = link('e-gap:1-res:2')!;
+    expect(open.querySelector('.react-flow__edge-path')).toHaveStyle({
+      stroke: 'rgba(255,255,255,0.12)',
+      strokeDasharray: '5 4',
+    });
+    // The wider invisible path beside each line takes the pointer near it.
+    const near = open.querySelector('.react-flow__edge-interaction')!;
+    expect(near).toHaveAttribute('stroke-width', '20');
+    expect(near).toHaveAttribute('stroke-opacity', '0');
+    expect(near.getAttribute('d')).toBe(
+      open.querySelector('.react-flow__edge-path')!.getAttribute('d'),
+    );
+  });
+});
