@@ -13,6 +13,7 @@ import {
   Typography,
 } from '@mui/material';
 import type { FormEvent } from 'react';
+import { raisedSurface } from './memberColours';
 import type { OrgRole } from './organizationSlice';
 import type { MemberFormState } from './useMemberForm';
 
@@ -52,7 +53,7 @@ export function MemberFormPopover({
       onClose={onClose}
       anchorOrigin={{ vertical: 'bottom', horizontal: 'right' }}
       transformOrigin={{ vertical: 'top', horizontal: 'right' }}
-      slotProps={{ paper: { sx: { mt: '10px' } } }}
+      slotProps={{ paper: { sx: { ...raisedSurface, mt: '10px' } } }}
     >
       <Box
         component="form"

@@ -13,18 +13,11 @@ import {
   TableContainer,
   TableHead,
   TableRow,
-  type ChipProps,
 } from '@mui/material';
 import type { ReactNode } from 'react';
+import { raisedSurface, roleChipSx, roleColor } from './memberColours';
 import { rowIsManageable, type MemberPermissions } from './memberPermissions';
 import type { Organization, OrgMember } from './organizationSlice';
-
-const roleColor = (role: string): ChipProps['color'] => {
-  if (role === 'owner') return 'error';
-  if (role === 'admin') return 'warning';
-  if (role === 'member') return 'primary';
-  return 'default';
-};
 
 const joinedDate = (createdAt: string | undefined) => {
   const date = createdAt ? new Date(createdAt) : null;
@@ -75,6 +68,7 @@ export function MembersTable({ org, isLoading, permissions, onEdit, onRemove }: 
                   size="small"
                   variant="outlined"
                   color={roleColor(role)}
+                  sx={roleChipSx(role)}
                 />
               ))}
             </Box>
@@ -108,7 +102,7 @@ export function MembersTable({ org, isLoading, permissions, onEdit, onRemove }: 
     });
 
   return (
-    <TableContainer component={Paper}>
+    <TableContainer component={Paper} sx={raisedSurface}>
       <Table>
         <TableHead>
           <TableRow>

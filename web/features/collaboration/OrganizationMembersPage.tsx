@@ -14,6 +14,7 @@ import {
   Typography,
 } from '@mui/material';
 import { selectCurrentUser, useAppSelector } from '../../data/hooks';
+import { lightTone, raisedSurface } from './memberColours';
 import { memberPermissions } from './memberPermissions';
 import { MemberFormPopover } from './MemberFormPopover';
 import { MembersTable } from './MembersTable';
@@ -64,7 +65,7 @@ export default function OrganizationMembersPage() {
       <OrganizationInvitations />
 
       {org && (
-        <Card sx={{ mb: '24px' }}>
+        <Card sx={{ ...raisedSurface, mb: '24px' }}>
           <CardContent>
             <Typography variant="h6" component="h2">
               {org.orgName}
@@ -95,14 +96,25 @@ export default function OrganizationMembersPage() {
         onSubmit={page.submit}
       />
 
-      <Dialog open={!!removal} onClose={() => page.setRemoval(null)}>
+      <Dialog
+        open={!!removal}
+        onClose={() => page.setRemoval(null)}
+        slotProps={{ paper: { sx: raisedSurface } }}
+      >
         <DialogTitle>Remove Member</DialogTitle>
         <DialogContent>
           <DialogContentText>Are you sure you want to remove this member?</DialogContentText>
         </DialogContent>
         <DialogActions>
-          <Button onClick={() => page.setRemoval(null)}>Cancel</Button>
-          <Button color="error" autoFocus onClick={() => void page.confirmRemoval()}>
+          <Button onClick={() => page.setRemoval(null)} sx={{ color: lightTone.primary }}>
+            Cancel
+          </Button>
+          <Button
+            color="error"
+            autoFocus
+            onClick={() => void page.confirmRemoval()}
+            sx={{ color: lightTone.error }}
+          >
             Remove
           </Button>
         </DialogActions>
