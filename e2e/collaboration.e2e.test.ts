@@ -222,6 +222,8 @@ describeWithSession('collaboration', {}, (session) => {
     const invitation = (invited.data as { id: string }).id;
     await call(session, plain.sessionJwt, 'POST', `/members/invitations/${invitation}/accept`, {});
 
+    // The narrowest desktop window first: the table then takes the page's whole width.
+    await page.setViewportSize({ width: 900, height: 900 });
     await signInAs(page, 'pat@example.test', 'Pat');
     await page.goto(`${pageOrigin}/org-members`);
     await page.getByText('Acme <i>Labs</i>').waitFor();
@@ -231,7 +233,10 @@ describeWithSession('collaboration', {}, (session) => {
       await page.evaluate(() => Array.from(document.querySelectorAll('th'), (cell) => cell.textContent)),
     ).toEqual(['Member', 'Email', 'Roles', 'Joined']);
     await shot(page, 'members-plain');
+    // The role chips' labels are judged against the card's and the table's surface.
+    expect(await violationsWithin(page, '[data-screen="OrganizationMembersPage"]')).toEqual([]);
 
+    await page.setViewportSize({ width: 1440, height: 900 });
     await signInAs(page, 'olive@example.test', 'Olive');
     await page.goto(`${pageOrigin}/org-members`);
     await page.getByText('Total Members: 2').waitFor();
@@ -299,6 +304,8 @@ describeWithSession('collaboration', {}, (session) => {
     await page.getByText('Total Members: 3').waitFor();
     await watchNotices(page);
     await clickWhenFree(page.getByLabel('Remove Newt'), 'Remove Newt');
+    await page.getByRole('dialog').getByText('Are you sure you want to remove this member?').waitFor();
+    expect(await violationsWithin(page, '[role="dialog"]')).toEqual([]);
     await clickWhenFree(page.getByRole('dialog').getByRole('button', { name: 'Remove' }), 'Remove');
     await noticeShown(page, 'Member removed successfully');
     await page.getByText('Total Members: 2').waitFor();
