@@ -237,6 +237,11 @@ std::optional<std::string> RequestContext::query(std::string const& name) const
 
 Result<Json> parse_json(std::string_view text, size_t max_depth)
 {
+    // A NUL byte is never part of a JSON text (inside a string it must be
+    // escaped), and the parser would take it for the end of the input and
+    // silently drop whatever follows.
+    if (text.find('\0') != std::string_view::npos)
+        return ApiError { 400, "Request body is not valid JSON" };
     DepthCheck check(max_depth);
     bool valid = Json::sax_parse(text, &check, nlohmann::detail::input_format_t::json, false);
     if (check.too_deep())

@@ -382,6 +382,15 @@ TEST_F(BadInput, text_limits_count_characters_and_bodies_must_be_utf8)
     auto after_nul = server.call_raw("PUT", sub("/api/v1/spaces/{space}"), ann.token, tail);
     EXPECT_EQ(after_nul.status, 400);
     EXPECT_EQ(after_nul.body["error"], "Request body is not valid UTF-8");
+    // Nor is anything after a NUL dropped from a body that is UTF-8.
+    for (auto const& trailing : { std::string("junk"), std::string(), std::string("{\"title\":\"y\"}") }) {
+        std::string body = "{\"title\":\"x\"}";
+        body += '\0';
+        body += trailing;
+        auto a = server.call_raw("PUT", sub("/api/v1/spaces/{space}"), ann.token, body);
+        EXPECT_EQ(a.status, 400) << trailing;
+        EXPECT_EQ(a.body["error"], "Request body is not valid JSON") << trailing;
+    }
     EXPECT_EQ(snapshot(), before);
 }
 
