@@ -5,16 +5,16 @@ export const canAnimate = (element: Element) => typeof element.animate === 'func
 
 /**
  * The page-wide clocks the background motion steps on, in ms. The stars
- * drift a fraction of a pixel a frame, so they step 12.5 times a second;
- * the mascots 25 times. Every step falls on a multiple of its tick on the
+ * drift a fraction of a pixel a frame, so they step 10 times a second;
+ * the mascots 20 times. Every step falls on a multiple of its tick on the
  * document's timeline, so all the stars change in one frame, and the
- * star steps fall on mascot steps: the page is drawn again at most 25
+ * star steps fall on mascot steps: the page is drawn again at most 20
  * times a second however many things move, and an engine that paints
  * without a graphics processor redraws a few small boxes at those moments
  * rather than every frame.
  */
-export const starTick = 80;
-export const mascotTick = 40;
+export const starTick = 100;
+export const mascotTick = 50;
 
 export interface TickTiming {
   /** A whole number of ticks, in ms. */
