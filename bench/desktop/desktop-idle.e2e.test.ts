@@ -5,6 +5,7 @@
 // WebKitWebDriver, in the display it is given (Xvfb when there is none).
 // Goal: a page whose only motion is its background costs little more than
 // its floor. Usage: scripts/bench-desktop-idle.sh [seconds per figure]
+// (QV_BENCH_SCREENS=/,/focus: only those screens).
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { it } from 'vitest';
@@ -14,6 +15,9 @@ import { fillSignInForm } from '../../e2e/harness/signInForm';
 
 const seconds = Number(process.env.QV_BENCH_SECONDS ?? 10);
 const settle = 6000;
+const screens = (process.env.QV_BENCH_SCREENS ?? '/,/focus,/create-space,/spaces,/settings').split(
+  ',',
+);
 const password = 'long enough secret';
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -68,7 +72,7 @@ describeWithSession('the desktop program at rest', {}, (session) => {
     await page.getByText('What to learn next').waitFor();
 
     const rows: string[] = [];
-    for (const path of ['/', '/focus', '/create-space', '/spaces', '/settings']) {
+    for (const path of screens) {
       await page.goto(`${pageOrigin}${path}`);
       await page.waitForFunction(() => document.readyState === 'complete', undefined);
       await pause(settle);
