@@ -7,91 +7,30 @@ import {
   starTick,
   watchReducedMotion,
 } from '../motion';
-import { createStars, starCount, starTrailFill, type Star } from './starField';
-import { axisRun, runPosition, twinkle, type AxisRun } from './starMotion';
+import { createStars, starAlpha, starCount, starTrailFill, type Star } from './starField';
+import { starAt, starStretch } from './starMotion';
 import './backgrounds.css';
 
+/** How far ahead a star's way is worked out at a time, in ms (a whole number of ticks). */
+const stretchLength = 30_000;
+
 interface ShownStar {
+  /** Where the star will stand when its stretch ends. */
   star: Star;
-  across: HTMLElement;
-  down: HTMLElement;
-  runs: { x: AxisRun; y: AxisRun };
-  /** The drift along each axis (none for an axis the star does not move along). */
-  moves: { x?: Animation; y?: Animation };
-  twinkling?: Animation;
+  glow: HTMLElement;
+  /** The star as its current stretch began, and the field it drifts in. */
+  start: Star;
+  field: { width: number; height: number };
+  stretch?: Animation;
 }
 
-const translate = (axis: 'X' | 'Y', px: number) => ({ transform: `translate${axis}(${px}px)` });
+const place = (star: Star) => `translate(${star.x.toFixed(2)}px, ${star.y.toFixed(2)}px)`;
 
-/** Starts (or restarts, after a resize) a star's drift from where it stands. */
-function drift(shown: ShownStar, width: number, height: number) {
-  shown.moves.x?.cancel();
-  shown.moves.y?.cancel();
-  shown.moves = {};
-  const { star } = shown;
-  const reach = star.size * 2;
-  shown.runs = {
-    x: axisRun(star.x, Math.cos(star.angle) * star.speed, width, reach),
-    y: axisRun(star.y, Math.sin(star.angle) * star.speed, height, reach),
-  };
-  for (const [axis, element, run, key] of [
-    ['X', shown.across, shown.runs.x, 'x'],
-    ['Y', shown.down, shown.runs.y, 'y'],
-  ] as const) {
-    element.style.transform = translate(axis, runPosition(run, 0)).transform;
-    if (!Number.isFinite(run.duration) || !canAnimate(element)) continue;
-    const timing = onTicks(run.duration, starTick);
-    const move = element.animate([translate(axis, run.from), translate(axis, run.to)], {
-      ...timing,
-      iterations: Infinity,
-    });
-    startOnTicks(move, (run.at / run.duration) * timing.duration, starTick);
-    shown.moves[key] = move;
-  }
-}
-
-/** Where a drifting star stands along one axis now. */
-function standing(run: AxisRun, move: Animation | undefined): number {
-  const time = move?.currentTime;
-  const length = move?.effect?.getTiming().duration;
-  if (typeof time !== 'number') return runPosition(run, 0);
-  // The animation's run is a whole number of ticks, a little off the run's own length.
-  const scale = typeof length === 'number' && length > 0 ? run.duration / length : 1;
-  return runPosition(run, time * scale - run.at);
-}
-
-/**
- * Lays out the stars in `layer`, each a small pre-drawn glow that the
- * browser's compositor moves and twinkles on the page's star clock: once set
- * up, nothing runs on the page's thread and nothing is painted again.
- */
-function showStars(layer: HTMLElement, stars: Star[], width: number, height: number) {
-  const shown: ShownStar[] = stars.map((star) => {
-    const across = document.createElement('div');
-    across.className = 'space-star-track';
-    const down = document.createElement('div');
-    down.className = 'space-star-track';
-    const glow = document.createElement('div');
-    glow.className = 'space-star';
-    const reach = star.size * 2;
-    glow.style.width = glow.style.height = `${2 * reach}px`;
-    glow.style.left = glow.style.top = `${-reach}px`;
-    const { keyframes, duration, at } = twinkle(star);
-    glow.style.opacity = String(keyframes[0]!.opacity);
-    down.append(glow);
-    across.append(down);
-    layer.append(across);
-    const still = axisRun(0, 0, 0, 0);
-    const entry: ShownStar = { star, across, down, runs: { x: still, y: still }, moves: {} };
-    drift(entry, width, height);
-    if (canAnimate(glow)) {
-      const timing = onTicks(duration, starTick);
-      entry.twinkling = glow.animate(keyframes, { ...timing, iterations: Infinity });
-      startOnTicks(entry.twinkling, (at / duration) * timing.duration, starTick);
-    }
-    return entry;
-  });
-  return shown;
+/** Where a shown star stands now. */
+function standing(shown: ShownStar): Star {
+  const time = shown.stretch?.currentTime;
+  const { width, height } = shown.field;
+  return starAt(shown.start, width, height, typeof time === 'number' ? time : 0);
 }
 
 /** The slowly drifting, twinkling star field behind the page. */
@@ -112,13 +51,47 @@ export function SpaceCanvas() {
 
     let width = window.innerWidth;
     let height = window.innerHeight;
-    const stars = createStars(starCount, width, height);
-    const shown = showStars(layer, stars, width, height);
-    const animations = () =>
-      shown.flatMap((entry) =>
-        [entry.moves.x, entry.moves.y, entry.twinkling].filter((a): a is Animation => !!a),
-      );
     let reduced = false;
+    let stopped = false;
+
+    // Each star is one small pre-drawn glow that the browser's compositor
+    // moves and twinkles on the page's star clock, a stretch of its way at
+    // a time; the next stretch goes on from where the last one ends.
+    const fly = (shown: ShownStar) => {
+      if (stopped) return;
+      shown.start = { ...shown.star };
+      shown.field = { width, height };
+      const { keyframes, duration } = starStretch(shown.star, width, height, stretchLength);
+      shown.glow.style.transform = place(shown.start);
+      shown.glow.style.opacity = String(starAlpha(shown.start));
+      if (!canAnimate(shown.glow)) return;
+      const stretch = shown.glow.animate(keyframes, {
+        ...onTicks(duration, starTick),
+        fill: 'forwards',
+      });
+      startOnTicks(stretch, 0, starTick);
+      stretch.onfinish = () => fly(shown);
+      // The stretch before lets go only now, so the star never shows off its way.
+      if (shown.stretch) {
+        shown.stretch.onfinish = null;
+        shown.stretch.cancel();
+      }
+      shown.stretch = stretch;
+      if (reduced) stretch.pause();
+    };
+
+    const shown: ShownStar[] = createStars(starCount, width, height).map((star) => {
+      const glow = document.createElement('div');
+      glow.className = 'space-star';
+      const reach = star.size * 2;
+      glow.style.width = glow.style.height = `${2 * reach}px`;
+      glow.style.left = glow.style.top = `${-reach}px`;
+      layer.append(glow);
+      const entry: ShownStar = { star, glow, start: star, field: { width, height } };
+      fly(entry);
+      return entry;
+    });
+    const animations = () => shown.flatMap((entry) => (entry.stretch ? [entry.stretch] : []));
     const stopWatching = watchReducedMotion((now) => {
       reduced = now;
       holdAnimations(animations(), now, starTick);
@@ -129,17 +102,19 @@ export function SpaceCanvas() {
       width = window.innerWidth;
       height = window.innerHeight;
       for (const entry of shown) {
-        entry.star.x = standing(entry.runs.x, entry.moves.x);
-        entry.star.y = standing(entry.runs.y, entry.moves.y);
-        drift(entry, width, height);
+        Object.assign(entry.star, standing(entry));
+        fly(entry);
       }
-      holdAnimations(animations(), reduced, starTick);
     };
     window.addEventListener('resize', onResize);
     return () => {
+      stopped = true;
       stopWatching();
       window.removeEventListener('resize', onResize);
-      for (const animation of animations()) animation.cancel();
+      for (const animation of animations()) {
+        animation.onfinish = null;
+        animation.cancel();
+      }
       layer.replaceChildren();
     };
   }, []);

@@ -5,8 +5,8 @@ import { FloatingAgentsCanvas } from './FloatingAgentsCanvas';
 import { createMascots, moveMascot, type Mascot } from './mascots';
 import { SpaceCanvas } from './SpaceCanvas';
 import { mascotPath } from './mascotPath';
-import { createStars, driftStar, type Star } from './starField';
-import { axisRun, framesPerSecond, runPosition, twinkle } from './starMotion';
+import { createStars, driftStar, starAlpha, type Star } from './starField';
+import { framesPerSecond, starAt, starStretch } from './starMotion';
 import { mascotTick, starTick } from '../motion';
 
 /** Animation frames that run only when the test says so. */
@@ -129,8 +129,6 @@ describe('star field', () => {
     const stars = createStars(20, 200, 100);
     for (const star of stars) {
       const reach = star.size * 2;
-      const x = axisRun(star.x, Math.cos(star.angle) * star.speed, 200, reach);
-      const y = axisRun(star.y, Math.sin(star.angle) * star.speed, 100, reach);
       const stepping = { ...star };
       // A wrap by whole frames drops what the last step went past the edge: at most a step each time.
       let wraps = 0;
@@ -141,23 +139,63 @@ describe('star field', () => {
         driftStar(stepping, 200, 100);
         if (Math.hypot(stepping.x - before.x, stepping.y - before.y) > 1) wraps++;
         if (frame % 250 !== 0) continue;
-        const ms = (frame * 1000) / framesPerSecond;
-        expect(apart(runPosition(x, ms), stepping.x, 200 + 2 * reach)).toBeLessThanOrEqual(slack());
-        expect(apart(runPosition(y, ms), stepping.y, 100 + 2 * reach)).toBeLessThanOrEqual(slack());
+        const there = starAt(star, 200, 100, (frame * 1000) / framesPerSecond);
+        expect(apart(there.x, stepping.x, 200 + 2 * reach)).toBeLessThanOrEqual(slack());
+        expect(apart(there.y, stepping.y, 100 + 2 * reach)).toBeLessThanOrEqual(slack());
       }
       expect(wraps).toBeGreaterThan(0);
     }
   });
 
+  const placed = (transform: unknown) => {
+    const [, x, y] = /translate\((-?[\d.]+)px, (-?[\d.]+)px\)/.exec(String(transform)) ?? [];
+    return { x: Number(x), y: Number(y) };
+  };
+
+  it("hands a stretch of a star's way to one element as keyframes, jumping at each wrap, and leaves the star where it ends", () => {
+    // Fast enough to cross the 200 px field about three times in 30 s, slantwise.
+    const start: Star = { ...createStars(1, 200, 100)[0]!, angle: 0.3, speed: 0.3 };
+    const star = { ...start };
+    const { keyframes, duration } = starStretch(star, 200, 100, 30_000);
+    expect(duration).toBe(30_000);
+    const offsets = keyframes.map((k) => Number(k.offset));
+    expect(offsets).toEqual([...offsets].sort((a, b) => a - b));
+    const moves = keyframes.filter((k) => k.transform !== undefined);
+    let jumps = 0;
+    for (let i = 0; i < moves.length; i++) {
+      const here = placed(moves[i]!.transform);
+      const next = moves[i + 1];
+      if (next && next.offset === moves[i]!.offset) {
+        // A wrap: from the far edge to just outside the near one, on one axis.
+        const there = placed(next.transform);
+        expect(Math.abs(there.x - here.x) + Math.abs(there.y - here.y)).toBeGreaterThan(100);
+        jumps++;
+        i++;
+        continue;
+      }
+      const expected = starAt(start, 200, 100, Number(moves[i]!.offset) * duration);
+      expect(here.x).toBeCloseTo(expected.x, 1);
+      expect(here.y).toBeCloseTo(expected.y, 1);
+    }
+    expect(jumps).toBeGreaterThanOrEqual(3);
+    const end = starAt(start, 200, 100, duration);
+    expect(star.x).toBeCloseTo(end.x, 9);
+    expect(star.twinklePhase).toBeCloseTo(end.twinklePhase, 9);
+  });
+
   it('twinkles each star between 40 % and all of its brightness, from its own phase', () => {
-    const star = createStars(1, 10, 10)[0]!;
-    const { keyframes, duration, at } = twinkle(star);
-    expect(keyframes[0]!.opacity).toBeCloseTo(star.brightness * 0.7, 9);
-    expect(Math.max(...keyframes.map((k) => k.opacity))).toBeCloseTo(star.brightness, 9);
-    expect(Math.min(...keyframes.map((k) => k.opacity))).toBeCloseTo(star.brightness * 0.4, 9);
-    // One period of the sine at the frame rate's pace.
-    expect(duration).toBeCloseTo(((2 * Math.PI) / (star.twinkleSpeed * 60)) * 1000, 6);
-    expect(at / duration).toBeCloseTo(star.twinklePhase / (2 * Math.PI), 9);
+    const start = createStars(1, 10, 10)[0]!;
+    const { keyframes } = starStretch({ ...start }, 10, 10, 30_000);
+    const opacities = keyframes
+      .filter((k) => k.opacity !== undefined)
+      .map((k) => Number(k.opacity));
+    expect(opacities[0]).toBeCloseTo(starAlpha(start), 9);
+    // Twelve steps a period at the frame rate's pace, for the whole stretch.
+    const period = (2 * Math.PI) / (start.twinkleSpeed * framesPerSecond);
+    expect(opacities.length).toBeGreaterThanOrEqual(Math.floor((30 / period) * 12));
+    expect(Math.max(...opacities)).toBeCloseTo(start.brightness, 1);
+    expect(Math.min(...opacities)).toBeCloseTo(start.brightness * 0.4, 1);
+    expect(Math.max(...opacities)).toBeLessThanOrEqual(start.brightness + 1e-9);
   });
 });
 
@@ -205,7 +243,7 @@ function installAnimations() {
     entry.animation = {
       currentTime: 0,
       startTime: null,
-      onfinish: null,
+      onfinish: null as ((this: Animation, event: AnimationPlaybackEvent) => unknown) | null,
       play: () => void (entry.state = 'running'),
       pause: () => void (entry.state = 'paused'),
       cancel: () => void (entry.state = 'cancelled'),
@@ -233,21 +271,34 @@ describe('SpaceCanvas', () => {
     expect(box?.querySelector('canvas.space-canvas')).not.toBeNull();
     expect(box?.querySelector('.space-overlay')).not.toBeNull();
     expect(box?.querySelectorAll('.space-star')).toHaveLength(200);
-    // Nothing runs on the page's thread frame by frame.
+    // Nothing runs on the page's thread frame by frame: one animation a star.
     expect(frames.pendingCount()).toBe(0);
-    const twinkles = animations.made.filter((entry) => entry.target.className === 'space-star');
-    expect(twinkles).toHaveLength(200);
-    expect(animations.made.every((entry) => entry.options.iterations === Infinity)).toBe(true);
+    expect(animations.made).toHaveLength(200);
+    expect(animations.made.every((entry) => entry.target.className === 'space-star')).toBe(true);
     // Every star changes in the same frames, a few times a second.
     expect(onTheGrid(animations.made, starTick)).toBe(true);
 
+    // The next stretch of a star's way follows when one ends, from where it ended.
+    const first = animations.made[0]!;
+    const ended = first.keyframes.filter((k) => k.transform !== undefined).at(-1)!.transform;
+    act(() =>
+      first.animation.onfinish?.call(
+        first.animation,
+        new Event('finish') as AnimationPlaybackEvent,
+      ),
+    );
+    expect(animations.made).toHaveLength(201);
+    expect(animations.made[200]!.target).toBe(first.target);
+    expect(animations.made[200]!.keyframes[0]!.transform).toBe(ended);
+
     // A resize keeps the stars where they stand and drifts them on in the new field.
-    const drifts = animations.made.length - 200;
+    const shown = animations.made.slice(1);
     Object.defineProperty(window, 'innerWidth', { configurable: true, value: 600 });
     act(() => {
       window.dispatchEvent(new Event('resize'));
     });
-    expect(animations.made.length).toBe(200 + 2 * drifts);
+    expect(animations.made).toHaveLength(401);
+    expect(shown.every((entry) => entry.state === 'cancelled')).toBe(true);
 
     unmount();
     expect(animations.made.every((entry) => entry.state === 'cancelled')).toBe(true);
