@@ -1,4 +1,5 @@
 import { beforeEach, expect, it } from 'vitest';
+import { finiteAnimationsEnded } from './harness/animations';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithSession } from './harness/describeWithSession';
 import { engine, type Driver } from './harness/driver';
@@ -31,23 +32,13 @@ async function signIn(page: Driver, email: string) {
   await page.waitForNetworkIdle();
 }
 
-/** Until no finite animation or transition (a menu growing, a dialog fading in) is running. */
-async function animationsEnded(page: Driver) {
-  await page.waitForFunction(
-    () =>
-      document
-        .getAnimations()
-        .every((animation) => animation.playState !== 'running' || animation.effect?.getTiming().iterations === Infinity),
-    undefined,
-  );
-}
 
 async function chooseFromAddLinks(page: Driver, entry: 'Add Links' | 'Add Playlist' | 'Create Space') {
   await page.getByRole('combobox', { name: 'Add Links' }).click();
   const option = page.getByRole('option', { name: entry });
   await option.waitFor();
   // The menu takes clicks once it has grown in.
-  await animationsEnded(page);
+  await finiteAnimationsEnded(page);
   await option.click();
 }
 
@@ -60,7 +51,7 @@ async function chooseFromAddLinks(page: Driver, entry: 'Add Links' | 'Add Playli
 async function clickInConversation(page: Driver, name: string) {
   const button = page.getByRole('button', { name });
   await button.waitFor();
-  await animationsEnded(page);
+  await finiteAnimationsEnded(page);
   await page.evaluate((label) => {
     const target = [...document.querySelectorAll('.chat-messages button')].find(
       (element) => element.textContent?.trim() === label,
@@ -339,7 +330,7 @@ describeWithSession(
       const pickList = page.locator('.available-spaces');
       const messageBox = page.locator('.chat-input').getByLabel('Message');
       for (const title of ['Jazz harmony', 'Jazz rhythm']) {
-        await animationsEnded(page);
+        await finiteAnimationsEnded(page);
         await pickList.getByRole('button', { name: title }).click();
         await pickList.getByRole('button', { name: `✓ ${title}` }).waitFor();
       }
@@ -395,7 +386,7 @@ describeWithSession(
       await page.getByText('Great! I found 2 spaces in your account.', { exact: false }).waitFor();
       const pickList = page.locator('.available-spaces');
       for (const title of ['Bio notes', 'Chem notes']) {
-        await animationsEnded(page);
+        await finiteAnimationsEnded(page);
         await pickList.getByRole('button', { name: title }).click();
         await pickList.getByRole('button', { name: `✓ ${title}` }).waitFor();
       }

@@ -1,5 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { finiteAnimationsEnded } from './animations';
 import type { Driver } from './driver';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -33,15 +34,8 @@ export async function accessibilityViolations(
   alsoRules: string[] = [],
 ): Promise<AxeViolation[]> {
   if (!(await driver.evaluate(() => 'axe' in window))) await driver.addScript(axeSource);
-  // Colours are judged as they stand, not half-way through a fade (a toast
-  // leaving, a dialog arriving): finite animations end first.
-  await driver.waitForFunction(
-    () =>
-      document
-        .getAnimations()
-        .every((animation) => animation.playState !== 'running' || animation.effect?.getTiming().iterations === Infinity),
-    undefined,
-  );
+  // Colours are judged as they stand, not half-way through a fade.
+  await finiteAnimationsEnded(driver);
   return driver.evaluate(async ({ allowed, alsoRules }) => {
     type Result = {
       violations: Array<{

@@ -181,13 +181,41 @@ class WebKitLocator extends WebKitScope implements Locator {
     const deadline = Date.now() + defaultTimeout;
     for (;;) {
       try {
-        await this.onElement((id) => this.driver.session.command('POST', `/element/${id}/click`));
+        await this.onElement(async (id) => {
+          await this.standingStill(id);
+          await this.driver.session.command('POST', `/element/${id}/click`);
+        });
         return;
       } catch (error) {
         if (!/click intercepted/.test(String(error)) || Date.now() > deadline) throw error;
         await new Promise((resolve) => setTimeout(resolve, 100));
       }
     }
+  }
+
+  /**
+   * Waits until the element stands where it stood a moment before, as
+   * Playwright waits for a stable element: an item of a menu still growing
+   * in moves, and a click aimed at it would land on its neighbour.
+   */
+  private async standingStill(id: string) {
+    let before = '';
+    await poll(
+      'the element to stand still',
+      async () => {
+        const rect = JSON.stringify(
+          await this.driver.session.command<{ x: number; y: number; width: number; height: number }>(
+            'GET',
+            `/element/${id}/rect`,
+          ),
+        );
+        const still = rect === before;
+        before = rect;
+        return still ? true : undefined;
+      },
+      undefined,
+      50,
+    );
   }
 
   async fill(value: string) {
