@@ -163,7 +163,58 @@ describe('the goals sidebar', () => {
     await userEvent.type(input(), '   {Enter}');
     expect(screen.getByRole('button', { name: 'Set goal' })).toBeDisabled();
     expect(api.requests.filter((r) => r.method === 'POST')).toHaveLength(0);
-    expect(input()).toHaveAttribute('maxLength', '250');
+  });
+
+  const smiles = (n: number) => '😀'.repeat(n);
+  const textarea = () => input() as HTMLTextAreaElement;
+
+  it.each<[string, () => Promise<void>]>([
+    ['typed', () => userEvent.type(input(), smiles(251))],
+    [
+      'pasted',
+      async () => {
+        await userEvent.click(input());
+        await userEvent.paste(smiles(300));
+      },
+    ],
+  ])('keeps a goal of 250 emoji whole when %s, and takes no 251st', async (_, enter) => {
+    const created = goal(30, { payload: { goalText: smiles(250), shortName: 'Smiles' } });
+    serve([], (request) =>
+      request.method === 'POST' ? { status: 201, body: { data: created } } : undefined,
+    );
+    renderPage();
+    await screen.findByText('No goals yet. Add one above.');
+    await enter();
+    expect(input()).toHaveValue(smiles(250));
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(api.requests.filter((r) => r.method === 'POST')).toHaveLength(1));
+    expect(api.requests.find((r) => r.method === 'POST')?.body).toEqual({ goalText: smiles(250) });
+  });
+
+  it('cuts a paste in the middle to what fits, keeping the text after it and the caret behind it', async () => {
+    serve([]);
+    renderPage();
+    await screen.findByText('No goals yet. Add one above.');
+    await userEvent.type(input(), 'ab{ArrowLeft}');
+    await userEvent.paste(`x${smiles(300)}`);
+    expect(input()).toHaveValue(`ax${smiles(247)}b`);
+    expect(textarea().selectionStart).toBe(2 + 2 * 247);
+    // At the limit a typed character changes nothing.
+    await userEvent.keyboard('z');
+    expect(input()).toHaveValue(`ax${smiles(247)}b`);
+  });
+
+  it('lets an input method compose past the limit and keeps what fits once it is done', async () => {
+    serve([]);
+    renderPage();
+    await screen.findByText('No goals yet. Add one above.');
+    await userEvent.click(input());
+    await userEvent.paste('a'.repeat(249));
+    fireEvent.compositionStart(input());
+    fireEvent.change(input(), { target: { value: `${'a'.repeat(249)}かな` } });
+    expect(input()).toHaveValue(`${'a'.repeat(249)}かな`);
+    fireEvent.compositionEnd(input());
+    expect(input()).toHaveValue(`${'a'.repeat(249)}か`);
   });
 
   it('shows the failure to interpret and empties the input', async () => {

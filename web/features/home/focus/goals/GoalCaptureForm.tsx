@@ -1,19 +1,57 @@
 import ArrowForward from '@mui/icons-material/ArrowForward';
 import CircularProgress from '@mui/material/CircularProgress';
-import { useRef, useState, type FormEvent, type KeyboardEvent } from 'react';
+import {
+  useRef,
+  useState,
+  type ChangeEvent,
+  type CompositionEvent,
+  type FormEvent,
+  type KeyboardEvent,
+} from 'react';
+import { clipEdit, goalTextMaxLength } from './goalText';
 
 export interface GoalCaptureFormProps {
   onSubmit: (goalText: string) => Promise<void>;
   isLoading: boolean;
 }
 
-export const goalTextMaxLength = 250;
-
 /** The sentence input of a new focus goal. */
 export function GoalCaptureForm({ onSubmit, isLoading }: GoalCaptureFormProps) {
   const [text, setText] = useState('');
   const trimmed = text.trim();
   const input = useRef<HTMLTextAreaElement>(null);
+  // The text before an input method began composing: what the composed text is clipped against.
+  const beforeComposing = useRef<string | null>(null);
+
+  // The limit is in characters, which the text area's own maxLength does not count (it
+  // counts UTF-16 units, two for most emoji): an edit that would pass it keeps what fits
+  // of its insertion, with the caret after it.
+  const keepWithinLimit = (element: HTMLTextAreaElement, before: string) => {
+    const after = element.value;
+    const caret = element.selectionEnd ?? after.length;
+    const clipped = clipEdit(before, after, caret, goalTextMaxLength);
+    if (clipped.value !== after) {
+      element.value = clipped.value;
+      element.setSelectionRange(clipped.caret, clipped.caret);
+    }
+    setText(clipped.value);
+  };
+
+  const onChange = (event: ChangeEvent<HTMLTextAreaElement>) => {
+    const composing = (event.nativeEvent as InputEvent).isComposing === true;
+    if (composing || beforeComposing.current !== null) setText(event.target.value);
+    else keepWithinLimit(event.target, text);
+  };
+
+  const onCompositionStart = () => {
+    beforeComposing.current = text;
+  };
+
+  const onCompositionEnd = (event: CompositionEvent<HTMLTextAreaElement>) => {
+    const before = beforeComposing.current ?? text;
+    beforeComposing.current = null;
+    keepWithinLimit(event.currentTarget, before);
+  };
 
   const submit = async () => {
     if (!trimmed || isLoading) return;
@@ -47,11 +85,12 @@ export function GoalCaptureForm({ onSubmit, isLoading }: GoalCaptureFormProps) {
           rows={2}
           placeholder="What topic are you focusing on?"
           aria-label="What topic are you focusing on?"
-          maxLength={goalTextMaxLength}
           autoComplete="off"
           disabled={isLoading}
           value={text}
-          onChange={(event) => setText(event.target.value)}
+          onChange={onChange}
+          onCompositionStart={onCompositionStart}
+          onCompositionEnd={onCompositionEnd}
           onKeyDown={onKeyDown}
         />
         <button
