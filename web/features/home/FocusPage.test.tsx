@@ -368,6 +368,44 @@ describe('what to learn next', () => {
     expect(screen.getByText('Next for g2')).toBeInTheDocument();
   });
 
+  it.each<[string, (page: ReturnType<typeof renderPage>) => Promise<void>]>([
+    ['a switch', () => userEvent.click(screen.getByText('🎯 Goal 1'))],
+    [
+      'the removal of the selected goal',
+      () => userEvent.click(screen.getByRole('button', { name: 'Remove goal: Goal 2' })),
+    ],
+  ])(
+    'shows no figures of the previous goal after %s while the next one loads',
+    async (_, leave) => {
+      let later: (answer: FakeAnswer) => void = () => undefined;
+      serve([goal(1), goal(2, { isActive: true })], (request) => {
+        if (request.method === 'DELETE') return { status: 200, body: {} };
+        if (request.method === 'PATCH')
+          return { status: 200, body: { data: goal(1, { isActive: true }) } };
+        if (request.url.startsWith('/gap-to-queue') && request.params?.goalId === 'g1')
+          return new Promise<FakeAnswer>((resolve) => (later = resolve));
+        if (request.url.startsWith('/gap-to-queue'))
+          return { status: 200, body: { data: queueOf('g2', { learnedCount: 0 }) } };
+        return undefined;
+      });
+      const page = renderPage();
+      const count = () => document.querySelector('.focus-insights-progress__count')?.textContent;
+      await waitFor(() => expect(count()).toBe('0/2'));
+      await leave(page);
+      await waitFor(() => expect(selectedName()).toBe('🎯 Goal 1'));
+      expect(screen.getByText('Finding your best next resources…')).toBeInTheDocument();
+      expect(document.querySelector('.focus-insights-progress')).toBeNull();
+      expect(screen.queryByRole('progressbar')).toBeNull();
+      await act(async () =>
+        later({
+          status: 200,
+          body: { data: queueOf('g1', { totalSituationCount: 5, totalSituationLearned: 3 }) },
+        }),
+      );
+      await waitFor(() => expect(count()).toBe('3/5'));
+    },
+  );
+
   it('forgets the queue with no goal selected, so the next goal never shows it', async () => {
     const created = goal(30, { payload: { goalText: 'Jazz', shortName: 'Jazz' }, isActive: true });
     let later: (answer: FakeAnswer) => void = () => undefined;

@@ -12,17 +12,21 @@ export interface GapQueueState {
 
 interface Settled {
   load: object | null;
+  /** The goal the settled load asked for. */
+  goalId: string | null;
   queue: GapQueue | null;
   error: string | null;
 }
 
-const nothingSettled: Settled = { load: null, queue: null, error: null };
+const nothingSettled: Settled = { load: null, goalId: null, queue: null, error: null };
 
 /**
  * The "What to learn next" queue of the selected goal, loaded again whenever
  * the goal (or `reloads`) changes. Only the load of the current goal may
  * change the state: an answer for a goal the user has left is dropped.
- * While a load runs, the last queue stays and the error is cleared.
+ * While a load runs, the error is cleared and the last queue stays only when
+ * it is the same goal's: another goal's queue (its figures, its rows) never
+ * shows under the goal now selected.
  */
 export function useGapQueue(goalId: string | null, reloads: number): GapQueueState {
   // One token per load; the answer settles only the load it belongs to.
@@ -34,10 +38,15 @@ export function useGapQueue(goalId: string | null, reloads: number): GapQueueSta
     if (!goalId || !load) return;
     let current = true;
     gapQueueApi.getGapQueue(goalId).then(
-      (queue) => current && setSettled({ load, queue: queue ?? null, error: null }),
+      (queue) => current && setSettled({ load, goalId, queue: queue ?? null, error: null }),
       (failure: unknown) =>
         current &&
-        setSettled({ load, queue: null, error: answerText(failure, 'error') ?? queueFailureText }),
+        setSettled({
+          load,
+          goalId,
+          queue: null,
+          error: answerText(failure, 'error') ?? queueFailureText,
+        }),
     );
     return () => {
       current = false;
@@ -51,5 +60,6 @@ export function useGapQueue(goalId: string | null, reloads: number): GapQueueSta
     return { queue: null, loading: false, error: null };
   }
   const loading = settled.load !== load;
-  return { queue: settled.queue, loading, error: loading ? null : settled.error };
+  const queue = settled.goalId === goalId ? settled.queue : null;
+  return { queue, loading, error: loading ? null : settled.error };
 }
