@@ -248,8 +248,15 @@ describeWithSession('collaboration', {}, (session) => {
     // The desktop window's driver types key by key: add only once the whole address stands.
     await expect.poll(() => popover.getByLabel('Email').inputValue()).toBe('newt@example.test');
     await popover.getByRole('button', { name: 'Add Member' }).click();
-    await noticeShown(page, 'Member added successfully');
+    await noticeShown(page, 'Invitation sent to newt@example.test. It stays pending until it is accepted.');
     await page.getByText('Total Members: 3').waitFor();
+    await page.waitForFunction(
+      () =>
+        Array.from(document.querySelectorAll('tr')).some(
+          (row) => row.textContent?.includes('newt@example.test') && row.textContent.includes('Invitation pending'),
+        ),
+      null,
+    );
     await shot(page, 'members-added');
     expect(await violationsWithin(page, '[data-screen="OrganizationMembersPage"], .MuiSnackbar-root')).toEqual([]);
 

@@ -18,6 +18,7 @@ import type { ReactNode } from 'react';
 import { raisedSurface, roleChipSx, roleColor } from './memberColours';
 import { rowIsManageable, type MemberPermissions } from './memberPermissions';
 import type { Organization, OrgMember } from './organizationSlice';
+import { isPendingInvitation, pendingJoinedLabel } from './pendingInvitations';
 
 const joinedDate = (createdAt: string | undefined) => {
   const date = createdAt ? new Date(createdAt) : null;
@@ -73,7 +74,9 @@ export function MembersTable({ org, isLoading, permissions, onEdit, onRemove }: 
               ))}
             </Box>
           </TableCell>
-          <TableCell>{joinedDate(member.createdAt)}</TableCell>
+          <TableCell>
+            {isPendingInvitation(member) ? pendingJoinedLabel : joinedDate(member.createdAt)}
+          </TableCell>
           {permissions.mayManage && (
             <TableCell>
               {rowIsManageable(permissions, org, member) && (

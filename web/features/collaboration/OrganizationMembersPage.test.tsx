@@ -40,8 +40,15 @@ const acme = (): Organization => ({
   ],
 });
 
-/** A back end holding `org`; member calls change it like the real one. */
-function serve(org: Organization | null, users: Record<string, UserProfile> = {}) {
+/**
+ * A back end holding `org`; member calls change it like the real one. An
+ * added address is invited (a pending member) unless `adds` is "active".
+ */
+function serve(
+  org: Organization | null,
+  users: Record<string, UserProfile> = {},
+  adds: 'pending' | 'active' = 'pending',
+) {
   // Answers are copies, as over the wire: the store freezes what it keeps.
   api.answer = (request: RecordedRequest) => {
     const answer = answerFrom(request);
@@ -66,8 +73,8 @@ function serve(org: Organization | null, users: Record<string, UserProfile> = {}
         return { status: 409, body: { success: false, error: 'That user is a member already' } };
       const added = {
         ...member(`invited-${body.email}`, body.orgRoles, body.email.split('@')[0]),
-        userId: '',
-        status: 'pending',
+        userId: adds === 'active' ? 'u-new' : '',
+        status: adds,
         user: { name: body.email.split('@')[0], email: body.email },
       } as OrgMember;
       org?.members?.push(added);
@@ -148,29 +155,45 @@ describe('the members page', () => {
     expect(screen.queryByRole('button', { name: 'Add Member' })).toBeNull();
   });
 
-  it('invites an address without looking anyone up or replacing the signed-in profile', async () => {
-    const user = userEvent.setup();
-    serve(acme());
-    const { store } = renderAs(owner);
-    await user.click(await screen.findByRole('button', { name: 'Add Member' }));
-    expect(screen.getByText('Add Member to Acme')).toBeInTheDocument();
-    await user.type(screen.getByLabelText('Email'), '  new+one/x@example.com ');
-    await user.click(
-      within(screen.getByRole('presentation')).getByRole('button', { name: 'Add Member' }),
-    );
-    expect(await screen.findByText('Member added successfully')).toBeInTheDocument();
-    expect(store.getState().user.currentUser).toEqual(owner);
-    const calls = api.requests.map((r) => `${r.method} ${r.url}`);
-    expect(calls.some((c) => c.startsWith('GET /users/email/'))).toBe(false);
-    expect(api.requests.find((r) => r.method === 'POST')?.body).toEqual({
-      email: 'new+one/x@example.com',
-      orgRoles: ['member'],
-      invitedBy: 'Olive',
-    });
-    // The list is read again after the change; the invitee waits as pending.
-    expect(calls.filter((c) => c === 'GET /members/query').length).toBe(2);
-    expect(await screen.findByText('new+one/x')).toBeInTheDocument();
-  });
+  // The back end may only invite the address (the person joins on accepting)
+  // or make a member at once; the notice and the row say which.
+  it.each([
+    [
+      'pending',
+      'Invitation sent to new+one/x@example.com. It stays pending until it is accepted.',
+      'Invitation pending',
+    ],
+    ['active', 'Member added successfully', new Date('2026-02-03T00:00:00Z').toLocaleDateString()],
+  ] as const)(
+    'adds an address answered as %s without looking anyone up or replacing the signed-in profile',
+    async (adds, notice, joined) => {
+      const user = userEvent.setup();
+      serve(acme(), {}, adds);
+      const { store } = renderAs(owner);
+      await user.click(await screen.findByRole('button', { name: 'Add Member' }));
+      expect(screen.getByText('Add Member to Acme')).toBeInTheDocument();
+      await user.type(screen.getByLabelText('Email'), '  new+one/x@example.com ');
+      await user.click(
+        within(screen.getByRole('presentation')).getByRole('button', { name: 'Add Member' }),
+      );
+      expect(await screen.findByText(notice)).toBeInTheDocument();
+      expect(
+        screen.queryByText(adds === 'pending' ? 'Member added successfully' : 'Invitation pending'),
+      ).toBeNull();
+      expect(store.getState().user.currentUser).toEqual(owner);
+      const calls = api.requests.map((r) => `${r.method} ${r.url}`);
+      expect(calls.some((c) => c.startsWith('GET /users/email/'))).toBe(false);
+      expect(api.requests.find((r) => r.method === 'POST')?.body).toEqual({
+        email: 'new+one/x@example.com',
+        orgRoles: ['member'],
+        invitedBy: 'Olive',
+      });
+      // The list is read again after the change.
+      expect(calls.filter((c) => c === 'GET /members/query').length).toBe(2);
+      const row = (await screen.findByText('new+one/x')).closest('tr')!;
+      expect(within(row).getAllByRole('cell')[3]).toHaveTextContent(joined);
+    },
+  );
 
   it('keeps the form open with its texts when the address or the roles are wrong', async () => {
     const user = userEvent.setup();

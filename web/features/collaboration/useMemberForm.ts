@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../data/hooks';
 import { useMounted } from '../../shared/hooks/useMounted';
+import { invitationSentNotice, isPendingInvitation } from './pendingInvitations';
 import { organizationThunks, type OrgMember, type OrgRole } from './organizationSlice';
 
 /** The member the form edits: the address is shown, not changed. */
@@ -107,15 +108,19 @@ export function useMemberForm() {
         ).unwrap();
         show('Member updated successfully', 'success');
       } else {
-        // Adding invites the address; the person joins on accepting.
-        await dispatch(
+        // Adding may only invite the address: the answer is then a pending
+        // member, who joins on accepting.
+        const added = await dispatch(
           organizationThunks.addOrgMember({
             email: typed,
             orgRoles: roles,
             invitedBy: currentUser?.name || currentUser?.email || '',
           }),
         ).unwrap();
-        show('Member added successfully', 'success');
+        show(
+          isPendingInvitation(added) ? invitationSentNotice(typed) : 'Member added successfully',
+          'success',
+        );
       }
       if (!mounted.current) return;
       resetForm();
