@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { LearningMetrics } from '../../../data/metrics/metricsService';
 import { installFakeApi, type FakeAnswer } from '../../../test/fakeApi';
+import { matchMediaAtWidth } from '../../../test/matchMedia';
 import { renderWithProviders } from '../../../test/renderWithProviders';
 import { metricsRequestFor } from './getMetrics';
 import { LearningMetricsPanel } from './LearningMetricsPanel';
@@ -154,6 +155,33 @@ describe('LearningMetricsPanel', () => {
     expect(container.querySelectorAll('.metric-card')).toHaveLength(4);
     expect(container.querySelector('.sparkline-svg')).toBeNull();
   });
+
+  it.each<[number, boolean]>([
+    [700, true],
+    [768, true],
+    [769, false],
+    [1200, false],
+  ])(
+    'at %i px makes the row of cards a named region the keyboard reaches: %s',
+    async (width, reached) => {
+      const matchMedia = window.matchMedia;
+      window.matchMedia = matchMediaAtWidth(width);
+      try {
+        api.answer = () => ({ status: 200, body: figures() });
+        renderWithProviders(<LearningMetricsPanel />);
+        await screen.findByText('12');
+        const row = screen.getByRole('region', { name: 'Learning figures' });
+        expect(row).toHaveClass('metrics-cards');
+        // From the period's drop-down, Tab goes to the row when it scrolls, else past it.
+        screen.getByRole('button', { name: 'Period: 7 days' }).focus();
+        await userEvent.tab();
+        expect(document.activeElement === row).toBe(reached);
+        expect(row.getAttribute('tabindex')).toBe(reached ? '0' : null);
+      } finally {
+        window.matchMedia = matchMedia;
+      }
+    },
+  );
 
   it('lets an answer that comes after the panel has gone change nothing', async () => {
     const held = heldAnswers();

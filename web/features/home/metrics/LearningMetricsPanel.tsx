@@ -3,6 +3,7 @@ import BoltOutlined from '@mui/icons-material/BoltOutlined';
 import BookmarkBorder from '@mui/icons-material/BookmarkBorder';
 import CalendarToday from '@mui/icons-material/CalendarToday';
 import School from '@mui/icons-material/School';
+import useMediaQuery from '@mui/material/useMediaQuery';
 import { useEffect, useId, useMemo, useState, type ComponentType } from 'react';
 import { useAppDispatch, useAppSelector } from '../../../data/hooks';
 import { selectMetricsSummary, selectMetricsTrend, selectTodayMetrics } from '../userMetricsSlice';
@@ -15,6 +16,9 @@ import {
 } from './metricsPeriods';
 import { sampleTrend } from './sampleTrend';
 import { Sparkline } from './Sparkline';
+
+/** Up to this width the cards do not fit side by side: their row scrolls sideways. */
+export const metricsRowScrollsQuery = '(max-width: 768px)';
 
 interface MetricCard {
   label: string;
@@ -37,6 +41,8 @@ export function LearningMetricsPanel() {
   const busy = settledPeriod !== period;
   const [menuOpen, setMenuOpen] = useState(false);
   const menuId = useId();
+  // A row that scrolls takes the keyboard's focus, so that the arrow keys can scroll it.
+  const rowScrolls = useMediaQuery(metricsRowScrollsQuery);
 
   useEffect(() => {
     let current = true;
@@ -120,7 +126,12 @@ export function LearningMetricsPanel() {
           )}
         </div>
       </div>
-      <div className="metrics-cards">
+      <div
+        className="metrics-cards"
+        role="region"
+        aria-label="Learning figures"
+        tabIndex={rowScrolls ? 0 : undefined}
+      >
         {cards.map(({ label, Icon, value, period: periodText, series: values, color }) => (
           <div key={label} className="metric-card">
             <div className="metric-card-head">
