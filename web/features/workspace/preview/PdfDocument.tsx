@@ -3,8 +3,8 @@ import type { PDFDocumentProxy, PDFPageProxy } from 'pdfjs-dist';
 import { loadPdfLibrary } from './pdfLibrary';
 import './pdfPreview.css';
 
-/** The most pages a preview lays out; a longer document shows its first pages. */
-export const maxPreviewPages = 200;
+/** How many pages' sizes are asked of PDF.js at a time while the slots are sized. */
+export const pageSizeBatch = 20;
 
 /** How far beyond the box a page is drawn before it scrolls into view, and kept after it left. */
 export const nearViewMargin = '100% 0px';
@@ -24,6 +24,8 @@ export interface PdfDocumentProps {
   /** The first page has been drawn. */
   onLoaded: () => void;
   onFailed: (failure: PdfFailure) => void;
+  /** The file's bytes are arriving, or the document got a step further. */
+  onProgress?: () => void;
   /** What shows instead when the document cannot be read. */
   fallback: ReactNode;
 }
@@ -110,12 +112,11 @@ class PageDrawer {
   }
 }
 
-/** One slot per page, sized as the first page until its own is drawn. */
+/** One slot per page, every one sized as the first page until its own size is known. */
 async function layOutPages(element: HTMLElement, document: PDFDocumentProxy) {
   const first = (await document.getPage(1)).getViewport({ scale: 1 });
-  const count = Math.min(document.numPages, maxPreviewPages);
   const slots: HTMLElement[] = [];
-  for (let number = 1; number <= count; number += 1) {
+  for (let number = 1; number <= document.numPages; number += 1) {
     const slot = window.document.createElement('div');
     slot.className = 'pdf-page-slot';
     slot.dataset.page = String(number);
@@ -129,20 +130,95 @@ async function layOutPages(element: HTMLElement, document: PDFDocumentProxy) {
 }
 
 /**
+ * Gives each slot its own page's size, in page order and a batch at a
+ * time, so that the slots above a page stand at their final height before
+ * that page is scrolled to. Only sizes are read; nothing is drawn.
+ */
+class PageSizes {
+  /** Pages 1 to `known` have their own size (the first one from the layout). */
+  private known = 1;
+  private stopped = false;
+  private waiting: { page: number; resolve: () => void }[] = [];
+
+  constructor(
+    private readonly document: PDFDocumentProxy,
+    private readonly slots: HTMLElement[],
+  ) {}
+
+  async run() {
+    const count = this.slots.length;
+    while (!this.stopped && this.known < count) {
+      const from = this.known + 1;
+      const to = Math.min(count, this.known + pageSizeBatch);
+      const batch = this.slots.slice(from - 1, to);
+      const sizes = await Promise.all(
+        batch.map((_, index) =>
+          this.document.getPage(from + index).then(
+            (pdfPage) => pdfPage.getViewport({ scale: 1 }),
+            // A page that cannot be read keeps the first page's size.
+            () => null,
+          ),
+        ),
+      );
+      if (this.stopped) return;
+      batch.forEach((slot, index) => {
+        const size = sizes[index];
+        if (size) slot.style.aspectRatio = `${size.width} / ${size.height}`;
+      });
+      this.known = to;
+      this.settle();
+    }
+    this.settle();
+  }
+
+  /** Resolves once every page before `page` has its own size. */
+  before(page: number): Promise<void> {
+    if (this.known >= page - 1 || this.stopped) return Promise.resolve();
+    return new Promise((resolve) => this.waiting.push({ page, resolve }));
+  }
+
+  stop() {
+    this.stopped = true;
+    this.settle();
+  }
+
+  private settle() {
+    const done = this.stopped || this.known >= this.slots.length;
+    const ready = this.waiting.filter((wait) => done || this.known >= wait.page - 1);
+    this.waiting = this.waiting.filter((wait) => !ready.includes(wait));
+    for (const wait of ready) wait.resolve();
+  }
+}
+
+/** The laid-out document: its slots and the sizing of them. */
+interface Layout {
+  slots: HTMLElement[];
+  sizes: PageSizes;
+}
+
+/**
  * A PDF drawn by PDF.js onto canvases in the page. The document is read as
  * data in PDF.js's worker (its scripts never run), so no page of another
  * site reaches the app's page, and it shows alike in every engine, whether
  * or not the engine has a PDF viewer of its own (a sandboxed frame gets
- * none). Pages are drawn as they come near the view. When the file cannot be
- * read (say its host does not allow other sites to read it), the fallback
- * shows instead.
+ * none). Every page has its slot, sized as the page; pages are drawn as they
+ * come near the view. When the file cannot be read (say its host does not
+ * allow other sites to read it), the fallback shows instead.
  */
-export function PdfDocument({ address, page, onLoaded, onFailed, fallback }: PdfDocumentProps) {
+export function PdfDocument({
+  address,
+  page,
+  onLoaded,
+  onFailed,
+  onProgress,
+  fallback,
+}: PdfDocumentProps) {
   const box = useRef<HTMLDivElement>(null);
   const [failed, setFailed] = useState(false);
-  const callbacks = useRef({ onLoaded, onFailed });
+  const [layout, setLayout] = useState<Layout | null>(null);
+  const callbacks = useRef({ onLoaded, onFailed, onProgress });
   useEffect(() => {
-    callbacks.current = { onLoaded, onFailed };
+    callbacks.current = { onLoaded, onFailed, onProgress };
   });
 
   useEffect(() => {
@@ -151,7 +227,11 @@ export function PdfDocument({ address, page, onLoaded, onFailed, fallback }: Pdf
     let cancelled = false;
     let destroy: (() => void) | null = null;
     let drawer: PageDrawer | null = null;
+    let sizes: PageSizes | null = null;
     let observer: IntersectionObserver | null = null;
+    const progress = () => {
+      if (!cancelled) callbacks.current.onProgress?.();
+    };
     const fail = (error: unknown) => {
       if (cancelled) return;
       setFailed(true);
@@ -167,15 +247,20 @@ export function PdfDocument({ address, page, onLoaded, onFailed, fallback }: Pdf
           isEvalSupported: false,
           enableXfa: false,
         });
+        task.onProgress = progress;
         destroy = () => void task.destroy();
         const document = await task.promise;
         if (cancelled) return;
+        progress();
         const slots = await layOutPages(element, document);
         if (cancelled) return;
+        progress();
+        sizes = new PageSizes(document, slots);
+        void sizes.run();
+        setLayout({ slots, sizes });
         const width = Math.max(600, element.clientWidth || 0) * (window.devicePixelRatio || 1);
         const pages = new PageDrawer(document, width, () => callbacks.current.onLoaded(), fail);
         drawer = pages;
-        if (page !== null) slots[page - 1]?.scrollIntoView({ block: 'start' });
         if (typeof IntersectionObserver === 'undefined') {
           // No way to tell what is in view: every page is drawn, one after another.
           for (const [index, slot] of slots.entries()) await pages.draw(slot, index + 1);
@@ -201,10 +286,27 @@ export function PdfDocument({ address, page, onLoaded, onFailed, fallback }: Pdf
       cancelled = true;
       observer?.disconnect();
       drawer?.stop();
+      sizes?.stop();
       destroy?.();
       element.replaceChildren();
+      setLayout(null);
     };
-  }, [address, page]);
+  }, [address]);
+
+  // The asked page is brought into view once the pages before it stand at their own size.
+  useEffect(() => {
+    if (layout === null || page === null) return;
+    const number = Math.min(page, layout.slots.length);
+    const slot = layout.slots[number - 1];
+    if (!slot) return;
+    let cancelled = false;
+    void layout.sizes.before(number).then(() => {
+      if (!cancelled) slot.scrollIntoView({ block: 'start' });
+    });
+    return () => {
+      cancelled = true;
+    };
+  }, [layout, page]);
 
   if (failed) return <>{fallback}</>;
   return (

@@ -1,4 +1,4 @@
-import { act, fireEvent, screen } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../../../app/store';
 import type { Space } from '../../../data/records';
@@ -6,8 +6,8 @@ import { setCurrentSpace } from '../../../data/spaces/spacesSlice';
 import { installFakeApi } from '../../../test/fakeApi';
 import { installFakeIntersectionObserver } from '../../../test/fakeIntersectionObserver';
 import { renderWithProviders } from '../../../test/renderWithProviders';
-import { maxPreviewPages, PdfDocument } from './PdfDocument';
-import { pdfLoadLimitMs } from './PdfPreview';
+import { PdfDocument } from './PdfDocument';
+import { pdfStallLimitMs } from './PdfPreview';
 import { ResourcePreview } from './ResourcePreview';
 
 installFakeApi();
@@ -19,20 +19,54 @@ vi.mock('../../../shared/host/openExternalUrl', () => ({ openExternalUrl: opened
 
 const link = 'https://papers.example.test/a.pdf';
 
-function documentTask(promise: Promise<unknown>) {
+interface DocumentTask {
+  promise: Promise<unknown>;
+  destroy: () => Promise<void>;
+  /** Set by the preview: PDF.js calls it as the file's bytes arrive. */
+  onProgress?: (progress: { loaded: number; total?: number }) => void;
+}
+
+function documentTask(promise: Promise<unknown>): DocumentTask {
   return { promise, destroy: () => Promise.resolve() };
 }
 
-function readable(pages: number) {
-  const page = {
-    getViewport: ({ scale }: { scale: number }) => ({ width: 600 * scale, height: 800 * scale }),
-    render: vi.fn(() => ({ promise: Promise.resolve(), cancel: vi.fn() })),
-  };
-  const getPage = vi.fn(() => Promise.resolve(page));
-  pdf.getDocument.mockReturnValue(
-    documentTask(Promise.resolve({ numPages: pages, getPage })) as never,
+/** The size of a page; every page is 600 × 800 unless a test says otherwise. */
+type PageSize = (number: number) => { width: number; height: number };
+const portrait: PageSize = () => ({ width: 600, height: 800 });
+
+function readableDocument(pages: number, size: PageSize = portrait) {
+  const render = vi.fn(() => ({ promise: Promise.resolve(), cancel: vi.fn() }));
+  const getPage = vi.fn((number: number) =>
+    Promise.resolve({
+      getViewport: ({ scale }: { scale: number }) => ({
+        width: size(number).width * scale,
+        height: size(number).height * scale,
+      }),
+      render,
+    }),
   );
-  return { page, getPage };
+  return { document: { numPages: pages, getPage }, page: { render }, getPage };
+}
+
+function readable(pages: number, size: PageSize = portrait) {
+  const readableOne = readableDocument(pages, size);
+  pdf.getDocument.mockReturnValue(documentTask(Promise.resolve(readableOne.document)) as never);
+  return readableOne;
+}
+
+/** A document task whose answer the test gives, and through which it reports bytes arriving. */
+function controlledTask() {
+  let answer: (document: unknown) => void = () => {};
+  const task = documentTask(new Promise((resolve) => (answer = resolve)));
+  pdf.getDocument.mockImplementationOnce(() => task as never);
+  let loaded = 0;
+  return {
+    answer,
+    bytes: (count: number) => {
+      loaded += count;
+      task.onProgress?.({ loaded, total: 10_000_000 });
+    },
+  };
 }
 
 function renderPdfPane() {
@@ -60,6 +94,7 @@ describe('a PDF that cannot be fetched', () => {
   beforeEach(() => {
     vi.useFakeTimers();
     opened.mockClear();
+    pdf.getDocument.mockReset();
   });
   afterEach(() => vi.useRealTimers());
 
@@ -71,12 +106,12 @@ describe('a PDF that cannot be fetched', () => {
       () => Promise.reject(new Error('Failed to fetch')),
     ],
   ])(
-    'when %s, the time limit ends "Loading preview..." with the error and the link to open it outside',
+    'when %s, the stall limit ends "Loading preview..." with the error and the link to open it outside',
     async (_, answer) => {
       pdf.getDocument.mockImplementation(() => documentTask(answer()) as never);
       renderPdfPane();
       await flush();
-      await act(() => vi.advanceTimersByTimeAsync(pdfLoadLimitMs - 1));
+      await act(() => vi.advanceTimersByTimeAsync(pdfStallLimitMs - 1));
       expect(screen.getByText('Loading preview...')).toBeInTheDocument();
       expect(screen.queryByRole('alert')).toBeNull();
       await act(() => vi.advanceTimersByTimeAsync(1));
@@ -114,10 +149,100 @@ describe('a PDF that cannot be fetched', () => {
     renderPdfPane();
     await flush();
     fireEvent.load(screen.getByTitle('Content Preview'));
-    await act(() => vi.advanceTimersByTimeAsync(pdfLoadLimitMs * 2));
+    await act(() => vi.advanceTimersByTimeAsync(pdfStallLimitMs * 2));
     expect(screen.getByTitle('Content Preview')).toBeInTheDocument();
     expect(screen.queryByRole('alert')).toBeNull();
   });
+});
+
+describe('a PDF that arrives slowly', () => {
+  let view: ReturnType<typeof installFakeIntersectionObserver>;
+  let getContext: { mockRestore: () => void };
+  beforeEach(() => {
+    view = installFakeIntersectionObserver();
+    vi.useFakeTimers();
+    pdf.getDocument.mockReset();
+    getContext = vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue({} as never);
+  });
+  afterEach(() => {
+    getContext.mockRestore();
+    vi.useRealTimers();
+  });
+
+  const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+  const stillLoading = () => {
+    expect(screen.getByText('Loading preview...')).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).toBeNull();
+  };
+  const shows = async () => {
+    await act(async () => view.bringIntoView());
+    expect(document.querySelector('.pdf-page-slot canvas')).not.toBeNull();
+    expect(screen.queryByText('Loading preview...')).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+  };
+
+  it('is waited for as long as its bytes keep coming, and shows when it is in', async () => {
+    const file = controlledTask();
+    renderPdfPane();
+    await flush();
+    // Four times the limit in all, never as long as the limit without a byte.
+    for (let step = 0; step < 8; step += 1) {
+      await wait(pdfStallLimitMs / 2);
+      file.bytes(64 * 1024);
+    }
+    stillLoading();
+    file.answer(readableDocument(3).document);
+    await flush();
+    await wait(pdfStallLimitMs - 1);
+    stillLoading();
+    await shows();
+    await wait(pdfStallLimitMs * 2);
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('is given up a stall limit after its last byte', async () => {
+    const file = controlledTask();
+    renderPdfPane();
+    await flush();
+    await wait(pdfStallLimitMs - 1000);
+    file.bytes(1000);
+    await wait(pdfStallLimitMs - 1);
+    stillLoading();
+    await wait(1);
+    expect(screen.getByRole('alert')).toHaveTextContent('This PDF could not be loaded.');
+    expect(screen.queryByText('Loading preview...')).toBeNull();
+  });
+
+  it.each([
+    ['stalled', 'This PDF could not be loaded.', () => new Promise(() => {})],
+    [
+      'refused by its server',
+      'This PDF could not be loaded: its server answered with an error.',
+      () =>
+        Promise.reject(
+          Object.assign(new Error('Unexpected server response (503)'), { status: 503 }),
+        ),
+    ],
+  ])(
+    'once %s, "Try again" loads it afresh, and it shows when it comes',
+    async (_, said, firstAnswer) => {
+      pdf.getDocument.mockImplementationOnce(() => documentTask(firstAnswer()) as never);
+      renderPdfPane();
+      await flush();
+      await wait(pdfStallLimitMs);
+      expect(screen.getByRole('alert')).toHaveTextContent(said);
+      expect(screen.getByRole('button', { name: 'Open in new tab' })).toBeInTheDocument();
+
+      const second = controlledTask();
+      fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+      await flush();
+      expect(pdf.getDocument).toHaveBeenCalledTimes(2);
+      stillLoading();
+      second.answer(readableDocument(2).document);
+      await flush();
+      await shows();
+    },
+  );
 });
 
 describe('the pages of a long PDF', () => {
@@ -128,6 +253,7 @@ describe('the pages of a long PDF', () => {
   beforeEach(() => {
     getContext = vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue({} as never);
     HTMLElement.prototype.scrollIntoView = vi.fn();
+    pdf.getDocument.mockReset();
   });
   afterEach(() => getContext.mockRestore());
 
@@ -151,7 +277,7 @@ describe('the pages of a long PDF', () => {
     const onLoaded = renderDocument();
     await act(async () => {});
     await act(async () => {});
-    expect(screen.getAllByRole('img', { name: /^Page \d+$/ })).toHaveLength(maxPreviewPages);
+    expect(screen.getAllByRole('img', { name: /^Page \d+$/ })).toHaveLength(300);
     expect(canvases()).toHaveLength(0);
     expect(onLoaded).not.toHaveBeenCalled();
 
@@ -175,15 +301,60 @@ describe('the pages of a long PDF', () => {
     expect(onLoaded).toHaveBeenCalledTimes(1);
   });
 
+  const scrolledTo = () =>
+    vi.mocked(HTMLElement.prototype.scrollIntoView).mock.contexts as HTMLElement[];
+
   it('brings the asked page into view, which draws it', async () => {
     const view = installFakeIntersectionObserver();
     readable(40);
     renderDocument(12);
-    await act(async () => {});
-    await act(async () => {});
+    await waitFor(() => expect(scrolledTo()).toEqual([slot(12)]));
     expect(slot(12).scrollIntoView).toHaveBeenCalledWith({ block: 'start' });
     await act(async () => view.bringIntoView([slot(12)]));
     expect(canvases()).toHaveLength(1);
     expect(slot(12).querySelector('canvas')).not.toBeNull();
+  });
+
+  it('sizes every slot as its own page before any is drawn', async () => {
+    installFakeIntersectionObserver();
+    // Every third page lies on its side.
+    readable(120, (number) =>
+      number % 3 === 0 ? { width: 800, height: 600 } : { width: 600, height: 800 },
+    );
+    renderDocument();
+    await waitFor(() => expect(slot(120).style.aspectRatio).toBe('800 / 600'));
+    for (const number of [1, 2, 4, 61, 119])
+      expect(slot(number).style.aspectRatio).toBe('600 / 800');
+    for (const number of [3, 60, 99]) expect(slot(number).style.aspectRatio).toBe('800 / 600');
+    expect(canvases()).toHaveLength(0);
+  });
+
+  it('a page far into a long book is scrolled to once the pages above it have their size, and again when asked anew', async () => {
+    installFakeIntersectionObserver();
+    const { getPage } = readable(300, (number) =>
+      number % 2 === 0 ? { width: 800, height: 600 } : { width: 600, height: 800 },
+    );
+    const onLoaded = vi.fn();
+    const documentAt = (page: number) => (
+      <PdfDocument
+        address={link}
+        page={page}
+        onLoaded={onLoaded}
+        onFailed={() => {}}
+        fallback={null}
+      />
+    );
+    const { rerender } = renderWithProviders(documentAt(250));
+    await waitFor(() => expect(scrolledTo()).toEqual([slot(250)]));
+    // By then the pages above it stand at their own size.
+    for (let number = 1; number < 250; number += 1)
+      expect(getPage.mock.calls.some(([asked]) => asked === number)).toBe(true);
+    expect(slot(248).style.aspectRatio).toBe('800 / 600');
+    expect(slot(249).style.aspectRatio).toBe('600 / 800');
+
+    // Another reference scrolls the same document, which is not read again.
+    rerender(documentAt(300));
+    await waitFor(() => expect(scrolledTo()).toEqual([slot(250), slot(300)]));
+    expect(pdf.getDocument).toHaveBeenCalledTimes(1);
   });
 });

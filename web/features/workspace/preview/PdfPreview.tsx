@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import {
   isFallbackViewerPdfLink,
   linkHosts,
@@ -8,14 +8,19 @@ import { openExternalUrl } from '../../../shared/host/openExternalUrl';
 import { isPdfFrameRefused, type DelayedCheck } from './frameChecks';
 import { isHttpUrl } from './linkSafety';
 import { PdfDocument, type PdfFailure } from './PdfDocument';
+import './pdfPreview.css';
 import { AddressLine, SafeFrame } from './PreviewFrames';
 import { pdfDocumentAddress, pdfFrameAddress, pdfPageOf } from './previewRules';
 
-/** How long a PDF may take to show its first page (or its frame to load) before the pane gives up on it. */
-export const pdfLoadLimitMs = 15_000;
+/**
+ * How long a PDF may go without an answer, or without a new byte of its
+ * file, before the pane gives up on it. A slow file that keeps arriving is
+ * waited for however long it takes.
+ */
+export const pdfStallLimitMs = 15_000;
 
 /** Why the pane gave up on a PDF. */
-type GaveUp = 'none' | PdfFailure | 'timed-out';
+type GaveUp = 'none' | PdfFailure | 'stalled';
 
 export interface PdfPreviewProps {
   link: string;
@@ -26,11 +31,21 @@ export interface PdfPreviewProps {
   check: DelayedCheck;
   /** The PDF has shown, or the pane has given up on it: the loading text goes. */
   onLoaded: () => void;
+  /** The PDF is being loaded afresh: the loading text comes back. */
+  onLoading: () => void;
   onViewerFallback: () => void;
 }
 
-/** What is said when a PDF cannot be shown, with the link to open it outside. */
-function PdfError({ link, reason }: { link: string; reason: Exclude<GaveUp, 'none'> }) {
+/** What is said when a PDF cannot be shown, with a new try and the link to open it outside. */
+function PdfError({
+  link,
+  reason,
+  onRetry,
+}: {
+  link: string;
+  reason: Exclude<GaveUp, 'none'>;
+  onRetry: () => void;
+}) {
   return (
     <div className="pdf-error" role="alert">
       <p className="pdf-error-text">
@@ -38,20 +53,30 @@ function PdfError({ link, reason }: { link: string; reason: Exclude<GaveUp, 'non
           ? 'This PDF could not be loaded: its server answered with an error.'
           : 'This PDF could not be loaded.'}
       </p>
-      {isHttpUrl(link) && (
-        <button type="button" className="pdf-error-open" onClick={() => void openExternalUrl(link)}>
-          Open in new tab
+      <div className="pdf-error-actions">
+        <button type="button" className="pdf-error-retry" onClick={onRetry}>
+          Try again
         </button>
-      )}
+        {isHttpUrl(link) && (
+          <button
+            type="button"
+            className="pdf-error-open"
+            onClick={() => void openExternalUrl(link)}
+          >
+            Open in new tab
+          </button>
+        )}
+      </div>
     </div>
   );
 }
 
 /**
- * Gives up on a document that has not shown within the time limit; the limit
- * starts again for each new address.
+ * Gives up on a document that has neither shown nor made progress for the
+ * stall limit; each sign of progress starts the wait again, and so does
+ * each new attempt.
  */
-function useLoadLimit(attempt: string, onGaveUp: () => void) {
+function useStallWatch(attempt: string, onGaveUp: () => void) {
   const [state, setState] = useState<{ attempt: string; shown: boolean; gaveUp: GaveUp }>({
     attempt,
     shown: false,
@@ -65,16 +90,29 @@ function useLoadLimit(attempt: string, onGaveUp: () => void) {
   useEffect(() => {
     giveUp.current = onGaveUp;
   });
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const wait = useCallback(() => {
+    if (timer.current !== null) clearTimeout(timer.current);
+    timer.current = setTimeout(() => {
+      timer.current = null;
+      setState((now) => (now.attempt === attempt ? { ...now, gaveUp: 'stalled' } : now));
+      giveUp.current();
+    }, pdfStallLimitMs);
+  }, [attempt]);
   useEffect(() => {
     if (settled) return;
-    const timer = setTimeout(() => {
-      setState((now) => (now.attempt === attempt ? { ...now, gaveUp: 'timed-out' } : now));
-      giveUp.current();
-    }, pdfLoadLimitMs);
-    return () => clearTimeout(timer);
-  }, [attempt, settled]);
+    wait();
+    return () => {
+      if (timer.current !== null) clearTimeout(timer.current);
+      timer.current = null;
+    };
+  }, [wait, settled]);
   return {
     gaveUp: current.gaveUp,
+    /** Something arrived: the wait starts again (nothing while no wait is running). */
+    progress: () => {
+      if (timer.current !== null) wait();
+    },
     shown: () => setState((now) => (now.attempt === attempt ? { ...now, shown: true } : now)),
     fail: (reason: PdfFailure) =>
       setState((now) => (now.attempt === attempt ? { ...now, gaveUp: reason } : now)),
@@ -85,8 +123,9 @@ function useLoadLimit(attempt: string, onGaveUp: () => void) {
  * A PDF: drawn in the page by PDF.js when its file can be read, else framed.
  * A viewer-fallback host's PDF that cannot be read, or whose frame comes up
  * empty or refused, moves to the document viewer once. A PDF whose server
- * answers with an error, or that has not shown within the time limit, gives
- * way to a word of what happened and the link to open it outside.
+ * answers with an error, or that has stalled (no answer, or no new bytes,
+ * for the stall limit), gives way to a word of what happened, a new try and
+ * the link to open it outside.
  */
 export function PdfPreview({
   link,
@@ -94,13 +133,22 @@ export function PdfPreview({
   pdfViewerFallback,
   check,
   onLoaded,
+  onLoading,
   onViewerFallback,
 }: PdfPreviewProps) {
   const frameRef = useRef<HTMLIFrameElement | null>(null);
   const mayFallBack = !link.includes(linkHosts.github) && isFallbackViewerPdfLink(link);
   const address = pdfFrameAddress(link, pdfViewerFallback, pdfLocation);
   const direct = pdfDocumentAddress(link, pdfViewerFallback);
-  const limit = useLoadLimit(`${direct ?? ''} ${address}`, onLoaded);
+  // Each try loads afresh. A document drawn in the page keeps its attempt when
+  // only the asked page changes; a frame is rebuilt on every new address.
+  const [tries, setTries] = useState(0);
+  const attempt = `${tries} ${direct ?? address}`;
+  const limit = useStallWatch(attempt, onLoaded);
+  const retry = () => {
+    setTries((count) => count + 1);
+    onLoading();
+  };
 
   const onShown = () => {
     limit.shown();
@@ -115,7 +163,9 @@ export function PdfPreview({
   };
   const onDocumentFailed = (failure: PdfFailure) => {
     if (isFallbackViewerPdfLink(link) && !pdfViewerFallback) onViewerFallback();
-    else if (failure === 'server-error') {
+    // Unreadable: the frame shown instead gets a full wait of its own.
+    else if (failure === 'unreadable') limit.progress();
+    else {
       // The server has said the file is not there: a frame would show no more.
       limit.fail(failure);
       onLoaded();
@@ -124,7 +174,7 @@ export function PdfPreview({
 
   const frame = (
     <SafeFrame
-      key={address}
+      key={`${tries} ${address}`}
       frameRef={frameRef}
       src={address}
       title="Content Preview"
@@ -136,14 +186,15 @@ export function PdfPreview({
     <>
       <div className="pdf-container">
         {limit.gaveUp !== 'none' ? (
-          <PdfError link={link} reason={limit.gaveUp} />
+          <PdfError link={link} reason={limit.gaveUp} onRetry={retry} />
         ) : direct ? (
           <PdfDocument
-            key={direct}
+            key={`${tries} ${direct}`}
             address={direct}
             page={pdfPageOf(pdfLocation)}
             onLoaded={onShown}
             onFailed={onDocumentFailed}
+            onProgress={limit.progress}
             fallback={frame}
           />
         ) : (

@@ -95,6 +95,7 @@ export function PreviewContent({
           pdfViewerFallback={preview.pdfViewerFallback}
           check={pdfCheck}
           onLoaded={loaded}
+          onLoading={() => update({ type: 'loading', loading: true })}
           onViewerFallback={() => update({ type: 'pdfFallback' })}
         />
       );
