@@ -106,6 +106,19 @@ describe('a merge', () => {
       expect(creations()[0]!.body).toMatchObject({ title: name });
     },
   );
+
+  it('opens the merged space even when the conversation is reset meanwhile', async () => {
+    const { router } = renderPanel();
+    await send('merge spaces');
+    fireEvent.click(await screen.findByText('Bio'));
+    fireEvent.click(screen.getByText('Chem'));
+    await send('confirm merge');
+    await send('yes');
+    await screen.findByText(/🎉 Success! Created "Merged Space"/);
+    await send('reset');
+    await screen.findByText("Let's first pick space you want to save or create...");
+    await waitFor(() => expect(router.state.location.pathname).toBe('/open-space/n1'), saveSoon);
+  });
 });
 
 describe('saving links', () => {
@@ -124,6 +137,56 @@ describe('saving links', () => {
     await waitFor(() => expect(creations()).toHaveLength(2), saveSoon);
     expect(sentUrls(creations()[1]!)).toEqual([video('one'), video('two')]);
     await screen.findByText(/has been created successfully with 2 links/);
+  });
+
+  it('after a failed creation saves the same link pasted again, not as a duplicate', async () => {
+    await waitingForLinks();
+    createAnswers = [{ status: 500, body: {} }];
+    await send(video('one'));
+    await screen.findByText(/something went wrong while creating your space/, {}, saveSoon);
+    await send(video('one'));
+    await waitFor(() => expect(creations()).toHaveLength(2), saveSoon);
+    expect(sentUrls(creations()[1]!)).toEqual([video('one')]);
+    await screen.findByText(/has been created successfully with 1 links/);
+    expect(screen.queryByText(/Duplicate/)).toBeNull();
+    expect(screen.queryByText(/No valid links found/)).toBeNull();
+  });
+
+  it('"/new Bar" on an opened space creates "Bar" with the next link and adds nothing to the space', async () => {
+    backEnd([bio, chem], [bio]);
+    const { router } = renderPanel(bio);
+    await screen.findByText('Please paste new link(s) for space "Bio"...');
+    // One link the space holds already: the batch ends in its summary, not in a save.
+    await send(`${video('bio')} ${video('one')}`);
+    await screen.findByText(/✅ 1 links are valid/);
+    await send('/new Bar');
+    await screen.findByText(
+      'Got it! I\'ll create "Bar". Now, please share your links with me - paste multiple or send one by one.',
+    );
+    await send(video('two'));
+    await waitFor(() => expect(creations()).toHaveLength(1), saveSoon);
+    expect(creations()[0]!.body).toMatchObject({ title: 'Bar' });
+    expect(sentUrls(creations()[0]!)).toEqual([video('two')]);
+    expect(api.requests.filter((request) => request.method === 'PUT')).toEqual([]);
+    await waitFor(() => expect(router.state.location.pathname).toBe('/open-space/n1'), saveSoon);
+  });
+
+  it('a user without spaces keeps the conversation, the input disabled, until the new space opens', async () => {
+    const { router } = renderPanel();
+    await send('Create new space Reading');
+    await send(video('one'));
+    await screen.findByText(/Your space "Reading" has been created successfully/, {}, saveSoon);
+    expect(messageBox()).toBeDisabled();
+    await waitFor(() => expect(router.state.location.pathname).toBe('/open-space/n1'), saveSoon);
+    const texts = [...document.querySelectorAll('.message .message-text')].map(
+      (node) => node.textContent,
+    );
+    expect(texts.slice(0, 2)).toEqual([
+      'Create new space Reading',
+      'Got it! I\'ll create "Reading". Now, please share your links with me - paste multiple or send one by one.',
+    ]);
+    expect(texts.at(-1)).toMatch(/has been created successfully with 1 links/);
+    expect(messageBox()).toBeDisabled();
   });
 
   it('a reset within the second before the automatic save still saves the accepted links', async () => {

@@ -212,6 +212,29 @@ describe('the input table', () => {
     },
   );
 
+  it.each([
+    ['/new Bar', 'Jazz', 'Bar', undefined],
+    ['create new space Bar', 'Jazz', 'Bar', undefined],
+    // The button under the suggestions for "Blues": a new space of that name.
+    ['create new space', 'Blues', 'Blues', undefined],
+    // A bare create on the opened space itself goes on adding to it.
+    ['create new space', 'Jazz', 'Jazz', jazz],
+  ] as const)(
+    'on a picked space, %j (space name %j) creates %j and keeps %j as the target',
+    (text, spaceName, name, kept) => {
+      const before = conversationIn('ready_to_create', { spaceName, pickedSpace: jazz });
+      const after = applyMoves(
+        before,
+        planInput(before, { text, command: 'create new space', arrivedIn: 'ready_to_create' }),
+      );
+      expect(after.messages.map((m) => m.content)).toEqual([
+        `Got it! I'll create "${name}". Now, please share your links with me - paste multiple or send one by one.`,
+      ]);
+      expect(after).toMatchObject({ state: 'waiting_links', spaceName: name });
+      expect(after.pickedSpace).toBe(kept);
+    },
+  );
+
   it('restarting as a new space without a picked one asks for a name', () => {
     const after = applyMoves(
       conversationIn('ready_to_create'),

@@ -83,6 +83,8 @@ export type ConversationAction =
   | { type: 'draft'; draft: string }
   | { type: 'streaming'; streaming: boolean }
   | { type: 'start'; patch: Partial<ConversationSnapshot>; opening: AssistantMessage }
+  /** No opening any more: the conversation began without one. */
+  | { type: 'started' }
   | { type: 'reset'; greeting: AssistantMessage };
 
 /** The one place where the conversation changes. */
@@ -108,6 +110,8 @@ export function conversationReducer(
       return { ...conversation, streaming: action.streaming };
     case 'start':
       return { ...conversation, ...action.patch, messages: [action.opening], started: true };
+    case 'started':
+      return { ...conversation, started: true };
     case 'reset':
       // The reset keeps only what is not the conversation's: whether it has
       // started, and a reply still being read.
@@ -227,17 +231,27 @@ export interface Input {
 }
 
 function createMoves(conversation: Conversation, text: string): Move[] {
-  const name = extractSpaceName(text) ?? (conversation.spaceName || undefined);
+  const named = extractSpaceName(text);
+  const name = named ?? (conversation.spaceName || undefined);
   if (!name)
     return [
       say('Great! What would you like to search or name your new space?'),
       set({ state: 'waiting_title' }),
     ];
+  // The answer promises a new space: the links no longer go to a space
+  // picked earlier, unless the name is that space's own (a bare "create"
+  // on an opened space still adds to it).
+  const { pickedSpace } = conversation;
+  const letGo = pickedSpace !== undefined && (named !== undefined || name !== pickedSpace.title);
   return [
     say(
       `Got it! I'll create "${name}". Now, please share your links with me - paste multiple or send one by one.`,
     ),
-    set({ state: 'waiting_links', spaceName: name }),
+    set({
+      state: 'waiting_links',
+      spaceName: name,
+      ...(letGo ? { pickedSpace: undefined } : {}),
+    }),
   ];
 }
 

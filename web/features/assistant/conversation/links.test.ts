@@ -369,6 +369,52 @@ describe('processLinks', () => {
     expect(fake.scheduled).toEqual([]);
   });
 
+  describe('a link of a failed save, pasted again', () => {
+    const kept = checked(video('aaaaaaaaaaa'));
+    const retrying = () =>
+      fakeConversation({
+        snapshot: {
+          spaceName: 'Reading',
+          state: 'ready_to_save',
+          validatedLinks: [kept],
+          unsavedLinks: [kept],
+        },
+      });
+    const sent = () =>
+      (api.requests[0]?.body as { resources: { url: string }[] }).resources.map((r) => r.url);
+
+    it.each([
+      { name: 'alone', links: ['https://youtu.be/aaaaaaaaaaa'], saved: [kept.url] },
+      {
+        name: 'with a new link',
+        links: [kept.url, video('bbbbbbbbbbb')],
+        saved: [kept.url, video('bbbbbbbbbbb')],
+      },
+    ])('$name is no duplicate: it is saved with the batch', async ({ links, saved }) => {
+      vi.useFakeTimers();
+      api.answer = () => ({ status: 201, body: { id: 'n1' } });
+      const fake = retrying();
+      await processLinks(fake.ctx, links);
+      expect(fake.texts().join('\n')).not.toContain('Duplicate');
+      expect(fake.snapshot.autoSaving).toBe(true);
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(sent()).toEqual(saved);
+      expect(fake.snapshot.validatedLinks.map((link) => link.url)).toEqual(saved);
+    });
+
+    it('counts as valid in the summary of a batch with issues', async () => {
+      stubFetch((url) => url.includes('gone'));
+      const fake = retrying();
+      await processLinks(fake.ctx, [kept.url, 'https://gone.example/']);
+      expect(fake.texts().at(-1)).toBe(
+        '✨ I\'ve analyzed 2 total links:\n\n❌ 1 links had issues:\n  • https://gone.example/\n    Link is not accessible\n\n✅ 1 links are valid.\n🎯 Your space "Reading" is ready!\n\n',
+      );
+      expect(fake.messages.at(-1)!.extra?.validatedLinks).toEqual([kept]);
+      expect(fake.snapshot.state).toBe('ready_to_create');
+      expect(fake.scheduled).toEqual([]);
+    });
+  });
+
   it('checks duplicates only against earlier batches', async () => {
     const fake = fakeConversation();
     await processLinks(fake.ctx, [video('aaaaaaaaaaa'), 'https://youtu.be/aaaaaaaaaaa']);

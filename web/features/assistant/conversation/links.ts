@@ -201,10 +201,18 @@ export async function processLinks(
       { processingLinks: true },
     );
 
-    const earlier = ctx.read().validatedLinks;
+    const { validatedLinks: earlier, unsavedLinks: kept = [] } = ctx.read();
     const accepted: ValidatedLink[] = [];
+    // Links of a save that failed, pasted again: no duplicates, they go with this batch.
+    const retried: ValidatedLink[] = [];
     const rejected: { url: string; message: string }[] = [];
     for (const entry of batch) {
+      const kind = getResourceTypeFromUrl(entry.url.trim());
+      const keptLink = kept.find((link) => sameContent(kind, entry.url, link.url));
+      if (keptLink) {
+        if (!retried.includes(keptLink)) retried.push(keptLink);
+        continue;
+      }
       const status = await validateLink(entry.url, earlier);
       stillCurrent();
       if (!(status.isValid && status.isAccessible)) {
@@ -231,7 +239,8 @@ export async function processLinks(
     const { validatedLinks, pickedSpace, spaceName, unsavedLinks = [] } = ctx.read();
     ctx.update({ validatedLinks: [...validatedLinks, ...accepted] });
 
-    const clean = rejected.length === 0 && accepted.length > 0;
+    const valid = [...retried, ...accepted];
+    const clean = rejected.length === 0 && valid.length > 0;
     const hasDestination = pickedSpace !== undefined || spaceName.trim() !== '';
     if (autoSave && clean && hasDestination) {
       ctx.update({ autoSaving: true });
@@ -256,10 +265,10 @@ export async function processLinks(
         ? `🎯 Your space "${pickedSpace?.title ?? spaceName}" is ready!\n\n`
         : '';
     ctx.addBotMessage(
-      `✨ I've analyzed ${count} total links:\n\n${issues}✅ ${accepted.length} links are valid.\n${ready}`,
-      { validatedLinks: accepted },
+      `✨ I've analyzed ${count} total links:\n\n${issues}✅ ${valid.length} links are valid.\n${ready}`,
+      { validatedLinks: valid },
     );
-    if (accepted.length === 0) {
+    if (valid.length === 0) {
       // Nothing to save from this batch (the links were all refused, or
       // were there already): wait for other links.
       ctx.addBotMessage(noValidLinksText);

@@ -286,7 +286,8 @@ export async function saveValidatedLinks(
   if (createdId) {
     ctx.toastSuccess('Space created successfully!');
     ctx.onDiscover(links.map((link) => link.url));
-    ctx.schedule(createdNavigationDelayMs, () => ctx.navigate(spacePath(createdId)));
+    // The new space opens even when the conversation is reset meanwhile.
+    ctx.scheduleBeyondReset(createdNavigationDelayMs, (now) => now.navigate(spacePath(createdId)));
   }
 }
 
@@ -437,6 +438,8 @@ export async function performMerge(ctx: ConversationContext, name: string): Prom
     `🎉 Success! Created "${name}" with ${resources.length} unique resources from ${selection.length} spaces!\n\n📝 Note: Your original spaces are still intact. You can delete them manually if needed.\n\nRedirecting you to your new merged space...`,
   );
   const createdId = created?.id;
-  if (createdId) ctx.schedule(mergedNavigationDelayMs, () => ctx.navigate(spacePath(createdId)));
+  // The merged space opens even when the conversation is reset meanwhile.
+  if (createdId)
+    ctx.scheduleBeyondReset(mergedNavigationDelayMs, (now) => now.navigate(spacePath(createdId)));
   ctx.update({ mergeSelection: [], state: 'greeting' });
 }

@@ -170,6 +170,12 @@ export function useLinkOrganizerAssistant({
     (currentSpaceId !== undefined && targetSpace?.id === currentSpaceId);
   useEffect(() => {
     if (store.get().started || !startReady) return;
+    if (store.get().messages.length > 0) {
+      // The user began before there was anything to open with (a user
+      // without spaces): the conversation goes on as it stands.
+      store.dispatch({ type: 'started' });
+      return;
+    }
     currentContext().schedule(0, () => {
       dispatch(clearAllAnalyses());
       dispatch(clearMemory());
