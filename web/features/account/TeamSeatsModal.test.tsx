@@ -131,3 +131,43 @@ describe('the seats dialog in seat mode', () => {
     expect(api.requests).toEqual([]);
   });
 });
+
+describe('the price per extra seat', () => {
+  const unpriced = { ...team, pricePerUser: undefined } as unknown as Plan;
+  const monthlyOnly = { ...team, pricePerUser: { monthly: 10 } } as unknown as Plan;
+  const subscription: Subscription = {
+    id: 's1',
+    priceId: 'price_team_monthly',
+    status: 'active',
+    plan: unpriced,
+    userSeats: 6,
+  };
+
+  it.each([
+    ['checkout, priced', {}, '$10 per user per month'],
+    ['checkout, no per-user price', { plan: unpriced }, null],
+    ['checkout, none for the cycle', { plan: monthlyOnly, billingCycle: 'yearly' as const }, null],
+    [
+      'a base-plan change, no per-user price',
+      { plan: unpriced, isUpdate: true, updateMode: 'UPDATE_BASE_PLAN' as const },
+      null,
+    ],
+    [
+      'a seat change, no per-user price',
+      {
+        plan: unpriced,
+        isUpdate: true,
+        updateMode: 'UPDATE_USER_SEATS' as const,
+        currentSubscription: subscription,
+      },
+      null,
+    ],
+  ])('%s', (_case, props, line) => {
+    showDialog(props);
+    const dialog = screen.getByRole('dialog');
+    expect(dialog.textContent).not.toContain('undefined');
+    const shown = screen.queryByText(/ per user per /);
+    if (line === null) expect(shown).toBeNull();
+    else expect(shown).toHaveTextContent(line);
+  });
+});

@@ -72,6 +72,8 @@ export function TeamSeatsModal({
   const coveredSeats =
     seatMode && currentSubscription ? currentSubscription.userSeats : plan?.userLimit;
   const word = cycleWord(billingCycle);
+  // A plan without a price per extra seat shows no such price.
+  const perUserPrice = plan?.pricePerUser?.[billingCycle];
 
   const extraCost = (() => {
     if (seatMode && currentSubscription) {
@@ -211,9 +213,11 @@ export function TeamSeatsModal({
             <AddIcon />
           </IconButton>
         </Box>
-        <Typography color="text.secondary" sx={{ textAlign: 'center', mb: 2 }}>
-          ${plan?.pricePerUser?.[billingCycle]} per user per {word}
-        </Typography>
+        {perUserPrice != null && (
+          <Typography color="text.secondary" sx={{ textAlign: 'center', mb: 2 }}>
+            ${perUserPrice} per user per {word}
+          </Typography>
+        )}
         {updateMode !== 'UPDATE_USER_SEATS' && (
           <Box sx={{ display: 'flex', justifyContent: 'space-between', mb: 1 }}>
             <Typography>{plan?.name} Plan Subtotal</Typography>
