@@ -72,21 +72,60 @@ export async function getSubscriptionStatus(): Promise<{ data: SubscriptionStatu
   return (await apiClient.get<{ data: SubscriptionStatus }>('/billing/subscription')).data;
 }
 
-/** Whether a value can stand as an offered plan: an object with a name. */
-function isPlanLike(value: unknown): value is Plan {
-  return (
-    !!value && typeof value === 'object' && typeof (value as { name?: unknown }).name === 'string'
-  );
+type Check = (value: unknown) => boolean;
+
+const isText: Check = (value) => typeof value === 'string';
+const isAmount: Check = (value) => typeof value === 'number' && Number.isFinite(value);
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  !!value && typeof value === 'object' && !Array.isArray(value);
+/** Absent (or null), or of the kind `check` accepts. */
+const optional =
+  (check: Check): Check =>
+  (value) =>
+    value === undefined || value === null || check(value);
+const fields =
+  (checks: Record<string, Check>): Check =>
+  (value) =>
+    isRecord(value) && Object.entries(checks).every(([field, check]) => check(value[field]));
+
+const planPriceChecks = {
+  amount: optional(isAmount),
+  priceId: optional(isText),
+  additionalMemberPriceId: optional(isText),
+};
+
+/**
+ * What the plan cards, the onboarding grid and the seats dialog read of a
+ * plan. A field they can do without may be missing; one that is there has
+ * the kind they show or count with.
+ */
+const planChecks: Record<string, Check> = {
+  id: optional(isText),
+  name: isText,
+  description: optional(isText),
+  popular: optional((value) => typeof value === 'boolean'),
+  featuresHeader: optional(isText),
+  features: optional((value) => Array.isArray(value) && value.every(isText)),
+  userLimit: optional(isAmount),
+  pricePerUser: optional(fields({ monthly: optional(isAmount), yearly: optional(isAmount) })),
+  monthly_price: optional(fields(planPriceChecks)),
+  yearly_price: optional(fields(planPriceChecks)),
+  originalPrice: optional(isAmount),
+};
+
+/** Whether a value can stand as an offered plan on every screen that shows one. */
+export function isPlan(value: unknown): value is Plan {
+  return fields(planChecks)(value);
 }
 
 /**
  * The offered plans, in the back end's order. An answer whose `data` is not
- * a list of named plans is refused as an error, like a failed request.
+ * a list of plans (`isPlan`) is refused as an error, like a failed request.
  */
 export async function getPlans(): Promise<{ data: Plan[] }> {
   const body = (await apiClient.get<{ data?: unknown }>('/billing/plans')).data;
   const plans = body?.data;
-  if (!Array.isArray(plans) || !plans.every(isPlanLike))
+  if (!Array.isArray(plans) || !plans.every(isPlan))
     throw new Error('The plans answer is not a list of plans');
   return { data: plans };
 }
