@@ -113,7 +113,7 @@ export function FocusSpacesStrip({
   if (loading) {
     return (
       <div className="goal-rank-banner goal-rank-banner--loading" role="status">
-        <CircularProgress size={20} sx={{ color: 'rgba(255,255,255,0.6)' }} />
+        <CircularProgress size={20} sx={{ color: 'rgba(255,255,255,0.5)' }} />
         <span>Finding relevant spaces…</span>
       </div>
     );
