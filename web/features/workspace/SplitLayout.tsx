@@ -1,5 +1,18 @@
 import Box from '@mui/material/Box';
-import { useEffect, useState, type ReactNode } from 'react';
+import {
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ReactNode,
+  type RefObject,
+} from 'react';
+import {
+  defaultRightWidth,
+  fittedPanelWidths,
+  minPanelWidth,
+  splitBarWidth,
+} from './workspaceLayout';
 
 export interface SplitLayoutProps {
   leftPanel: ReactNode;
@@ -9,12 +22,11 @@ export interface SplitLayoutProps {
   onLeftWidthChange?: (width: number) => void;
 }
 
-export const minPanelWidth = 200;
-export const defaultRightWidth = 320;
+export { defaultRightWidth, minPanelWidth } from './workspaceLayout';
 
 const barStyle = {
   display: { xs: 'none', md: 'block' },
-  width: 4,
+  width: splitBarWidth,
   height: '100%',
   flexShrink: 0,
   bgcolor: 'divider',
@@ -23,10 +35,32 @@ const barStyle = {
   '&:hover, &:active': { bgcolor: 'primary.main' },
 } as const;
 
+/** The element's inner width, followed as it changes; null until known. */
+function useWidthOf(element: RefObject<HTMLElement | null>): number | null {
+  const [width, setWidth] = useState<number | null>(null);
+  useLayoutEffect(() => {
+    const target = element.current;
+    if (!target) return;
+    const measure = () => setWidth(target.clientWidth || null);
+    measure();
+    if (typeof ResizeObserver === 'undefined') {
+      window.addEventListener('resize', measure);
+      return () => window.removeEventListener('resize', measure);
+    }
+    const observer = new ResizeObserver(measure);
+    observer.observe(target);
+    return () => observer.disconnect();
+  }, [element]);
+  return width;
+}
+
 /**
  * Up to three panels side by side: a left panel whose width the user drags,
  * the centre taking what is left, and an optional right panel dragged from
- * its own bar. Below the theme's md breakpoint the panels stack.
+ * its own bar. Side by side, the panels are fitted into the layout's width
+ * (the centre keeps its 400 px, the preview gives way first, then the right
+ * panel), so none of them reaches past the window. Below the theme's md
+ * breakpoint the panels stack.
  */
 export function SplitLayout({
   leftPanel,
@@ -40,11 +74,14 @@ export function SplitLayout({
   const [draggingLeft, setDraggingLeft] = useState(false);
   const [draggingRight, setDraggingRight] = useState(false);
   const hasRight = rightPanel !== undefined && rightPanel !== null && rightPanel !== false;
+  const root = useRef<HTMLDivElement>(null);
+  const available = useWidthOf(root);
 
   const effectiveLeft = leftWidth ?? ownLeftWidth;
 
   // The right panel starts at 320 the first time it is shown, and keeps a dragged width after.
   const effectiveRight = rightWidth === 0 ? defaultRightWidth : rightWidth;
+  const fitted = fittedPanelWidths(available, effectiveLeft, hasRight ? effectiveRight : null);
 
   useEffect(() => {
     if (!draggingLeft && !draggingRight) return;
@@ -73,6 +110,7 @@ export function SplitLayout({
 
   return (
     <Box
+      ref={root}
       className="split-layout"
       sx={{
         display: 'flex',
@@ -86,7 +124,7 @@ export function SplitLayout({
       <Box
         className="split-layout-left"
         sx={{
-          width: { xs: '100%', md: effectiveLeft },
+          width: { xs: '100%', md: fitted.left },
           height: { xs: 'auto', md: '100%' },
           overflow: { xs: 'visible', md: 'auto' },
           flexShrink: 0,
@@ -116,7 +154,7 @@ export function SplitLayout({
           width: { xs: '100%', md: 'auto' },
           height: { xs: '60vh', md: '100%' },
           minHeight: { xs: '60vh', md: 0 },
-          minWidth: { md: 400 },
+          minWidth: { md: fitted.centerMin },
         }}
       >
         <Box
@@ -152,8 +190,8 @@ export function SplitLayout({
           <Box
             className="split-layout-right"
             sx={{
-              maxWidth: effectiveRight,
-              width: { md: effectiveRight },
+              maxWidth: { xs: effectiveRight, md: fitted.right ?? effectiveRight },
+              width: { md: fitted.right ?? effectiveRight },
               height: '100%',
               flexShrink: 0,
               overflow: 'hidden',
