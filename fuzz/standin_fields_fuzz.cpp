@@ -1,6 +1,7 @@
 // The stand-in's request body reading: the bounded JSON parser agrees with
-// an unbounded one up to its depth, and the typed field readers over any
-// object hand out exactly the field's value within the asked limits (in
+// an unbounded one up to its depth on every text without a NUL byte and
+// refuses every text with one, and the typed field readers over any object
+// hand out exactly the field's value within the asked limits (in
 // characters), refuse with a 400 and a message, and read nothing after a
 // refusal.
 
@@ -145,10 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     auto text = qv::fuzz::text_of(data, size);
     auto body = qv::standin::parse_json(text, 8);
     auto unbounded = Json::parse(text, nullptr, false);
+    // The library stops reading at a NUL byte and takes what came before it
+    // for the whole text; the bounded parser refuses any text holding one.
+    bool const holds_nul = text.find('\0') != std::string_view::npos;
     if (body.ok())
-        QV_FUZZ_CHECK(!unbounded.is_discarded() && depth_of(unbounded) <= 8 && *body == unbounded);
+        QV_FUZZ_CHECK(!holds_nul && !unbounded.is_discarded() && depth_of(unbounded) <= 8 && *body == unbounded);
     else
-        QV_FUZZ_CHECK(body.error().status == 400 && (unbounded.is_discarded() || depth_of(unbounded) > 8));
+        QV_FUZZ_CHECK(body.error().status == 400 && (holds_nul || unbounded.is_discarded() || depth_of(unbounded) > 8));
     if (!body.ok() || !body->is_object())
         return 0;
     read_everything(*body, Required::No);
