@@ -159,6 +159,11 @@ export class Standin {
     await this.control('POST', 'analysis/fail', { error });
   }
 
+  /** Dates an account's creation to `createdAt` (an ISO instant), as if it had been made then. */
+  async setUserCreatedAt(email: string, createdAt: string): Promise<void> {
+    await this.control('POST', 'users/created-at', { email, createdAt });
+  }
+
   async reset(): Promise<void> {
     await this.control('POST', 'reset');
   }

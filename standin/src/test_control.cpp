@@ -1,4 +1,5 @@
 #include "test_control.h"
+#include "auth.h"
 
 #include <thread>
 
@@ -244,6 +245,30 @@ void TestControl::register_routes(Router& router)
                             { "userEmail", q.text(3) }, { "userAgent", q.text(4) }, { "timestamp", q.text(5) },
                             { "url", q.text(6) }, { "receivedAt", q.text(7) } });
                     return Reply::json({ { "reports", out } });
+                });
+            } },
+        // Dates an account back (or forward), as if it had been made then.
+        { "POST", "/__test/users/created-at", Access::Public,
+            [this](RequestContext& ctx) {
+                auto parsed = read_body(ctx);
+                if (!parsed)
+                    return Reply::error(parsed.error());
+                Fields f(*parsed);
+                auto raw_email = f.string("email", Required::Yes, 320);
+                auto created_at = f.string("createdAt", Required::Yes, 40);
+                if (f.error())
+                    return Reply::error(*f.error());
+                auto email = AuthService::normalize_email(*raw_email);
+                if (!email)
+                    return Reply::error(400, "email must be an e-mail address");
+                return m_db.write([&](Tx& tx) {
+                    tx.query("UPDATE users SET created_at = ?1 WHERE email = ?2")
+                        .bind(1, *created_at)
+                        .bind(2, *email)
+                        .run();
+                    if (tx.changes() == 0)
+                        return Reply::error(404, "User not found");
+                    return Reply::json({ { "ok", true } });
                 });
             } },
         { "POST", "/__test/reset", Access::Public,

@@ -10,9 +10,9 @@
 namespace qv::standin {
 
 // The /__test/ surface for end-to-end tests: injected failures and delays
-// per route, stalled or cut progress streams, failing analyses, and read-outs
-// of what reached the server and of the progress streams. It exists only when the program was started
-// with --test-control.
+// per route, stalled or cut progress streams, failing analyses, accounts
+// dated back, and read-outs of what reached the server and of the progress
+// streams. It exists only when the program was started with --test-control.
 class TestControl final : public RequestObserver, public AnalysisFaults {
 public:
     TestControl(Database& db, ProgressHub& hub)

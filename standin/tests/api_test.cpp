@@ -60,6 +60,30 @@ TEST_F(Api, the_profile_is_found_by_its_percent_encoded_address_and_billing_has_
     EXPECT_TRUE(billing.body["data"]["usage"].is_object());
 }
 
+TEST_F(Api, the_test_control_dates_an_account_back_for_its_profile_and_its_sign_in_record)
+{
+    auto dated = server.call("POST", "/__test/users/created-at", {},
+        Json { { "email", " Ann+Test@Example.test" }, { "createdAt", "2025-12-31T23:59:59Z" } });
+    ASSERT_EQ(dated.status, 200) << dated.body.dump();
+    EXPECT_EQ(server.call("GET", "/api/v1/users/email/ann%2Btest%40example.test", ann.token).body["createdAt"],
+        "2025-12-31T23:59:59Z");
+    EXPECT_EQ(server.call("GET", "/auth/me", ann.token).body["user"]["createdTime"], "2025-12-31T23:59:59Z");
+    EXPECT_NE(server.call("GET", "/api/v1/users/email/bob%40example.test", bob.token).body["createdAt"],
+        "2025-12-31T23:59:59Z");
+
+    struct Refused {
+        Json body;
+        int status;
+    };
+    for (auto const& [body, status] : std::vector<Refused> {
+             { Json { { "email", "nobody@example.test" }, { "createdAt", "2025-01-01T00:00:00Z" } }, 404 },
+             { Json { { "email", "not an address" }, { "createdAt", "2025-01-01T00:00:00Z" } }, 400 },
+             { Json { { "email", "bob@example.test" } }, 400 },
+             { Json { { "email", "bob@example.test" }, { "createdAt", 5 } }, 400 },
+         })
+        EXPECT_EQ(server.call("POST", "/__test/users/created-at", {}, body).status, status) << body.dump();
+}
+
 TEST_F(Api, a_space_is_created_listed_renamed_relinked_and_deleted)
 {
     auto created = server.call("POST", "/api/v1/spaces", ann.token,
