@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build pkg-config git clang-format
+  build-essential cmake ninja-build pkg-config git clang-format clang libclang-rt-14-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libxtst-dev
   libbrotli-dev nlohmann-json3-dev libcpp-httplib-dev libssl-dev libsqlite3-dev libpng-dev libicu-dev
   googletest libgtest-dev libgmock-dev

@@ -2,7 +2,8 @@
 # Sets up a fresh machine and runs every test: the web client's checks and
 # unit tests, the layout of the C++ sources, the native suites (under a
 # virtual display when there is no real one), the sanitizer build of the
-# context, and the end-to-end suite.
+# context, a short libFuzzer run of every fuzz target, and the end-to-end
+# suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -71,6 +72,11 @@ cmake --build build-asan -j"$(nproc)" --target "${asan_suites[@]}"
 for suite in "${asan_suites[@]}"; do
   ASAN_OPTIONS=detect_leaks=1 "build-asan/src/tests/$suite" --gtest_brief=1
 done
+
+begin_stage "fuzz targets under libFuzzer"
+# Each target fuzzed for 20 s, all at once, on a copy of its corpus: a
+# promise that no longer holds fails here, not only in a long run by hand.
+scripts/fuzz.sh 20
 
 begin_stage "end-to-end: Chromium"
 # The suites skip themselves when a piece is missing, which suits a partial
