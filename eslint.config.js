@@ -48,7 +48,7 @@ export default tseslint.config(
               'steps-container',
             ],
             'data/links/resourceTypeIcon.tsx': ['resource-type-icon'],
-            'features/account/BillingSettings.tsx': ['plan-description', 'progress-bar'],
+            'features/account/BillingSettings.tsx': ['plan-description'],
             'features/account/DiscountDialog.tsx': ['close-button'],
             'features/account/MembersPlaceholder.tsx': ['active'],
             'features/assistant/AgentsPage.tsx': ['agent-icon'],
@@ -61,18 +61,6 @@ export default tseslint.config(
               'react-flow__handle',
             ],
             'features/home/focus/graph/FocusGraphLink.tsx': ['react-flow__edge-path'],
-            // The home page's helper is moving these.
-            'features/home/list/LearningRow.tsx': [
-              'duration-indicator',
-              'leaderboard-item',
-              'learning-progress',
-              'progress-bar',
-              'progress-label',
-              'rank',
-              'resource-date',
-              'resource-type-tag',
-              'title',
-            ],
             // The home page's helper is moving these.
             'features/home/starter/StarterResourcePicker.tsx': ['checkmark'],
             'features/spaces/gallery/tileParts.tsx': ['cancel-button'],

@@ -60,6 +60,9 @@ describe('the lint of the classes a component uses', () => {
     'app/routing/SpaceScreenRoute.tsx',
     'features/spaces/ResourcesPage.tsx',
     'features/spaces/gallery/ResourceCard.tsx',
+    // The gallery's sheet styles the same list-row classes, under its own root only.
+    'features/home/list/LearningRow.tsx',
+    'features/account/BillingSettings.tsx',
     'features/workspace/preview/YouTubeViewer.tsx',
     'features/account/GeneralSettings.tsx',
   ])('%s uses only styles it loads', async (file) => {
