@@ -1,6 +1,6 @@
 // The stand-in's UTF-8 helpers: counting, cutting and cleaning agree with one
-// another on any bytes, and cleaned text is always well formed and free of
-// the characters it drops.
+// another on any bytes, and cleaned (and stored) text is always well formed
+// and free of the characters it drops.
 
 #include "check.h"
 
@@ -43,6 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     QV_FUZZ_CHECK(strip_controls(clean) == clean);
     for (std::size_t offset = 0; offset < clean.size();)
         QV_FUZZ_CHECK(!is_control(next_code_point(clean, offset)));
+
+    // A stored text of several lines is the cleaned text; one of one line
+    // has no line break or tab either.
+    QV_FUZZ_CHECK(stored_text(text, TextLines::Several) == clean);
+    auto one_line = stored_text(text, TextLines::One);
+    QV_FUZZ_CHECK(one_line.find_first_of("\t\n") == std::string::npos);
+    QV_FUZZ_CHECK(stored_text(one_line, TextLines::One) == one_line);
+    QV_FUZZ_CHECK(one_line.size() <= clean.size());
 
     auto lower = lowercase(clean);
     QV_FUZZ_CHECK(is_valid_utf8(lower));

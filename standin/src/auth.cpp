@@ -286,7 +286,7 @@ Reply AuthService::sign_up_or_in_call(RequestContext& ctx)
         return auth_error(body.error());
     Fields f(*body);
     auto email = f.string("email", Required::No, 320);
-    auto name = f.string("name", Required::No, 400);
+    auto name = f.text("name", Required::No, 400, TextLines::One);
     auto password = f.string("password", Required::No, 1024);
     if (f.error())
         return auth_error(*f.error());

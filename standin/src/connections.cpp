@@ -1,10 +1,13 @@
 #include "connections.h"
 
+#include "chunked.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -106,15 +109,48 @@ private:
     bool m_stopping { false };
 };
 
+// The memory that the bodies still arriving may hold together. Bytes are
+// set aside before they are received (a Content-Length body's whole length
+// as it begins to wait, a chunked body's as they come) and given back once
+// the request is answered or its connection ends.
+class BodyBudget {
+public:
+    explicit BodyBudget(size_t max_bytes)
+        : m_max(max_bytes)
+    {
+    }
+
+    bool take(size_t bytes)
+    {
+        size_t used = m_used.load();
+        do {
+            if (bytes > m_max - used)
+                return false;
+        } while (!m_used.compare_exchange_weak(used, used + bytes));
+        return true;
+    }
+    void give(size_t bytes) { m_used -= bytes; }
+    bool spent() const { return m_used.load() >= m_max; }
+
+private:
+    size_t m_max;
+    std::atomic<size_t> m_used { 0 };
+};
+
 struct Connection {
     // What the front waits for on the connection.
     enum class Phase { Head, Body, Linger };
 
-    explicit Connection(int socket)
+    Connection(int socket, BodyBudget& bodies)
         : fd(socket)
+        , budget(bodies)
     {
     }
-    ~Connection() { ::close(fd); }
+    ~Connection()
+    {
+        release_body();
+        ::close(fd);
+    }
     Connection(Connection const&) = delete;
     Connection& operator=(Connection const&) = delete;
 
@@ -133,6 +169,31 @@ struct Connection {
             scanned = 0;
         }
     }
+    // Sets aside room for `bytes` of body in all (more than before).
+    bool hold_body(size_t bytes)
+    {
+        if (bytes <= reserved)
+            return true;
+        if (!budget.take(bytes - reserved))
+            return false;
+        reserved = bytes;
+        return true;
+    }
+    // Once a body is read (or refused), its room is given back and a large
+    // buffer is let go, so a kept connection holds no body's memory.
+    void release_body()
+    {
+        budget.give(std::exchange(reserved, 0));
+        chunked.reset();
+        unfed = {};
+        if (buffer.capacity() > kKeptBufferBytes) {
+            buffer.erase(0, read_at);
+            buffer.shrink_to_fit();
+            scanned -= std::min(scanned, read_at);
+            read_at = 0;
+        }
+    }
+    static constexpr size_t kKeptBufferBytes = 128 * 1024;
     // True once the unread bytes hold a whole request head.
     bool head_complete()
     {
@@ -159,6 +220,16 @@ struct Connection {
     // whole body.
     size_t body_needed { 0 };
     Clock::time_point deadline;
+
+    BodyBudget& budget;
+    // Room set aside for the body now arriving.
+    size_t reserved { 0 };
+    // In the Body phase of a chunked body: the buffer holds the request's
+    // head (`head_bytes`) and then the data decoded so far; `unfed` holds
+    // bytes received that the decoder has not read yet.
+    std::optional<ChunkedDecoder> chunked;
+    size_t head_bytes { 0 };
+    std::string unfed;
 };
 
 // One request's pass through the HTTP layer on a worker.
@@ -167,8 +238,10 @@ struct Pass {
     Clock::time_point read_deadline;
     bool deadline_hit { false };
     // Set when the request is to be served again once this many bytes of
-    // body have arrived; the answer of this pass is then dropped.
+    // body have arrived (a chunked body: at most this many, once decoded);
+    // the answer of this pass is then dropped.
     std::optional<uint64_t> again_with_body;
+    bool again_chunked { false };
 };
 
 thread_local Pass* t_pass = nullptr;
@@ -341,19 +414,45 @@ size_t open_file_limit()
 }
 
 // Answers a connection that is closed next, with an error body of the
-// router's form.
-void send_error(int fd, char const* status_line, std::string const& message)
+// router's form. `extra_headers` are whole header lines, each ending in CRLF.
+void send_error(int fd, char const* status_line, std::string const& message, char const* extra_headers = "")
 {
     std::string body = R"({"success":false,"error":")" + message + R"(","message":")" + message + R"("})";
     std::string answer = std::string("HTTP/1.1 ") + status_line
         + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size())
-        + "\r\nConnection: close\r\n\r\n" + body;
+        + "\r\nConnection: close\r\n" + extra_headers + "\r\n" + body;
     [[maybe_unused]] auto sent = ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
 }
 
 void refuse_large_head(int fd)
 {
     send_error(fd, "431 Request Header Fields Too Large", "Request head is too large");
+}
+
+bool is_field(std::string_view line, std::string_view name)
+{
+    return line.size() > name.size() && line[name.size()] == ':'
+        && strncasecmp(line.data(), name.data(), name.size()) == 0;
+}
+
+// The head of a request whose chunked body was decoded, as a request with
+// `length` bytes of body: its Transfer-Encoding and Content-Length fields
+// give way to one Content-Length before the blank line that ends it.
+std::string with_length(std::string_view head, size_t length)
+{
+    std::string out;
+    out.reserve(head.size() + 32);
+    for (size_t at = 0; at < head.size();) {
+        size_t end = head.find('\n', at);
+        end = end == std::string_view::npos ? head.size() : end + 1;
+        std::string_view line = head.substr(at, end - at);
+        if (line == "\r\n")
+            out += "Content-Length: " + std::to_string(length) + "\r\n";
+        if (at == 0 || !(is_field(line, "Transfer-Encoding") || is_field(line, "Content-Length")))
+            out += line;
+        at = end;
+    }
+    return out;
 }
 
 } // namespace
@@ -365,12 +464,25 @@ bool arrived(uint64_t length)
     return t_pass && t_pass->connection.unread() >= length;
 }
 
-bool serve_again_once_arrived(uint64_t length)
+Handoff serve_again_once_arrived(uint64_t length)
 {
     if (!t_pass)
-        return false;
+        return Handoff::Unavailable;
+    if (length > SIZE_MAX || !t_pass->connection.hold_body(static_cast<size_t>(length)))
+        return Handoff::NoRoom;
     t_pass->again_with_body = length;
-    return true;
+    return Handoff::Taken;
+}
+
+Handoff serve_again_once_decoded(uint64_t max_length)
+{
+    if (!t_pass)
+        return Handoff::Unavailable;
+    if (t_pass->connection.budget.spent())
+        return Handoff::NoRoom;
+    t_pass->again_with_body = max_length;
+    t_pass->again_chunked = true;
+    return Handoff::Taken;
 }
 
 bool deadline_passed()
@@ -385,6 +497,7 @@ struct ConnectionFront::Impl {
         : http(h)
         , limits(l)
         , workers(l.max_workers)
+        , bodies(l.waiting_bodies_max_bytes)
     {
         // The library calls its logger once an answer is written, with the
         // answer's final headers.
@@ -409,6 +522,15 @@ struct ConnectionFront::Impl {
     void on_readable(int fd);
     void read_head(Connection& c);
     void read_body(Connection& c);
+    // Decodes chunked body bytes: true while the body goes on; false once
+    // it is whole (handed to a worker) or refused (answered, the connection
+    // lingering). Only from the front's thread, for a waiting connection.
+    bool feed_chunked(Connection& c, std::string_view bytes);
+    enum class Decoded { More, Whole, Refused };
+    Decoded decode(Connection& c, std::string_view bytes);
+    // Answers a body that is not taken and drops what the client still
+    // sends until it closes.
+    void refuse_body(Connection& c, char const* status_line, std::string const& message, char const* extra = "");
     void read_and_drop(Connection& c);
     // Reads up to `size` bytes of what the socket holds, again after a
     // signal. No count when the reader stops: nothing more has come yet, or
@@ -435,6 +557,7 @@ struct ConnectionFront::Impl {
     HttpServer& http;
     ConnectionLimits limits;
     WorkerThreads workers;
+    BodyBudget bodies;
     int listen_fd { -1 };
     int epoll_fd { -1 };
     int wake_fd { -1 };
@@ -605,7 +728,7 @@ void ConnectionFront::Impl::accept_all()
         }
         int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        wait_on(std::make_unique<Connection>(fd));
+        wait_on(std::make_unique<Connection>(fd, bodies));
     }
 }
 
@@ -637,6 +760,17 @@ void ConnectionFront::Impl::wait_on(std::unique_ptr<Connection> c)
         c->deadline = c->unread() > 0 ? now + limits.head_timeout : now + http.keep_alive_timeout();
         break;
     case Connection::Phase::Body:
+        if (c->chunked) {
+            auto const decoded = decode(*c, std::exchange(c->unfed, {}));
+            if (decoded == Decoded::More) {
+                c->deadline = now + limits.body_timeout;
+                break;
+            }
+            if (decoded == Decoded::Refused) {
+                c->deadline = now + limits.linger;
+                break;
+            }
+        }
         if (c->unread() >= c->body_needed) {
             Connection* raw = c.release();
             workers.enqueue([this, raw] { serve(std::unique_ptr<Connection>(raw)); });
@@ -670,9 +804,7 @@ void ConnectionFront::Impl::expire(int fd)
 {
     auto it = waiting.find(fd);
     if (it != waiting.end() && it->second->phase == Connection::Phase::Body) {
-        send_error(fd, "408 Request Timeout", "Request body took too long");
-        ::shutdown(fd, SHUT_WR);
-        it->second->phase = Connection::Phase::Linger;
+        refuse_body(*it->second, "408 Request Timeout", "Request body took too long");
         set_deadline(*it->second, Clock::now() + limits.linger);
         return;
     }
@@ -695,10 +827,79 @@ void ConnectionFront::Impl::on_readable(int fd)
     }
 }
 
+void ConnectionFront::Impl::refuse_body(
+    Connection& c, char const* status_line, std::string const& message, char const* extra)
+{
+    send_error(c.fd, status_line, message, extra);
+    ::shutdown(c.fd, SHUT_WR);
+    c.phase = Connection::Phase::Linger;
+    c.release_body();
+    c.buffer = {};
+    c.read_at = 0;
+    c.scanned = 0;
+}
+
+ConnectionFront::Impl::Decoded ConnectionFront::Impl::decode(Connection& c, std::string_view bytes)
+{
+    auto& decoder = *c.chunked;
+    size_t used = decoder.feed(bytes, c.buffer);
+    switch (decoder.state()) {
+    case ChunkedDecoder::State::Malformed:
+        refuse_body(c, "400 Bad Request", "Request body is malformed");
+        return Decoded::Refused;
+    case ChunkedDecoder::State::TooLarge:
+        refuse_body(c, "413 Payload Too Large", "Request body is too large");
+        return Decoded::Refused;
+    case ChunkedDecoder::State::More:
+    case ChunkedDecoder::State::Done:
+        break;
+    }
+    if (!c.hold_body(static_cast<size_t>(decoder.decoded()))) {
+        refuse_body(c, "503 Service Unavailable", "Too many request bodies are arriving at once. Try again shortly.",
+            "Retry-After: 5\r\n");
+        return Decoded::Refused;
+    }
+    if (decoder.state() == ChunkedDecoder::State::More)
+        return Decoded::More;
+    // The request goes on as one with a Content-Length; what followed the
+    // body is the next request's.
+    size_t length = static_cast<size_t>(decoder.decoded());
+    std::string head = with_length(std::string_view(c.buffer).substr(0, c.head_bytes), length);
+    c.buffer.replace(0, c.head_bytes, head);
+    c.buffer.append(bytes.substr(used));
+    c.read_at = 0;
+    c.scanned = 0;
+    c.body_needed = head.size() + length;
+    c.chunked.reset();
+    return Decoded::Whole;
+}
+
+bool ConnectionFront::Impl::feed_chunked(Connection& c, std::string_view bytes)
+{
+    switch (decode(c, bytes)) {
+    case Decoded::More:
+        return true;
+    case Decoded::Whole:
+        hand_to_worker(c.fd);
+        return false;
+    case Decoded::Refused:
+        set_deadline(c, Clock::now() + limits.linger);
+        return false;
+    }
+    return false;
+}
+
 void ConnectionFront::Impl::read_body(Connection& c)
 {
     int fd = c.fd;
     char chunk[16384];
+    if (c.chunked) {
+        for (;;) {
+            auto const n = receive(fd, chunk, sizeof chunk);
+            if (!n || !feed_chunked(c, std::string_view(chunk, *n)))
+                return;
+        }
+    }
     while (c.unread() < c.body_needed) {
         auto const n = receive(fd, chunk, std::min(sizeof chunk, c.body_needed - c.unread()));
         if (!n)
@@ -784,12 +985,27 @@ void ConnectionFront::Impl::serve(std::unique_ptr<Connection> c)
             // The route took the request from its head; the front receives
             // the body, and the request is read again from its start.
             --c->served;
-            c->body_needed = c->read_at - start + *pass.again_with_body;
-            c->read_at = start;
+            size_t head = c->read_at - start;
             c->phase = Connection::Phase::Body;
+            if (pass.again_chunked) {
+                // The head stays, the decoded data follows it; what came
+                // after the head goes through the decoder first.
+                c->unfed = c->buffer.substr(start + head);
+                c->buffer.erase(start + head);
+                c->buffer.erase(0, start);
+                c->read_at = 0;
+                c->scanned = 0;
+                c->head_bytes = head;
+                c->chunked.emplace(*pass.again_with_body);
+            } else {
+                c->body_needed = head + static_cast<size_t>(*pass.again_with_body);
+                c->read_at = start;
+                c->buffer.reserve(start + c->body_needed);
+            }
             give_back(std::move(c));
             return;
         }
+        c->release_body();
         c->drop_consumed();
         if (!answered)
             return;

@@ -44,6 +44,8 @@ struct ConnectionLimits {
     size_t head_max_bytes { 64 * 1024 };
     // How long a request body may take from the end of its head to its end.
     std::chrono::milliseconds body_timeout { 30000 };
+    // What the bodies received here may hold together (see request_body).
+    size_t waiting_bodies_max_bytes { 256 * 1024 * 1024 };
     // How long a connection the server ends after its answer is read and
     // dropped, so a client that was still sending gets the answer rather
     // than a reset.
@@ -57,11 +59,27 @@ namespace request_body {
 // Whether all `length` bytes of body that the head announced have arrived.
 bool arrived(uint64_t length);
 
+enum class Handoff {
+    // The front receives the body; whatever this pass answers is dropped.
+    Taken,
+    // The bodies waiting already hold all the memory they may: the request
+    // is to be refused at once (503 with Retry-After).
+    NoRoom,
+    // There is no front: the caller reads the body itself, and the reads
+    // end at the body deadline.
+    Unavailable,
+};
+
 // Has the front receive the body off this thread and serve the request
-// again once all `length` bytes are in (or answer 408 at the body deadline);
-// whatever this pass answers is dropped. False when it cannot: the caller
-// then reads the body itself, and the reads end at the body deadline.
-bool serve_again_once_arrived(uint64_t length);
+// again once all `length` bytes are in (or answer 408 at the body deadline).
+// The whole length is set aside from the waiting bodies' memory first.
+Handoff serve_again_once_arrived(uint64_t length);
+
+// The same for a chunked body of at most `max_length` bytes: the front
+// decodes it as it comes (400 for broken framing, 413 past `max_length`, 503
+// once the waiting bodies' memory is spent, 408 at the deadline) and serves
+// the request again as one with a Content-Length and the decoded body.
+Handoff serve_again_once_decoded(uint64_t max_length);
 
 // Whether a read of the body failed because its deadline passed.
 bool deadline_passed();
@@ -76,7 +94,8 @@ bool deadline_passed();
 // hands the connection back. A body that has not arrived with its head is
 // received here too, within `body_timeout`, once its route has taken the
 // request from the head (a route that refuses it answers at once, without
-// reading it). Clients that open many connections and send their heads or
+// reading it); so is every chunked body, decoded here. The bodies waiting
+// here hold at most `waiting_bodies_max_bytes` together. Clients that open many connections and send their heads or
 // bodies slowly, or not at all, so never keep a worker from anyone else's
 // call; when the connections waiting here reach what the process may open,
 // the one nearest its deadline is closed for a new one.

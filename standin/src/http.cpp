@@ -105,6 +105,12 @@ std::optional<uint64_t> announced_length(httplib::Request const& req)
     return value;
 }
 
+// Whether the body comes in chunks: the only transfer coding taken.
+bool is_chunked(httplib::Request const& req)
+{
+    return strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") == 0;
+}
+
 // A request without Content-Length or Transfer-Encoding has no body; the
 // HTTP library would otherwise wait for one until the client closes.
 bool has_body(httplib::Request const& req)
@@ -163,6 +169,20 @@ bool read_limited(
         into.body.append(data, length);
         return true;
     });
+}
+
+// The parts of a multipart body hold UTF-8 text as JSON bodies do: their
+// names, file names and types, and the values of the parts that are no file
+// (those without a file name or type).
+bool is_utf8_form(httplib::Request const& req)
+{
+    for (auto const& [name, part] : req.files) {
+        if (!is_valid_utf8(part.name) || !is_valid_utf8(part.filename) || !is_valid_utf8(part.content_type))
+            return false;
+        if (part.filename.empty() && part.content_type.empty() && !is_valid_utf8(part.content))
+            return false;
+    }
+    return true;
 }
 
 void write_reply(httplib::Response& res, Reply reply)
@@ -317,9 +337,10 @@ void Router::install(httplib::Server& server)
 void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, httplib::ContentReader const* reader)
 {
     auto length = announced_length(incoming);
+    bool const chunked = is_chunked(incoming);
     bool const body_expected = reader && has_body(incoming);
     // Whether the body has come whole with the head (a chunked one never
-    // counts as come).
+    // counts as come: the connection front decodes it first).
     bool const body_here = !body_expected || (length && request_body::arrived(*length));
     // An early answer reads a body that is already here past, so the
     // connection can carry the next request; one still on its way is never
@@ -339,8 +360,20 @@ void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, 
     // Once a route takes the request from its head, a body still on its way
     // is received by the connection front, off this thread, and the request
     // comes again with all of it.
+    // When the bodies waiting there hold all they may, the request is
+    // refused at once.
     auto wait_for_body = [&](size_t limit) {
-        return !body_here && length && *length <= limit && request_body::serve_again_once_arrived(*length);
+        if (body_here || (length ? *length > limit : !chunked))
+            return false;
+        auto handoff
+            = length ? request_body::serve_again_once_arrived(*length) : request_body::serve_again_once_decoded(limit);
+        if (handoff == request_body::Handoff::Unavailable)
+            return false;
+        if (handoff == request_body::Handoff::NoRoom) {
+            res.set_header("Retry-After", "5");
+            refuse_unread(Reply::error(503, "Too many request bodies are arriving at once. Try again shortly."));
+        }
+        return true;
     };
     // Requests addressed to another name are refused before anything else:
     // a page of another site whose name was pointed at this address must
@@ -349,6 +382,17 @@ void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, 
         bool missing = incoming.get_header_value_count("Host") != 1;
         refuse_unread(missing ? Reply::error(400, "Request needs one Host header")
                               : Reply::error(421, "Request is addressed to another host"));
+        return;
+    }
+    // One way to frame a body: a Transfer-Encoding beside a Content-Length,
+    // or one other than chunked, could be read as another request's bytes.
+    if (incoming.has_header("Transfer-Encoding")
+        && (incoming.get_header_value_count("Transfer-Encoding") != 1 || incoming.has_header("Content-Length"))) {
+        refuse_unread(Reply::error(400, "Request body is framed more than one way"));
+        return;
+    }
+    if (incoming.has_header("Transfer-Encoding") && !chunked) {
+        refuse_unread(Reply::error(501, "Transfer-Encoding is not supported"));
         return;
     }
     if (incoming.method == "OPTIONS") {
@@ -443,6 +487,10 @@ void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, 
                                                       : Reply::error(400, "Request body is malformed"));
             return;
         }
+        if (found->body_kind == BodyKind::Multipart && !is_utf8_form(req)) {
+            write_reply(res, Reply::error(400, "Request body is not valid UTF-8"));
+            return;
+        }
     }
     RequestContext ctx(req, res);
     ctx.m_params = std::move(found_params);
@@ -493,6 +541,14 @@ std::optional<std::string> Fields::string(char const* key, Required required, si
         fail(std::string(key) + " is too long");
         return std::nullopt;
     }
+    return s;
+}
+
+std::optional<std::string> Fields::text(char const* key, Required required, size_t max_length, TextLines lines)
+{
+    auto s = string(key, required, max_length);
+    if (s)
+        *s = stored_text(*s, lines);
     return s;
 }
 

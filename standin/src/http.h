@@ -1,6 +1,7 @@
 #pragma once
 
 #include "result.h"
+#include "text.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -184,6 +185,10 @@ public:
 
     // Lengths count characters (code points), not bytes.
     std::optional<std::string> string(char const* key, Required required, size_t max_length = 2000);
+    // A text that is stored as the user wrote it (a name, title,
+    // description, comment): as string(), then without control and bidi
+    // characters (see stored_text).
+    std::optional<std::string> text(char const* key, Required required, size_t max_length, TextLines lines);
     std::optional<bool> boolean(char const* key, Required required);
     std::optional<int64_t> integer(char const* key, Required required, int64_t min, int64_t max);
     std::optional<double> number(char const* key, Required required);

@@ -57,6 +57,7 @@ struct Server::Impl {
         limits.max_workers = static_cast<size_t>(settings.max_connections);
         limits.head_timeout = std::chrono::milliseconds(settings.head_timeout_ms);
         limits.body_timeout = std::chrono::milliseconds(settings.body_timeout_ms);
+        limits.waiting_bodies_max_bytes = settings.waiting_bodies_max_bytes;
         return limits;
     }
 };

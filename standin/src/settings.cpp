@@ -29,6 +29,7 @@ char const* const kUsage = R"(Usage: qv-standin [options]
   --analysis-step-ms N        pause between analysis progress messages (default 300)
   --password-iterations N     PBKDF2 iterations for new passwords (default 600000)
   --max-connections N         requests answered at once, a thread each (default 1024)
+  --waiting-bodies-max-bytes N  request bodies still arriving, held together (default 268435456)
   --max-streams N             progress streams open at once (default 256)
   --max-streams-per-reader N  of those, open at once for one user or one visitor's address (default 32)
   --stream-idle-seconds N     a stream with no analysis run ends after this long (default 30)
@@ -158,6 +159,9 @@ SettingsResult parse_settings(std::vector<std::string> const& args, EnvLookup co
                 return bad("needs a number of bytes");
         } else if (arg == "--intake-total-bytes") {
             if (!value(v) || !parse_number<size_t>(v, s.intake_total_bytes_per_hour, 1))
+                return bad("needs a number of bytes");
+        } else if (arg == "--waiting-bodies-max-bytes") {
+            if (!value(v) || !parse_number<size_t>(v, s.waiting_bodies_max_bytes, 1))
                 return bad("needs a number of bytes");
         } else if (arg == "--upload-max-bytes") {
             if (!value(v) || !parse_number<size_t>(v, s.upload_max_bytes, 1))

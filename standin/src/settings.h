@@ -48,6 +48,11 @@ struct Settings {
     int head_timeout_ms { 10000 };
     // How long a request body may take from the end of its head to its end.
     int body_timeout_ms { 30000 };
+    // What the bodies still arriving may hold together: a body announced by
+    // its Content-Length takes its whole length from this as it begins to
+    // wait, a chunked one its bytes as they come. A body that finds no room
+    // is answered 503 with Retry-After.
+    size_t waiting_bodies_max_bytes { 256 * 1024 * 1024 };
     // Progress streams open at once; one more is answered 503.
     int max_streams { 256 };
     // Of those, the most that one signed-in user, or the anonymous visitors

@@ -97,6 +97,14 @@ std::string strip_controls(std::string_view text)
     return out;
 }
 
+std::string stored_text(std::string_view text, TextLines lines)
+{
+    std::string out = strip_controls(text);
+    if (lines == TextLines::One)
+        std::erase_if(out, [](char c) { return c == '\t' || c == '\n'; });
+    return out;
+}
+
 bool is_letter(char32_t c)
 {
     return c <= 0x10FFFF && u_isalpha(static_cast<UChar32>(c));

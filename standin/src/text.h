@@ -42,6 +42,15 @@ bool is_control(char32_t c);
 // dropped too, so the answer is always valid UTF-8.
 std::string strip_controls(std::string_view text);
 
+// How a stored text keeps its lines: names and titles are one line;
+// descriptions, comments and reports keep their line breaks and tabs.
+enum class TextLines { One, Several };
+
+// A text as it is stored from a request: without the characters
+// is_control() names (nor ill-formed bytes), and in a one-line text without
+// tabs and line breaks either.
+std::string stored_text(std::string_view text, TextLines lines);
+
 // Letters by their Unicode category (Lu, Ll, Lt, Lm, Lo), in any script.
 bool is_letter(char32_t c);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace qv::standin::testing {
 namespace {
 
@@ -392,6 +394,170 @@ TEST_F(BadInput, text_limits_count_characters_and_bodies_must_be_utf8)
         EXPECT_EQ(a.body["error"], "Request body is not valid JSON") << trailing;
     }
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(BadInput, stored_texts_drop_control_and_bidi_characters_and_links_holding_them_are_refused)
+{
+    // Bidi embeddings, overrides and isolates, C0 and C1 controls; a text of
+    // several lines keeps its line breaks and tabs, a name does not.
+    std::string const sent = "A\u202aB\u202eC\u2066D\u2069E\x01"
+                             "F\x1b\u0085G\u009fH\r\n\tI\x7f";
+    std::string const one_line = "ABCDEFGHI", several_lines = "ABCDEFGH\n\tI";
+    auto thread = server.call("POST", "/api/v1/threads", ann.token,
+        Json { { "resourceId", resource }, { "positionX", 1 }, { "positionY", 2 }, { "comment", "First" } });
+    ASSERT_EQ(thread.status, 201) << thread.body.dump();
+    std::string thread_id = thread.body["data"]["id"];
+    auto cy = server.sign_up("cy@example.test", "Cy");
+
+    struct TextCase {
+        char const* what;
+        char const* method;
+        std::string path;
+        std::string token;
+        std::function<Json(std::string const&)> body;
+        std::function<Json(Answer const&)> stored;
+        bool several_lines;
+    };
+    auto field = [](char const* key) { return [key](Answer const& a) { return a.body[key]; }; };
+    std::vector<TextCase> const cases {
+        { "space title", "POST", "/api/v1/spaces", ann.token,
+            [&](std::string const& t) {
+                return Json { { "userId", ann.id }, { "title", t } };
+            },
+            field("title"), false },
+        { "space description", "PUT", "/api/v1/spaces/" + space, ann.token,
+            [](std::string const& t) {
+                return Json { { "description", t } };
+            },
+            field("description"), true },
+        { "resource title", "PUT", "/api/v1/resources/" + resource, ann.token,
+            [](std::string const& t) {
+                return Json { { "title", t } };
+            },
+            field("title"), false },
+        { "resource description", "PUT", "/api/v1/resources/" + resource, ann.token,
+            [](std::string const& t) {
+                return Json { { "description", t } };
+            },
+            field("description"), true },
+        { "link title", "PUT", "/api/v1/spaces/" + space + "/links", ann.token,
+            [](std::string const& t) {
+                return Json { { "addMode", "individual" },
+                    { "resources", Json::array({ { { "url", "https://example.com/t" }, { "title", t } } }) } };
+            },
+            [&](Answer const&) {
+                auto got = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"];
+                return got.back()["title"];
+            },
+            false },
+        { "playlist name", "POST", "/api/v1/spaces/" + space + "/playlists", ann.token,
+            [](std::string const& t) {
+                return Json { { "name", t } };
+            },
+            field("name"), false },
+        { "comment", "POST", "/api/v1/comments", ann.token,
+            [&](std::string const& t) {
+                return Json { { "threadId", thread_id }, { "createdBy", ann.id }, { "comment", t } };
+            },
+            [](Answer const& a) { return a.body["data"]["comment"]; }, true },
+        { "user name", "POST", "/auth/sign-up-or-in", "",
+            [](std::string const& t) {
+                return Json { { "email", "dee@example.test" }, { "name", t }, { "password", "password123" } };
+            },
+            [](Answer const& a) { return a.body["user"]["name"]; }, false },
+        { "profile name", "POST", "/api/v1/users", cy.token,
+            [&](std::string const& t) {
+                return Json { { "email", cy.email }, { "name", t } };
+            },
+            field("name"), false },
+        { "organization name", "POST", "/api/v1/organization-profile", cy.token,
+            [](std::string const& t) {
+                return Json { { "orgName", t } };
+            },
+            [](Answer const& a) { return a.body.contains("data") ? a.body["data"]["orgName"] : a.body["orgName"]; },
+            false },
+        { "bug report", "POST", "/api/bug-reports", "",
+            [](std::string const& t) {
+                return Json { { "description", t }, { "userEmail", "ann@example.test" }, { "userAgent", "test" },
+                    { "timestamp", "2026-01-01T00:00:00Z" }, { "url", "https://example.com/" } };
+            },
+            [&](Answer const&) {
+                return server.call("GET", "/__test/bug-reports").body["reports"].back()["description"];
+            },
+            true },
+    };
+    for (auto const& c : cases) {
+        auto a = c.token.empty() ? server.call(c.method, c.path, {}, c.body(sent))
+                                 : server.call(c.method, c.path, c.token, c.body(sent));
+        EXPECT_LT(a.status, 300) << c.what << ": " << a.body.dump();
+        EXPECT_EQ(c.stored(a), c.several_lines ? several_lines : one_line) << c.what << ": " << a.body.dump();
+    }
+
+    // A link that holds them is refused, as any other malformed link.
+    Json before = snapshot();
+    for (std::string const hidden : { "\u202e", "\u2066", "\u200f", "\u0085", "\x1b" }) {
+        std::string link = "https://example.com/a" + hidden + "gpj.exe";
+        for (auto const& [path, body] : std::vector<std::pair<std::string, Json>> {
+                 { "/api/v1/spaces/" + space + "/links",
+                     Json { { "addMode", "individual" }, { "resources", Json::array({ { { "url", link } } }) } } },
+                 { "/api/v1/spaces",
+                     Json { { "userId", ann.id }, { "title", "Links" },
+                         { "resources", Json::array({ { { "url", link } } }) } } },
+                 { "/api/v1/spaces/" + space + "/links",
+                     Json { { "addMode", "individual" },
+                         { "resources",
+                             Json::array({ { { "url", "https://example.com/ok" },
+                                 { "metadata", { { "sourcePlaylistUrl", link } } } } }) } } },
+             }) {
+            auto a = server.call(path.find("/links") == std::string::npos ? "POST" : "PUT", path, ann.token, body);
+            EXPECT_EQ(a.status, 400) << path << " " << link << ": " << a.body.dump();
+        }
+        auto report = server.call("POST", "/api/bug-reports", {},
+            Json { { "description", "d" }, { "userEmail", "a@example.test" }, { "userAgent", "t" },
+                { "timestamp", "2026-01-01T00:00:00Z" }, { "url", link } });
+        EXPECT_EQ(report.status, 400) << link;
+        auto org = server.call(
+            "POST", "/api/v1/organization-profile", bob.token, Json { { "orgName", "Bob's" }, { "orgUrl", link } });
+        EXPECT_EQ(org.status, 400) << link;
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(BadInput, upload_fields_must_be_utf8_and_file_and_entity_names_are_cleaned)
+{
+    std::string const jpeg("\xff\xd8\xff\xe0jpeg", 8);
+    auto upload = [&](std::string const& file_name, std::string const& entity_name) {
+        httplib::MultipartFormDataItems form {
+            { "file", jpeg, file_name, "image/jpeg" },
+            { "fileType", "screenshot", "", "" },
+            { "entityId", ann.id, "", "" },
+            { "entityName", entity_name, "", "" },
+            { "userResourceId", resource, "", "" },
+        };
+        auto r = server.client()->Post(
+            "/api/v1/uploadFile", httplib::Headers { { "Authorization", "Bearer " + ann.token } }, form);
+        return r ? std::make_pair(r->status, Json::parse(r->body, nullptr, false)) : std::make_pair(0, Json());
+    };
+    auto files = [&] { return server.call("GET", "/api/v1/getFiles/" + resource, ann.token).body["data"].size(); };
+
+    for (std::string const bad : { "\xff", "\xc0\xaf", "\xed\xa0\x80", "\xe5\xad" }) {
+        for (auto const& [file_name, entity_name] : std::vector<std::pair<std::string, std::string>> {
+                 { "shot" + bad + ".jpg", "Ann" },
+                 { "shot.jpg", "Ann" + bad },
+             }) {
+            auto [status, body] = upload(file_name, entity_name);
+            EXPECT_EQ(status, 400) << body.dump();
+            EXPECT_EQ(body.value("error", ""), "Request body is not valid UTF-8");
+        }
+    }
+    std::string const cjk = "\xe5\xad\xa6";
+    EXPECT_EQ(upload("shot.jpg", repeated(cjk, 201)).first, 400);
+    EXPECT_EQ(files(), 0u);
+
+    auto [status, body] = upload("a\u202egpj\x01\u0085.exe.jpg", repeated(cjk, 200));
+    EXPECT_EQ(status, 201) << body.dump();
+    EXPECT_EQ(body["data"][0]["fileName"], "agpj.exe.jpg");
+    EXPECT_EQ(files(), 1u);
 }
 
 TEST_F(BadInput, a_body_over_the_route_limit_is_refused_from_its_headers)

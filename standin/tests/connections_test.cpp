@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -298,6 +299,177 @@ TEST(Connections, a_body_has_a_deadline_and_a_refusing_route_answers_without_it)
     parts.send("GET /api/v1/spaces/user/" + ann.id + "?viewMode=search HTTP/1.1\r\nHost: 127.0.0.1:"
         + std::to_string(port) + "\r\nAuthorization: Bearer " + ann.token + "\r\n\r\n");
     EXPECT_EQ(status_of(parts.answer()), 200);
+}
+
+std::string chunked_head(int port, std::string const& path, std::string const& token)
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+        + (token.empty() ? "" : "\r\nAuthorization: Bearer " + token)
+        + "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+}
+
+// The framing of `data` as one chunk.
+std::string chunk(std::string const& data)
+{
+    char size[24];
+    std::snprintf(size, sizeof size, "%zx", data.size());
+    return size + std::string("\r\n") + data + "\r\n";
+}
+
+TEST(Connections, chunked_bodies_beyond_the_workers_never_delay_a_signed_in_call)
+{
+    auto settings = TestServer::fast_settings();
+    settings.max_connections = 4;
+    settings.max_streams = 2;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    auto space = server.create_space(ann, "Ann's space", { "https://example.com/a" });
+
+    // Anonymous sign-ins whose chunked bodies come a byte at a time, four
+    // times as many as there are workers.
+    std::vector<std::string> heads(16, chunked_head(server.port(), "/auth/sign-up-or-in", "") + "400\r\n");
+    BodyTricklers slow(server.port(), heads);
+    auto c = server.client();
+    c->set_read_timeout(15, 0);
+    auto r = c->Get(("/api/v1/spaces/" + space).c_str(), { { "Authorization", "Bearer " + ann.token } });
+    ASSERT_TRUE(r) << "the call got no answer while slow chunked bodies held connections";
+    EXPECT_EQ(r->status, 200);
+}
+
+TEST(Connections, a_chunked_body_is_decoded_before_its_route_reads_it)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    settings.body_timeout_ms = 300;
+    settings.json_max_bytes = 64 * 1024;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    int port = server.port();
+    std::string const body = R"({"userId":")" + ann.id + R"(","title":"In chunks"})";
+
+    // Taken whole, in parts, with extensions and trailers; the connection
+    // carries the next request.
+    for (auto const& [what, framing] : std::vector<std::pair<char const*, std::string>> {
+             { "one chunk", chunk(body) + "0\r\n\r\n" },
+             { "a chunk a byte",
+                 [&] {
+                     std::string out;
+                     for (char b : body)
+                         out += chunk(std::string(1, b));
+                     return out + "0\r\n\r\n";
+                 }() },
+             { "extensions and trailers",
+                 "5;part=1\r\n" + body.substr(0, 5) + "\r\n" + chunk(body.substr(5)) + "0;end\r\nX-Sum: 9\r\n\r\n" },
+         }) {
+        for (bool in_parts : { false, true }) {
+            Raw c(port);
+            std::string request = chunked_head(port, "/api/v1/spaces", ann.token) + framing;
+            if (in_parts) {
+                c.send(request.substr(0, request.size() - 9));
+                EXPECT_FALSE(c.closed_by_server(50ms)) << what;
+                c.send(request.substr(request.size() - 9));
+            } else {
+                c.send(request);
+            }
+            auto created = c.answer();
+            EXPECT_EQ(status_of(created), 201) << what << ": " << created.substr(0, 300);
+            EXPECT_EQ(body_of(created).value("title", ""), "In chunks") << what << ": " << created.substr(0, 300);
+            c.send("GET /api/v1/spaces/user/" + ann.id + "?viewMode=search HTTP/1.1\r\nHost: 127.0.0.1:"
+                + std::to_string(port) + "\r\nAuthorization: Bearer " + ann.token + "\r\n\r\n");
+            EXPECT_EQ(status_of(c.answer()), 200) << what;
+        }
+    }
+
+    // Refused: broken framing, a body past the route's limit (from the
+    // chunk's size line), one that stops coming, and framing stated twice
+    // or in a coding not taken. Each ends its connection.
+    std::string const head = chunked_head(port, "/api/v1/spaces", ann.token);
+    std::string const plain = post_head(port, "/api/v1/spaces", ann.token, body.size());
+    struct Case {
+        char const* what;
+        std::string request;
+        int status;
+        char const* error;
+    };
+    for (auto const& c : std::vector<Case> {
+             { "a bare LF", head + "5\n{\"a\":\r\n0\r\n\r\n", 400, "Request body is malformed" },
+             { "not hexadecimal", head + "zz\r\n", 400, "Request body is malformed" },
+             { "data past its size", head + "2\r\n{}}\r\n0\r\n\r\n", 400, "Request body is malformed" },
+             { "past the limit", head + "10001\r\n{", 413, "Request body is too large" },
+             { "adding up past the limit", head + chunk(std::string(40000, ' ')) + "7000\r\n", 413,
+                 "Request body is too large" },
+             { "silent", head, 408, "Request body took too long" },
+             { "silent after a chunk", head + chunk("{"), 408, "Request body took too long" },
+             { "with a Content-Length",
+                 plain.substr(0, plain.size() - 2) + "Transfer-Encoding: chunked\r\n\r\n" + chunk(body) + "0\r\n\r\n",
+                 400, "Request body is framed more than one way" },
+             { "two codings", head.substr(0, head.size() - 2) + "Transfer-Encoding: gzip\r\n\r\n", 400,
+                 "Request body is framed more than one way" },
+             { "a coding other than chunked",
+                 std::regex_replace(head, std::regex("Transfer-Encoding: chunked"), "Transfer-Encoding: gzip, chunked"),
+                 501, "Transfer-Encoding is not supported" },
+         }) {
+        Raw raw(port);
+        raw.send(c.request);
+        auto got = raw.answer();
+        EXPECT_EQ(status_of(got), c.status) << c.what << ": " << got.substr(0, 300);
+        EXPECT_EQ(body_of(got).value("error", ""), c.error) << c.what;
+        EXPECT_TRUE(raw.closed_by_server()) << c.what;
+    }
+}
+
+TEST(Connections, waiting_bodies_share_one_memory_budget)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    settings.waiting_bodies_max_bytes = 1000 * 1000;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    int port = server.port();
+    std::string report = Json {
+        { "description", "It broke" }, { "userEmail", "ann@example.test" }, { "userAgent", "test" },
+        { "timestamp", "2026-01-01T00:00:00Z" }, { "url", "https://example.com/" }
+    }.dump();
+    report.insert(report.size() - 1, std::string(400 * 1000 - report.size(), ' '));
+    std::string const report_head = post_head(port, "/api/bug-reports", "", report.size());
+
+    // Two anonymous reports of 400 kB wait for their last byte; a third
+    // finds no room and is refused at once.
+    std::vector<std::unique_ptr<Raw>> waiting;
+    for (int i = 0; i < 2; ++i) {
+        waiting.push_back(std::make_unique<Raw>(port));
+        waiting.back()->send(report_head + report.substr(0, report.size() - 1));
+        EXPECT_FALSE(waiting.back()->closed_by_server(50ms)) << "report " << i;
+    }
+    auto refused_now = [&](std::string const& request) {
+        Raw c(port);
+        c.send(request);
+        auto got = c.answer();
+        EXPECT_TRUE(c.closed_by_server()) << got.substr(0, 300);
+        return got;
+    };
+    auto refused = refused_now(report_head + report.substr(0, 100));
+    EXPECT_EQ(status_of(refused), 503) << refused.substr(0, 300);
+    EXPECT_NE(refused.find("Retry-After: "), std::string::npos) << refused.substr(0, 300);
+    // A chunked body counts its bytes as they come.
+    auto chunked = refused_now(chunked_head(port, "/api/bug-reports", "") + chunk(std::string(300 * 1000, ' ')));
+    EXPECT_EQ(status_of(chunked), 503) << chunked.substr(0, 300);
+
+    // Signed-in calls go on, and small bodies still find room.
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=search", ann.token).status, 200);
+    EXPECT_EQ(
+        server.call("POST", "/api/v1/spaces", ann.token, Json { { "userId", ann.id }, { "title", "T" } }).status, 201);
+
+    // A waiting report that ends is answered, and gives its room back.
+    waiting[0]->send(report.substr(report.size() - 1));
+    EXPECT_EQ(status_of(waiting[0]->answer()), 201);
+    int status = 503;
+    for (int tries = 0; tries < 200 && status != 201; ++tries) {
+        Raw next(port);
+        next.send(report_head + report);
+        status = status_of(next.answer());
+    }
+    EXPECT_EQ(status, 201);
 }
 
 TEST(Connections, a_request_head_that_arrives_too_slowly_or_grows_too_long_ends_its_connection)

@@ -85,6 +85,28 @@ TEST(Utf8Text, strips_control_and_reordering_characters_and_ill_formed_bytes)
     }
 }
 
+TEST(Utf8Text, a_stored_text_of_one_line_loses_its_line_breaks_and_tabs_too)
+{
+    struct Case {
+        std::string_view in;
+        std::string_view one_line;
+        std::string_view several_lines;
+    };
+    Case const cases[] = {
+        { "line one\r\n\tline two", "line oneline two", "line one\n\tline two" },
+        { "a\xe2\x80\xaegpj.exe", "agpj.exe", "agpj.exe" },
+        { "\xe2\x81\xa6x\xe2\x81\xa9\xc2\x85\x01y\x7f", "xy", "xy" },
+        { "\n\t\n", "", "\n\t\n" },
+        { "caf\xc3\xa9 \xf0\x9f\x91\x8d", "caf\xc3\xa9 \xf0\x9f\x91\x8d", "caf\xc3\xa9 \xf0\x9f\x91\x8d" },
+        { "ok\xff\xed\xa0\x80ok", "okok", "okok" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
+        EXPECT_EQ(stored_text(c.in, TextLines::One), c.one_line);
+        EXPECT_EQ(stored_text(c.in, TextLines::Several), c.several_lines);
+    }
+}
+
 TEST(Utf8Text, letters_and_marks_come_from_the_unicode_category)
 {
     for (char32_t c : std::u32string_view(U"aZ\u00e9\u00df\u0416\u05d0\u0628\u0915\u5b66\u3042\ud55c\U00020000"))

@@ -43,7 +43,7 @@ Reply ensure_profile(App& app, RequestContext& ctx)
     Database& db = app.db;
     QV_TRY_LET(f, read_fields(ctx));
     auto email = f.string("email", Required::Yes, 320);
-    auto name = f.string("name", Required::No, 200);
+    auto name = f.text("name", Required::No, 200, TextLines::One);
     QV_TRY(fields_status(f));
     QV_TRY(require_own_address(ctx, *email));
     return db.write([&](Tx& tx) {

@@ -1,6 +1,7 @@
 #include "api/content.h"
 
 #include "crypto.h"
+#include "text.h"
 
 #include <array>
 #include <cctype>
@@ -283,14 +284,13 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix)
 
 bool is_web_address(std::string_view url)
 {
-    if (url.empty() || url.size() > kWebAddressMax)
+    if (url.empty() || url.size() > kWebAddressMax || !is_valid_utf8(url))
         return false;
-    for (size_t i = 0; i < url.size(); ++i) {
-        auto u = static_cast<unsigned char>(url[i]);
-        if (u <= 0x20 || u == 0x7F || url[i] == '\\')
-            return false;
-        // U+0080 to U+009F, the second set of control characters, in UTF-8.
-        if (u == 0xC2 && i + 1 < url.size() && static_cast<unsigned char>(url[i + 1]) <= 0x9F)
+    // No blank, backslash, control character (C0, DEL, C1) or mark that
+    // reorders text (an override can show "gpj.exe" as "exe.jpg").
+    for (size_t i = 0; i < url.size();) {
+        char32_t c = next_code_point(url, i);
+        if (c <= 0x20 || c == '\\' || is_control(c))
             return false;
     }
     size_t scheme_end = 0;

@@ -51,8 +51,8 @@ bool is_exercise(Json const& post, std::string const& exercise_id)
 Reply update_exercise(App& app, RequestContext& ctx)
 {
     QV_TRY_LET(f, read_fields(ctx));
-    auto title = f.string("title", Required::No, kMaxTitle);
-    auto content = f.string("content", Required::Yes, kMaxContent);
+    auto title = f.text("title", Required::No, kMaxTitle, TextLines::One);
+    auto content = f.text("content", Required::Yes, kMaxContent, TextLines::Several);
     QV_TRY(fields_status(f));
     return app.db.write([&](Tx& tx) {
         QV_TRY_LET(home, owned_exercise(tx, ctx.param("exerciseId"), ctx.user()));

@@ -17,6 +17,9 @@ constexpr int64_t kPreviewLifetimeSeconds = 3600;
 constexpr size_t kFileMaxBytes = 10 * 1024 * 1024;
 constexpr int64_t kUserQuotaBytes = 50 * 1024 * 1024;
 
+// The name of what a file shows, in characters, as other names.
+constexpr size_t kEntityNameMaxChars = 200;
+
 std::string signature(App const& app, std::string const& file_id, int64_t expires)
 {
     return base64url_encode(hmac_sha256(app.file_url_key, file_id + "." + std::to_string(expires)));
@@ -91,16 +94,13 @@ bool is_file_type(std::string const& type)
 }
 
 // The name a file is listed under: what the client called it, without any
-// folder part or control characters; a name of its own when nothing is left.
+// folder part, control or bidi characters; a name of its own when nothing is
+// left.
 std::string listed_file_name(std::string const& given, std::string const& file_type)
 {
     auto separator = given.find_last_of("/\\");
-    std::string base = separator == std::string::npos ? given : given.substr(separator + 1);
-    std::string name;
-    for (unsigned char c : base) {
-        if (c >= 0x20 && c != 0x7f)
-            name += static_cast<char>(c);
-    }
+    std::string name = stored_text(
+        separator == std::string::npos ? given : std::string_view(given).substr(separator + 1), TextLines::One);
     if (name.empty() || name == "blob" || name == "." || name == "..")
         return file_type + "-" + iso_now() + ".jpg";
     return std::string(utf8_prefix_bytes(name, 255));
@@ -127,6 +127,8 @@ Reply upload_files(App& app, RequestContext& ctx)
         return Reply::error(400, "fileType must be screenshot, webpage_image or pdf_image");
     if (!resource_id || resource_id->empty())
         return Reply::error(400, "userResourceId is required");
+    if (entity_name && utf8_length(*entity_name) > kEntityNameMaxChars)
+        return Reply::error(400, "entityName is too long");
     if (entity_id && !entity_id->empty()) {
         QV_TRY(require_self(ctx, *entity_id));
     }
@@ -172,7 +174,7 @@ Reply upload_files(App& app, RequestContext& ctx)
                 .bind(4, name)
                 .bind(5, type)
                 .bind(6, *file_type)
-                .bind(7, entity_name.value_or(""))
+                .bind(7, stored_text(entity_name.value_or(""), TextLines::One))
                 .bind_blob(8, part.content)
                 .bind(9, iso_now())
                 .run();

@@ -93,11 +93,11 @@ Reply guide_page(App&, RequestContext& ctx)
 Reply receive_bug_report(App& app, IntakeQuota& quota, RequestContext& ctx)
 {
     QV_TRY_LET(f, read_fields(ctx));
-    auto description = f.string("description", Required::Yes, 100000);
+    auto description = f.text("description", Required::Yes, 100000, TextLines::Several);
     auto screenshot = f.string("screenshot", Required::No, std::string::npos);
-    auto user_email = f.string("userEmail", Required::Yes, 320);
-    auto user_agent = f.string("userAgent", Required::Yes, 2000);
-    auto timestamp = f.string("timestamp", Required::Yes, 64);
+    auto user_email = f.text("userEmail", Required::Yes, 320, TextLines::One);
+    auto user_agent = f.text("userAgent", Required::Yes, 2000, TextLines::One);
+    auto timestamp = f.text("timestamp", Required::Yes, 64, TextLines::One);
     auto url = f.string("url", Required::Yes, 8192);
     QV_TRY(fields_status(f));
     if (!is_web_address(*url))

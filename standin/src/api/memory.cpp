@@ -64,7 +64,7 @@ Reply edit_map(App& app, RequestContext& ctx)
     auto space_id = f.string("spaceId", Required::Yes, 100);
     auto analysis_id = f.string("analysis_id", Required::No, 100);
     Json const* location = f.object("nodeLocation", Required::Yes);
-    auto value = f.string("value", Required::Yes, 1000);
+    auto value = f.text("value", Required::Yes, 1000, TextLines::One);
     auto map_type = f.string("mapType", Required::Yes, 50);
     QV_TRY(fields_status(f));
     if (analysis_id && *analysis_id != ctx.param("analysisId"))

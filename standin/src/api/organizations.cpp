@@ -219,7 +219,7 @@ Reply create_organization(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     QV_TRY_LET(f, read_fields(ctx));
-    auto name = f.string("orgName", Required::Yes, 200);
+    auto name = f.text("orgName", Required::Yes, 200, TextLines::One);
     auto url = f.string("orgUrl", Required::No, 2000);
     QV_TRY(fields_status(f));
     if (trimmed(*name).empty())

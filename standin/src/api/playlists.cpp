@@ -20,7 +20,7 @@ Result<std::string> playlist_name(RequestContext const& ctx)
     auto f = read_fields(ctx);
     if (!f)
         return f.error();
-    auto name = f->string("name", Required::Yes, 200);
+    auto name = f->text("name", Required::Yes, 200, TextLines::One);
     if (auto status = fields_status(*f); !status)
         return status.error();
     if (trimmed(*name).empty())

@@ -26,8 +26,8 @@ Reply update_resource(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     QV_TRY_LET(f, read_fields(ctx));
-    auto title = f.string("title", Required::No, 1000);
-    auto description = f.string("description", Required::No, 10000);
+    auto title = f.text("title", Required::No, 1000, TextLines::One);
+    auto description = f.text("description", Required::No, 10000, TextLines::Several);
     QV_TRY(fields_status(f));
     if (!title && !description)
         return Reply::error(400, "Nothing to update: send title or description");

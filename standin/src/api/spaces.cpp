@@ -35,7 +35,7 @@ Result<std::vector<LinkInput>> read_links(Json const* list)
             return ApiError { 400, "resources must be a list of objects with a url" };
         Fields f(item);
         auto url = f.string("url", Required::Yes, 4096);
-        auto title = f.string("title", Required::No, 1000);
+        auto title = f.text("title", Required::No, 1000, TextLines::One);
         auto meta = f.object("metadata", Required::No);
         if (f.error())
             return ApiError { 400, "resources: " + f.error()->message };
@@ -82,7 +82,7 @@ std::string insert_resource(
 
 std::optional<std::string> read_playlist_name(Fields& f, std::optional<bool> create_playlist)
 {
-    auto name = f.string("playlistName", Required::No, 200);
+    auto name = f.text("playlistName", Required::No, 200, TextLines::One);
     if (create_playlist.value_or(false) && (!name || trimmed(*name).empty())) {
         f.fail("playlistName is required when createPlaylist is true");
         return std::nullopt;
@@ -164,8 +164,8 @@ Reply create_space(App& app, RequestContext& ctx)
     Database& db = app.db;
     QV_TRY_LET(f, read_fields(ctx));
     auto user_id = f.string("userId", Required::Yes, 100);
-    auto title = f.string("title", Required::Yes, 200);
-    auto description = f.string("description", Required::No, 5000);
+    auto title = f.text("title", Required::Yes, 200, TextLines::One);
+    auto description = f.text("description", Required::No, 5000, TextLines::Several);
     Json const* resources = f.array("resources", Required::No, 500);
     auto create_playlist = f.boolean("createPlaylist", Required::No);
     auto playlist_name = read_playlist_name(f, create_playlist);
@@ -218,8 +218,8 @@ Reply update_space(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     QV_TRY_LET(f, read_fields(ctx));
-    auto title = f.string("title", Required::No, 200);
-    auto description = f.string("description", Required::No, 5000);
+    auto title = f.text("title", Required::No, 200, TextLines::One);
+    auto description = f.text("description", Required::No, 5000, TextLines::Several);
     Json const* resources = f.array("resources", Required::No, 500);
     auto revision = f.integer("revision", Required::No, 0, std::numeric_limits<int64_t>::max());
     QV_TRY(fields_status(f));
@@ -431,7 +431,7 @@ Reply generate_path(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
     QV_TRY_LET(f, read_fields(ctx));
-    auto topic = f.string("masteryTopic", Required::No, 500);
+    auto topic = f.text("masteryTopic", Required::No, 500, TextLines::One);
     QV_TRY(fields_status(f));
     auto const& space_id = ctx.param("spaceId");
     return db.write([&](Tx& tx) {

@@ -52,7 +52,7 @@ Result<double> read_coordinate(Fields& f, char const* key)
 // The comment text a request carries: required, not blank, bounded.
 Result<std::string> read_comment_text(Fields& f)
 {
-    auto text = f.string("comment", Required::Yes, kCommentMax);
+    auto text = f.text("comment", Required::Yes, kCommentMax, TextLines::Several);
     if (f.error())
         return *f.error();
     if (trimmed(*text).empty())
@@ -309,7 +309,7 @@ Reply list_reactions(App& app, RequestContext& ctx)
 Reply add_reaction(App& app, RequestContext& ctx)
 {
     QV_TRY_LET(f, read_fields(ctx));
-    auto emoji = f.string("emoji", Required::Yes, kEmojiMaxBytes);
+    auto emoji = f.text("emoji", Required::Yes, kEmojiMaxBytes, TextLines::One);
     QV_TRY(fields_status(f));
     if (trimmed(*emoji).empty() || emoji->size() > kEmojiMaxBytes)
         return Reply::error(400, "emoji must be one emoji");
