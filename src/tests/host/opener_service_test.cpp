@@ -181,5 +181,64 @@ TEST(SystemLauncher, AnswersTheSystemsErrorWhenTheProgramCannotStart)
     EXPECT_EQ(opened.error(), "No such file or directory (os error 2)");
 }
 
+// What the launcher answers for each way the opener can end: a page told
+// that its link opened must have had it opened.
+TEST(SystemLauncher, AnswersHowTheOpenerEnded)
+{
+    struct Case {
+        char const* name;
+        // The fake opener's script; none: there is no program.
+        char const* script;
+        // The error, with "@" standing for the program's path; none: opened.
+        std::optional<std::string> error;
+    };
+    std::vector<Case> const cases {
+        { "missing", nullptr, "No such file or directory (os error 2)" },
+        { "exits 0", "#!/bin/sh\nexit 0\n", std::nullopt },
+        { "exits 4", "#!/bin/sh\nexit 4\n", "@ exited with status 4" },
+        { "killed by a signal", "#!/bin/sh\nkill -KILL $$\n", "@ was ended by signal SIGKILL" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir root;
+        auto program = root.path() / "fake-opener";
+        if (c.script) {
+            test::write_file(program, c.script);
+            ::chmod(program.c_str(), 0700);
+        }
+        platform::SystemLauncher launcher(program.string());
+        auto opened = launcher.open("https://example.com/checkout");
+        if (!c.error) {
+            EXPECT_TRUE(opened.ok()) << opened.error();
+            continue;
+        }
+        ASSERT_FALSE(opened.ok());
+        auto expected = *c.error;
+        if (auto at = expected.find('@'); at != std::string::npos)
+            expected.replace(at, 1, program.string());
+        EXPECT_EQ(opened.error(), expected);
+    }
+}
+
+// An opener that runs its handler in the foreground has started it: once
+// the launcher's patience runs out the link counts as opened, while the
+// program goes on.
+TEST(SystemLauncher, AnOpenerStillRunningAfterItsPatienceHasOpened)
+{
+    test::TempDir root;
+    auto program = root.path() / "fake-opener";
+    auto release = root.path() / "release";
+    // It fails in the end, but only after at most ten seconds, well beyond
+    // the patience.
+    test::write_file(program,
+        "#!/bin/sh\ni=0\nwhile [ ! -e '" + release.string()
+            + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done\nexit 3\n");
+    ::chmod(program.c_str(), 0700);
+    platform::SystemLauncher launcher(program.string(), std::chrono::milliseconds(200));
+    auto opened = launcher.open("https://example.com/checkout");
+    EXPECT_TRUE(opened.ok()) << opened.error();
+    test::write_file(release, "");
+}
+
 }
 }
