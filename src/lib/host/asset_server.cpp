@@ -67,6 +67,50 @@ std::string request_path_for_target(std::string_view target)
 
 namespace {
 
+// A kept-alive connection answered this recently is between two requests
+// of a page load, one opened this recently is about to send its first, and
+// an answer read from this recently is being read: a full table never
+// closes them to make room.
+constexpr auto kBetweenRequests = std::chrono::seconds(1);
+constexpr auto kJustConnected = std::chrono::milliseconds(250);
+constexpr auto kStillReading = std::chrono::seconds(1);
+
+}
+
+std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connections)
+{
+    // Lower goes first.
+    auto rank = [](RoomCandidate const& candidate) -> std::optional<int> {
+        switch (candidate.standing) {
+        case ConnectionStanding::Closing:
+            return 0;
+        case ConnectionStanding::AwaitingFirstRequest:
+            return candidate.quiet < kJustConnected ? std::nullopt : std::optional(1);
+        case ConnectionStanding::AnswerUnderWay:
+            return candidate.quiet < kStillReading ? std::nullopt : std::optional(2);
+        case ConnectionStanding::BetweenRequests:
+            return candidate.quiet < kBetweenRequests ? std::nullopt : std::optional(3);
+        case ConnectionStanding::Queued:
+            return std::nullopt;
+        }
+        return std::nullopt;
+    };
+    std::optional<size_t> best;
+    std::optional<int> best_rank;
+    for (size_t i = 0; i < connections.size(); ++i) {
+        auto r = rank(connections[i]);
+        if (!r)
+            continue;
+        if (!best || *r < *best_rank || (*r == *best_rank && connections[i].quiet > connections[*best].quiet)) {
+            best = i;
+            best_rank = r;
+        }
+    }
+    return best;
+}
+
+namespace {
+
 using platform::Clock;
 using platform::IoStatus;
 using platform::StreamSocket;
@@ -77,11 +121,6 @@ constexpr size_t kAnswerChunk = 128 * 1024;
 constexpr size_t kReadPiece = 16 * 1024;
 // How long a connection that we close may still send before it is cut.
 constexpr auto kLingerTime = std::chrono::seconds(2);
-// A kept-alive connection answered this recently is between two requests
-// of a page load, and one opened this recently is about to send its first:
-// a full table never closes them to make room.
-constexpr auto kBetweenRequests = std::chrono::seconds(1);
-constexpr auto kJustConnected = std::chrono::milliseconds(250);
 
 constexpr std::string_view kBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
@@ -372,39 +411,29 @@ private:
         }
     }
 
-    // The connection that is closed to make room for a new one: one closing
-    // anyway; else one whose answer the client has left unread, the longest
-    // stalled first; else one that waits for its first request, the longest
-    // waiting first; else a kept-alive one, the longest waiting for its next
-    // request first. One opened or answered a moment ago is about to send a
-    // request and is never closed for a newcomer (end() when there is no
-    // other: the newcomer waits), so clients that ask for answers and never
-    // read them cannot push out a page load's connections.
-    static std::vector<ConnectionPtr>::iterator make_room_from(std::vector<ConnectionPtr>& open, Clock::time_point now)
+    // The connection that is closed to make room for a new one, as
+    // connection_to_close picks it; end() when the newcomer must wait.
+    std::vector<ConnectionPtr>::iterator make_room_from(std::vector<ConnectionPtr>& open, Clock::time_point now)
     {
-        enum Rank { Closing, Stalled, Waiting, KeptAlive, Never };
-        auto rank = [now](Connection const& connection) {
-            switch (connection.phase) {
-            case Phase::Closing:
-                return Closing;
-            case Phase::Sending:
-                return Stalled;
-            case Phase::Queued:
-                return Never;
-            default:
-                if (connection.answered)
-                    return now - connection.since < kBetweenRequests ? Never : KeptAlive;
-                return now - connection.since < kJustConnected ? Never : Waiting;
-            }
-        };
-        auto best = open.end();
-        for (auto it = open.begin(); it != open.end(); ++it) {
-            if (rank(**it) != Never
-                && (best == open.end()
-                    || std::pair(rank(**it), (*it)->since) < std::pair(rank(**best), (*best)->since)))
-                best = it;
+        m_candidates.clear();
+        for (auto const& connection : open)
+            m_candidates.push_back({ standing(*connection), now - connection->since });
+        auto chosen = connection_to_close(m_candidates);
+        return chosen ? open.begin() + static_cast<std::ptrdiff_t>(*chosen) : open.end();
+    }
+
+    static ConnectionStanding standing(Connection const& connection)
+    {
+        switch (connection.phase) {
+        case Phase::Closing:
+            return ConnectionStanding::Closing;
+        case Phase::Sending:
+            return ConnectionStanding::AnswerUnderWay;
+        case Phase::Queued:
+            return ConnectionStanding::Queued;
+        default:
+            return connection.answered ? ConnectionStanding::BetweenRequests : ConnectionStanding::AwaitingFirstRequest;
         }
-        return best;
     }
 
     void read_from(Connection& connection)
@@ -780,6 +809,9 @@ private:
     bool m_stopped { false };
     // Connections queued or being answered.
     size_t m_in_flight { 0 };
+
+    // The watching thread's own, reused for every look for room.
+    std::vector<RoomCandidate> m_candidates;
 
     std::thread m_io_thread;
     std::thread m_answer_thread;

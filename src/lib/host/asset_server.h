@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,11 +73,41 @@ struct AssetServerOptions {
     // One answer must have been taken by the client within this time.
     std::chrono::milliseconds answer_deadline { std::chrono::seconds(10) };
     // Connections held open at once. Beyond it one is closed for the new
-    // one: first one whose answer the client has left unread the longest,
-    // then one that has waited longest for its request, but never one that
-    // opened or was answered a moment ago (the new one waits instead).
+    // one (see connection_to_close); when none may be, the new one waits.
     size_t max_connections { 256 };
 };
+
+// Where a connection stands when a full table looks for one to close.
+enum class ConnectionStanding {
+    // Our side is closed; it only lingers.
+    Closing,
+    // Open, and no request has come yet.
+    AwaitingFirstRequest,
+    // Part of an answer is out, and the rest waits for the client to read.
+    AnswerUnderWay,
+    // Answered, and kept alive for the next request.
+    BetweenRequests,
+    // Its request waits for, or has, the answering thread.
+    Queued,
+};
+
+struct RoomCandidate {
+    ConnectionStanding standing;
+    // Since when nothing has happened on it: since it opened, since it was
+    // answered, or since the client last read from its answer.
+    std::chrono::steady_clock::duration quiet;
+};
+
+// The connection that a full table closes to make room for a new one, or
+// none: the new one waits. One closing anyway goes first; then one that
+// never sent a request, the longest open first; then an answer the client
+// has left unread, the longest unread first; then a kept-alive one, the
+// longest waiting first. Never closed: an answer the client read from a
+// moment ago (a browser does not ask again for an answer cut short), nor
+// one that opened or was answered a moment ago and is about to send its
+// request, so that clients that only open connections, or ask for answers
+// and never read them, cannot push out a page load.
+std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connections);
 
 // The local asset server: answers every request, whatever its method, from
 // the catalogue. One thread watches every listening address and every open

@@ -12,9 +12,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <set>
+#include <thread>
 
 namespace qv {
 namespace {
@@ -471,6 +473,139 @@ TEST(AssetServerSlowReaders, AFullTableMakesRoomFromStalledAnswersNotFromAPageLo
         ::close(fd);
     for (int fd : stalled)
         ::close(fd);
+}
+
+TEST(AssetServerRoom, AFullTableClosesWhatNoClientIsWaitingOnAndNeverAnAnswerBeingRead)
+{
+    using Standing = ConnectionStanding;
+    using std::chrono::milliseconds;
+    struct Case {
+        char const* name;
+        std::vector<RoomCandidate> open;
+        // None: the newcomer waits.
+        std::optional<size_t> closed;
+    };
+    std::vector<Case> const cases {
+        { "an answer read from a moment ago stays; one that never asked goes",
+            { { Standing::AnswerUnderWay, milliseconds(2) }, { Standing::AwaitingFirstRequest, milliseconds(300) } },
+            1 },
+        { "beside connections that just opened, an answer being read makes the newcomer wait",
+            { { Standing::AwaitingFirstRequest, milliseconds(10) }, { Standing::AnswerUnderWay, milliseconds(2) },
+                { Standing::AwaitingFirstRequest, milliseconds(0) } },
+            std::nullopt },
+        { "answers all read within the last second: the newcomer waits",
+            { { Standing::AnswerUnderWay, milliseconds(0) }, { Standing::AnswerUnderWay, milliseconds(900) } },
+            std::nullopt },
+        { "one that never asked goes before an answer left unread",
+            { { Standing::AnswerUnderWay, milliseconds(5000) }, { Standing::AwaitingFirstRequest, milliseconds(300) } },
+            1 },
+        { "the answer left unread longest goes first",
+            { { Standing::AnswerUnderWay, milliseconds(2000) }, { Standing::AnswerUnderWay, milliseconds(8000) },
+                { Standing::AnswerUnderWay, milliseconds(1500) } },
+            1 },
+        { "an answer left unread goes before a kept-alive connection",
+            { { Standing::BetweenRequests, milliseconds(5000) }, { Standing::AnswerUnderWay, milliseconds(2000) } },
+            1 },
+        { "one closing anyway goes first",
+            { { Standing::AwaitingFirstRequest, milliseconds(5000) }, { Standing::Closing, milliseconds(0) } }, 1 },
+        { "the longest open of those that never asked goes first",
+            { { Standing::AwaitingFirstRequest, milliseconds(300) },
+                { Standing::AwaitingFirstRequest, milliseconds(2000) } },
+            1 },
+        { "answered a moment ago, queued, or just opened: the newcomer waits",
+            { { Standing::BetweenRequests, milliseconds(100) }, { Standing::Queued, milliseconds(10000) },
+                { Standing::AwaitingFirstRequest, milliseconds(100) } },
+            std::nullopt },
+        { "of the kept-alive ones, the longest waiting",
+            { { Standing::BetweenRequests, milliseconds(100) }, { Standing::BetweenRequests, milliseconds(3000) } },
+            1 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(connection_to_close(c.open), c.closed);
+    }
+}
+
+// Reads one answer to the end of the connection as a page does, a piece
+// every few milliseconds, and answers its body.
+std::string read_at_a_steady_pace(int fd, size_t piece, std::chrono::milliseconds pause)
+{
+    std::string received;
+    std::vector<char> buffer(piece);
+    for (;;) {
+        auto n = ::recv(fd, buffer.data(), buffer.size(), 0);
+        if (n <= 0)
+            break;
+        received.append(buffer.data(), static_cast<size_t>(n));
+        std::this_thread::sleep_for(pause);
+    }
+    auto head_end = received.find("\r\n\r\n");
+    return head_end == std::string::npos ? std::string() : received.substr(head_end + 4);
+}
+
+TEST(AssetServerSlowReaders, ConnectionsThatOnlyOpenNeverCutAnAnswerThatIsBeingRead)
+{
+    AssetCatalogue catalogue(bench::catalogue_description());
+    AssetServerOptions options({ ipv4_loopback });
+    options.max_connections = 16;
+    options.answer_deadline = std::chrono::minutes(5);
+    AssetServer server(catalogue, std::move(options));
+    ASSERT_TRUE(server.bind().ok());
+    server.start();
+    auto expected = catalogue.get("/assets/synthetic.js");
+    ASSERT_TRUE(expected);
+
+    int page = test::connect_loopback(server.port());
+    ASSERT_GE(page, 0);
+    int small = 16 * 1024;
+    ::setsockopt(page, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    // HTTP/1.0: the body runs to the connection's end, so a cut answer is
+    // simply a short one.
+    test::send_all(page, "GET /assets/synthetic.js HTTP/1.0\r\nHost: localhost\r\n\r\n");
+    char first = 0;
+    ASSERT_EQ(::recv(page, &first, 1, MSG_PEEK), 1);
+
+    // Beside it, clients that open connections, one every two
+    // milliseconds, and never send a thing, until the page has its answer.
+    std::atomic<bool> done { false };
+    std::vector<int> openers;
+    std::thread flood([&] {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server.port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        while (!done && openers.size() < 1000) {
+            int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            openers.push_back(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    // The page's other connection asks for one file after another, so that
+    // the answering thread has other requests waiting and hands the script's
+    // answer back whenever its client's buffer is full.
+    std::thread other([&] {
+        int fd = test::connect_loopback(server.port());
+        while (fd >= 0 && !done) {
+            test::send_all(fd, "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+            if (read_answers(fd, 1).size() != 1)
+                break;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    auto body = read_at_a_steady_pace(page, 16 * 1024, std::chrono::milliseconds(2));
+    done = true;
+    flood.join();
+    other.join();
+    ::close(page);
+    for (int fd : openers)
+        ::close(fd);
+    EXPECT_GT(openers.size(), 16u);
+    EXPECT_EQ(body.size(), expected->size());
+    EXPECT_TRUE(body == std::string(expected->begin(), expected->end()));
 }
 
 TEST_F(AssetServerTest, IdleKeepAliveConnectionsDoNotHoldUpOtherClients)
