@@ -2,8 +2,11 @@
 // time one scripted analysis takes to stream, from the analyze call to the
 // final message, and how long a signed-in call takes on a new connection
 // beside many slow clients, each sending a byte of a request head every 2 s
-// (or a whole head and then a byte of its body every 2 s), against the same
-// call without them. Prints figures; asserts nothing.
+// (or a whole head and then a byte of its body every 2 s, or a chunked body
+// a byte every 2 s), against the same call without them; and the stand-in's
+// memory (RSS, this process) while 300 anonymous bug reports of 10 MiB - 1
+// byte each stop before their last byte, against its memory before them.
+// Prints figures; asserts nothing.
 
 #include "crypto.h"
 #include "server.h"
@@ -22,6 +25,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +101,29 @@ std::vector<double> fresh_calls(
             ++failed;
     }
     return out;
+}
+
+// The resident memory of this process, in MiB.
+double resident_mib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0.0;
+}
+
+// The status of the answer that arrives on `fd` within `wait`, or 0.
+int answer_status(int fd, std::chrono::milliseconds wait)
+{
+    pollfd p { fd, POLLIN, 0 };
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0)
+        return 0;
+    char head[64] {};
+    ssize_t n = ::recv(fd, head, sizeof head - 1, MSG_DONTWAIT);
+    return n >= 12 && std::string_view(head, 9) == "HTTP/1.1 " ? std::atoi(head + 9) : 0;
 }
 
 } // namespace
@@ -262,5 +290,76 @@ int main(int argc, char** argv)
             + "\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n{");
     }
     beside_slow("a whole head, then a body byte each 2 s", body_heads, std::string(40, ' '));
+    // Anonymous sign-ins whose chunked bodies come a byte at a time: one
+    // chunk of 1024 bytes is announced, then its bytes trickle.
+    std::vector<std::string> chunked_heads(static_cast<size_t>(slow_clients),
+        "POST /auth/sign-up-or-in HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(running.port)
+            + "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n400\r\n{");
+    beside_slow("a chunked body, a byte each 2 s", chunked_heads, std::string(40, ' '));
+
+    // Large bodies that stop before their last byte: each waiting body
+    // holds memory until its deadline, and only the waiting bodies' budget
+    // bounds what they hold together.
+    constexpr int kLargeReports = 300;
+    size_t const length = qv::standin::Settings {}.bug_report_max_bytes - 1;
+    std::string const filler(length - 1, ' ');
+    std::string const report_head = "POST /api/bug-reports HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(running.port)
+        + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+    double const before = resident_mib();
+    std::atomic<int> sent { 0 }, refused { 0 }, other { 0 };
+    std::atomic<bool> measuring { true };
+    double peak = before;
+    std::thread sampler([&] {
+        while (measuring) {
+            peak = std::max(peak, resident_mib());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    auto flood_start = Clock::now();
+    std::vector<int> large(kLargeReports, -1);
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kLargeReports; ++i) {
+        senders.emplace_back([&, i] {
+            int fd = connect_loopback(running.port);
+            large[static_cast<size_t>(i)] = fd;
+            if (fd < 0)
+                return;
+            ::send(fd, report_head.data(), report_head.size(), MSG_NOSIGNAL);
+            for (size_t at = 0; at < filler.size();) {
+                ssize_t n = ::send(fd, filler.data() + at, filler.size() - at, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                at += static_cast<size_t>(n);
+            }
+            // A refused body is answered (and what was sent of it dropped);
+            // one that waits for its last byte gets no answer.
+            int status = answer_status(fd, std::chrono::milliseconds(1000));
+            if (status == 503)
+                ++refused;
+            else if (status == 0)
+                ++sent;
+            else
+                ++other;
+        });
+    }
+    for (auto& t : senders)
+        t.join();
+    double flood_ms = ms_since(flood_start);
+    long beside_failed = 0;
+    auto beside_large = fresh_calls(running.port, one_space, auth, 20, beside_failed);
+    measuring = false;
+    sampler.join();
+    for (int fd : large) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    std::printf(
+        "%d anonymous bug reports of %zu bytes stopping before their last byte: %d waiting for it, %d "
+        "refused 503, %d answered otherwise; stand-in RSS peak %.0f MiB (waiting bodies' budget %zu MiB) against %.0f "
+        "MiB before them, same run; all sent within %.0f ms; signed-in call beside them p50 %.1f ms, max "
+        "%.1f ms, %ld failed\n",
+        kLargeReports, length, sent.load(), refused.load(), other.load(), peak,
+        qv::standin::Settings {}.waiting_bodies_max_bytes >> 20, before, flood_ms, percentile(beside_large, 0.5),
+        percentile(beside_large, 1.0), beside_failed);
     return 0;
 }
