@@ -97,7 +97,7 @@ export function BillingSettings() {
   return (
     <div className="billing-page">
       <div className="billing-content">
-        <BrowserHandoffNotice notice={handoff.notice} />
+        <BrowserHandoffNotice notice={handoff.notice} failure={handoff.failure} />
         <div className="plan-card">
           <div className="plan-card-header">
             <div className="plan-info">

@@ -74,7 +74,10 @@ export function PlanSelection({
   const subscription = useAppSelector(selectSubscription);
   const [cycle, setCycle] = useState<BillingCycle>('yearly');
   const { readSubscription } = useSubscriptionRead();
-  const { handOff, notice } = useBrowserHandoff(readSubscription, subscriptionKey(subscription));
+  const { handOff, notice, failure } = useBrowserHandoff(
+    readSubscription,
+    subscriptionKey(subscription),
+  );
 
   useCheckoutHandoff(handOff);
 
@@ -99,7 +102,7 @@ export function PlanSelection({
 
   return (
     <div className="price-grid-container">
-      <BrowserHandoffNotice notice={notice} />
+      <BrowserHandoffNotice notice={notice} failure={failure} />
       <BillingCycleToggle cycle={cycle} onChange={setCycle} />
       <div className="pricing-grid">
         {plansForAccountType(plans, accountType).map((plan) => (

@@ -381,6 +381,39 @@ describe('the pricing page in the desktop window', () => {
     expect(screen.queryByRole('status')).toBeNull();
   });
 
+  it('when the system cannot open its browser, says why and offers the address instead of the notice', async () => {
+    const address = 'http://127.0.0.1:8790/fake-checkout?session=abc';
+    vi.mocked(openExternalUrl).mockResolvedValueOnce('xdg-open exited with status 4');
+    const writeText = vi.fn(async () => undefined);
+    vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } });
+    try {
+      await openPricing(null, '/upgrade', address);
+      fireEvent.click(cardButton('Pro'));
+      const failure = await screen.findByRole('alert');
+      expect(failure).toHaveTextContent(
+        'The browser could not be opened: xdg-open exited with status 4',
+      );
+      expect(screen.queryByRole('status')).toBeNull();
+      expect(screen.queryByText(/continues in your browser/)).toBeNull();
+      const field = screen.getByLabelText('To pay, open this address in your browser:');
+      expect(field).toHaveValue(address);
+      expect(field).toHaveAttribute('readonly');
+      fireEvent.click(screen.getByRole('button', { name: 'Copy' }));
+      await screen.findByRole('button', { name: 'Copied' });
+      expect(writeText).toHaveBeenCalledWith(address);
+
+      // The plan is still read when the user comes back from paying by hand.
+      const reads = () => api.requests.filter((r) => r.url === '/billing/subscription').length;
+      const before = reads();
+      act(() => {
+        window.dispatchEvent(new Event('focus'));
+      });
+      await waitFor(() => expect(reads()).toBe(before + 1));
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('leaves no notice in a browser, where the checkout replaces the page', async () => {
     delete host[hostBridgeProperty];
     await openPricing(null);

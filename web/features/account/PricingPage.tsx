@@ -64,7 +64,7 @@ export default function PricingPage() {
             )}
           </div>
         )}
-        <BrowserHandoffNotice notice={handoff.notice} />
+        <BrowserHandoffNotice notice={handoff.notice} failure={handoff.failure} />
         <BillingCycleToggle cycle={billingCycle} onChange={setBillingCycle} disabled={isLoading} />
         {isPlansLoading ? (
           <div className="loading-state">

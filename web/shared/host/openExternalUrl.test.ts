@@ -69,6 +69,35 @@ describe('openExternalUrl', () => {
   });
 
   it.each([
+    ['the host error text', 'xdg-open exited with status 4', 'xdg-open exited with status 4'],
+    [
+      'an error',
+      new Error('The desktop host is not available'),
+      'The desktop host is not available',
+    ],
+    ['nothing to say', undefined, 'The system could not open the link'],
+  ])(
+    'for the web target "_self", answers %s when the host cannot open the link, and stays',
+    async (_, rejection, text) => {
+      const assign = vi.fn();
+      vi.stubGlobal('location', { ...window.location, assign });
+      installHost(() => Promise.reject(rejection));
+      await expect(
+        openExternalUrl('https://example.com/checkout', { webTarget: '_self' }),
+      ).resolves.toBe(text);
+      expect(assign).not.toHaveBeenCalled();
+      expect(windowOpen).not.toHaveBeenCalled();
+    },
+  );
+
+  it('answers no error once the host has opened the link', async () => {
+    installHost(() => Promise.resolve(null));
+    await expect(
+      openExternalUrl('https://example.com/checkout', { webTarget: '_self' }),
+    ).resolves.toBeUndefined();
+  });
+
+  it.each([
     ['a script link', 'javascript:alert(document.cookie)'],
     ['a local file', 'file:///etc/passwd'],
     ['a data document', 'data:text/html,<script>alert(1)</script>'],

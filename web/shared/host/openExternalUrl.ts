@@ -21,22 +21,29 @@ export interface OpenExternalUrlOptions {
  * system's browser, otherwise in a new browsing context without opener or
  * referrer. Only http, https, mailto and tel links are opened; anything else
  * is refused. Never rejects.
+ *
+ * Resolves with the host's error text when the desktop host could not open
+ * the link and the window stays as it is: with the web target "_self" the
+ * desktop window, which never leaves the app's origin, has no way of its
+ * own to show the link, so the caller is told instead. Resolves with
+ * undefined otherwise.
  */
 export async function openExternalUrl(
   url: string | null | undefined,
   options: OpenExternalUrlOptions = {},
-) {
-  if (!url) return;
+): Promise<string | undefined> {
+  if (!url) return undefined;
   if (!isOpenableUrl(url)) {
     console.warn('Refused to open a link with an unsupported scheme');
-    return;
+    return undefined;
   }
   if (isDesktopHost()) {
     try {
       const { openUrlWithHost } = await import('./hostOpener');
       await openUrlWithHost(url);
-      return;
-    } catch {
+      return undefined;
+    } catch (error) {
+      if (options.webTarget === '_self') return hostErrorText(error);
       // Fall back to the browser's own way of opening.
     }
   }
@@ -46,4 +53,12 @@ export async function openExternalUrl(
   } catch {
     // Nothing more can be done; the caller is not told.
   }
+  return undefined;
+}
+
+/** The host rejects with its error text; anything else is put in words. */
+function hostErrorText(error: unknown): string {
+  if (typeof error === 'string' && error) return error;
+  if (error instanceof Error && error.message) return error.message;
+  return 'The system could not open the link';
 }
