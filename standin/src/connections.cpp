@@ -130,7 +130,6 @@ public:
         return true;
     }
     void give(size_t bytes) { m_used -= bytes; }
-    bool spent() const { return m_used.load() >= m_max; }
 
 private:
     size_t m_max;
@@ -169,10 +168,12 @@ struct Connection {
             scanned = 0;
         }
     }
-    // Sets aside room for `bytes` of body in all (more than before).
+    // Sets aside room for `bytes` of body in all (more than before). A small
+    // body needs none: like a head, it is bounded by the connections that
+    // may wait, so a full budget never stops an ordinary call.
     bool hold_body(size_t bytes)
     {
-        if (bytes <= reserved)
+        if (bytes <= kSmallBodyBytes || bytes <= reserved)
             return true;
         if (!budget.take(bytes - reserved))
             return false;
@@ -194,6 +195,7 @@ struct Connection {
         }
     }
     static constexpr size_t kKeptBufferBytes = 128 * 1024;
+    static constexpr size_t kSmallBodyBytes = 64 * 1024;
     // True once the unread bytes hold a whole request head.
     bool head_complete()
     {
@@ -478,8 +480,6 @@ Handoff serve_again_once_decoded(uint64_t max_length)
 {
     if (!t_pass)
         return Handoff::Unavailable;
-    if (t_pass->connection.budget.spent())
-        return Handoff::NoRoom;
     t_pass->again_with_body = max_length;
     t_pass->again_chunked = true;
     return Handoff::Taken;

@@ -72,13 +72,15 @@ enum class Handoff {
 
 // Has the front receive the body off this thread and serve the request
 // again once all `length` bytes are in (or answer 408 at the body deadline).
-// The whole length is set aside from the waiting bodies' memory first.
+// The whole length is set aside from the waiting bodies' memory first (a body
+// of at most 64 KiB needs no room).
 Handoff serve_again_once_arrived(uint64_t length);
 
 // The same for a chunked body of at most `max_length` bytes: the front
 // decodes it as it comes (400 for broken framing, 413 past `max_length`, 503
-// once the waiting bodies' memory is spent, 408 at the deadline) and serves
-// the request again as one with a Content-Length and the decoded body.
+// when the waiting bodies' memory has no room for what came, 408 at the
+// deadline) and serves the request again as one with a Content-Length and
+// the decoded body. Bodies of at most 64 KiB need no room.
 Handoff serve_again_once_decoded(uint64_t max_length);
 
 // Whether a read of the body failed because its deadline passed.

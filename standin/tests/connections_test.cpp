@@ -422,7 +422,7 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
-    settings.waiting_bodies_max_bytes = 1000 * 1000;
+    settings.waiting_bodies_max_bytes = 800 * 1000;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
     int port = server.port();
@@ -433,8 +433,8 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
     report.insert(report.size() - 1, std::string(400 * 1000 - report.size(), ' '));
     std::string const report_head = post_head(port, "/api/bug-reports", "", report.size());
 
-    // Two anonymous reports of 400 kB wait for their last byte; a third
-    // finds no room and is refused at once.
+    // Two anonymous reports of 400 kB wait for their last byte and fill the
+    // budget; a third finds no room and is refused at once.
     std::vector<std::unique_ptr<Raw>> waiting;
     for (int i = 0; i < 2; ++i) {
         waiting.push_back(std::make_unique<Raw>(port));
@@ -455,10 +455,21 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
     auto chunked = refused_now(chunked_head(port, "/api/bug-reports", "") + chunk(std::string(300 * 1000, ' ')));
     EXPECT_EQ(status_of(chunked), 503) << chunked.substr(0, 300);
 
-    // Signed-in calls go on, and small bodies still find room.
+    // Signed-in calls go on, and small bodies need no room, whether they
+    // come after their heads or in chunks.
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=search", ann.token).status, 200);
-    EXPECT_EQ(
-        server.call("POST", "/api/v1/spaces", ann.token, Json { { "userId", ann.id }, { "title", "T" } }).status, 201);
+    std::string const space = R"({"userId":")" + ann.id + R"(","title":"Small"})";
+    for (auto const& [head, body] : std::vector<std::pair<std::string, std::string>> {
+             { post_head(port, "/api/v1/spaces", ann.token, space.size()), space },
+             { chunked_head(port, "/api/v1/spaces", ann.token), chunk(space) + "0\r\n\r\n" },
+         }) {
+        Raw small(port);
+        small.send(head);
+        EXPECT_FALSE(small.closed_by_server(50ms));
+        small.send(body);
+        auto created = small.answer();
+        EXPECT_EQ(status_of(created), 201) << created.substr(0, 300);
+    }
 
     // A waiting report that ends is answered, and gives its room back.
     waiting[0]->send(report.substr(report.size() - 1));
