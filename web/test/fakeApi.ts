@@ -5,7 +5,7 @@ import {
   type AxiosInstance,
   type InternalAxiosRequestConfig,
 } from 'axios';
-import { afterEach, beforeEach } from 'vitest';
+import { beforeEach } from 'vitest';
 import { apiClient } from '../data/api/apiClient';
 
 export interface FakeAnswer {
@@ -70,6 +70,7 @@ function recorded(client: AxiosInstance, config: InternalAxiosRequestConfig): Re
  * Puts a fake back end behind `client` (the app's REST client unless another
  * is given) until `restore` is called: every request is recorded in
  * `requests` and answered by `answer`, which the test may replace at any time.
+ * Before and after, the client refuses every request (see refusedRequests.ts).
  */
 export function fakeApiOn(
   client: AxiosInstance = apiClient,
@@ -116,21 +117,22 @@ export function fakeApiOn(
 
 /**
  * The fake back end behind the app's REST client for every test of the
- * calling file, emptied and reset to answer 200 `{}` before each test.
+ * calling file, emptied and reset to answer 200 `{}` before each test. It
+ * stands until the test's clean-up (the unmounting of what it rendered) is
+ * done; a request sent later is refused and fails the next test.
  */
 export function installFakeApi() {
   const state = {
     requests: [] as RecordedRequest[],
     answer: (() => undefined) as FakeAnswerer,
   };
-  let restore = () => undefined as void;
   beforeEach(() => {
     state.requests = [];
     state.answer = () => undefined;
     const fake = fakeApiOn(apiClient, (request) => state.answer(request));
     fake.requests = state.requests;
-    restore = fake.restore;
+    // Runs after every afterEach hook, the shared clean-up included.
+    return fake.restore;
   });
-  afterEach(() => restore());
   return state;
 }

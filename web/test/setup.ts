@@ -1,7 +1,13 @@
 import '@testing-library/jest-dom/vitest';
 import { cleanup, configure } from '@testing-library/react';
-import { afterEach } from 'vitest';
+import { afterAll, afterEach, beforeEach } from 'vitest';
 import { matchNoMedia } from './matchMedia';
+import {
+  failOnRefusedRequests,
+  refuseUnansweredRequests,
+  testEnded,
+  testStarted,
+} from './refusedRequests';
 
 // Lazy screens load their modules on first render, and the suite runs beside
 // other work: waits end as soon as their state is reached, so a generous limit
@@ -11,6 +17,22 @@ configure({ asyncUtilTimeout: 20000 });
 // jsdom has no media queries; the toast host asks for the reduced-motion preference.
 if (typeof window !== 'undefined' && !window.matchMedia) window.matchMedia = matchNoMedia;
 
+// No request leaves a unit test: what no fake back end answers is refused,
+// and fails the test it was sent in, or the next one when it came late
+// (the file, after the last test).
+refuseUnansweredRequests();
+
+beforeEach(({ task }) => {
+  testStarted(task.name);
+  // The last of the clean-ups: a fake back end of the test has gone by then.
+  return () => testEnded(task.name);
+});
+
 afterEach(() => {
   cleanup();
+  failOnRefusedRequests();
+});
+
+afterAll(() => {
+  failOnRefusedRequests();
 });
