@@ -166,6 +166,30 @@ describeWithSession('the focus page', {}, (session) => {
     expect(await scrolled()).toBe(0);
     session.assertNoOutsideTraffic();
   });
+  it('keeps a goal of 250 emoji whole: entered, saved and shown back after a reload', async () => {
+    const page = session.driver;
+    await signIn(page);
+    await page.goto(`${pageOrigin}/focus`);
+    await page.getByText('No goals yet. Add one above.').waitFor();
+    // Each of these is one character but two UTF-16 units.
+    const emoji = ['😀', '🎯', '🚀', '🧠', '📚'];
+    const goalText = Array.from({ length: 250 }, (_, i) => emoji[i % emoji.length]).join('');
+    const box = page.getByPlaceholder('What topic are you focusing on?');
+    // One more than fits: the 251st is not taken.
+    await box.fill(`${goalText}🌟`);
+    await poll('250 emoji in the box', async () => ((await box.inputValue()) === goalText ? true : undefined));
+    await page.press('Enter');
+    await page.locator('.focus-goal-item--active').waitFor();
+    const saved = await api<{ data: { payload: { goalText: string } }[] }>('GET', '/user-memory?memoryType=goal');
+    expect(saved.data.map((goal) => goal.payload.goalText)).toEqual([goalText]);
+
+    await page.reload();
+    await page.locator('.focus-goal-item--active').waitFor();
+    expect(await page.locator('.focus-goal-item--active').getAttribute('title')).toBe(goalText);
+    expect(await page.locator('.focus-goal-item--active').textContent()).toBe(`🎯 ${goalText}`);
+    session.assertNoOutsideTraffic();
+  });
+
   it('looks the same on a direct visit and after home (computed styles of a row)', async () => {
     const page = session.driver;
     await createSpace('Jazz harmony', ['https://example.com/harmony']);

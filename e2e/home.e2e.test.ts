@@ -170,4 +170,34 @@ describeWithSession('the home page', {}, (session) => {
     expect(await accessibilityViolations(page)).toEqual([]);
     session.assertNoOutsideTraffic();
   });
+
+  it('at 700 px lets the keyboard reach and scroll the sideways row of figures, and has no serious accessibility violation', async () => {
+    const page = session.driver;
+    await page.setViewportSize({ width: 700, height: 900 });
+    await saveTwelve();
+    await signIn(page);
+    await page.waitForURL(`${pageOrigin}/`);
+    await poll('ten rows', async () => ((await rowTitles(page)).length === 10 ? true : undefined));
+    const row = page.locator('.metrics-cards[role="region"][aria-label="Learning figures"]');
+    await row.waitFor();
+    // The four cards are wider than the window: the row scrolls.
+    expect(await row.evaluate((element) => element.scrollWidth > element.clientWidth)).toBe(true);
+
+    let focused = false;
+    for (let step = 0; step < 60 && !focused; step++) {
+      await page.press('Tab');
+      focused = await page.evaluate(() => document.activeElement?.matches('.metrics-cards') === true);
+    }
+    expect(focused).toBe(true);
+    // Its focus shows, and the arrow keys scroll it.
+    expect(await row.evaluate((element) => getComputedStyle(element).outlineStyle)).toBe('solid');
+    await page.press('ArrowRight');
+    await poll('the row to scroll', async () =>
+      (await row.evaluate((element) => element.scrollLeft)) > 0 ? true : undefined,
+    );
+
+    await page.waitForNetworkIdle();
+    expect(await accessibilityViolations(page)).toEqual([]);
+    session.assertNoOutsideTraffic();
+  });
 });
