@@ -20,6 +20,7 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
     return;
   }
   var post = @POST@;
+  var graphics = @GRAPHICS@;
   var pending = new Map();
   var nextId = 1;
   function invoke(command, args) {
@@ -50,7 +51,7 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
     return "quorvandelle-file://localhost/" + encodeURIComponent(path);
   }
   Object.defineProperty(window, property, {
-    value: Object.freeze({ invoke: invoke, convertFileSrc: convertFileSrc, __settle: settle }),
+    value: Object.freeze({ invoke: invoke, convertFileSrc: convertFileSrc, graphics: graphics, __settle: settle }),
     writable: false,
     configurable: false,
     enumerable: false
@@ -65,11 +66,12 @@ void replace_marker(std::string& text, std::string_view marker, std::string_view
 
 }
 
-std::string bridge_page_script(std::string_view bridge_property, std::string_view post_function)
+std::string bridge_page_script(std::string_view bridge_property, std::string_view post_function, PageGraphics graphics)
 {
     std::string script(kBridgeTemplate);
     replace_marker(script, "@PROPERTY@", js_string(bridge_property));
     replace_marker(script, "@POST@", post_function);
+    replace_marker(script, "@GRAPHICS@", graphics == PageGraphics::Hardware ? "\"hardware\"" : "\"software\"");
     return script;
 }
 

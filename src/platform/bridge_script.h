@@ -13,11 +13,20 @@
 
 namespace qv::platform {
 
+// How the window draws its page, as the page reads it from the bridge
+// object's `graphics`: "hardware" with a graphics processor, "software"
+// without one (the page then keeps its motion to a few steps a second).
+enum class PageGraphics {
+    Hardware,
+    Software,
+};
+
 // Defines window[<bridge_property>] with `invoke(command, args)` (a promise
-// of the command's answer) and `convertFileSrc(path)`. `post_function` is a
-// JavaScript function expression that sends one text to the host, for
-// example "(text) => window.webkit.messageHandlers.host.postMessage(text)".
-std::string bridge_page_script(std::string_view bridge_property, std::string_view post_function);
+// of the command's answer), `convertFileSrc(path)` and the read-only
+// `graphics`. `post_function` is a JavaScript function expression that
+// sends one text to the host, for example
+// "(text) => window.webkit.messageHandlers.host.postMessage(text)".
+std::string bridge_page_script(std::string_view bridge_property, std::string_view post_function, PageGraphics graphics);
 
 struct PostedCall {
     uint64_t call_id { 0 };

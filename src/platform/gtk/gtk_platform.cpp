@@ -433,8 +433,14 @@ Result<Done> GtkPlatform::create_window(WindowSpec const& spec)
     replace_marker(post, "@DOCUMENT@", js_string(m_document_property));
     replace_marker(post, "@TOKEN@", js_string(m_token));
 
+    // Without a graphics processor the engine paints only what changed
+    // instead of compositing the whole window again on every frame, and the
+    // page is told, so that it moves things only a few times a second.
+    bool const software = machine_renderer() == Renderer::Software;
+
     std::vector<std::string> scripts;
-    scripts.push_back(bridge_page_script(generated::kBridgeProperty, post));
+    scripts.push_back(bridge_page_script(
+        generated::kBridgeProperty, post, software ? PageGraphics::Software : PageGraphics::Hardware));
     scripts.insert(scripts.end(), m_scripts.begin(), m_scripts.end());
 
     auto pattern = url->scheme + "://" + url->host + "/*";
@@ -452,9 +458,7 @@ Result<Done> GtkPlatform::create_window(WindowSpec const& spec)
     auto* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    // Without a graphics processor the engine paints only what changed
-    // instead of compositing the whole window again on every frame.
-    if (machine_renderer() == Renderer::Software)
+    if (software)
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     auto* view

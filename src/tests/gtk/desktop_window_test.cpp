@@ -2,6 +2,7 @@
 
 #include "generated/app_constants.h"
 #include "host/base64.h"
+#include "platform/gtk/renderer.h"
 #include "qv_gtk_fixture_catalogue.h"
 #include "qv_web_catalogue.h"
 
@@ -79,11 +80,15 @@ TEST(DesktopWindow, OpensOneWindowTitledQuorvandelleWhosePageViewportIs1280By800
         EXPECT_EQ(facts->windows, 1u);
         EXPECT_FALSE(facts->developer_extras);
 
-        auto page = host.evaluate("return { href: location.href, width: innerWidth, height: innerHeight };");
+        auto page = host.evaluate("return { href: location.href, width: innerWidth, height: innerHeight, graphics: "
+            + bridge() + ".graphics };");
         ASSERT_TRUE(page.ok()) << page.error();
         EXPECT_EQ((*page)["href"], "http://localhost:9527/");
         EXPECT_EQ((*page)["width"], 1280);
         EXPECT_EQ((*page)["height"], 800);
+        // The page is told how the window draws it, as the machine offers.
+        EXPECT_EQ((*page)["graphics"],
+            platform::machine_renderer() == platform::Renderer::Hardware ? "hardware" : "software");
     });
     // Closing the window, as the user does, ends the event loop normally.
     EXPECT_TRUE(ran.ok()) << ran.error();

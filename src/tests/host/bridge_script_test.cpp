@@ -76,7 +76,8 @@ var posted = [];
 TEST(PageScripts, TheBridgeObjectPostsCallsAndSettlesTheirPromises)
 {
     std::string program = kFakeWindow
-        + bridge_page_script("__quorvandelleHost", "function (text) { posted.push(text); }") + R"JS(
+        + bridge_page_script("__quorvandelleHost", "function (text) { posted.push(text); }", PageGraphics::Software)
+        + R"JS(
 var bridge = window.__quorvandelleHost;
 var results = [];
 var first = bridge.invoke("plugin:screenshots|get_window_screenshot", { id: 1 }).then(function (v) { results.push("ok " + JSON.stringify(v)); });
@@ -101,6 +102,24 @@ Promise.all([first, second]).then(function () {
         "error failed to read file: x\n"
         "function\n"
         "quorvandelle-file://localhost/%2Fa%20b%2Fc.png\n");
+}
+
+TEST(PageScripts, TheBridgeObjectTellsThePageHowItsWindowIsDrawnAndThePageCannotChangeIt)
+{
+    for (auto [graphics, told] :
+        { std::pair { PageGraphics::Hardware, "hardware" }, std::pair { PageGraphics::Software, "software" } }) {
+        std::string program = kFakeWindow + bridge_page_script("__quorvandelleHost", "function () {}", graphics) + R"JS(
+var bridge = window.__quorvandelleHost;
+var before = bridge.graphics;
+try { bridge.graphics = before === "hardware" ? "software" : "hardware"; } catch (error) {}
+try { Object.defineProperty(bridge, "graphics", { value: "other" }); } catch (error) {}
+console.log(before + " " + bridge.graphics + " " + Object.isFrozen(bridge));
+)JS";
+        auto output = run_in_node(program);
+        if (!output)
+            GTEST_SKIP() << "node is not available";
+        EXPECT_EQ(*output, std::string(told) + " " + told + " true\n");
+    }
 }
 
 TEST(PageScripts, TheClickScriptSendsOnlyExternalLinkClicksToTheOpener)
