@@ -1,5 +1,13 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { holdAnimations, onTicks, startOnTicks } from './motion';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { hostBridgeProperty } from '../../shared/host/isDesktopHost';
+import {
+  chooseMotionPace,
+  holdAnimations,
+  onTicks,
+  replayWith,
+  startOnTicks,
+  type MotionPace,
+} from './motion';
 
 /** The document's timeline standing at `now` ms (jsdom has none). */
 function setTimeline(now: number | undefined) {
@@ -24,7 +32,78 @@ const fakeAnimation = (currentTime: number | null = 0) => {
   return animation;
 };
 
-afterEach(() => setTimeline(undefined));
+const host = window as unknown as Record<string, unknown>;
+
+afterEach(() => {
+  setTimeline(undefined);
+  delete host[hostBridgeProperty];
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+/**
+ * The browser's WebGL: no context at all (`null`, as when only a software
+ * rasteriser with a major performance caveat is on offer), or one from the
+ * named renderer.
+ */
+function installWebGl(renderer: string | null) {
+  class FakeWebGl {
+    getExtension(name: string) {
+      if (name === 'WEBGL_debug_renderer_info') return { UNMASKED_RENDERER_WEBGL: 0x9246 };
+      if (name === 'WEBGL_lose_context') return { loseContext: () => undefined };
+      return null;
+    }
+    getParameter(parameter: number) {
+      return parameter === 0x9246 ? renderer : null;
+    }
+  }
+  vi.stubGlobal('WebGLRenderingContext', FakeWebGl);
+  const asked: unknown[] = [];
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(((
+    kind: string,
+    options: unknown,
+  ) => {
+    asked.push([kind, options]);
+    return kind === 'webgl' && renderer !== null ? new FakeWebGl() : null;
+  }) as unknown as typeof HTMLCanvasElement.prototype.getContext);
+  return asked;
+}
+
+describe('the pace of the background', () => {
+  it.each<[string, string | undefined, string | null, MotionPace]>([
+    // In the desktop window the host says how the window is drawn, whatever WebGL says.
+    ['the host draws with a graphics processor', 'hardware', null, 'display'],
+    ['the host paints in software', 'software', 'ANGLE (NVIDIA GeForce RTX 3060)', 'steps'],
+    // Elsewhere the browser's WebGL tells.
+    [
+      'a browser with a graphics processor',
+      undefined,
+      'ANGLE (Intel, Mesa Intel(R) UHD)',
+      'display',
+    ],
+    ['a browser without one (no WebGL without a caveat)', undefined, null, 'steps'],
+    ['a browser drawing WebGL in software', undefined, 'Google SwiftShader', 'steps'],
+    ['a browser on Mesa in software', undefined, 'llvmpipe (LLVM 15.0.6, 256 bits)', 'steps'],
+  ])('%s: moves at the %4$s pace', (_name, graphics, renderer, pace) => {
+    if (graphics !== undefined)
+      host[hostBridgeProperty] = { invoke: () => Promise.resolve(null), graphics };
+    installWebGl(renderer);
+    expect(chooseMotionPace()).toBe(pace);
+  });
+
+  it('asks WebGL to refuse a context with a major performance caveat', () => {
+    const asked = installWebGl('ANGLE (AMD Radeon)');
+    chooseMotionPace();
+    expect(asked).toEqual([['webgl', { failIfMajorPerformanceCaveat: true }]]);
+  });
+
+  it.each<[MotionPace, string]>([
+    ['steps', 'steps(20, end)'],
+    ['display', 'linear'],
+  ])('at the %s pace an animation of 2 s on 100 ms ticks eases %s', (pace, easing) => {
+    expect(onTicks(2000, 100, pace)).toEqual({ duration: 2000, easing });
+  });
+});
 
 describe('the background clock', () => {
   it.each([
@@ -34,7 +113,7 @@ describe('the background clock', () => {
     // Shorter than a tick: one step, one tick long.
     [10, 80, 80, 'steps(1, end)'],
   ])('an animation of %f ms on %i ms ticks runs %i ms as %s', (duration, tick, length, easing) => {
-    expect(onTicks(duration, tick)).toEqual({ duration: length, easing });
+    expect(onTicks(duration, tick, 'steps')).toEqual({ duration: length, easing });
   });
 
   it.each([
@@ -70,5 +149,22 @@ describe('the background clock', () => {
     holdAnimations([animation as unknown as Animation], false, 80);
     expect(animation.playState).toBe('running');
     expect(animation.startTime).toBe(10_000 - 1200);
+  });
+});
+
+describe('an animation renewed in place', () => {
+  it('takes the new keyframes and timing, and plays again from its start on the grid', () => {
+    setTimeline(10_030);
+    const animation = Object.assign(fakeAnimation(29_990), {
+      effect: { setKeyframes: vi.fn(), updateTiming: vi.fn() },
+    });
+    animation.pause();
+    expect(animation.playState).toBe('paused');
+    const keyframes = [{ opacity: 0.2 }, { opacity: 0.9 }];
+    replayWith(animation as unknown as Animation, keyframes, { duration: 3000 }, 100);
+    expect(animation.effect.setKeyframes).toHaveBeenCalledWith(keyframes);
+    expect(animation.effect.updateTiming).toHaveBeenCalledWith({ duration: 3000 });
+    expect(animation.playState).toBe('running');
+    expect(animation.startTime).toBe(10_000);
   });
 });

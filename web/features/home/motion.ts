@@ -1,32 +1,93 @@
+import { hostBridge } from '../../shared/host/isDesktopHost';
+
 const reducedMotionQuery = '(prefers-reduced-motion: reduce)';
 
 /** Whether the browser can run the backgrounds' animations (jsdom and old engines cannot). */
 export const canAnimate = (element: Element) => typeof element.animate === 'function';
 
 /**
- * The page-wide clocks the background motion steps on, in ms. The stars
- * drift a fraction of a pixel a frame, so they step 10 times a second;
- * the mascots 20 times. Every step falls on a multiple of its tick on the
- * document's timeline, so all the stars change in one frame, and the
- * star steps fall on mascot steps: the page is drawn again at most 20
- * times a second however many things move, and an engine that paints
- * without a graphics processor redraws a few small boxes at those moments
- * rather than every frame.
+ * The page-wide clocks the background motion steps on, in ms, where the
+ * page is painted without a graphics processor. The stars drift a fraction
+ * of a pixel a frame, so they step 10 times a second; the mascots 20 times.
+ * Every step falls on a multiple of its tick on the document's timeline, so
+ * all the stars change in one frame, and the star steps fall on mascot
+ * steps: the page is drawn again at most 20 times a second however many
+ * things move, and an engine that paints in software redraws a few small
+ * boxes at those moments rather than every frame.
  */
 export const starTick = 100;
 export const mascotTick = 50;
 
+/**
+ * How the background moves: at the display's rate where a graphics
+ * processor draws the page (smooth motion costs next to nothing there), or
+ * in steps on the page-wide clocks where the page is painted in software.
+ */
+export type MotionPace = 'display' | 'steps';
+
+/** Software renderers as WebGL names them. */
+const softwareRenderer = /swiftshader|llvmpipe|softpipe|software|basic render/i;
+
+/**
+ * Whether the browser draws with a graphics processor: it hands out a WebGL
+ * context without a major performance caveat (a software rasteriser is
+ * one), from a renderer that is not a known software one.
+ */
+function browserHasGraphicsProcessor(): boolean {
+  try {
+    const canvas = document.createElement('canvas');
+    const gl = canvas.getContext('webgl', { failIfMajorPerformanceCaveat: true });
+    if (typeof WebGLRenderingContext === 'undefined' || !(gl instanceof WebGLRenderingContext))
+      return false;
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    const renderer = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
+    gl.getExtension('WEBGL_lose_context')?.loseContext();
+    return !softwareRenderer.test(renderer);
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * The pace for this page: the desktop host says how its window is drawn
+ * (the bridge's `graphics`); elsewhere the browser's WebGL tells.
+ */
+export function chooseMotionPace(): MotionPace {
+  const graphics = hostBridge()?.graphics;
+  if (graphics === 'hardware') return 'display';
+  if (graphics === 'software') return 'steps';
+  return browserHasGraphicsProcessor() ? 'display' : 'steps';
+}
+
+let pace: MotionPace | undefined;
+
+/** The page's pace, chosen once. */
+export function motionPace(): MotionPace {
+  pace ??= chooseMotionPace();
+  return pace;
+}
+
 export interface TickTiming {
   /** A whole number of ticks, in ms. */
   duration: number;
-  /** One step a tick. */
+  /** One step a tick, or smooth at the display's rate. */
   easing: string;
 }
 
-/** Timing for an animation of about `duration` ms that moves once a tick. */
-export function onTicks(duration: number, tick: number): TickTiming {
+/**
+ * Timing for an animation of about `duration` ms: moving once a tick at the
+ * `steps` pace, every frame at the `display` pace.
+ */
+export function onTicks(
+  duration: number,
+  tick: number,
+  movesAt: MotionPace = motionPace(),
+): TickTiming {
   const steps = Math.max(1, Math.round(duration / tick));
-  return { duration: steps * tick, easing: `steps(${steps}, end)` };
+  return {
+    duration: steps * tick,
+    easing: movesAt === 'display' ? 'linear' : `steps(${steps}, end)`,
+  };
 }
 
 const timelineNow = (): number | null => {
@@ -75,4 +136,24 @@ export function holdAnimations(animations: Iterable<Animation>, hold: boolean, t
     animation.play();
     if (typeof held === 'number') startOnTicks(animation, held, tick);
   }
+}
+
+/**
+ * Gives `animation` new keyframes and timing and plays it again from its
+ * start, on the grid of `tick`s. An animation renewed for the page's life
+ * stays one animation: an engine may keep memory for every animation ever
+ * made on an element, cancelled or not (WebKitGTK's web process grows by
+ * tens of kB for each), so a fresh one each stretch grows without end.
+ */
+export function replayWith(
+  animation: Animation,
+  keyframes: Keyframe[],
+  timing: OptionalEffectTiming,
+  tick: number,
+): void {
+  const effect = animation.effect as KeyframeEffect | null;
+  effect?.setKeyframes(keyframes);
+  effect?.updateTiming(timing);
+  animation.play();
+  startOnTicks(animation, 0, tick);
 }

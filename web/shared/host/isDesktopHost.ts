@@ -4,6 +4,8 @@ export interface HostBridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   /** The address under which the host serves a local file. */
   convertFileSrc(path: string): string;
+  /** How the host's window draws the page: with a graphics processor or in software. */
+  readonly graphics?: 'hardware' | 'software';
 }
 
 export const hostBridgeProperty: string = __HOST_BRIDGE_PROPERTY__;

@@ -7,6 +7,7 @@ import {
   holdAnimations,
   mascotTick,
   onTicks,
+  replayWith,
   startOnTicks,
   watchReducedMotion,
 } from '../motion';
@@ -63,18 +64,20 @@ export function FloatingAgentsCanvas() {
     let stopped = false;
 
     // A stretch of the way is handed over as a repeating animation, and the
-    // next stretch replaces it a second before its end, from where the
-    // mascot then stands: the page never waits on a finishing animation.
+    // next stretch goes into the same animation a second before its end,
+    // from where the mascot then stands: the page never waits on a
+    // finishing animation, and each mascot has one way for its life.
     const fly = (entry: Flying) => {
       if (stopped) return;
       clearTimeout(entry.next);
       entry.path = mascotPath(entry.mascot, width, height);
-      entry.move?.cancel();
-      entry.move = entry.way.animate(entry.path.keyframes, {
-        ...onTicks(entry.path.duration, mascotTick),
-        iterations: Infinity,
-      });
-      startOnTicks(entry.move, 0, mascotTick);
+      const timing = onTicks(entry.path.duration, mascotTick);
+      if (entry.move) {
+        replayWith(entry.move, entry.path.keyframes, timing, mascotTick);
+      } else {
+        entry.move = entry.way.animate(entry.path.keyframes, { ...timing, iterations: Infinity });
+        startOnTicks(entry.move, 0, mascotTick);
+      }
       if (reduced) {
         entry.move.pause();
         return;

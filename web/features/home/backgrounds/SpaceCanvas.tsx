@@ -3,6 +3,7 @@ import {
   canAnimate,
   holdAnimations,
   onTicks,
+  replayWith,
   startOnTicks,
   starTick,
   watchReducedMotion,
@@ -55,8 +56,9 @@ export function SpaceCanvas() {
     let stopped = false;
 
     // Each star is one small pre-drawn glow that the browser's compositor
-    // moves and twinkles on the page's star clock, a stretch of its way at
-    // a time; the next stretch goes on from where the last one ends.
+    // moves and twinkles, a stretch of its way at a time, by one animation
+    // for the star's life: the next stretch goes into it in place of the
+    // last, from where that one ends.
     const fly = (shown: ShownStar) => {
       if (stopped) return;
       shown.start = { ...shown.star };
@@ -65,19 +67,16 @@ export function SpaceCanvas() {
       shown.glow.style.transform = place(shown.start);
       shown.glow.style.opacity = String(starAlpha(shown.start));
       if (!canAnimate(shown.glow)) return;
-      const stretch = shown.glow.animate(keyframes, {
-        ...onTicks(duration, starTick),
-        fill: 'forwards',
-      });
-      startOnTicks(stretch, 0, starTick);
-      stretch.onfinish = () => fly(shown);
-      // The stretch before lets go only now, so the star never shows off its way.
+      const timing = onTicks(duration, starTick);
       if (shown.stretch) {
-        shown.stretch.onfinish = null;
-        shown.stretch.cancel();
+        replayWith(shown.stretch, keyframes, timing, starTick);
+      } else {
+        const stretch = shown.glow.animate(keyframes, { ...timing, fill: 'forwards' });
+        startOnTicks(stretch, 0, starTick);
+        stretch.onfinish = () => fly(shown);
+        shown.stretch = stretch;
       }
-      shown.stretch = stretch;
-      if (reduced) stretch.pause();
+      if (reduced) shown.stretch.pause();
     };
 
     const shown: ShownStar[] = createStars(starCount, width, height).map((star) => {

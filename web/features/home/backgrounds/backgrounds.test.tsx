@@ -226,6 +226,7 @@ function installAnimations() {
     keyframes: Keyframe[];
     options: KeyframeAnimationOptions;
     state: string;
+    replays: Keyframe[][];
     animation: Animation;
   }[] = [];
   const animate = vi.fn(function (
@@ -238,12 +239,18 @@ function installAnimations() {
       keyframes: keyframes as Keyframe[],
       options: options as KeyframeAnimationOptions,
       state: 'running',
+      /** Keyframes given to the animation's effect after it was made. */
+      replays: [] as Keyframe[][],
       animation: null as unknown as Animation,
     };
     entry.animation = {
       currentTime: 0,
       startTime: null,
       onfinish: null as ((this: Animation, event: AnimationPlaybackEvent) => unknown) | null,
+      effect: {
+        setKeyframes: (next: Keyframe[]) => void entry.replays.push(next),
+        updateTiming: (timing: OptionalEffectTiming) => Object.assign(entry.options, timing),
+      },
       play: () => void (entry.state = 'running'),
       pause: () => void (entry.state = 'paused'),
       cancel: () => void (entry.state = 'cancelled'),
@@ -278,7 +285,9 @@ describe('SpaceCanvas', () => {
     // Every star changes in the same frames, a few times a second.
     expect(onTheGrid(animations.made, starTick)).toBe(true);
 
-    // The next stretch of a star's way follows when one ends, from where it ended.
+    // The next stretch of a star's way follows when one ends, from where it
+    // ended, in the same animation: an engine may keep memory for every
+    // animation ever made, so the field makes none after its first 200.
     const first = animations.made[0]!;
     const ended = first.keyframes.filter((k) => k.transform !== undefined).at(-1)!.transform;
     act(() =>
@@ -287,18 +296,20 @@ describe('SpaceCanvas', () => {
         new Event('finish') as AnimationPlaybackEvent,
       ),
     );
-    expect(animations.made).toHaveLength(201);
-    expect(animations.made[200]!.target).toBe(first.target);
-    expect(animations.made[200]!.keyframes[0]!.transform).toBe(ended);
+    expect(animations.made).toHaveLength(200);
+    expect(first.replays).toHaveLength(1);
+    expect(first.replays[0]![0]!.transform).toBe(ended);
+    expect(first.state).toBe('running');
+    expect(onTheGrid([first], starTick)).toBe(true);
 
     // A resize keeps the stars where they stand and drifts them on in the new field.
-    const shown = animations.made.slice(1);
     Object.defineProperty(window, 'innerWidth', { configurable: true, value: 600 });
     act(() => {
       window.dispatchEvent(new Event('resize'));
     });
-    expect(animations.made).toHaveLength(401);
-    expect(shown.every((entry) => entry.state === 'cancelled')).toBe(true);
+    expect(animations.made).toHaveLength(200);
+    expect(animations.made.every((entry) => entry.replays.length >= 1)).toBe(true);
+    expect(animations.states()).toEqual(new Set(['running']));
 
     unmount();
     expect(animations.made.every((entry) => entry.state === 'cancelled')).toBe(true);
@@ -412,6 +423,13 @@ describe('FloatingAgentsCanvas', () => {
     expect(animations.made.every((entry) => entry.options.iterations === Infinity)).toBe(true);
     expect(onTheGrid(animations.made, mascotTick)).toBe(true);
     expect(frames.pendingCount()).toBe(0);
+    // A resize gives each mascot's way its next stretch, in the same animation.
+    act(() => {
+      window.dispatchEvent(new Event('resize'));
+    });
+    expect(animations.made).toHaveLength(2 * count);
+    expect(animations.made.filter((entry) => entry.replays.length === 1)).toHaveLength(count);
+    expect(animations.states()).toEqual(new Set(['running']));
     unmount();
     expect(animations.made.every((entry) => entry.state === 'cancelled')).toBe(true);
   });
