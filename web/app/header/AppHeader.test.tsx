@@ -1,8 +1,10 @@
+import { readFileSync } from 'node:fs';
 import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import toast from 'react-hot-toast';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeApi, type FakeAnswer, type RecordedRequest } from '../../test/fakeApi';
 import { matchMediaAtWidth } from '../../test/matchMedia';
+import { sheetAtWidth } from '../../test/sheetAtWidth';
 import { renderWithProviders } from '../../test/renderWithProviders';
 import { fakeSignInClient, storeSession } from '../../test/signIn';
 import { logout } from '../auth/logout';
@@ -245,6 +247,89 @@ describe('the header at its widths', () => {
   it('shows the generic person icon without a picture', async () => {
     renderHeader();
     expect(screen.getByTestId('PersonIcon')).toBeInTheDocument();
+  });
+});
+
+describe('the desktop bar with the promotion', () => {
+  const sheet = readFileSync('web/app/header/appHeader.css', 'utf8');
+  let style: HTMLStyleElement | null = null;
+  afterEach(() => {
+    style?.remove();
+    style = null;
+  });
+
+  /** The header as a window of `width` px draws it, its sheet applied at that width. */
+  async function renderEligibleAt(width: number, createdAt = '2025-06-01T00:00:00Z') {
+    window.matchMedia = matchMediaAtWidth(width);
+    style = document.createElement('style');
+    style.textContent = sheetAtWidth(sheet, width);
+    document.head.append(style);
+    answers = (request) =>
+      request.url.startsWith('/users/email/')
+        ? { status: 200, body: { ...profile, createdAt } }
+        : undefined;
+    const view = renderHeader();
+    await waitFor(() => expect(view.store.getState().user.currentUser?.createdAt).toBe(createdAt));
+    return view;
+  }
+
+  const hidden = (element: Element) => getComputedStyle(element).display === 'none';
+
+  /** Whether hovering the button shows its tooltip reading `label`, once the tooltip's delay has run out. */
+  function offersTooltip(button: HTMLElement, label: string) {
+    vi.useFakeTimers();
+    try {
+      fireEvent.mouseOver(button);
+      act(() => vi.advanceTimersByTime(1000));
+      const shown = screen.queryByRole('tooltip', { name: label }) !== null;
+      fireEvent.mouseLeave(button);
+      act(() => vi.advanceTimersByTime(1000));
+      return shown;
+    } finally {
+      vi.useRealTimers();
+    }
+  }
+
+  // The right group never shrinks, so with the offer and the demo in it the
+  // left side gives way sooner: the labels first, then the demo's words,
+  // then the offer's; the sheet and the components agree on the widths.
+  it.each([
+    { width: 1480, labels: true, demoWords: true, offer: '🎉 50% off - First Time!' },
+    { width: 1479, labels: false, demoWords: true, offer: '🎉 50% off - First Time!' },
+    { width: 1280, labels: false, demoWords: true, offer: '🎉 50% off - First Time!' },
+    { width: 1279, labels: false, demoWords: false, offer: '🎉 50% off - First Time!' },
+    { width: 1152, labels: false, demoWords: false, offer: '🎉 50% off - First Time!' },
+    { width: 1151, labels: false, demoWords: false, offer: '🎉 50% off' },
+    { width: 900, labels: false, demoWords: false, offer: '🎉 50% off' },
+  ])('at $width px: labels $labels, demo words $demoWords, offer "$offer"', async (row) => {
+    await renderEligibleAt(row.width);
+    const offer = await screen.findByRole('button', { name: 'Click to upgrade!' });
+    expect(offer).toHaveTextContent(new RegExp(`^${row.offer}$`));
+
+    const nav = screen.getByRole('navigation', { name: 'Main' });
+    for (const label of ['Learning', 'Focus', 'Spaces']) {
+      const button = within(nav).getByRole('button', { name: label });
+      expect(hidden(button.querySelector('.nav-item-label')!), label).toBe(!row.labels);
+      expect(offersTooltip(button, label), label).toBe(!row.labels);
+    }
+    expect(hidden(nav.querySelector('.nav-group-segment-label')!)).toBe(!row.labels);
+
+    const demo = screen.getByRole('button', { name: 'Product Demo' });
+    expect(hidden(demo.querySelector('.demo-text-desktop')!)).toBe(!row.demoWords);
+    expect(offersTooltip(demo, 'Product Demo')).toBe(!row.demoWords);
+  });
+
+  it('leaves the labels to the plain widths without the promotion', async () => {
+    await renderEligibleAt(1280, '2026-01-01T00:00:00Z');
+    await waitFor(() =>
+      expect(api.requests.some((request) => request.url === '/billing/subscription')).toBe(true),
+    );
+    await act(async () => undefined);
+    expect(screen.queryByRole('button', { name: 'Product Demo' })).toBeNull();
+    const nav = screen.getByRole('navigation', { name: 'Main' });
+    const learning = within(nav).getByRole('button', { name: 'Learning' });
+    expect(hidden(learning.querySelector('.nav-item-label')!)).toBe(false);
+    expect(offersTooltip(learning, 'Learning')).toBe(false);
   });
 });
 

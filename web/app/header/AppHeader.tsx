@@ -1,10 +1,8 @@
 import MenuIcon from '@mui/icons-material/Menu';
-import VideoLibrary from '@mui/icons-material/VideoLibrary';
 import AppBar from '@mui/material/AppBar';
 import Box from '@mui/material/Box';
 import IconButton from '@mui/material/IconButton';
 import Toolbar from '@mui/material/Toolbar';
-import Tooltip from '@mui/material/Tooltip';
 import { useTheme } from '@mui/material/styles';
 import useMediaQuery from '@mui/material/useMediaQuery';
 import { useCallback, useState } from 'react';
@@ -22,6 +20,7 @@ import { HeaderDrawer } from './HeaderDrawer';
 import { HeaderNavigation } from './HeaderNavigation';
 import { HelpButton, HelpMenu } from './HelpMenu';
 import { isPromotionShown } from './promotionRule';
+import { PromotionButtons } from './PromotionButtons';
 import { HeaderSearch } from './search/HeaderSearch';
 import { useProfileCheck } from './useProfileCheck';
 import './appHeader.css';
@@ -67,6 +66,7 @@ export default function AppHeader() {
   const navigation = (
     <HeaderNavigation
       width={width}
+      withPromotion={promotionShown}
       help={
         <HelpButton
           width={width}
@@ -80,7 +80,13 @@ export default function AppHeader() {
   return (
     <>
       <AppBar position="static" className="app-header">
-        <Toolbar className="app-header-toolbar">
+        <Toolbar
+          className={
+            promotionShown
+              ? 'app-header-toolbar app-header-toolbar--promotion'
+              : 'app-header-toolbar'
+          }
+        >
           <Box className="app-header-left">
             {!isDesktop && (
               <IconButton aria-label="menu" color="inherit" onClick={() => setDrawerOpen(true)}>
@@ -97,21 +103,10 @@ export default function AppHeader() {
 
           <Box className="app-header-right">
             {promotionShown && (
-              <>
-                <Tooltip title="Click to upgrade!">
-                  <button
-                    type="button"
-                    className="promo-banner"
-                    onClick={() => setDiscountOpen(true)}
-                  >
-                    🎉 50% off - First Time!
-                  </button>
-                </Tooltip>
-                <button type="button" className="demo-button" onClick={() => setDemoOpen(true)}>
-                  <VideoLibrary sx={{ fontSize: isMobile ? 20 : 24 }} />
-                  <span className="demo-text-desktop">Product Demo</span>
-                </button>
-              </>
+              <PromotionButtons
+                onOffer={() => setDiscountOpen(true)}
+                onDemo={() => setDemoOpen(true)}
+              />
             )}
             {isDesktop && <AddLinksMenu width="desktop" onChoose={onAddLinks} />}
             <AccountMenu avatarSize={isMobile ? 30 : 36} />

@@ -2,6 +2,7 @@ import Tooltip from '@mui/material/Tooltip';
 import type { ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import type { HeaderWidth } from './AddLinksMenu';
+import { navLabelsHiddenQuery, navLabelsHiddenWithPromotionQuery } from './headerWidths';
 import { isNavigationItemActive, navigationItems } from './navigationItems';
 import { NavItem } from './NavItem';
 
@@ -9,13 +10,15 @@ interface HeaderNavigationProps {
   width: HeaderWidth;
   /** The help button, last in the group. */
   help: ReactNode;
+  /** Whether the promotion's buttons share the bar: the labels then give way sooner. */
+  withPromotion?: boolean;
 }
 
 /**
  * The navigation group: labelled items in the desktop bar, icons with
  * tooltips in the second row on tablet and mobile widths.
  */
-export function HeaderNavigation({ width, help }: HeaderNavigationProps) {
+export function HeaderNavigation({ width, help, withPromotion = false }: HeaderNavigationProps) {
   const navigate = useNavigate();
   const { pathname } = useLocation();
 
@@ -29,6 +32,9 @@ export function HeaderNavigation({ width, help }: HeaderNavigationProps) {
             label={label}
             active={isNavigationItemActive(path, pathname)}
             onClick={() => navigate(path)}
+            labelsHiddenQuery={
+              withPromotion ? navLabelsHiddenWithPromotionQuery : navLabelsHiddenQuery
+            }
           />
         ))}
         {help}

@@ -7,18 +7,17 @@ interface NavItemProps {
   label: string;
   active: boolean;
   onClick: () => void;
+  /** Where the header's sheet hides the group's labels and only the icons remain. */
+  labelsHiddenQuery: string;
 }
-
-/** Where the header's sheet hides the group's labels and only the icons remain. */
-export const navLabelsHiddenQuery = '(max-width: 1175px)';
 
 /**
  * One navigation button of the desktop group: its icon and its label. The
  * button is named by its label also where the sheet hides it, and then shows
  * it as a tooltip.
  */
-export function NavItem({ icon: Icon, label, active, onClick }: NavItemProps) {
-  const labelHidden = useMediaQuery(navLabelsHiddenQuery);
+export function NavItem({ icon: Icon, label, active, onClick, labelsHiddenQuery }: NavItemProps) {
+  const labelHidden = useMediaQuery(labelsHiddenQuery);
   return (
     <Tooltip title={labelHidden ? label : ''} placement="bottom">
       <button
