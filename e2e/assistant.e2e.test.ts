@@ -240,6 +240,53 @@ describeWithSession(
       session.assertNoOutsideTraffic();
     });
 
+    it('"/new Bar" in "Add Links" on an open space makes "Bar" with the next link, leaving the open space as it was', async () => {
+      const page = session.driver;
+      const [held, other] = pastedLinks;
+      const next =
+        engine === 'chromium' ? 'https://articles.example.test/habits' : 'https://www.youtube.com/watch?v=aaaaaaaaaa3';
+      const created = await session.standin.call('POST', '/spaces', account.jwt, {
+        userId: account.userId,
+        title: 'Reading list',
+        description: '',
+        resources: [{ title: 'Held', url: held }],
+      });
+      expect(created.status).toBe(201);
+      const space = created.body as { id: string };
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/open-space/${space.id}`);
+      await page.getByRole('heading', { name: 'Reading list' }).waitFor();
+
+      await chooseFromAddLinks(page, 'Add Links');
+      const dialog = page.getByRole('dialog', { name: 'Add Links' });
+      await dialog.getByText('Please paste new link(s) for space "Reading list"...').waitFor();
+      // The space holds the first link already: the batch ends in its summary instead of a save.
+      await dialog.getByPlaceholder('Paste new links here...').fill(`${held} ${other}`);
+      await page.press('Enter');
+      await dialog.getByText('✅ 1 links are valid.', { exact: false }).waitFor();
+
+      const messageBox = dialog.locator('.chat-input').getByLabel('Message');
+      await messageBox.fill('/new Bar');
+      await page.press('Enter');
+      await dialog
+        .getByText('Got it! I\'ll create "Bar". Now, please share your links with me - paste multiple or send one by one.')
+        .waitFor();
+      await messageBox.fill(next);
+      await page.press('Enter');
+
+      // Another space than the open one opens.
+      const escapedId = space.id.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+      await page.waitForURL(new RegExp(`/open-space/(?!${escapedId}$)[^/?]+$`));
+      const spaces = await spacesOf(session, account);
+      const bar = spaces.find((entry) => entry.title === 'Bar');
+      expect(bar?.resources?.map((resource) => resource.link)).toEqual([next]);
+      expect(await page.url()).toBe(`${pageOrigin}/open-space/${bar!.id}`);
+      const kept = spaces.find((entry) => entry.id === space.id);
+      expect(kept?.resources?.map((resource) => resource.link)).toEqual([held]);
+      await page.getByRole('heading', { name: 'Bar' }).waitFor();
+      session.assertNoOutsideTraffic();
+    });
+
     it('the dialog is closed by Escape, and the keyboard reaches each of its controls', async () => {
       const page = session.driver;
       await createSpace(session, account, 'Jazz Theory');
