@@ -21,7 +21,8 @@ export interface ConversationWorld {
 /**
  * The context that the link and space operations of one round work
  * through: once the round is over (reset, unmount) what they still deliver
- * changes nothing, except a save that was promised to the user.
+ * changes nothing, except a save that was promised to the user and the
+ * opening of the space it created.
  */
 export function makeConversationContext(
   runner: ConversationRunner,

@@ -94,8 +94,8 @@ async function runMoves(
  * the table names and hands the link and space operations their context.
  * Each reset starts a new round: what the operations of an earlier round (or
  * of an unmounted panel) still deliver changes nothing, and their pending
- * timers are cancelled; only an automatic save that was already promised
- * goes ahead.
+ * timers are cancelled; only an automatic save that was already promised,
+ * and the opening of a space just created or merged, go ahead.
  */
 export function useLinkOrganizerAssistant({
   onDiscover,
