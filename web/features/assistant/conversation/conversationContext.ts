@@ -22,7 +22,7 @@ export interface ConversationWorld {
  * The context that the link and space operations of one round work
  * through: once the round is over (reset, unmount) what they still deliver
  * changes nothing, except a save that was promised to the user and the
- * opening of the space it created.
+ * opening of a space just created or merged.
  */
 export function makeConversationContext(
   runner: ConversationRunner,
