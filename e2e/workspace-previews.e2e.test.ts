@@ -193,7 +193,7 @@ describeWithChromiumSession('previews of every link kind', (session) => {
     expect(session.outsideRequests()).toEqual([]);
   });
 
-  it('a PDF whose file never comes stops saying "Loading preview..." and offers to open it outside', async () => {
+  it('a PDF whose file never comes stops saying "Loading preview..." and offers a new try and to open it outside', async () => {
     const page = session.driver;
     await openResource(page, space.id, resourceOf(space, links.stalledPdf).id);
     await page.getByText('Loading preview...').waitFor();
@@ -204,5 +204,10 @@ describeWithChromiumSession('previews of every link kind', (session) => {
     await page.getByText('Loading preview...').waitFor({ state: 'hidden' });
     await failure.getByRole('button', { name: 'Open in new tab' }).waitFor();
     expect(await page.locator('.pdf-container iframe, .pdf-document').count()).toBe(0);
+    // A new try asks for the file afresh, and waits for it again.
+    await failure.getByRole('button', { name: 'Try again' }).click();
+    await page.getByText('Loading preview...').waitFor();
+    await failure.waitFor({ state: 'hidden' });
+    await failure.waitFor({ timeout: 30000 });
   });
 });

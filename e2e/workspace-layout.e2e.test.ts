@@ -1,0 +1,134 @@
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import { describeWithSession } from './harness/describeWithSession';
+import { poll, type Driver } from './harness/driver';
+import { bookPageSize, bookPdf, PdfSite } from './workspace/pdfFixture';
+import { openResource, resourceOf, signInWithSpace, type CreatedSpace } from './workspace/openSpace';
+
+/** How long a first visit to a screen may take on a machine that is busy building and testing. */
+const firstLoad = { timeout: 30000 };
+
+const bookPages = 300;
+
+/**
+ * The workspace's panes in this run's engine: a long PDF of an outside host
+ * (a loopback site that lets other sites read it) drawn in the preview down
+ * to its last page, and the notes pane beside the expanded preview, inside
+ * the window at the narrowest and a wide side-by-side width.
+ */
+describeWithSession('the workspace panes', {}, (session) => {
+  let site: PdfSite;
+  let space: CreatedSpace;
+  let book: string;
+
+  beforeAll(async () => {
+    site = await PdfSite.start({ '/book.pdf': bookPdf(bookPages) });
+    book = `${site.origin}/book.pdf`;
+    space = await signInWithSpace(session.driver, session.standin, 'panes@example.test', [
+      { title: 'A long book', url: book },
+    ]);
+  }, 60000);
+
+  afterAll(async () => {
+    await site?.stop();
+  });
+
+  /** Whether the page's slot holds its drawing: the shade of its canvas in the middle. */
+  const middleShade = (page: Driver, number: number) =>
+    page.evaluate((number) => {
+      const canvas = document.querySelector<HTMLCanvasElement>(`.pdf-page-slot[data-page="${number}"] canvas.pdf-page`);
+      const context = canvas?.getContext('2d');
+      if (!canvas || !context || canvas.width === 0) return null;
+      return context.getImageData(Math.floor(canvas.width / 2), Math.floor(canvas.height / 2), 1, 1).data[0] ?? null;
+    }, number);
+
+  it('a 300-page PDF lays out every page, sized as its own, and scrolls down to its last page, which is drawn', async () => {
+    const page = session.driver;
+    await openResource(page, space.id, resourceOf(space, book).id);
+    await page.locator('.pdf-page-slot[data-page="1"] canvas.pdf-page').waitFor(firstLoad);
+    await page.getByText('Loading preview...').waitFor({ state: 'hidden' });
+    expect(await page.locator('.pdf-page-slot').count()).toBe(bookPages);
+    // The first page is drawn: its middle is white.
+    await poll('the first page drawn', async () => ((await middleShade(page, 1)) === 255 ? true : undefined));
+
+    // Each slot takes its own page's shape, the pages on their side too.
+    await page.waitForFunction(
+      (pages) =>
+        document.querySelectorAll('.pdf-page-slot').length === pages &&
+        document.querySelector<HTMLElement>(`.pdf-page-slot[data-page="${pages - 10}"]`)?.style.aspectRatio === '400 / 300',
+      bookPages,
+    );
+    const shapes = await page.evaluate(() =>
+      [9, 10, 250].map((number) => {
+        const box = document.querySelector(`.pdf-page-slot[data-page="${number}"]`)!.getBoundingClientRect();
+        return Math.round((box.width / box.height) * 100) / 100;
+      }),
+    );
+    const ratio = (number: number) => Math.round((bookPageSize(number).width / bookPageSize(number).height) * 100) / 100;
+    expect(shapes).toEqual([ratio(9), ratio(10), ratio(250)]);
+
+    // Down to the end, as the scroll bar takes it.
+    await page.evaluate(() => {
+      const box = document.querySelector<HTMLElement>('.pdf-document')!;
+      box.scrollTop = box.scrollHeight;
+    });
+    await poll('the last page drawn', async () => ((await middleShade(page, bookPages)) === 0 ? true : undefined));
+    const seen = await page.evaluate((pages) => {
+      const box = document.querySelector<HTMLElement>('.pdf-document')!;
+      const view = box.getBoundingClientRect();
+      const last = document.querySelector(`.pdf-page-slot[data-page="${pages}"]`)!.getBoundingClientRect();
+      return {
+        atEnd: box.scrollTop + box.clientHeight >= box.scrollHeight - 1,
+        lastInView: last.bottom > view.top && last.top < view.bottom,
+        // Pages far from the view hold no canvas.
+        canvases: document.querySelectorAll('.pdf-document canvas').length,
+        firstDrawn: document.querySelector('.pdf-page-slot[data-page="1"] canvas') !== null,
+      };
+    }, bookPages);
+    expect(seen.atEnd).toBe(true);
+    expect(seen.lastInView).toBe(true);
+    expect(seen.firstDrawn).toBe(false);
+    expect(seen.canvases).toBeLessThan(20);
+    expect(site.requests.filter((path) => path === '/book.pdf').length).toBeGreaterThan(0);
+    session.assertNoOutsideTraffic();
+  });
+
+  it.each([900, 1440])(
+    'at %i px the notes pane beside the expanded preview stays inside the window, its close button on top',
+    async (width) => {
+      const page = session.driver;
+      await page.setViewportSize({ width, height: 900 });
+      await openResource(page, space.id, resourceOf(space, book).id);
+      await page.getByRole('button', { name: 'Expand panel' }).click();
+      await page.getByRole('button', { name: 'Collapse panel' }).waitFor();
+      await page.getByRole('button', { name: 'Comments', exact: true }).click();
+      const close = page.getByRole('button', { name: 'Close comments' });
+      await close.waitFor();
+
+      // Once the panes have settled, the button lies inside the window and is what a click at its middle hits.
+      const placed = await poll('the close button inside the window and on top', async () => {
+        const at = await close.evaluate((button) => {
+          const box = button.getBoundingClientRect();
+          const x = box.left + box.width / 2;
+          const y = box.top + box.height / 2;
+          const hit = document.elementFromPoint(x, y);
+          const pane = document.querySelector('.split-layout-right')!.getBoundingClientRect();
+          return {
+            inside: box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight,
+            onTop: hit !== null && button.contains(hit),
+            paneInside: pane.left >= 0 && pane.right <= innerWidth,
+            pageWide: document.documentElement.scrollWidth <= innerWidth,
+          };
+        });
+        return Object.values(at).every(Boolean) ? at : undefined;
+      });
+      expect(placed).toEqual({ inside: true, onTop: true, paneInside: true, pageWide: true });
+      // The centre keeps its room between the two.
+      const centre = await page.evaluate(() => document.querySelector('.split-layout-center')!.getBoundingClientRect().width);
+      expect(centre).toBeGreaterThanOrEqual(399);
+
+      await close.click();
+      await page.getByRole('button', { name: 'Comments', exact: true }).waitFor();
+      expect(await page.locator('.split-layout-right').count()).toBe(0);
+    },
+  );
+});
