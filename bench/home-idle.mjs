@@ -1,17 +1,22 @@
 // The idle home page (and the focus page) of a returning user: the page's
 // main-thread work per frame while nobody touches it, and its memory over
 // time, beside a floor measured in the same run: the same page without its
-// star field and mascots. Production build, headless Chromium.
+// star field and mascots. Production build, headless Chromium. Beside the
+// page's main thread, the whole browser's CPU (every process: compositor,
+// GPU process and renderer), which the page's thread cannot see.
 // Goals: the home page's frame time within 1.5× the floor's; memory growing
 // by no more than 10 % from the first sample to the last.
 // Usage: node bench/home-idle.mjs [--long]   (--long: memory after 1 and 10 minutes;
 // by default after 10 s and 1 minute). QV_BENCH_EVENTS=1 also prints each page's busiest trace events.
 /* global document */
+import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { launchBenchBrowser, servedBenchPage } from './benchPage.mjs';
 
 const long = process.argv.includes('--long');
 const windowSeconds = 6;
+/** How long the whole browser's CPU is summed over, on each page. */
+const cpuSeconds = 10;
 const memoryAt = long ? [60, 600] : [10, 60];
 const frameMs = 1000 / 60;
 
@@ -83,8 +88,8 @@ async function idleFigures(browser, page) {
   };
 }
 
-// The resident memory of the browser and every process under it, in MB.
-function processTreeMb() {
+/** This process's descendants: the browser and every process under it. */
+function browserProcesses() {
   const parentOf = new Map();
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
@@ -105,8 +110,13 @@ function processTreeMb() {
       }
   }
   ours.delete(process.pid);
+  return ours;
+}
+
+// The resident memory of the browser and every process under it, in MB.
+function processTreeMb() {
   let kb = 0;
-  for (const pid of ours) {
+  for (const pid of browserProcesses()) {
     try {
       const rss = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
       kb += Number(rss?.[1] ?? 0);
@@ -115,6 +125,41 @@ function processTreeMb() {
     }
   }
   return kb / 1024;
+}
+
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
+
+/**
+ * CPU time, in clock ticks, of the browser and every process under it:
+ * each one's own user and system time and that of its children that ended.
+ */
+function browserTicks() {
+  const ticks = new Map();
+  for (const pid of browserProcesses()) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      // utime, stime, cutime and cstime: fields 14 to 17 of the line.
+      ticks.set(
+        pid,
+        fields.slice(11, 15).reduce((sum, field) => sum + Number(field), 0),
+      );
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ticks;
+}
+
+/** The whole browser's CPU over the next `seconds`, in % of one core (its compositor, GPU and renderer processes included). */
+async function browserCpu(seconds) {
+  const before = browserTicks();
+  const started = Date.now();
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  const elapsed = (Date.now() - started) / 1000;
+  let used = 0;
+  for (const [pid, now] of browserTicks()) used += now - (before.get(pid) ?? 0);
+  return (100 * used) / ticksPerSecond / elapsed;
 }
 
 async function openPage(browser, origin, query, { removeBackgrounds = false } = {}) {
@@ -162,13 +207,15 @@ try {
     const browser = await launchBenchBrowser();
     try {
       const page = await openPage(browser, served.origin, query, options);
-      results[name] = await idleFigures(browser, page);
+      // The whole browser first, with nothing tracing it.
+      const cpu = await browserCpu(cpuSeconds);
+      results[name] = { ...(await idleFigures(browser, page)), cpu };
     } finally {
       await browser.close();
     }
     const r = results[name];
     console.log(
-      `${name.padEnd(12)} script ${ms(r.script)} + paint ${ms(r.paint)} a frame; main thread busy ${pct(r.busy)} of the time`,
+      `${name.padEnd(12)} script ${ms(r.script)} + paint ${ms(r.paint)} a frame; main thread busy ${pct(r.busy)} of the time; whole browser ${r.cpu.toFixed(1)} % of a core`,
     );
   }
   const frame = (r) => r.script + r.paint;
@@ -185,6 +232,14 @@ try {
   console.log(
     `focus frame time ${ms(frame(results.focus))} against the floor's ${ms(frame(results['focus floor']))}: ${ratio(results.focus, results['focus floor']).toFixed(2)}× the floor`,
   );
+  for (const [name, floor] of [
+    ['home', 'home floor'],
+    ['new user', 'new floor'],
+    ['focus', 'focus floor'],
+  ])
+    console.log(
+      `${name} whole browser ${results[name].cpu.toFixed(1)} % of a core against the floor's ${results[floor].cpu.toFixed(1)} % (${cpuSeconds} s)`,
+    );
 
   // Memory: the home page left alone, sampled twice.
   const browser = await launchBenchBrowser();
