@@ -301,3 +301,33 @@ describeWithSession(
     });
   },
 );
+
+// The desktop window on a machine whose opener finds no browser: the
+// system's opener that the program starts exits with status 4, as
+// xdg-open does when no method of opening is available.
+if (engine === 'webkit') {
+  describeWithSession('billing in a desktop window without a browser', { failingOpener: 4 }, (session) => {
+    it('a checkout the opener could not hand to a browser shows the error and the address', async () => {
+      const page = session.driver;
+      await page.goto(`${pageOrigin}/login`);
+      await fillSignInForm(page, 'stranded@example.test', 'Payer', password);
+      await page.getByText('Login successful!').waitFor();
+      await page.goto(`${pageOrigin}/upgrade`);
+      const update = page.locator('.pricing-card').nth(1).getByRole('button', { name: 'Update', exact: true });
+      await update.waitFor();
+      await update.click();
+      const failure = page.locator('.browser-handoff-failed');
+      await failure.waitFor();
+      expect(await failure.textContent()).toContain(
+        'The browser could not be opened: xdg-open exited with status 4',
+      );
+      expect(await page.locator('.browser-handoff-address input').inputValue()).toMatch(
+        /\/fake-checkout\?session=/,
+      );
+      expect(await page.locator('.browser-handoff-address input').getAttribute('readonly')).not.toBeNull();
+      expect(await page.getByText('The payment continues in your browser.', { exact: false }).count()).toBe(0);
+      expect(await page.url()).toBe(`${pageOrigin}/upgrade`);
+      session.assertNoOutsideTraffic();
+    });
+  });
+}

@@ -55,6 +55,12 @@ export interface BrowserOptions {
    * such a probe to succeed fulfils it with its own `page.route`.
    */
   expectedOutside?: (url: URL) => boolean;
+  /**
+   * The desktop window only: the system opener that the program finds on
+   * its PATH exits with this status, as one that finds no browser does,
+   * instead of writing the link down and succeeding.
+   */
+  failingOpener?: number;
 }
 
 /**

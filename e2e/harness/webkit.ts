@@ -76,7 +76,13 @@ export async function launchWebKitApp(options: BrowserOptions = {}): Promise<Web
   const bin = join(profile, 'bin');
   mkdirSync(bin);
   const opened = join(profile, 'opened.txt');
-  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  const failing =
+    options.failingOpener === undefined
+      ? ''
+      : `printf 'xdg-open: no method available for opening %s\\n' "$1" >&2\nexit ${Math.trunc(options.failingOpener)}\n`;
+  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n${failing}`, {
+    mode: 0o755,
+  });
   const proxy = await OutsideProxy.start();
   let webDriver: Child | undefined;
   try {
