@@ -1,19 +1,99 @@
 import type { Driver } from './driver';
 
+interface NotingWindow {
+  /** The CSS animations and transitions that started since `startNoting`. */
+  qvMotionNoted?: Array<AnimationEvent | TransitionEvent>;
+  qvMotionNote?: (event: Event) => void;
+}
+
 /**
- * Until no finite animation or transition (a menu growing, a toast leaving,
- * a dialog fading in) is running, but for those of layers hidden from
- * assistive technology: the page's background moves on in stretches of its
- * own, without end.
+ * Runs in the page (self-contained, so that it can be sent there): the
+ * finite animations and transitions that a check waits for and that run now
+ * or, given a time of the document's timeline, started since, together with
+ * those that `startNoting` saw start (and it stops noting).
+ *
+ * One counts unless it moves a layer hidden from assistive technology, as
+ * the page's background is, which goes on in stretches of its own without
+ * end; but a toast, a dialog, a popover or a backdrop always counts: a modal
+ * hides the page under it (and the toasts in it) the same way, and a
+ * backdrop hides itself.
+ */
+function movingSince(since?: number): string[] {
+  const overlay =
+    '[role="status"], [role="alert"], [role="dialog"], [role="alertdialog"], .MuiBackdrop-root, .MuiModal-root, .MuiSnackbar-root';
+  const counts = (target: Element | null | undefined) =>
+    !!target &&
+    (target.closest('[aria-hidden="true"]') === null ||
+      target.closest(overlay) !== null ||
+      // A toast's moving box holds its message.
+      target.querySelector(':scope > [role="status"], :scope > [role="alert"]') !== null);
+  const finite = (animation: Animation | undefined) => animation?.effect?.getTiming().iterations !== Infinity;
+  const named = (kind: string, target: Element) =>
+    `${kind} on ${target.tagName.toLowerCase()}${target.className ? `.${String(target.className)}` : ''}`;
+  const kindOf = (animation: Animation) =>
+    (animation as CSSAnimation).animationName ?? (animation as CSSTransition).transitionProperty ?? 'animation';
+
+  const found = document
+    .getAnimations()
+    .filter((animation) => {
+      const target = (animation.effect as KeyframeEffect | null)?.target;
+      if (!finite(animation) || !counts(target)) return false;
+      if (animation.playState === 'running') return true;
+      return typeof since === 'number' && animation.startTime !== null && Number(animation.startTime) >= since;
+    })
+    .map((animation) => named(kindOf(animation), (animation.effect as KeyframeEffect).target!));
+
+  const noting = window as unknown as NotingWindow;
+  for (const event of noting.qvMotionNoted ?? []) {
+    const target = event.target;
+    if (!(target instanceof Element) || !counts(target)) continue;
+    const kind = 'animationName' in event ? event.animationName : event.propertyName;
+    const animation = target.getAnimations().find((candidate) => kindOf(candidate) === kind);
+    if (finite(animation)) found.push(named(`${event.type} ${kind}`, target));
+  }
+  if (noting.qvMotionNote) {
+    document.removeEventListener('animationstart', noting.qvMotionNote, true);
+    document.removeEventListener('transitionrun', noting.qvMotionNote, true);
+  }
+  delete noting.qvMotionNoted;
+  return found;
+}
+
+/** Runs in the page: notes every CSS animation and transition that starts from now on; answers the timeline's time. */
+function startNoting(): number {
+  const noting = window as unknown as NotingWindow;
+  noting.qvMotionNoted = [];
+  noting.qvMotionNote ??= (event) =>
+    noting.qvMotionNoted?.push(event as AnimationEvent | TransitionEvent);
+  document.addEventListener('animationstart', noting.qvMotionNote, true);
+  document.addEventListener('transitionrun', noting.qvMotionNote, true);
+  return Number(document.timeline.currentTime ?? 0);
+}
+
+/** Whether nothing that counts moves now: `movingSince` wrapped whole, for a wait in the page. */
+// eslint-disable-next-line @typescript-eslint/no-implied-eval
+const nothingMoving = new Function(`return (${movingSince.toString()})().length === 0;`) as () => boolean;
+
+/**
+ * Until no finite animation or transition that counts (a menu growing, a
+ * toast arriving or leaving, a dialog or its backdrop fading) is running.
  */
 export async function finiteAnimationsEnded(driver: Driver) {
-  await driver.waitForFunction(
-    () =>
-      document.getAnimations().every((animation) => {
-        if (animation.playState !== 'running' || animation.effect?.getTiming().iterations === Infinity) return true;
-        const target = (animation.effect as KeyframeEffect | null)?.target;
-        return target?.closest('[aria-hidden="true"]') != null;
-      }),
-    undefined,
-  );
+  await driver.waitForFunction(nothingMoving, undefined);
+}
+
+/**
+ * Runs `check` once the page stands still: after its finite animations have
+ * ended, and again for as long as one started while it ran (a toast that
+ * arrived just as it began), so that it judges the page at rest. A page that
+ * never settles is judged as it stood on the last of `attempts`.
+ */
+export async function whenStill<T>(driver: Driver, check: () => Promise<T>, attempts = 5): Promise<T> {
+  for (let attempt = 1; ; attempt++) {
+    await finiteAnimationsEnded(driver);
+    const since = await driver.evaluate(startNoting);
+    const result = await check();
+    const moved = await driver.evaluate(movingSince, since);
+    if (moved.length === 0 || attempt >= attempts) return result;
+  }
 }

@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { finiteAnimationsEnded } from './animations';
+import { whenStill } from './animations';
 import type { Driver } from './driver';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -34,8 +34,13 @@ export async function accessibilityViolations(
   alsoRules: string[] = [],
 ): Promise<AxeViolation[]> {
   if (!(await driver.evaluate(() => 'axe' in window))) await driver.addScript(axeSource);
-  // Colours are judged as they stand, not half-way through a fade.
-  await finiteAnimationsEnded(driver);
+  // Colours are judged as they stand, not half-way through a fade: the scan
+  // waits for the toasts, dialogs and backdrops to settle, and runs again
+  // when one started moving while it ran.
+  return whenStill(driver, () => scan(driver, allowed, alsoRules));
+}
+
+function scan(driver: Driver, allowed: AxeAllowance[], alsoRules: string[]): Promise<AxeViolation[]> {
   return driver.evaluate(async ({ allowed, alsoRules }) => {
     type Result = {
       violations: Array<{
