@@ -1,5 +1,6 @@
 import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { readFileSync } from 'node:fs';
 import toast from 'react-hot-toast';
 import { useOutletContext, useParams } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -7,7 +8,9 @@ import type { Resource, Space } from '../../data/records';
 import { userThunks } from '../../data/users/userSlice';
 import { installFakeApi, type FakeAnswer, type RecordedRequest } from '../../test/fakeApi';
 import { installFakeIntersectionObserver } from '../../test/fakeIntersectionObserver';
+import { matchMediaAtWidth } from '../../test/matchMedia';
 import { renderWithProviders } from '../../test/renderWithProviders';
+import { sheetAtWidth } from '../../test/sheetAtWidth';
 import { fakeSignInClient } from '../../test/signIn';
 import SpacePage from './SpacePage';
 import type { SpaceOutletContext, SpaceWorkspace } from './spaceOutlet';
@@ -242,4 +245,52 @@ describe('SpacePage', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Cancel and close' }));
     await waitFor(() => expect(screen.queryByRole('textbox', { name: 'Space name' })).toBeNull());
   });
+});
+
+describe('the space page at 850 px', () => {
+  // The gallery's sheets as a window of 850 px applies them.
+  const sheets = [
+    'web/features/spaces/gallery/filterSidebar.css',
+    'web/features/spaces/gallery/resourceGallery.css',
+  ].map((path) => sheetAtWidth(readFileSync(path, 'utf8'), 850));
+  const matchMedia = window.matchMedia;
+  afterEach(() => {
+    window.matchMedia = matchMedia;
+    document.head.querySelectorAll('style[data-gallery-sheet]').forEach((style) => style.remove());
+  });
+
+  it.each([
+    ['the owner', '/open-space/s1', owner],
+    ['a visitor of the public space', '/public/spaces/s1?token=t0k', visitor],
+  ])(
+    'keeps the filters for %s in a drawer that the menu button opens and the overlay closes',
+    async (_who, path, user) => {
+      window.matchMedia = matchMediaAtWidth(850);
+      const style = document.createElement('style');
+      style.dataset.gallerySheet = '';
+      style.textContent = sheets.join('\n');
+      document.head.append(style);
+      renderPage(path, user);
+      await screen.findByRole('heading', { name: 'Jazz' });
+      await waitFor(() => expect(galleryTitles()).toHaveLength(2));
+      const panel = () => document.querySelector('.filters-panel') as HTMLElement;
+      const look = (element: Element) => getComputedStyle(element);
+      expect(look(panel()).position).toBe('fixed');
+      expect(look(panel()).transform).toBe('translateX(-100%)');
+      expect(document.querySelector('.filters-overlay')).toBeNull();
+
+      const header = document.querySelector('.map-header') as HTMLElement;
+      await userEvent.click(within(header).getByRole('button', { name: 'menu' }));
+      expect(panel()).toHaveClass('filters-open');
+      expect(look(panel()).transform).toBe('none');
+      const overlay = document.querySelector('.filters-overlay') as HTMLElement;
+      expect(look(overlay).position).toBe('fixed');
+      expect(Number(look(overlay).zIndex)).toBeLessThan(Number(look(panel()).zIndex));
+
+      await userEvent.click(overlay);
+      expect(panel()).not.toHaveClass('filters-open');
+      expect(look(panel()).transform).toBe('translateX(-100%)');
+      expect(document.querySelector('.filters-overlay')).toBeNull();
+    },
+  );
 });

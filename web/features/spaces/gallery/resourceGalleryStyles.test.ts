@@ -21,6 +21,50 @@ afterEach(() => {
   document.body.innerHTML = '';
 });
 
+describe('the space page filter drawer', () => {
+  /** The space header's menu button over the gallery, with its filter panel open or not. */
+  function page(width: number, open: boolean) {
+    applySheets(gallerySheets, width);
+    document.body.innerHTML = `
+      <div class="map-header"><h1 class="map-header-home-title">Jazz</h1><button class="filter-toggle-button"></button></div>
+      <div class="resource-gallery">
+        <div class="resource-gallery-layout">
+          <div class="filters-panel${open ? ' filters-open' : ''}"><nav class="resource-filter-sidebar"></nav></div>
+          ${open ? '<div class="filters-overlay"></div>' : ''}
+          <div class="resource-grid-container"><div class="resource-grid"></div></div>
+        </div>
+      </div>`;
+    return (selector: string) => getComputedStyle(document.querySelector(selector)!);
+  }
+
+  it.each([900, 850, 769, 768, 600, 400])(
+    'at %i px is off-screen with the whole sidebar until the menu button opens it, and the overlay closes it',
+    (width) => {
+      const closed = page(width, false);
+      expect(closed('.filters-panel').position).toBe('fixed');
+      expect(closed('.filters-panel').transform).toBe('translateX(-100%)');
+      // The sidebar is wider than the panel: held to it, nothing of it stays on the screen.
+      expect(closed('.resource-filter-sidebar').maxWidth).toBe('100%');
+      expect(closed('.filter-toggle-button').display).toBe('flex');
+      document.head.querySelectorAll('style').forEach((style) => style.remove());
+      const open = page(width, true);
+      expect(open('.filters-panel').transform).toBe('none');
+      expect(open('.filters-overlay').display).toBe('block');
+      expect(open('.filters-overlay').position).toBe('fixed');
+      expect(Number(open('.filters-overlay').zIndex)).toBeLessThan(
+        Number(open('.filters-panel').zIndex),
+      );
+    },
+  );
+
+  it('above 900 px is a column beside the cards, without overlay', () => {
+    const get = page(901, true);
+    expect(get('.filters-panel').position).toBe('relative');
+    expect(get('.filters-panel').transform).toBe('none');
+    expect(get('.filters-overlay').display).toBe('none');
+  });
+});
+
 describe("the gallery's sheet", () => {
   /** Every selector of the gallery's sheet, inside media blocks too. */
   function selectors(sheet: string): string[] {

@@ -24,7 +24,9 @@ export function GalleryHeaderBar({
     <div className="map-header">
       <div style={{ display: 'flex', gap: 20, alignItems: 'center' }}>
         <h1 className="map-header-home-title">{spaceName || 'Space'}</h1>
+        {/* Opens the gallery's filter drawer; the filter sheet shows it up to 900 px. */}
         <IconButton
+          className="filter-toggle-button"
           color="inherit"
           aria-label="menu"
           edge="start"
