@@ -92,6 +92,60 @@ describeWithSession('the header, help centre, bug report and support widget', { 
     session.assertNoOutsideTraffic();
   });
 
+  it('with the first-time offer, keeps every control whole, inside the window and on top from 900 px up', async () => {
+    const page = session.driver;
+    // An account from before the offer's end, without a subscription.
+    await session.standin.signUp('early@example.test', 'Early', 'long enough secret');
+    await session.standin.setUserCreatedAt('early@example.test', '2025-06-01T00:00:00Z');
+    await signIn('early@example.test', 'Early');
+    await page.locator('.promo-banner').waitFor();
+    // Each width the bar changes its layout at, on both sides, and the task's 900, 1000 and 1280.
+    const widths = [900, 1000, 1024, 1025, 1151, 1152, 1175, 1176, 1279, 1280, 1479, 1480];
+    for (const width of widths) {
+      await page.setViewportSize({ width, height: 800 });
+      // The page lays itself out again after the resize, not with it.
+      await page.waitForFunction((expected) => window.innerWidth === expected, width);
+      await expect
+        .poll(
+          () =>
+            page.evaluate(() => {
+              const controls: Array<[string, Element | null]> = [
+                ...Array.from(
+                  document.querySelectorAll('nav[aria-label="Main"] > button'),
+                  (button): [string, Element] => [button.getAttribute('aria-label') ?? '?', button],
+                ),
+                ['offer', document.querySelector('.promo-banner')],
+                ['demo', document.querySelector('.demo-button')],
+                ['Add Links', document.querySelector('.add-links-button')],
+                ['avatar', document.querySelector('.app-header .MuiAvatar-root')?.closest('button') ?? null],
+                ['search', document.querySelector('.app-header .search-bar-autoComplete input')],
+              ];
+              return controls
+                .map(([name, element]) => {
+                  if (!element) return `${name}: missing`;
+                  const box = element.getBoundingClientRect();
+                  const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+                  const faults = [
+                    box.left < 0 || box.right > window.innerWidth ? 'outside the window' : '',
+                    // The search field gives way; its words may scroll.
+                    name !== 'search' && element.scrollWidth > element.clientWidth + 1 ? 'cut off' : '',
+                    hit && element.contains(hit) ? '' : `under ${hit?.className || hit?.tagName}`,
+                  ].filter(Boolean);
+                  return faults.length ? `${name}: ${faults.join(', ')}` : '';
+                })
+                .filter(Boolean);
+            }),
+          { message: `at ${width} px` },
+        )
+        .toEqual([]);
+      const nav = await page.locator('nav[aria-label="Main"]').boundingBox();
+      const search = await page.locator('.app-header .search-bar-autoComplete').boundingBox();
+      expect(search!.x + search!.width, `at ${width} px`).toBeLessThanOrEqual(nav!.x);
+      expect(search!.width, `at ${width} px`).toBeGreaterThanOrEqual(110);
+    }
+    session.assertNoOutsideTraffic();
+  });
+
   it('creates a space from the search box and opens it on the create-space page', async () => {
     const page = session.driver;
     await signIn('creator@example.test');
