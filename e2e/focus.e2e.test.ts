@@ -175,8 +175,16 @@ describeWithSession('the focus page', {}, (session) => {
     const emoji = ['😀', '🎯', '🚀', '🧠', '📚'];
     const goalText = Array.from({ length: 250 }, (_, i) => emoji[i % emoji.length]).join('');
     const box = page.getByPlaceholder('What topic are you focusing on?');
-    // One more than fits: the 251st is not taken.
-    await box.fill(`${goalText}🌟`);
+    // One more than fits: the 251st is not taken. Chromium enters the text as one insertion;
+    // in the desktop window it goes in through the editor's own insertion, as a paste does,
+    // since the window's automation types keys of the Basic Multilingual Plane only.
+    if (page.engine === 'chromium') await box.fill(`${goalText}🌟`);
+    else {
+      await box.click();
+      await page.evaluate((text) => {
+        document.execCommand('insertText', false, text);
+      }, `${goalText}🌟`);
+    }
     await poll('250 emoji in the box', async () => ((await box.inputValue()) === goalText ? true : undefined));
     await page.press('Enter');
     await page.locator('.focus-goal-item--active').waitFor();

@@ -190,7 +190,25 @@ describeWithSession('the home page', {}, (session) => {
     }
     expect(focused).toBe(true);
     // Its focus shows, and the arrow keys scroll it.
-    expect(await row.evaluate((element) => getComputedStyle(element).outlineStyle)).toBe('solid');
+    const ring = await row.evaluate((element) => {
+      const rules = Array.from(document.styleSheets).flatMap((sheet) =>
+        Array.from(sheet.cssRules).flatMap((rule) => (rule instanceof CSSMediaRule ? Array.from(rule.cssRules) : [rule])),
+      );
+      const focusRule = rules.find(
+        (rule): rule is CSSStyleRule =>
+          rule instanceof CSSStyleRule && rule.selectorText === '.metrics-cards:focus-visible',
+      );
+      return {
+        visible: element.matches(':focus-visible'),
+        outline: getComputedStyle(element).outlineStyle,
+        ruleOutline: focusRule?.style.outlineStyle ?? null,
+      };
+    });
+    // The ring comes with the keyboard's focus. Chromium counts the driver's Tab as the
+    // keyboard's; the desktop window's automation may not, and then the rule alone is checked.
+    expect(ring.ruleOutline).toBe('solid');
+    if (page.engine === 'chromium') expect(ring.visible).toBe(true);
+    if (ring.visible) expect(ring.outline).toBe('solid');
     await page.press('ArrowRight');
     await poll('the row to scroll', async () =>
       (await row.evaluate((element) => element.scrollLeft)) > 0 ? true : undefined,
