@@ -29,6 +29,9 @@ const toastMarkup = '<div class="toast arriving"><div role="status" aria-live="p
 
 async function showFixture(page: Driver) {
   await page.evaluate((html) => {
+    // The window shows an inert file of the app's origin: it becomes a page of its own.
+    document.documentElement.lang = 'en';
+    document.title = 'Saved things';
     document.body.innerHTML = html;
   }, fixture);
 }
