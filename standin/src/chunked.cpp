@@ -1,22 +1,13 @@
 #include "chunked.h"
 
+#include "text/ascii.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace qv::standin {
 
 namespace {
-
-int hex_value(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Control characters other than a tab never stand in a line of the framing.
 bool is_line_control(unsigned char c)
