@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace qv::standin::testing {
 namespace {
@@ -492,6 +494,20 @@ TEST_F(BadInput, stored_texts_drop_control_and_bidi_characters_and_links_holding
         EXPECT_LT(a.status, 300) << c.what << ": " << a.body.dump();
         EXPECT_EQ(c.stored(a), c.several_lines ? several_lines : one_line) << c.what << ": " << a.body.dump();
     }
+
+    // The link added above is being analysed in the background; the snapshot
+    // is taken once its analysis has been stored, so that only the refused
+    // calls below could change it.
+    auto const analysed = [&] {
+        for (auto const& r : server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"])
+            if (r["link"] == "https://example.com/t")
+                return r.contains("extractionId");
+        return false;
+    };
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!analysed() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(analysed()) << "the added link was never analysed";
 
     // A link that holds them is refused, as any other malformed link.
     Json before = snapshot();
