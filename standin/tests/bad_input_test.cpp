@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 namespace qv::standin::testing {
 namespace {
@@ -410,6 +408,7 @@ TEST_F(BadInput, stored_texts_drop_control_and_bidi_characters_and_links_holding
     ASSERT_EQ(thread.status, 201) << thread.body.dump();
     std::string thread_id = thread.body["data"]["id"];
     auto cy = server.sign_up("cy@example.test", "Cy");
+    auto const cy_space = server.create_space(cy, "Cy's space");
 
     struct TextCase {
         char const* what;
@@ -442,14 +441,18 @@ TEST_F(BadInput, stored_texts_drop_control_and_bidi_characters_and_links_holding
                 return Json { { "description", t } };
             },
             field("description"), true },
-        { "link title", "PUT", "/api/v1/spaces/" + space + "/links", ann.token,
+        // In a space of Cy's, whom the snapshot leaves out: the link is
+        // analysed in the background, which goes on writing to its resource.
+        { "link title", "PUT", "/api/v1/spaces/" + cy_space + "/links", cy.token,
             [](std::string const& t) {
                 return Json { { "addMode", "individual" },
                     { "resources", Json::array({ { { "url", "https://example.com/t" }, { "title", t } } }) } };
             },
-            [&](Answer const&) {
-                auto got = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"];
-                return got.back()["title"];
+            [&](Answer const& a) {
+                for (auto const& r : a.body["resources"])
+                    if (r["link"] == "https://example.com/t")
+                        return r["title"];
+                return Json();
             },
             false },
         { "playlist name", "POST", "/api/v1/spaces/" + space + "/playlists", ann.token,
@@ -494,20 +497,6 @@ TEST_F(BadInput, stored_texts_drop_control_and_bidi_characters_and_links_holding
         EXPECT_LT(a.status, 300) << c.what << ": " << a.body.dump();
         EXPECT_EQ(c.stored(a), c.several_lines ? several_lines : one_line) << c.what << ": " << a.body.dump();
     }
-
-    // The link added above is being analysed in the background; the snapshot
-    // is taken once its analysis has been stored, so that only the refused
-    // calls below could change it.
-    auto const analysed = [&] {
-        for (auto const& r : server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"])
-            if (r["link"] == "https://example.com/t")
-                return r.contains("extractionId");
-        return false;
-    };
-    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!analysed() && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(analysed()) << "the added link was never analysed";
 
     // A link that holds them is refused, as any other malformed link.
     Json before = snapshot();
