@@ -7,18 +7,14 @@ import type { Space } from '../../data/records';
 import { spacesActions } from '../../data/spaces/spacesSlice';
 import { installFakeApi } from '../../test/fakeApi';
 import { renderWithProviders } from '../../test/renderWithProviders';
-import type * as LinksModule from './conversation/links';
-import type * as SpaceOpsModule from './conversation/spaceOps';
+import type * as OpsModule from './conversation/conversationOps';
 import type { AssistantState, ConversationContext } from './conversation/conversationTypes';
 import LinkOrganizerAssistant, { inputPlaceholder, quickSaveLabel } from './LinkOrganizerAssistant';
 
 const ops = vi.hoisted(() => ({ processLinks: vi.fn(), saveValidatedLinks: vi.fn() }));
-vi.mock('./conversation/links', async (importOriginal) => ({
-  ...(await importOriginal<typeof LinksModule>()),
+vi.mock('./conversation/conversationOps', async (importOriginal) => ({
+  ...(await importOriginal<typeof OpsModule>()),
   processLinks: ops.processLinks,
-}));
-vi.mock('./conversation/spaceOps', async (importOriginal) => ({
-  ...(await importOriginal<typeof SpaceOpsModule>()),
   saveValidatedLinks: ops.saveValidatedLinks,
 }));
 

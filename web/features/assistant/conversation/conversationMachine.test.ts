@@ -217,8 +217,8 @@ describe('the input table', () => {
     ['create new space Bar', 'Jazz', 'Bar', undefined],
     // The button under the suggestions for "Blues": a new space of that name.
     ['create new space', 'Blues', 'Blues', undefined],
-    // A bare create on the opened space itself goes on adding to it.
-    ['create new space', 'Jazz', 'Jazz', jazz],
+    // A bare create on the opened space makes a new space of its name, as it says.
+    ['create new space', 'Jazz', 'Jazz', undefined],
   ] as const)(
     'on a picked space, %j (space name %j) creates %j and keeps %j as the target',
     (text, spaceName, name, kept) => {

@@ -7,6 +7,8 @@ import type {
 } from './conversationTypes';
 import { extractNewSpaceName, extractSearchTerm, extractSpaceName } from './commands';
 import { extractLinks } from './links';
+import { aimAt, type Destination } from './conversationResults';
+import type { Space } from '../../../data/records';
 
 // ---------------------------------------------------------------------------
 // The conversation of the link-organizer assistant as data: its state, the
@@ -74,6 +76,36 @@ export function greetingMessage(isCreateSpaceMode: boolean): AssistantMessage {
       textInputCommand: 'search space',
     },
   );
+}
+
+/** The opening of a conversation: asking for links for the target space, else the greeting. */
+export function openingAction(
+  targetSpace: Space | undefined,
+  {
+    isAddPlaylistMode,
+    isCreateSpaceMode,
+  }: { isAddPlaylistMode: boolean; isCreateSpaceMode: boolean },
+): ConversationAction {
+  if (!targetSpace)
+    return {
+      type: 'start',
+      patch: { state: 'chatting' },
+      opening: greetingMessage(isCreateSpaceMode),
+    };
+  return {
+    type: 'start',
+    patch: {
+      spaceName: targetSpace.title,
+      ...aimAt(initialSnapshot, { kind: 'space', space: targetSpace }),
+      state: 'waiting_links',
+    },
+    opening: makeMessage(
+      'bot',
+      isAddPlaylistMode
+        ? `Please paste a YouTube playlist or LinkedIn playlist for space "${targetSpace.title}"...`
+        : `Please paste new link(s) for space "${targetSpace.title}"...`,
+    ),
+  };
 }
 
 export type ConversationAction =
@@ -205,20 +237,43 @@ export function needsCommand(state: AssistantState): boolean {
   return inputRules[state].routing !== 'step';
 }
 
-/** What the hook runs for an input, in order, after the state changes of the same move. */
+/** What the runner carries out, in order, after the state changes of the same move. */
 export type Effect =
+  // Named by the input table.
   | { kind: 'free_chat'; text: string }
   /** `wait`: the input's turn ends when the suggestion does. */
   | { kind: 'suggest'; query: string; wait: boolean }
-  | { kind: 'process_links'; links: string[] }
+  /** `autoSave` false: the check ends in its summary, never in a save on its own. */
+  | { kind: 'process_links'; links: string[]; autoSave?: boolean }
   | { kind: 'save'; links: ValidatedLink[] }
   | { kind: 'start_merge' }
   | { kind: 'merge_confirmation'; text: string; command: AssistantCommand | undefined }
-  | { kind: 'merge_name'; text: string; command: AssistantCommand | undefined };
+  | { kind: 'merge_name'; text: string; command: AssistantCommand | undefined }
+  // Named by the results table.
+  | { kind: 'load_space'; space: Space }
+  | { kind: 'add_links'; space: Space; links: ValidatedLink[] }
+  /** `urls`: every link given to the save, for the discovery of the new space. */
+  | { kind: 'create_space'; name: string; links: ValidatedLink[]; urls: string[] }
+  | {
+      kind: 'create_merged';
+      name: string;
+      description: string;
+      resources: { title: string; url: string }[];
+      count: number;
+    }
+  /** The automatic save: it goes ahead even when the conversation is reset meanwhile. */
+  | { kind: 'save_later'; ms: number; links: ValidatedLink[]; promised: Destination };
 
-/** One move of an answer: a bot message, a state change or an effect. */
+/** One move of an answer: a bot message, a state change, a signal to the user or an effect. */
 export type Move =
-  { kind: 'say'; text: string } | { kind: 'set'; patch: Partial<ConversationSnapshot> } | Effect;
+  | { kind: 'say'; text: string; extra?: Partial<AssistantMessage> }
+  | { kind: 'set'; patch: Partial<ConversationSnapshot> }
+  | { kind: 'toast'; tone: 'success' | 'error'; text: string }
+  | { kind: 'close' }
+  /** `afterMs`: later, and even when the conversation is reset meanwhile. */
+  | { kind: 'navigate'; path: string; afterMs?: number }
+  | { kind: 'discover'; urls: string[] }
+  | Effect;
 
 const say = (text: string): Move => ({ kind: 'say', text });
 const set = (patch: Partial<ConversationSnapshot>): Move => ({ kind: 'set', patch });
@@ -231,27 +286,19 @@ export interface Input {
 }
 
 function createMoves(conversation: Conversation, text: string): Move[] {
-  const named = extractSpaceName(text);
-  const name = named ?? (conversation.spaceName || undefined);
+  const name = extractSpaceName(text) ?? (conversation.spaceName || undefined);
   if (!name)
     return [
       say('Great! What would you like to search or name your new space?'),
       set({ state: 'waiting_title' }),
     ];
-  // The answer promises a new space: the links no longer go to a space
-  // picked earlier, unless the name is that space's own (a bare "create"
-  // on an opened space still adds to it).
-  const { pickedSpace } = conversation;
-  const letGo = pickedSpace !== undefined && (named !== undefined || name !== pickedSpace.title);
+  // The answer promises a new space: the next save creates it, even when
+  // the name is that of a space picked earlier.
   return [
     say(
       `Got it! I'll create "${name}". Now, please share your links with me - paste multiple or send one by one.`,
     ),
-    set({
-      state: 'waiting_links',
-      spaceName: name,
-      ...(letGo ? { pickedSpace: undefined } : {}),
-    }),
+    set({ ...aimAt(conversation, { kind: 'new', name }), state: 'waiting_links' }),
   ];
 }
 
@@ -270,7 +317,7 @@ function searchMoves(text: string): Move[] {
 export function restartMoves(conversation: Conversation, name?: string): Move[] {
   const hadPicked = conversation.pickedSpace !== undefined;
   const moves: Move[] = [
-    set({ pickedSpace: undefined, spaceName: name ?? '', state: 'waiting_title' }),
+    set({ ...aimAt(conversation, { kind: 'new', name: name ?? '' }), state: 'waiting_title' }),
   ];
   if (!name) {
     moves.push(
@@ -370,11 +417,22 @@ export function planInput(conversation: Conversation, input: Input): Move[] {
   return [...moves, ...stepMoves(conversation, input)];
 }
 
+/** A playlist that a free-chat reply offered, asked to be checked: summed up, never saved on its own. */
+export function checkOfferMoves(playlist: string): Move[] {
+  return [
+    set({ state: 'processing_links' }),
+    { kind: 'process_links', links: [playlist], autoSave: false },
+  ];
+}
+
 /** The conversation after the messages and state changes of some moves (effects left out). */
 export function applyMoves(conversation: Conversation, moves: readonly Move[]): Conversation {
   return moves.reduce((next, move) => {
     if (move.kind === 'say')
-      return conversationReducer(next, { type: 'say', message: makeMessage('bot', move.text) });
+      return conversationReducer(next, {
+        type: 'say',
+        message: makeMessage('bot', move.text, move.extra),
+      });
     if (move.kind === 'set') return conversationReducer(next, { type: 'set', patch: move.patch });
     return next;
   }, conversation);

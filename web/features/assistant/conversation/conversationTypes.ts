@@ -102,8 +102,21 @@ export interface ConversationSnapshot {
   unsavedLinks?: ValidatedLink[];
 }
 
-/** What the conversation's owner hands to every operation. */
-export interface ConversationContext {
+/**
+ * What an operation may use: the back end and what the store holds, never
+ * the conversation itself (it hands back an outcome instead).
+ */
+export interface OperationServices {
+  dispatch: AppDispatch;
+  userId: string | undefined;
+  searchableSpaces(): Space[];
+  isAddPlaylistMode: boolean;
+  /** False after unmount or reset: an operation may stop early. */
+  isCurrent(): boolean;
+}
+
+/** What the conversation's owner hands to the runner of moves. */
+export interface ConversationContext extends OperationServices {
   /** Always the latest values. */
   read(): ConversationSnapshot;
   update(patch: Partial<ConversationSnapshot>): void;

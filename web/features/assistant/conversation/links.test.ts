@@ -8,11 +8,10 @@ import {
   extractLinks,
   isValidUrlFormat,
   linkDomain,
-  noLinksText,
-  processLinks,
   validateLink,
 } from './links';
-import { noValidLinksText } from './spaceOps';
+import { processLinks } from './conversationOps';
+import { noLinksText, noValidLinksText } from './conversationResults';
 
 const api = installFakeApi();
 

@@ -8,30 +8,18 @@ import {
 } from '../../../data/links/linkKinds';
 import { ResourceType } from '../../../data/records';
 import { extractPlaylistLinks } from '../../../data/spaces/spaceService';
+import type { Outcome, RejectedLink } from './conversationResults';
 import type {
-  ConversationContext,
   LinkStatus,
+  OperationServices,
   PlaylistContext,
   ValidatedLink,
 } from './conversationTypes';
 import { checkLinkReachable } from './reachability';
 import { linkDomain } from './savedLinks';
-import { noValidLinksText, saveValidatedLinks } from './spaceOps';
 
 export { checkLinkReachable, isLocalHost, trustedLinkDomains } from './reachability';
 export { linkDomain, toValidatedLinks } from './savedLinks';
-
-export const noLinksText =
-  "I didn't find any links in your message. Please share the links you'd like to add to your space, or type 'reset' to start it over.";
-
-/** The links in their order, each URL once. */
-function withoutRepeatedUrls(links: readonly ValidatedLink[]): ValidatedLink[] {
-  const seen = new Set<string>();
-  return links.filter((link) => !seen.has(link.url) && Boolean(seen.add(link.url)));
-}
-
-/** How long after a clean check the links are saved on their own. */
-export const autoSaveDelayMs = 1000;
 
 /**
  * The links in a text: every run from "http://" or "https://" to the next
@@ -135,40 +123,44 @@ interface BatchEntry {
   playlistUrl?: string;
 }
 
-export interface ProcessLinksOptions {
-  /** Save a clean batch on its own a second later (the default); false always shows the summary. */
-  autoSave?: boolean;
+/** The links a batch is checked against. */
+export interface KnownLinks {
+  /** Every link accepted so far: a new one naming the same content is a duplicate. */
+  earlier: readonly ValidatedLink[];
+  /** Links of a save that failed: pasted again, they are valid without a check. */
+  kept: readonly ValidatedLink[];
+  /** False: the batch is never saved on its own. */
+  autoSave: boolean;
 }
 
 /** Thrown to stop a batch whose conversation has gone (reset or closed). */
 const gone = Symbol('conversation gone');
 
 /**
- * Checks one batch of links, one after another, and keeps the good ones.
- * A clean batch with somewhere to go is saved a second later; any other
- * batch ends in a summary. In add-playlist mode YouTube playlists are first
- * expanded into their videos.
+ * Checks one batch of links, one after another. In add-playlist mode
+ * YouTube playlists are first expanded into their videos. What it finds on
+ * the way (a playlist, the batch's size) is reported as it goes; the result
+ * of the checks is the outcome, from which the results table decides
+ * whether the links are saved or summed up.
  */
-export async function processLinks(
-  ctx: ConversationContext,
+export async function checkLinks(
+  services: Pick<OperationServices, 'isAddPlaylistMode' | 'isCurrent'>,
   links: readonly string[],
-  { autoSave = true }: ProcessLinksOptions = {},
-): Promise<void> {
+  { earlier, kept, autoSave }: KnownLinks,
+  report: (outcome: Outcome) => void,
+): Promise<Outcome> {
   const stillCurrent = () => {
-    if (!ctx.isCurrent()) throw gone;
+    if (!services.isCurrent()) throw gone;
   };
-  ctx.update({ processing: true });
   try {
     const batch: BatchEntry[] = [];
     let expanded = false;
     for (const link of links) {
-      if (!(ctx.isAddPlaylistMode && isYouTubePlaylistUrl(link))) {
+      if (!(services.isAddPlaylistMode && isYouTubePlaylistUrl(link))) {
         batch.push({ url: link });
         continue;
       }
-      ctx.addBotMessage(
-        "I've detected a YouTube playlist! Let me extract the individual videos for you...",
-      );
+      report({ kind: 'playlist_detected' });
       let answer: Awaited<ReturnType<typeof extractPlaylistLinks>> | undefined;
       try {
         answer = await extractPlaylistLinks(link);
@@ -176,7 +168,7 @@ export async function processLinks(
       } catch (error) {
         if (error === gone) throw error;
         stillCurrent();
-        ctx.toastError('Failed to extract links from playlist');
+        report({ kind: 'playlist_unread' });
       }
       if (answer?.success === true && Array.isArray(answer.links)) {
         const playlistId = getYouTubePlaylistId(link);
@@ -192,20 +184,11 @@ export async function processLinks(
     }
 
     const count = batch.length;
-    ctx.addBotMessage(
-      count > 1
-        ? `Perfect! I found ${count} total links${expanded ? ' after extraction' : ''}. Let me validate them...`
-        : count === 1
-          ? 'Perfect! I found 1 link. Let me validate it...'
-          : noLinksText,
-      { processingLinks: true },
-    );
+    report({ kind: 'announced', count, expanded });
 
-    const { validatedLinks: earlier, unsavedLinks: kept = [] } = ctx.read();
     const accepted: ValidatedLink[] = [];
-    // Links of a save that failed, pasted again: no duplicates, they go with this batch.
     const retried: ValidatedLink[] = [];
-    const rejected: { url: string; message: string }[] = [];
+    const rejected: RejectedLink[] = [];
     for (const entry of batch) {
       const kind = getResourceTypeFromUrl(entry.url.trim());
       const keptLink = kept.find((link) => sameContent(kind, entry.url, link.url));
@@ -235,54 +218,10 @@ export async function processLinks(
         ...(playlistContext ? { playlistContext } : {}),
       });
     }
-
-    const { validatedLinks, pickedSpace, spaceName, unsavedLinks = [] } = ctx.read();
-    ctx.update({ validatedLinks: [...validatedLinks, ...accepted] });
-
-    const valid = [...retried, ...accepted];
-    const clean = rejected.length === 0 && valid.length > 0;
-    const hasDestination = pickedSpace !== undefined || spaceName.trim() !== '';
-    if (autoSave && clean && hasDestination) {
-      ctx.update({ autoSaving: true });
-      // The links of a save that failed go with this batch. The user has
-      // seen them accepted: a reset within that second does not lose them.
-      const batchToSave = withoutRepeatedUrls([...unsavedLinks, ...accepted]);
-      const destination = { pickedSpace, spaceName };
-      ctx.scheduleBeyondReset(autoSaveDelayMs, (now) => {
-        void saveValidatedLinks(now, batchToSave, { destination });
-      });
-      return;
-    }
-    ctx.update({ autoSaving: false });
-    const issues =
-      rejected.length > 0
-        ? `❌ ${rejected.length} links had issues:\n${rejected
-            .map(({ url, message }) => `  • ${url}\n    ${message}\n`)
-            .join('')}\n`
-        : '';
-    const ready =
-      ctx.targetSpace() === undefined
-        ? `🎯 Your space "${pickedSpace?.title ?? spaceName}" is ready!\n\n`
-        : '';
-    ctx.addBotMessage(
-      `✨ I've analyzed ${count} total links:\n\n${issues}✅ ${valid.length} links are valid.\n${ready}`,
-      { validatedLinks: valid },
-    );
-    if (valid.length === 0) {
-      // Nothing to save from this batch (the links were all refused, or
-      // were there already): wait for other links.
-      ctx.addBotMessage(noValidLinksText);
-      ctx.update({ state: 'waiting_links' });
-      return;
-    }
-    ctx.update({ state: 'ready_to_create' });
-  } catch (error) {
-    if (error === gone) return;
-    ctx.addBotMessage(
-      '😔 Sorry, something went wrong while processing your links. Please try again!',
-    );
-    ctx.update({ state: 'waiting_links' });
-  } finally {
-    if (ctx.isCurrent()) ctx.update({ processing: false });
+    return { kind: 'checked', count, accepted, retried, rejected, autoSave };
+  } catch {
+    // A batch whose conversation has gone ends the same way: its outcome
+    // is dropped with the conversation.
+    return { kind: 'check_failed' };
   }
 }

@@ -4,9 +4,6 @@ import { installFakeApi, networkDown, type FakeAnswer } from '../../../test/fake
 import { fakeConversation } from '../../../test/fakeConversation';
 import type { ValidatedLink } from './conversationTypes';
 import {
-  findSimilarSpaces,
-  getBatchSpaceName,
-  levenshteinDistance,
   mergeConfirmationStep,
   mergeNameStep,
   performMerge,
@@ -14,8 +11,13 @@ import {
   selectSuggestedSpace,
   startMerge,
   suggestSpaces,
-  titleSimilarity,
   toggleMergeSelection,
+} from './conversationOps';
+import {
+  findSimilarSpaces,
+  getBatchSpaceName,
+  levenshteinDistance,
+  titleSimilarity,
 } from './spaceOps';
 
 const api = installFakeApi();

@@ -2,28 +2,17 @@ import { startAutoAnalysis } from '../../../data/analysis/autoAnalyzeSlice';
 import { getResourceTypeFromUrl } from '../../../data/links/linkKinds';
 import { ResourceType, type ResourceLinkInput, type Space } from '../../../data/records';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
-import {
-  AssistantCommand,
-  type ConversationContext,
-  type ConversationSnapshot,
-  type ValidatedLink,
-} from './conversationTypes';
-import { toValidatedLinks } from './savedLinks';
+import type { Outcome } from './conversationResults';
+import type { OperationServices, ValidatedLink } from './conversationTypes';
 
-export const noValidLinksText =
-  "No valid links found. Please share new links, or type 'reset' to start it over.";
-
-/** How long the success message of a creation stays before the new space opens. */
-export const createdNavigationDelayMs = 2000;
-/** How long the success message of a merge stays before the merged space opens. */
-export const mergedNavigationDelayMs = 3000;
+// ---------------------------------------------------------------------------
+// The assistant's operations on spaces. Each asks the back end (or the
+// store) and hands back an outcome; what the conversation makes of it is the
+// results table's (conversationResults.ts).
+// ---------------------------------------------------------------------------
 
 const similarityFloor = 0.35;
 const suggestionLimit = 3;
-
-function spacePath(spaceId: string): string {
-  return `/open-space/${spaceId}`;
-}
 
 function words(text: string): string[] {
   return text
@@ -116,49 +105,29 @@ export function getBatchSpaceName(links: readonly ValidatedLink[]): string {
 }
 
 /**
- * Offers the spaces that resemble the name the user typed, or takes the
- * name for a new space when none does. It acts on a later microtask, so a
- * caller that starts it without waiting and then sets its own state is
- * overtaken by the suggestion's state.
+ * The spaces that resemble the name the user typed. It answers on a later
+ * microtask, so a caller that starts it without waiting and then sets its
+ * own state is overtaken by the suggestion's state.
  */
-export async function suggestSpaces(ctx: ConversationContext, query: string): Promise<void> {
+export async function findSuggestions(
+  services: OperationServices,
+  query: string,
+): Promise<Outcome> {
   await Promise.resolve();
-  if (!ctx.isCurrent()) return;
-  ctx.update({ spaceName: query });
-  const candidates = findSimilarSpaces(query, ctx.searchableSpaces(), ctx.userId);
-  if (candidates.length > 0) {
-    ctx.update({ state: 'showing_suggestions' });
-    ctx.addBotMessage(
-      `I found ${candidates.length} existing spaces that might be similar to "${query}".`,
-      {
-        suggestedSpaces: candidates,
-        showButton: true,
-        buttonText: `Or create new space - "${query}"`,
-        buttonCommand: AssistantCommand.CREATE_NEW_SPACE,
-      },
-    );
-    return;
-  }
-  ctx.addBotMessage(
-    `Perfect! "${query}" is a great name. Share your links with me - I'll validate and organize them for you! 💡`,
-  );
-  ctx.update({ state: 'waiting_links' });
+  const candidates = findSimilarSpaces(query, services.searchableSpaces(), services.userId);
+  return candidates.length > 0 ? { kind: 'found', query, candidates } : { kind: 'no_match', query };
 }
 
-/** Takes a suggested space as the one to add links to, with the links it already holds. */
-export async function selectSuggestedSpace(ctx: ConversationContext, space: Space): Promise<void> {
-  ctx.update({ pickedSpace: space, state: 'adding_to_existing' });
+/** The full record of a suggested space that was picked. */
+export async function loadPickedSpace(services: OperationServices, space: Space): Promise<Outcome> {
   try {
-    const loaded = await ctx.dispatch(spaceThunks.getSpaceById({ spaceId: space.id })).unwrap();
-    if (!ctx.isCurrent()) return;
-    ctx.update({ pickedSpace: loaded, validatedLinks: toValidatedLinks(loaded) });
+    const loaded = await services
+      .dispatch(spaceThunks.getSpaceById({ spaceId: space.id }))
+      .unwrap();
+    return { kind: 'picked', space, loaded };
   } catch {
-    if (!ctx.isCurrent()) return;
-    ctx.update({ validatedLinks: toValidatedLinks(space) });
+    return { kind: 'picked', space, loaded: undefined };
   }
-  ctx.addBotMessage(
-    `Great choice! Space "${space.title}" is selected. Now, you can paste content link(s) with me...`,
-  );
 }
 
 function resourceEntry(link: ValidatedLink): ResourceLinkInput {
@@ -171,275 +140,110 @@ function resourceEntry(link: ValidatedLink): ResourceLinkInput {
   return entry;
 }
 
-/**
- * Saves links: into the picked space (then follows their automatic
- * analysis and opens the space), or into a new space named spaceName
- * (then opens it two seconds later). Links the picked space holds already
- * are left out.
- */
-export interface SaveOptions {
-  /**
-   * Where the links go, when it was settled before the save began (the
-   * automatic save); else the conversation's picked space or name.
-   */
-  destination?: Pick<ConversationSnapshot, 'pickedSpace' | 'spaceName'>;
+function playlistFields(services: OperationServices, links: readonly ValidatedLink[]) {
+  return services.isAddPlaylistMode
+    ? { createPlaylist: true, playlistName: getBatchSpaceName(links) }
+    : {};
 }
 
-export async function saveValidatedLinks(
-  ctx: ConversationContext,
-  links: readonly ValidatedLink[],
-  { destination }: SaveOptions = {},
-): Promise<void> {
-  ctx.update({ autoSaving: false });
-  const { pickedSpace, spaceName } = destination ?? ctx.read();
-  if (!pickedSpace && spaceName.trim() === '') {
-    ctx.addBotMessage('Can you give your space name or keywords?');
-    ctx.update({ state: 'waiting_title' });
-    return;
-  }
-  if (links.length === 0) {
-    ctx.addBotMessage('Your space needs at least one link. Please share some links with me!');
-    ctx.update({ state: pickedSpace ? 'adding_to_existing' : 'waiting_links' });
-    return;
-  }
-
-  const held = new Set((pickedSpace?.resources ?? []).map((resource) => resource.link));
-  const remaining = links.filter((link) => !held.has(link.url));
-  const dropped = links.length - remaining.length;
-  if (dropped > 0) ctx.addBotMessage(`I've removed ${dropped} duplicate links from your message.`);
-  if (remaining.length === 0) {
-    ctx.addBotMessage(noValidLinksText);
-    ctx.update({ state: 'waiting_links' });
-    return;
-  }
-
-  ctx.update({ state: 'saving' });
-  const resources = remaining.map(resourceEntry);
-  const playlist = ctx.isAddPlaylistMode
-    ? { createPlaylist: true, playlistName: getBatchSpaceName(remaining) }
-    : {};
-
-  if (pickedSpace) {
-    ctx.addBotMessage(`🚀 Adding your links to "${pickedSpace.title}"...`);
-    let result;
-    try {
-      result = await ctx
-        .dispatch(
-          spaceThunks.addLinks({
-            spaceId: pickedSpace.id,
-            data: {
-              resources,
-              addMode: ctx.isAddPlaylistMode ? 'playlist' : 'individual',
-              ...playlist,
-            },
-          }),
-        )
-        .unwrap();
-    } catch {
-      if (!ctx.isCurrent()) return;
-      ctx.addBotMessage(
-        '😔 Sorry, something went wrong while adding links to the existing space. Please try again!',
-      );
-      ctx.update({ state: 'adding_to_existing', pickedSpace, unsavedLinks: remaining });
-      return;
-    }
-    // The links are saved whatever became of the conversation: follow their analysis.
-    ctx.dispatch(startAutoAnalysis(result));
-    if (!ctx.isCurrent()) return;
-    ctx.update({ unsavedLinks: [] });
-    const added = result.addedCount || resources.length;
-    const word = added === 1 ? 'resource' : 'resources';
-    ctx.addBotMessage(`🎉 Success! I've added ${added} new ${word} to "${pickedSpace.title}"!`);
-    ctx.toastSuccess(`${added} ${word} added to "${pickedSpace.title}" successfully!`);
-    ctx.onClose?.();
-    ctx.navigate(spacePath(pickedSpace.id));
-    return;
-  }
-
-  ctx.addBotMessage('🚀 Creating your space now...');
-  let created: Space;
+/** Adds links to an existing space, and follows the analysis of those it accepted. */
+export async function addLinksToSpace(
+  services: OperationServices,
+  space: Space,
+  links: ValidatedLink[],
+): Promise<Outcome> {
+  let result;
   try {
-    if (!ctx.userId) throw new Error('Not signed in');
-    created = await ctx
+    result = await services
       .dispatch(
-        spaceThunks.createSpace({
-          userId: ctx.userId,
-          data: { title: spaceName.trim(), description: '', resources, ...playlist },
+        spaceThunks.addLinks({
+          spaceId: space.id,
+          data: {
+            resources: links.map(resourceEntry),
+            addMode: services.isAddPlaylistMode ? 'playlist' : 'individual',
+            ...playlistFields(services, links),
+          },
         }),
       )
       .unwrap();
   } catch {
-    if (!ctx.isCurrent()) return;
-    ctx.addBotMessage(
-      '😔 Sorry, something went wrong while creating your space. Please try again!',
-    );
-    // Kept for the next try: pasted links go with them, the quick save sends them.
-    ctx.update({ state: 'ready_to_save', spaceName, unsavedLinks: remaining });
-    return;
+    return { kind: 'save_failed', space, links };
   }
-  if (!ctx.isCurrent()) return;
-  ctx.update({ unsavedLinks: [] });
-  ctx.addBotMessage(
-    `🎉 Congratulations! Your space "${spaceName}" has been created successfully with ${resources.length} links! Redirecting you to your new space...`,
-  );
-  const createdId = created?.id;
-  if (createdId) {
-    ctx.toastSuccess('Space created successfully!');
-    ctx.onDiscover(links.map((link) => link.url));
-    // The new space opens even when the conversation is reset meanwhile.
-    ctx.scheduleBeyondReset(createdNavigationDelayMs, (now) => now.navigate(spacePath(createdId)));
-  }
+  // The links are saved whatever became of the conversation: follow their analysis.
+  services.dispatch(startAutoAnalysis(result));
+  const addedCount = typeof result?.addedCount === 'number' ? result.addedCount : undefined;
+  return { kind: 'saved', space, sent: links.length, addedCount };
 }
 
-// ---------------------------------------------------------------------------
-// Merging: pick two or more of the user's spaces, name the result, and
-// create a new space with their links (each link once). The picked spaces
-// stay as they are.
-// ---------------------------------------------------------------------------
+/** Creates a new space with links. */
+export async function createSpaceWith(
+  services: OperationServices,
+  name: string,
+  links: ValidatedLink[],
+  urls: string[],
+): Promise<Outcome> {
+  let created: Space;
+  try {
+    if (!services.userId) throw new Error('Not signed in');
+    created = await services
+      .dispatch(
+        spaceThunks.createSpace({
+          userId: services.userId,
+          data: {
+            title: name.trim(),
+            description: '',
+            resources: links.map(resourceEntry),
+            ...playlistFields(services, links),
+          },
+        }),
+      )
+      .unwrap();
+  } catch {
+    return { kind: 'create_failed', name, links };
+  }
+  return { kind: 'created', name, sent: links.length, id: created?.id || undefined, urls };
+}
 
-/** Lists the user's spaces to pick for a merge. */
-export async function startMerge(ctx: ConversationContext): Promise<void> {
+/** The user's spaces, to pick for a merge; none when they cannot be listed. */
+export async function listSpacesToMerge(services: OperationServices): Promise<Outcome> {
   let spaces: Space[] = [];
-  if (ctx.userId) {
+  if (services.userId) {
     try {
-      const answer = await ctx
-        .dispatch(spaceThunks.getUserSpaces({ userId: ctx.userId, viewMode: 'all' }))
+      const answer = await services
+        .dispatch(spaceThunks.getUserSpaces({ userId: services.userId, viewMode: 'all' }))
         .unwrap();
       spaces = Array.isArray(answer) ? answer : Array.isArray(answer?.data) ? answer.data : [];
     } catch {
       spaces = [];
     }
-    if (!ctx.isCurrent()) return;
   }
-  if (spaces.length < 2) {
-    ctx.addBotMessage(
-      'You need at least 2 spaces to merge them together. You currently have less than 2 spaces. Would you like to create a new space instead?',
-    );
-    return;
-  }
-  ctx.update({ state: 'selecting_spaces_to_merge', mergeSelection: [] });
-  ctx.addBotMessage(
-    `Great! I found ${spaces.length} spaces in your account. Select the spaces you want to merge together. You need to pick at least 2 spaces:`,
-    { availableSpaces: spaces },
-  );
+  return { kind: 'merge_listed', spaces };
 }
 
-/** Adds a listed space to the merge, or takes it out again. */
-export function toggleMergeSelection(ctx: ConversationContext, space: Space): void {
-  const selection = ctx.read().mergeSelection;
-  if (selection.some((chosen) => chosen.id === space.id)) {
-    const next = selection.filter((chosen) => chosen.id !== space.id);
-    ctx.update({ mergeSelection: next });
-    ctx.addBotMessage(
-      next.length > 0
-        ? `Removed "${space.title}" from selection. You now have ${next.length} spaces selected.`
-        : `Removed "${space.title}" from selection. Select at least 2 spaces to merge.`,
-    );
-    return;
-  }
-  const next = [...selection, space];
-  ctx.update({ mergeSelection: next });
-  ctx.addBotMessage(
-    next.length >= 2
-      ? `Added "${space.title}" to merge selection! You now have ${next.length} spaces selected. Type "confirm merge" when ready, or select more spaces.`
-      : `Added "${space.title}" to merge selection! You now have ${next.length} spaces selected. Select at least one more space to merge.`,
-  );
-}
-
-/** Input while spaces are being picked: "confirm merge" asks for the merged space's name. */
-export function mergeConfirmationStep(
-  ctx: ConversationContext,
-  _text: string,
-  command: AssistantCommand | undefined,
-): void {
-  const count = ctx.read().mergeSelection.length;
-  if (command === AssistantCommand.CONFIRM_MERGE && count >= 2) {
-    ctx.addBotMessage(
-      `Great! You've selected ${count} spaces to merge. What would you like to name the new merged space?`,
-    );
-    ctx.update({ state: 'confirming_merge' });
-    return;
-  }
-  ctx.addBotMessage(
-    `Please select spaces from the list above by clicking on them. You currently have ${count} selected. You need at least 2 spaces to merge.`,
-  );
-}
-
-/** Input once the merge is confirmed: "yes" merges, "no" cancels, anything else is the name. */
-export async function mergeNameStep(
-  ctx: ConversationContext,
-  text: string,
-  command: AssistantCommand | undefined,
-): Promise<void> {
-  const answer = text.toLowerCase();
-  const { spaceName, mergeSelection } = ctx.read();
-  if (answer === 'yes') {
-    await performMerge(ctx, spaceName || 'Merged Space');
-    return;
-  }
-  if (command === AssistantCommand.CANCEL_MERGE || answer === 'no') {
-    ctx.addBotMessage("Merge cancelled. You can start over by saying 'merge spaces' again.");
-    ctx.update({ state: 'greeting', mergeSelection: [] });
-    return;
-  }
-  ctx.update({ spaceName: text });
-  const titles = mergeSelection.map((space) => space.title).join(', ');
-  const total = mergeSelection.reduce((sum, space) => sum + (space.resourceCount ?? 0), 0);
-  ctx.addBotMessage(
-    `Perfect! I'll merge these ${mergeSelection.length} spaces:\n• ${titles}\n\nInto a new space called "${text}" with approximately ${total} resources.\n\nType "yes" to confirm or "no" to cancel.`,
-  );
-}
-
-/** Creates a new space with the links of the selected spaces, each link once (ignoring case). */
-export async function performMerge(ctx: ConversationContext, name: string): Promise<void> {
-  const selection = ctx.read().mergeSelection;
-  if (selection.length < 2) {
-    ctx.addBotMessage(
-      'You need to select at least 2 spaces to merge. Please select more spaces first.',
-    );
-    return;
-  }
-  ctx.update({ state: 'merging_spaces' });
-  ctx.addBotMessage(`🚀 Merging ${selection.length} spaces into "${name}"...`);
-
-  const seen = new Set<string>();
-  const resources: { title: string; url: string }[] = [];
-  for (const space of selection)
-    for (const resource of space.resources ?? []) {
-      if (!resource.link) continue;
-      const key = resource.link.toLowerCase();
-      if (seen.has(key)) continue;
-      seen.add(key);
-      resources.push({ title: resource.title, url: resource.link });
-    }
-  const titles = selection.map((space) => space.title).join(', ');
-
+/** Creates the merged space; the spaces it was merged from stay as they are. */
+export async function createMergedSpace(
+  services: OperationServices,
+  merge: {
+    name: string;
+    description: string;
+    resources: { title: string; url: string }[];
+    count: number;
+  },
+): Promise<Outcome> {
+  const { name, description, resources, count } = merge;
   let created: Space;
   try {
-    if (!ctx.userId) throw new Error('Not signed in');
-    created = await ctx
+    if (!services.userId) throw new Error('Not signed in');
+    created = await services
       .dispatch(
         spaceThunks.createSpace({
-          userId: ctx.userId,
-          data: { title: name, description: `Merged from: ${titles}`, resources },
+          userId: services.userId,
+          data: { title: name, description, resources },
         }),
       )
       .unwrap();
   } catch {
-    if (!ctx.isCurrent()) return;
-    ctx.addBotMessage(
-      '😔 Sorry, something went wrong while merging your spaces. Please try again!',
-    );
-    ctx.update({ state: 'selecting_spaces_to_merge' });
-    return;
+    return { kind: 'merge_failed' };
   }
-  if (!ctx.isCurrent()) return;
-  ctx.addBotMessage(
-    `🎉 Success! Created "${name}" with ${resources.length} unique resources from ${selection.length} spaces!\n\n📝 Note: Your original spaces are still intact. You can delete them manually if needed.\n\nRedirecting you to your new merged space...`,
-  );
-  const createdId = created?.id;
-  // The merged space opens even when the conversation is reset meanwhile.
-  if (createdId)
-    ctx.scheduleBeyondReset(mergedNavigationDelayMs, (now) => now.navigate(spacePath(createdId)));
-  ctx.update({ mergeSelection: [], state: 'greeting' });
+  return { kind: 'merged', name, unique: resources.length, count, id: created?.id || undefined };
 }

@@ -6,8 +6,7 @@ import type { Space } from '../../../data/records';
 import { spacesActions } from '../../../data/spaces/spacesSlice';
 import { installFakeApi, type FakeAnswer, type RecordedRequest } from '../../../test/fakeApi';
 import { renderWithProviders } from '../../../test/renderWithProviders';
-import type * as LinksModule from './links';
-import type * as SpaceOpsModule from './spaceOps';
+import type * as OpsModule from './conversationOps';
 import LinkOrganizerAssistant from '../LinkOrganizerAssistant';
 import type { ConversationContext, ValidatedLink } from './conversationTypes';
 
@@ -24,12 +23,9 @@ const ops = vi.hoisted(() => ({
   mergeNameStep: vi.fn(),
 }));
 
-vi.mock('./links', async (importOriginal) => ({
-  ...(await importOriginal<typeof LinksModule>()),
+vi.mock('./conversationOps', async (importOriginal) => ({
+  ...(await importOriginal<typeof OpsModule>()),
   processLinks: ops.processLinks,
-}));
-vi.mock('./spaceOps', async (importOriginal) => ({
-  ...(await importOriginal<typeof SpaceOpsModule>()),
   suggestSpaces: ops.suggestSpaces,
   selectSuggestedSpace: ops.selectSuggestedSpace,
   saveValidatedLinks: ops.saveValidatedLinks,

@@ -10,27 +10,20 @@ import { spaceThunks } from '../../../data/spaces/spaceThunks';
 import { intentClassifier, matchCommand } from './commands';
 import { makeConversationContext, type ConversationWorld } from './conversationContext';
 import {
+  checkOfferMoves,
   createConversationStore,
   greetingMessage,
   makeMessage,
   needsCommand,
+  openingAction,
   planInput,
   restartMoves,
   type Move,
 } from './conversationMachine';
 import { useConversationRunner } from './conversationRunner';
 import type { AssistantMessage, ConversationContext, ValidatedLink } from './conversationTypes';
-import { streamFreeChat, type FreeChatTurn } from './freeChat';
-import { processLinks, toValidatedLinks } from './links';
-import {
-  mergeConfirmationStep,
-  mergeNameStep,
-  saveValidatedLinks,
-  selectSuggestedSpace,
-  startMerge,
-  suggestSpaces,
-  toggleMergeSelection,
-} from './spaceOps';
+import { saveValidatedLinks, selectSuggestedSpace, toggleMergeSelection } from './conversationOps';
+import { runMoves } from './runMoves';
 
 export { greetingMessage, makeMessageId } from './conversationMachine';
 
@@ -45,47 +38,6 @@ export interface LinkOrganizerOptions {
 }
 
 const isResetWord = (text: string) => ['reset', '/reset'].includes(text.toLowerCase());
-
-/** Carries out the moves of an answer in order; an effect is awaited where the table says so. */
-async function runMoves(
-  ctx: ConversationContext,
-  moves: readonly Move[],
-  chat: FreeChatTurn,
-): Promise<void> {
-  for (const move of moves) {
-    if (!ctx.isCurrent()) return;
-    switch (move.kind) {
-      case 'say':
-        ctx.addBotMessage(move.text);
-        break;
-      case 'set':
-        ctx.update(move.patch);
-        break;
-      case 'free_chat':
-        await streamFreeChat(chat, move.text);
-        break;
-      case 'suggest':
-        if (move.wait) await suggestSpaces(ctx, move.query);
-        else void suggestSpaces(ctx, move.query);
-        break;
-      case 'process_links':
-        await processLinks(ctx, move.links);
-        break;
-      case 'save':
-        await saveValidatedLinks(ctx, move.links);
-        break;
-      case 'start_merge':
-        await startMerge(ctx);
-        break;
-      case 'merge_confirmation':
-        await mergeConfirmationStep(ctx, move.text, move.command);
-        break;
-      case 'merge_name':
-        await mergeNameStep(ctx, move.text, move.command);
-        break;
-    }
-  }
-}
 
 /**
  * The conversation of the link-organizer assistant. Its state lives in one
@@ -180,28 +132,7 @@ export function useLinkOrganizerAssistant({
       dispatch(clearAllAnalyses());
       dispatch(clearMemory());
     });
-    if (targetSpace)
-      store.dispatch({
-        type: 'start',
-        patch: {
-          spaceName: targetSpace.title,
-          pickedSpace: targetSpace,
-          validatedLinks: toValidatedLinks(targetSpace),
-          state: 'waiting_links',
-        },
-        opening: makeMessage(
-          'bot',
-          isAddPlaylistMode
-            ? `Please paste a YouTube playlist or LinkedIn playlist for space "${targetSpace.title}"...`
-            : `Please paste new link(s) for space "${targetSpace.title}"...`,
-        ),
-      });
-    else
-      store.dispatch({
-        type: 'start',
-        patch: { state: 'chatting' },
-        opening: greetingMessage(isCreateSpaceMode),
-      });
+    store.dispatch(openingAction(targetSpace, { isAddPlaylistMode, isCreateSpaceMode }));
   }, [
     startReady,
     targetSpace,
@@ -288,11 +219,9 @@ export function useLinkOrganizerAssistant({
       }
       if (isBusy()) return;
       appendUserMessage(offer.buttonText ?? playlist);
-      const ctx = currentContext();
-      ctx.update({ state: 'processing_links' });
-      await processLinks(ctx, [playlist], { autoSave: false });
+      await run(currentContext(), checkOfferMoves(playlist));
     },
-    [appendUserMessage, currentContext, isBusy, playlistOffers, submitInput],
+    [appendUserMessage, currentContext, isBusy, playlistOffers, run, submitInput],
   );
 
   const pickSuggestedSpace = useCallback(

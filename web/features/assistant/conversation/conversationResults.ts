@@ -1,0 +1,517 @@
+import type { Space } from '../../../data/records';
+import type { Move } from './conversationMachine';
+import {
+  AssistantCommand,
+  type AssistantMessage,
+  type AssistantState,
+  type ConversationSnapshot,
+  type ValidatedLink,
+} from './conversationTypes';
+import { toValidatedLinks } from './savedLinks';
+
+// ---------------------------------------------------------------------------
+// The results table: what the conversation does with what an operation
+// brought back. The operations (links.ts, spaceOps.ts) only ask the back end
+// and hand over an outcome; `results` maps the conversation and the outcome
+// to the next state, the messages and the further moves. Everything here is
+// pure.
+// ---------------------------------------------------------------------------
+
+export const noValidLinksText =
+  "No valid links found. Please share new links, or type 'reset' to start it over.";
+export const noLinksText =
+  "I didn't find any links in your message. Please share the links you'd like to add to your space, or type 'reset' to start it over.";
+
+/** How long after a clean check the links are saved on their own. */
+export const autoSaveDelayMs = 1000;
+/** How long the success message of a creation stays before the new space opens. */
+export const createdNavigationDelayMs = 2000;
+/** How long the success message of a merge stays before the merged space opens. */
+export const mergedNavigationDelayMs = 3000;
+
+/** Where the links of a save go: an existing space, or a new space of that name. */
+export type Destination = Pick<ConversationSnapshot, 'pickedSpace' | 'spaceName'>;
+
+/** Where a message tells the user the links will go. */
+export type Target = { kind: 'space'; space: Space } | { kind: 'new'; name: string };
+
+/**
+ * The one rule of a message that names where links will go: from then on
+ * the next save goes there and nowhere else, and the links waiting in the
+ * conversation are those given for that target. Leaving a picked space
+ * drops its links (the space's own ones, and those given for it, and those
+ * of a save into it that failed); a new space that gets another name keeps
+ * the links given for it.
+ */
+export function aimAt(conversation: Destination, target: Target): Partial<ConversationSnapshot> {
+  const { pickedSpace } = conversation;
+  if (target.kind === 'new') {
+    const leaving = pickedSpace !== undefined;
+    return {
+      pickedSpace: undefined,
+      spaceName: target.name,
+      ...(leaving ? { validatedLinks: [], unsavedLinks: [] } : {}),
+    };
+  }
+  if (pickedSpace?.id === target.space.id) return { pickedSpace: target.space };
+  return {
+    pickedSpace: target.space,
+    validatedLinks: toValidatedLinks(target.space),
+    unsavedLinks: [],
+  };
+}
+
+/** A rejected link of a batch, with the reason shown. */
+export interface RejectedLink {
+  url: string;
+  message: string;
+}
+
+/** What an operation brought back, or a user's click on something it showed. */
+export type Outcome =
+  // Suggestions for a name.
+  | { kind: 'no_match'; query: string }
+  | { kind: 'found'; query: string; candidates: Space[] }
+  /** A suggested space was clicked; `picked` follows once it has been loaded. */
+  | { kind: 'picking'; space: Space }
+  /** `loaded`: the full space, when loading it worked. */
+  | { kind: 'picked'; space: Space; loaded: Space | undefined }
+  // A link check.
+  | { kind: 'checking' }
+  | { kind: 'playlist_detected' }
+  | { kind: 'playlist_unread' }
+  | { kind: 'announced'; count: number; expanded: boolean }
+  | {
+      kind: 'checked';
+      count: number;
+      accepted: ValidatedLink[];
+      /** Links of a failed save pasted again: valid without a new check. */
+      retried: ValidatedLink[];
+      rejected: RejectedLink[];
+      /** False: always the summary, never a save on its own. */
+      autoSave: boolean;
+    }
+  | { kind: 'check_failed' }
+  // Saving.
+  /**
+   * A save asked for (the word "done", the quick-save button, the automatic
+   * save). `promised`: where the automatic save was announced to go, used
+   * only once the conversation no longer awaits it (a reset).
+   */
+  | { kind: 'save'; links: ValidatedLink[]; promised?: Destination }
+  | { kind: 'saved'; space: Space; sent: number; addedCount: number | undefined }
+  | { kind: 'save_failed'; space: Space; links: ValidatedLink[] }
+  | { kind: 'created'; name: string; sent: number; id: string | undefined; urls: string[] }
+  | { kind: 'create_failed'; name: string; links: ValidatedLink[] }
+  // Merging.
+  | { kind: 'merge_listed'; spaces: Space[] }
+  | { kind: 'toggled'; space: Space }
+  | { kind: 'merge'; name: string }
+  | { kind: 'merged'; name: string; unique: number; count: number; id: string | undefined }
+  | { kind: 'merge_failed' };
+
+/** What the results read besides the conversation. */
+export interface ResultWorld {
+  /** The assistant runs on a target space (Part of its opening). */
+  hasTargetSpace: boolean;
+}
+
+const say = (text: string, extra?: Partial<AssistantMessage>): Move => ({
+  kind: 'say',
+  text,
+  ...(extra ? { extra } : {}),
+});
+const set = (patch: Partial<ConversationSnapshot>): Move => ({ kind: 'set', patch });
+
+function spacePath(spaceId: string): string {
+  return `/open-space/${spaceId}`;
+}
+
+/** The links in their order, each URL once. */
+function withoutRepeatedUrls(links: readonly ValidatedLink[]): ValidatedLink[] {
+  const seen = new Set<string>();
+  return links.filter((link) => !seen.has(link.url) && Boolean(seen.add(link.url)));
+}
+
+function checkedMoves(
+  conversation: ConversationSnapshot,
+  outcome: Outcome & { kind: 'checked' },
+  world: ResultWorld,
+): Move[] {
+  const { count, accepted, retried, rejected, autoSave } = outcome;
+  const { validatedLinks, pickedSpace, spaceName, unsavedLinks = [] } = conversation;
+  const moves: Move[] = [set({ validatedLinks: [...validatedLinks, ...accepted] })];
+  const valid = [...retried, ...accepted];
+  const clean = rejected.length === 0 && valid.length > 0;
+  const hasDestination = pickedSpace !== undefined || spaceName.trim() !== '';
+  if (autoSave && clean && hasDestination) {
+    // The links of a save that failed go with this batch. The user has seen
+    // them accepted: a reset within that second does not lose them.
+    moves.push(set({ autoSaving: true, processing: false }), {
+      kind: 'save_later',
+      ms: autoSaveDelayMs,
+      links: withoutRepeatedUrls([...unsavedLinks, ...accepted]),
+      promised: { pickedSpace, spaceName },
+    });
+    return moves;
+  }
+  const issues =
+    rejected.length > 0
+      ? `❌ ${rejected.length} links had issues:\n${rejected
+          .map(({ url, message }) => `  • ${url}\n    ${message}\n`)
+          .join('')}\n`
+      : '';
+  const ready = world.hasTargetSpace
+    ? ''
+    : `🎯 Your space "${pickedSpace?.title ?? spaceName}" is ready!\n\n`;
+  moves.push(
+    set({ autoSaving: false }),
+    say(
+      `✨ I've analyzed ${count} total links:\n\n${issues}✅ ${valid.length} links are valid.\n${ready}`,
+      {
+        validatedLinks: valid,
+      },
+    ),
+  );
+  // Nothing to save from this batch (the links were all refused, or were
+  // there already): wait for other links.
+  if (valid.length === 0) moves.push(say(noValidLinksText), set({ state: 'waiting_links' }));
+  else moves.push(set({ state: 'ready_to_create' }));
+  moves.push(set({ processing: false }));
+  return moves;
+}
+
+function saveMoves(
+  conversation: ConversationSnapshot,
+  outcome: Outcome & { kind: 'save' },
+): Move[] {
+  const { links, promised } = outcome;
+  // While the conversation awaits the automatic save, the save goes where
+  // the conversation now says; after a reset, where it was announced.
+  const destination = promised && !conversation.autoSaving ? promised : conversation;
+  const { pickedSpace, spaceName } = destination;
+  const moves: Move[] = [set({ autoSaving: false })];
+  if (!pickedSpace && spaceName.trim() === '')
+    return [
+      ...moves,
+      say('Can you give your space name or keywords?'),
+      set({ state: 'waiting_title' }),
+    ];
+  if (links.length === 0)
+    return [
+      ...moves,
+      say('Your space needs at least one link. Please share some links with me!'),
+      set({ state: pickedSpace ? 'adding_to_existing' : 'waiting_links' }),
+    ];
+  const held = new Set((pickedSpace?.resources ?? []).map((resource) => resource.link));
+  const remaining = links.filter((link) => !held.has(link.url));
+  const dropped = links.length - remaining.length;
+  if (dropped > 0) moves.push(say(`I've removed ${dropped} duplicate links from your message.`));
+  if (remaining.length === 0)
+    return [...moves, say(noValidLinksText), set({ state: 'waiting_links' })];
+  moves.push(set({ state: 'saving' }));
+  if (pickedSpace)
+    return [
+      ...moves,
+      say(`🚀 Adding your links to "${pickedSpace.title}"...`),
+      { kind: 'add_links', space: pickedSpace, links: remaining },
+    ];
+  return [
+    ...moves,
+    say('🚀 Creating your space now...'),
+    {
+      kind: 'create_space',
+      name: spaceName,
+      links: remaining,
+      urls: links.map((link) => link.url),
+    },
+  ];
+}
+
+/** States in which a click on a listed space only changes the selection. */
+const busyStates: readonly AssistantState[] = ['processing_links', 'saving', 'merging_spaces'];
+
+function mergeMoves(conversation: ConversationSnapshot, name: string): Move[] {
+  const selection = conversation.mergeSelection;
+  if (selection.length < 2)
+    return [say('You need to select at least 2 spaces to merge. Please select more spaces first.')];
+  const seen = new Set<string>();
+  const resources: { title: string; url: string }[] = [];
+  for (const space of selection)
+    for (const resource of space.resources ?? []) {
+      if (!resource.link) continue;
+      const key = resource.link.toLowerCase();
+      if (seen.has(key)) continue;
+      seen.add(key);
+      resources.push({ title: resource.title, url: resource.link });
+    }
+  return [
+    set({ state: 'merging_spaces' }),
+    say(`🚀 Merging ${selection.length} spaces into "${name}"...`),
+    {
+      kind: 'create_merged',
+      name,
+      description: `Merged from: ${selection.map((space) => space.title).join(', ')}`,
+      resources,
+      count: selection.length,
+    },
+  ];
+}
+
+/** Input while spaces are being picked: "confirm merge" asks for the merged space's name. */
+export function mergeConfirmationMoves(
+  conversation: ConversationSnapshot,
+  command: AssistantCommand | undefined,
+): Move[] {
+  const count = conversation.mergeSelection.length;
+  if (command === AssistantCommand.CONFIRM_MERGE && count >= 2)
+    return [
+      say(
+        `Great! You've selected ${count} spaces to merge. What would you like to name the new merged space?`,
+      ),
+      set({ state: 'confirming_merge' }),
+    ];
+  return [
+    say(
+      `Please select spaces from the list above by clicking on them. You currently have ${count} selected. You need at least 2 spaces to merge.`,
+    ),
+  ];
+}
+
+/** Input once the merge is confirmed: "yes" merges, "no" cancels, anything else is the name. */
+export function mergeNameMoves(
+  conversation: ConversationSnapshot,
+  text: string,
+  command: AssistantCommand | undefined,
+): Move[] {
+  const answer = text.toLowerCase();
+  const { spaceName, mergeSelection } = conversation;
+  if (answer === 'yes') return mergeMoves(conversation, spaceName || 'Merged Space');
+  if (command === AssistantCommand.CANCEL_MERGE || answer === 'no')
+    return [
+      say("Merge cancelled. You can start over by saying 'merge spaces' again."),
+      set({ state: 'greeting', mergeSelection: [] }),
+    ];
+  const titles = mergeSelection.map((space) => space.title).join(', ');
+  const total = mergeSelection.reduce((sum, space) => sum + (space.resourceCount ?? 0), 0);
+  return [
+    set({ spaceName: text }),
+    say(
+      `Perfect! I'll merge these ${mergeSelection.length} spaces:\n• ${titles}\n\nInto a new space called "${text}" with approximately ${total} resources.\n\nType "yes" to confirm or "no" to cancel.`,
+    ),
+  ];
+}
+
+/** The conversation's answer to an outcome. */
+export function results(
+  conversation: ConversationSnapshot,
+  outcome: Outcome,
+  world: ResultWorld,
+): Move[] {
+  switch (outcome.kind) {
+    case 'no_match':
+      return [
+        say(
+          `Perfect! "${outcome.query}" is a great name. Share your links with me - I'll validate and organize them for you! 💡`,
+        ),
+        set({
+          ...aimAt(conversation, { kind: 'new', name: outcome.query }),
+          state: 'waiting_links',
+        }),
+      ];
+    case 'found':
+      return [
+        set({ spaceName: outcome.query, state: 'showing_suggestions' }),
+        say(
+          `I found ${outcome.candidates.length} existing spaces that might be similar to "${outcome.query}".`,
+          {
+            suggestedSpaces: outcome.candidates,
+            showButton: true,
+            buttonText: `Or create new space - "${outcome.query}"`,
+            buttonCommand: AssistantCommand.CREATE_NEW_SPACE,
+          },
+        ),
+      ];
+    case 'picking':
+      // Picking drops every link given earlier, for whatever target.
+      return [
+        set({
+          ...aimAt(
+            { ...conversation, pickedSpace: undefined },
+            { kind: 'space', space: outcome.space },
+          ),
+          state: 'adding_to_existing',
+        }),
+        { kind: 'load_space', space: outcome.space },
+      ];
+    case 'picked': {
+      const space = outcome.loaded ?? outcome.space;
+      return [
+        set({ pickedSpace: space, validatedLinks: toValidatedLinks(space), unsavedLinks: [] }),
+        say(
+          `Great choice! Space "${outcome.space.title}" is selected. Now, you can paste content link(s) with me...`,
+        ),
+      ];
+    }
+
+    case 'checking':
+      return [set({ processing: true })];
+    case 'playlist_detected':
+      return [
+        say("I've detected a YouTube playlist! Let me extract the individual videos for you..."),
+      ];
+    case 'playlist_unread':
+      return [{ kind: 'toast', tone: 'error', text: 'Failed to extract links from playlist' }];
+    case 'announced': {
+      const { count, expanded } = outcome;
+      const text =
+        count > 1
+          ? `Perfect! I found ${count} total links${expanded ? ' after extraction' : ''}. Let me validate them...`
+          : count === 1
+            ? 'Perfect! I found 1 link. Let me validate it...'
+            : noLinksText;
+      return [say(text, { processingLinks: true })];
+    }
+    case 'checked':
+      return checkedMoves(conversation, outcome, world);
+    case 'check_failed':
+      return [
+        say('😔 Sorry, something went wrong while processing your links. Please try again!'),
+        set({ state: 'waiting_links', processing: false }),
+      ];
+
+    case 'save':
+      return saveMoves(conversation, outcome);
+    case 'saved': {
+      const { space, sent, addedCount } = outcome;
+      if (addedCount === 0)
+        // The back end added nothing (the space holds these links already,
+        // e.g. saved from another window): no success is reported.
+        return [
+          set({ unsavedLinks: [], state: 'adding_to_existing' }),
+          say(
+            `Nothing new was added to "${space.title}": it already holds these links. You can paste other link(s) with me...`,
+          ),
+        ];
+      const added = addedCount ?? sent;
+      const word = added === 1 ? 'resource' : 'resources';
+      return [
+        set({ unsavedLinks: [] }),
+        say(`🎉 Success! I've added ${added} new ${word} to "${space.title}"!`),
+        {
+          kind: 'toast',
+          tone: 'success',
+          text: `${added} ${word} added to "${space.title}" successfully!`,
+        },
+        { kind: 'close' },
+        { kind: 'navigate', path: spacePath(space.id) },
+      ];
+    }
+    case 'save_failed':
+      return [
+        say(
+          '😔 Sorry, something went wrong while adding links to the existing space. Please try again!',
+        ),
+        set({
+          ...aimAt(conversation, { kind: 'space', space: outcome.space }),
+          state: 'adding_to_existing',
+          unsavedLinks: outcome.links,
+        }),
+      ];
+    case 'created': {
+      const moves: Move[] = [
+        set({ unsavedLinks: [] }),
+        say(
+          `🎉 Congratulations! Your space "${outcome.name}" has been created successfully with ${outcome.sent} links! Redirecting you to your new space...`,
+        ),
+      ];
+      if (outcome.id)
+        moves.push(
+          { kind: 'toast', tone: 'success', text: 'Space created successfully!' },
+          { kind: 'discover', urls: outcome.urls },
+          // The new space opens even when the conversation is reset meanwhile.
+          { kind: 'navigate', path: spacePath(outcome.id), afterMs: createdNavigationDelayMs },
+        );
+      return moves;
+    }
+    case 'create_failed':
+      // Kept for the next try: pasted links go with them, the quick save sends them.
+      return [
+        say('😔 Sorry, something went wrong while creating your space. Please try again!'),
+        set({
+          ...aimAt(conversation, { kind: 'new', name: outcome.name }),
+          state: 'ready_to_save',
+          unsavedLinks: outcome.links,
+        }),
+      ];
+
+    case 'merge_listed': {
+      const { spaces } = outcome;
+      if (spaces.length < 2)
+        return [
+          say(
+            'You need at least 2 spaces to merge them together. You currently have less than 2 spaces. Would you like to create a new space instead?',
+          ),
+        ];
+      return [
+        set({ state: 'selecting_spaces_to_merge', mergeSelection: [] }),
+        say(
+          `Great! I found ${spaces.length} spaces in your account. Select the spaces you want to merge together. You need to pick at least 2 spaces:`,
+          { availableSpaces: spaces },
+        ),
+      ];
+    }
+    case 'toggled': {
+      const { space } = outcome;
+      const selection = conversation.mergeSelection;
+      // A click on the list is a merge step: "confirm merge" is then read
+      // as such, whatever was said in between.
+      const selecting: Partial<ConversationSnapshot> = busyStates.includes(conversation.state)
+        ? {}
+        : { state: 'selecting_spaces_to_merge' };
+      if (selection.some((chosen) => chosen.id === space.id)) {
+        const next = selection.filter((chosen) => chosen.id !== space.id);
+        return [
+          set({ mergeSelection: next, ...selecting }),
+          say(
+            next.length > 0
+              ? `Removed "${space.title}" from selection. You now have ${next.length} spaces selected.`
+              : `Removed "${space.title}" from selection. Select at least 2 spaces to merge.`,
+          ),
+        ];
+      }
+      const next = [...selection, space];
+      return [
+        set({ mergeSelection: next, ...selecting }),
+        say(
+          next.length >= 2
+            ? `Added "${space.title}" to merge selection! You now have ${next.length} spaces selected. Type "confirm merge" when ready, or select more spaces.`
+            : `Added "${space.title}" to merge selection! You now have ${next.length} spaces selected. Select at least one more space to merge.`,
+        ),
+      ];
+    }
+    case 'merge':
+      return mergeMoves(conversation, outcome.name);
+    case 'merged': {
+      const moves: Move[] = [
+        say(
+          `🎉 Success! Created "${outcome.name}" with ${outcome.unique} unique resources from ${outcome.count} spaces!\n\n📝 Note: Your original spaces are still intact. You can delete them manually if needed.\n\nRedirecting you to your new merged space...`,
+        ),
+      ];
+      // The merged space opens even when the conversation is reset meanwhile.
+      if (outcome.id)
+        moves.push({
+          kind: 'navigate',
+          path: spacePath(outcome.id),
+          afterMs: mergedNavigationDelayMs,
+        });
+      moves.push(set({ mergeSelection: [], state: 'greeting' }));
+      return moves;
+    }
+    case 'merge_failed':
+      return [
+        say('😔 Sorry, something went wrong while merging your spaces. Please try again!'),
+        set({ state: 'selecting_spaces_to_merge' }),
+      ];
+  }
+}
