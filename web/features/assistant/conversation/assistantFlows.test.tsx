@@ -1,5 +1,6 @@
 import { fireEvent, screen, waitFor } from '@testing-library/react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { act } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../../../app/store';
 import type { Space } from '../../../data/records';
 import { spacesActions } from '../../../data/spaces/spacesSlice';
@@ -34,10 +35,16 @@ const chem: Space = {
 };
 
 let createAnswers: FakeAnswer[] = [];
+let addAnswers: FakeAnswer[] = [];
 
 function backEnd(spaces: Space[], searchable: Space[] = []) {
   createAnswers = [];
+  addAnswers = [];
   api.answer = (request: RecordedRequest) => {
+    const one = spaces.find((space) => request.url === `/spaces/${space.id}`);
+    if (request.method === 'GET' && one) return { status: 200, body: one };
+    if (request.method === 'PUT' && request.url.endsWith('/links'))
+      return addAnswers.shift() ?? { status: 200, body: { addedCount: 1 } };
     // Without searchable spaces there is no greeting and the message box
     // shows; the user's own spaces are there to merge.
     if (request.method === 'GET' && request.url.startsWith('/spaces/user/u1'))
@@ -215,3 +222,181 @@ describe('saving links', () => {
     expect(screen.queryByText('Hello there')).toBeNull();
   });
 });
+
+describe('after a message that names where the links go, the next save goes there', () => {
+  const additions = () => api.requests.filter((request) => request.method === 'PUT');
+
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  /** "Add Links" on the space "Bio"; the searchable spaces are Bio and Chem. */
+  async function onBio() {
+    backEnd([bio, chem], [bio, chem]);
+    const view = renderPanel(bio);
+    await screen.findByText('Please paste new link(s) for space "Bio"...');
+    return view;
+  }
+
+  /** A batch with a link Bio holds ends in its summary; commands are read again. */
+  async function summedUp() {
+    await send(`${video('bio')} ${video('one')}`);
+    await screen.findByText(/✅ 1 links are valid/);
+  }
+
+  /** The one creation made, by title and links; nothing added to Bio. */
+  async function createdOnly(title: string, urls: string[]) {
+    await waitFor(() => expect(creations()).toHaveLength(1), saveSoon);
+    expect(creations()[0]!.body).toMatchObject({ title });
+    expect(sentUrls(creations()[0]!)).toEqual(urls);
+    expect(additions()).toEqual([]);
+  }
+
+  it.each([[['/search Physics']], [['/search', 'Physics']]])(
+    'a search %j that finds nothing makes the space it calls a great name',
+    async (inputs) => {
+      await onBio();
+      await summedUp();
+      for (const input of inputs) await send(input);
+      await screen.findByText(/Perfect! "Physics" is a great name/);
+      await send(video('two'));
+      await createdOnly('Physics', [video('two')]);
+    },
+  );
+
+  it('"Or create new space" under suggestions that hold the opened space makes a new space', async () => {
+    await onBio();
+    await summedUp();
+    await send('/search Bio');
+    fireEvent.click(await screen.findByRole('button', { name: 'Or create new space - "Bio"' }));
+    await screen.findByText(/Got it! I'll create "Bio"/);
+    await send(video('two'));
+    await createdOnly('Bio', [video('two')]);
+  });
+
+  it('a bare "/new" on the opened space makes the new space it announces', async () => {
+    await onBio();
+    await summedUp();
+    await send('/new');
+    await screen.findByText(/Got it! I'll create "Bio"/);
+    await send(video('two'));
+    await createdOnly('Bio', [video('two')]);
+  });
+
+  it.each([
+    ['/new Bar', /Got it! I'll create "Bar"/],
+    ['rename to Bar', /Perfect! "Bar" is a great name/],
+  ])(
+    'after %j a link the opened space holds is no duplicate for the new space',
+    async (input, answer) => {
+      await onBio();
+      await summedUp();
+      await send(input);
+      await screen.findByText(answer);
+      await send(video('bio'));
+      await createdOnly('Bar', [video('bio')]);
+      // Only the first batch, for Bio, found it a duplicate.
+      expect(screen.getAllByText(/Duplicate/)).toHaveLength(1);
+    },
+  );
+
+  it('after "/new Bar" the summary\'s quick save sends only the links given for "Bar"', async () => {
+    await onBio();
+    await summedUp();
+    await send('/new Bar');
+    await screen.findByText(/Got it! I'll create "Bar"/);
+    await send(`${video('two')} http://[bad`);
+    await screen.findByText(/❌ 1 links had issues/);
+    // The button under the last summary counts the links given for "Bar".
+    const quickSave = screen.getAllByRole('button', { name: /Create Space/ }).at(-1)!;
+    expect(quickSave).toHaveTextContent('🚀 Create Space (1 links)');
+    fireEvent.click(quickSave);
+    await createdOnly('Bar', [video('two')]);
+  });
+
+  it('"/new Bar" within the second before the automatic save makes "Bar" with the link', async () => {
+    await onBio();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    sendNow(video('one'));
+    // The check ends without a timer; the automatic save is then one second away.
+    await settle(() => expect(messageBox()).toBeEnabled());
+    sendNow('/new Bar');
+    await settle(() => expect(screen.getByText(/Got it! I'll create "Bar"/)).toBeInTheDocument());
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    await settle(() => expect(creations()).toHaveLength(1));
+    expect(creations()[0]!.body).toMatchObject({ title: 'Bar' });
+    expect(sentUrls(creations()[0]!)).toEqual([video('one')]);
+    expect(additions()).toEqual([]);
+  });
+
+  it('a space picked after a failed creation receives only the links given for it', async () => {
+    backEnd([bio, chem], [bio, chem]);
+    renderPanel();
+    const nameBox = await screen.findByPlaceholderText('Enter space name');
+    fireEvent.change(nameBox, { target: { value: 'Reading' } });
+    fireEvent.keyDown(nameBox, { key: 'Enter' });
+    await screen.findByText(/Perfect! "Reading" is a great name/);
+    createAnswers = [{ status: 500, body: {} }];
+    await send(video('one'));
+    await screen.findByText(/something went wrong while creating your space/, {}, saveSoon);
+    await send('/search Bio');
+    fireEvent.click(await screen.findByText('Bio', { selector: '.space-name' }));
+    await screen.findByText(/Great choice! Space "Bio" is selected/);
+    await send(video('two'));
+    await waitFor(() => expect(additions()).toHaveLength(1), saveSoon);
+    expect(additions()[0]!.url).toBe('/spaces/s1/links');
+    expect(sentUrls(additions()[0]!)).toEqual([video('two')]);
+    expect(creations()).toHaveLength(1);
+  });
+
+  it('an addition the back end answers with nothing added is not reported as a success', async () => {
+    const { router } = await onBio();
+    addAnswers = [{ status: 200, body: { ...bio, addedCount: 0 } }];
+    await send(video('one'));
+    await screen.findByText(/Nothing new was added to "Bio"/, {}, saveSoon);
+    expect(screen.queryByText(/🎉 Success!/)).toBeNull();
+    expect(router.state.location.pathname).toBe('/');
+    expect(additions()).toHaveLength(1);
+  });
+});
+
+describe('a merge with a free-text turn between the picks', () => {
+  it('reaches the confirmation on "confirm merge" and merges', async () => {
+    renderPanel();
+    await send('/merge');
+    fireEvent.click(await screen.findByText('Bio'));
+    await screen.findByText(/Added "Bio" to merge selection!/);
+    await send('hello');
+    await screen.findByText('Hello there');
+    fireEvent.click(screen.getByText('Chem'));
+    await screen.findByText(/Type "confirm merge" when ready/);
+    await send('confirm merge');
+    await screen.findByText(/What would you like to name the new merged space\?/);
+    await send('yes');
+    await screen.findByText(/🎉 Success! Created "Merged Space" with 2 unique resources/);
+    expect(creations()).toHaveLength(1);
+    expect(creations()[0]!.body).toMatchObject({ title: 'Merged Space' });
+  });
+});
+
+/** Sends at once, for a test whose timers are faked (no waiting helper of the library runs). */
+function sendNow(text: string) {
+  fireEvent.change(messageBox(), { target: { value: text } });
+  fireEvent.keyDown(messageBox(), { key: 'Enter' });
+}
+
+/**
+ * Waits for a check while setTimeout is faked: only the page's other work
+ * (promises, immediates) goes on meanwhile, so no timer of the page fires.
+ */
+async function settle(check: () => void) {
+  for (let turn = 0; ; turn += 1) {
+    try {
+      check();
+      return;
+    } catch (error) {
+      if (turn > 1000) throw error;
+    }
+    await act(() => new Promise<void>((resolve) => setImmediate(resolve)));
+  }
+}
