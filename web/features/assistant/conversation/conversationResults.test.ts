@@ -1,0 +1,456 @@
+import { describe, expect, it } from 'vitest';
+import type { Space } from '../../../data/records';
+import {
+  applyMoves,
+  conversationReducer,
+  initialConversation,
+  openingAction,
+  planInput,
+  type Move,
+} from './conversationMachine';
+import { noValidLinksText, results, type Outcome, type ResultWorld } from './conversationResults';
+import type { AssistantCommand, ConversationSnapshot, ValidatedLink } from './conversationTypes';
+import { toValidatedLinks } from './savedLinks';
+
+const resource = (id: string, link: string) => ({
+  id,
+  title: id,
+  link,
+  resourceType: 'webpage' as const,
+});
+const bio: Space = {
+  id: 's1',
+  title: 'Bio',
+  resourceCount: 1,
+  resources: [resource('r1', 'https://held.example/bio')],
+};
+const chem: Space = {
+  id: 's2',
+  title: 'Chem',
+  resourceCount: 2,
+  resources: [
+    resource('r2', 'https://held.example/chem'),
+    resource('r3', 'https://HELD.example/bio'),
+  ],
+};
+const link = (name: string): ValidatedLink => ({
+  url: `https://new.example/${name}`,
+  title: name,
+  contentType: 'webpage',
+  domain: 'new.example',
+  status: { isValid: true, isChecking: false, isAccessible: true },
+});
+const [one, two] = [link('one'), link('two')];
+
+/** As the conversation stands after the opening on Bio. */
+const onBio: Partial<ConversationSnapshot> = {
+  state: 'waiting_links',
+  spaceName: 'Bio',
+  pickedSpace: bio,
+  validatedLinks: toValidatedLinks(bio),
+};
+
+type Event =
+  | { outcome: Outcome; world?: ResultWorld }
+  | { input: string; command: AssistantCommand | undefined };
+
+interface Row {
+  name: string;
+  before: Partial<ConversationSnapshot>;
+  event: Event;
+  state: ConversationSnapshot['state'];
+  says: (string | RegExp)[];
+  /** The moves other than messages and state changes, by kind. */
+  moves?: string[];
+  /** URLs of the links waiting in the conversation afterwards. */
+  waiting?: string[];
+  also?: (after: ConversationSnapshot, moves: Move[]) => void;
+}
+
+const noTarget: ResultWorld = { hasTargetSpace: false };
+
+function play(row: Pick<Row, 'before' | 'event'>) {
+  const before = { ...initialConversation, ...row.before };
+  const moves =
+    'outcome' in row.event
+      ? results(before, row.event.outcome, row.event.world ?? noTarget)
+      : planInput(before, {
+          text: row.event.input,
+          command: row.event.command,
+          arrivedIn: before.state,
+        });
+  const after = applyMoves(before, moves);
+  return {
+    moves,
+    after,
+    says: after.messages.map((message) => message.content),
+    others: moves.filter((move) => move.kind !== 'say' && move.kind !== 'set'),
+  };
+}
+
+/** Where the next save of some links goes, by the results table's own answer. */
+function nextSave(conversation: ConversationSnapshot, links: ValidatedLink[] = [one]) {
+  const moves = results(conversation, { kind: 'save', links }, noTarget);
+  const effect = moves.find((move) => move.kind === 'add_links' || move.kind === 'create_space');
+  if (effect?.kind === 'add_links')
+    return { to: `space ${effect.space.title}`, urls: effect.links.map((l) => l.url) };
+  if (effect?.kind === 'create_space')
+    return { to: `new ${effect.name}`, urls: effect.links.map((l) => l.url) };
+  return { to: 'nowhere', urls: [] };
+}
+
+/** The target a bot text names, in the words of the texts that name one. */
+function namedTarget(text: string): string | undefined {
+  const newSpace = /^Got it! I'll create "(.*?)"|^Perfect! "(.*?)" is a great name/.exec(text);
+  if (newSpace) return `new ${newSpace[1] ?? newSpace[2]}`;
+  const space =
+    /^Great choice! Space "(.*?)" is selected|for space "(.*?)"\.\.\.$|^🎉 Success! I've added \d+ new \w+ to "(.*?)"!$/.exec(
+      text,
+    );
+  return space ? `space ${space[1] ?? space[2] ?? space[3]}` : undefined;
+}
+
+const rows: Row[] = [
+  // Suggestions.
+  {
+    name: 'a search that finds nothing on an opened space names a new space',
+    before: { ...onBio, state: 'waiting_title' },
+    event: { outcome: { kind: 'no_match', query: 'Physics' } },
+    state: 'waiting_links',
+    says: [/^Perfect! "Physics" is a great name\. Share your links with me/],
+    waiting: [],
+  },
+  {
+    name: 'a search that finds spaces offers them and keeps the target',
+    before: { ...onBio, state: 'waiting_title' },
+    event: { outcome: { kind: 'found', query: 'Bio', candidates: [bio] } },
+    state: 'showing_suggestions',
+    says: ['I found 1 existing spaces that might be similar to "Bio".'],
+    also: (after) => expect(after).toMatchObject({ spaceName: 'Bio', pickedSpace: bio }),
+  },
+  {
+    name: '"Or create new space" under suggestions holding the opened space makes a new space',
+    before: { ...onBio, state: 'showing_suggestions' },
+    event: { input: 'create new space', command: 'create new space' },
+    state: 'waiting_links',
+    says: [/^Got it! I'll create "Bio"\./],
+    waiting: [],
+  },
+  {
+    name: 'a bare "/new" on the opened space makes the new space it announces',
+    before: { ...onBio, state: 'ready_to_create' },
+    event: { input: '/new', command: 'create new space' },
+    state: 'waiting_links',
+    says: [/^Got it! I'll create "Bio"\./],
+    waiting: [],
+  },
+  {
+    name: '"/new Bar" lets the opened space go with its links and those given for it',
+    before: { ...onBio, state: 'ready_to_create', validatedLinks: [...onBio.validatedLinks!, one] },
+    event: { input: '/new Bar', command: 'create new space' },
+    state: 'waiting_links',
+    says: [/^Got it! I'll create "Bar"\./],
+    waiting: [],
+  },
+  {
+    name: 'a rename on the opened space drops its links too',
+    before: { ...onBio, state: 'ready_to_create' },
+    event: { input: 'rename to Bar', command: 'rename space' },
+    state: 'waiting_title',
+    says: [
+      /^Got it! I'll change the space name from "Bio" to "Bar" \(instead of adding to "Bio"\)/,
+      /^Got it! I'll change the space name to "Bar" and create a new space instead/,
+    ],
+    moves: ['suggest'],
+    waiting: [],
+  },
+  {
+    name: 'renaming a new space keeps the links given for it',
+    before: { state: 'ready_to_create', spaceName: 'Reading', validatedLinks: [one] },
+    event: { input: '/new Bar', command: 'create new space' },
+    state: 'waiting_links',
+    says: [/^Got it! I'll create "Bar"\./],
+    waiting: [one.url],
+  },
+  {
+    name: 'picking a space after a failed creation drops the failed creation’s links',
+    before: {
+      state: 'showing_suggestions',
+      spaceName: 'Bio',
+      validatedLinks: [one],
+      unsavedLinks: [one],
+    },
+    event: { outcome: { kind: 'picking', space: chem } },
+    state: 'adding_to_existing',
+    says: [],
+    moves: ['load_space'],
+    waiting: chem.resources!.map((r) => r.link),
+    also: (after) => expect(after.unsavedLinks).toEqual([]),
+  },
+  {
+    name: 'a picked space, loaded, brings its own links only',
+    before: { state: 'adding_to_existing', pickedSpace: chem, validatedLinks: [one] },
+    event: { outcome: { kind: 'picked', space: chem, loaded: { ...chem, resources: [] } } },
+    state: 'adding_to_existing',
+    says: ['Great choice! Space "Chem" is selected. Now, you can paste content link(s) with me...'],
+    waiting: [],
+  },
+
+  // A link check.
+  {
+    name: 'a clean batch with a destination is saved a second later, with a failed save’s links',
+    before: { state: 'processing_links', spaceName: 'Reading', unsavedLinks: [one] },
+    event: {
+      outcome: {
+        kind: 'checked',
+        count: 1,
+        accepted: [two],
+        retried: [],
+        rejected: [],
+        autoSave: true,
+      },
+    },
+    state: 'processing_links',
+    says: [],
+    moves: ['save_later'],
+    also: (after, moves) => {
+      expect(after).toMatchObject({ autoSaving: true, processing: false });
+      expect(moves.find((m) => m.kind === 'save_later')).toMatchObject({
+        ms: 1000,
+        links: [one, two],
+        promised: { spaceName: 'Reading' },
+      });
+    },
+  },
+  {
+    name: 'a batch with an issue after "/new Bar" sums up only the links given for Bar',
+    before: { state: 'processing_links', spaceName: 'Bar', validatedLinks: [] },
+    event: {
+      outcome: {
+        kind: 'checked',
+        count: 2,
+        accepted: [two],
+        retried: [],
+        rejected: [{ url: 'http://[bad', message: 'Invalid URL format' }],
+        autoSave: true,
+      },
+    },
+    state: 'ready_to_create',
+    says: [
+      '✨ I\'ve analyzed 2 total links:\n\n❌ 1 links had issues:\n  • http://[bad\n    Invalid URL format\n\n✅ 1 links are valid.\n🎯 Your space "Bar" is ready!\n\n',
+    ],
+    waiting: [two.url],
+  },
+  {
+    name: 'a batch with nothing valid on a target space waits for other links',
+    before: { ...onBio, state: 'processing_links' },
+    event: {
+      outcome: {
+        kind: 'checked',
+        count: 1,
+        accepted: [],
+        retried: [],
+        rejected: [{ url: bio.resources![0]!.link, message: 'Duplicate webpage content' }],
+        autoSave: true,
+      },
+      world: { hasTargetSpace: true },
+    },
+    state: 'waiting_links',
+    says: [/^✨ I've analyzed 1 total links:[^🎯]*valid\.\n$/, noValidLinksText],
+  },
+  {
+    name: 'a broken check apologises',
+    before: { state: 'processing_links', processing: true },
+    event: { outcome: { kind: 'check_failed' } },
+    state: 'waiting_links',
+    says: ['😔 Sorry, something went wrong while processing your links. Please try again!'],
+    also: (after) => expect(after.processing).toBe(false),
+  },
+
+  // Saving.
+  {
+    name: 'the automatic save goes where the conversation now says ("/new Bar" within the second)',
+    before: { state: 'waiting_links', spaceName: 'Bar', autoSaving: true },
+    event: {
+      outcome: { kind: 'save', links: [one], promised: { pickedSpace: bio, spaceName: 'Bio' } },
+    },
+    state: 'saving',
+    says: ['🚀 Creating your space now...'],
+    moves: ['create_space'],
+    also: (_, moves) => expect(moves.at(-1)).toMatchObject({ name: 'Bar', links: [one] }),
+  },
+  {
+    name: 'after a reset the automatic save goes where it was announced',
+    before: { state: 'greeting' },
+    event: {
+      outcome: { kind: 'save', links: [one], promised: { pickedSpace: bio, spaceName: 'Bio' } },
+    },
+    state: 'saving',
+    says: ['🚀 Adding your links to "Bio"...'],
+    moves: ['add_links'],
+  },
+  {
+    name: 'a save with nowhere to go asks for a name',
+    before: { state: 'ready_to_create' },
+    event: { outcome: { kind: 'save', links: [one] } },
+    state: 'waiting_title',
+    says: ['Can you give your space name or keywords?'],
+  },
+  {
+    name: 'a save of only links the space holds sends nothing',
+    before: { ...onBio },
+    event: { outcome: { kind: 'save', links: toValidatedLinks(bio) } },
+    state: 'waiting_links',
+    says: ["I've removed 1 duplicate links from your message.", noValidLinksText],
+  },
+  {
+    name: 'an addition reports what was added and opens the space',
+    before: { ...onBio, state: 'saving', unsavedLinks: [one] },
+    event: { outcome: { kind: 'saved', space: bio, sent: 2, addedCount: undefined } },
+    state: 'saving',
+    says: ['🎉 Success! I\'ve added 2 new resources to "Bio"!'],
+    moves: ['toast', 'close', 'navigate'],
+    also: (after, moves) => {
+      expect(after.unsavedLinks).toEqual([]);
+      expect(moves).toContainEqual({ kind: 'navigate', path: '/open-space/s1' });
+    },
+  },
+  {
+    name: 'an addition the back end answers with nothing added reports no success',
+    before: { ...onBio, state: 'saving' },
+    event: { outcome: { kind: 'saved', space: bio, sent: 1, addedCount: 0 } },
+    state: 'adding_to_existing',
+    says: [
+      'Nothing new was added to "Bio": it already holds these links. You can paste other link(s) with me...',
+    ],
+    moves: [],
+  },
+  {
+    name: 'a failed addition keeps its links for the next try',
+    before: { ...onBio, state: 'saving' },
+    event: { outcome: { kind: 'save_failed', space: bio, links: [one] } },
+    state: 'adding_to_existing',
+    says: [
+      '😔 Sorry, something went wrong while adding links to the existing space. Please try again!',
+    ],
+    also: (after) => expect(after).toMatchObject({ pickedSpace: bio, unsavedLinks: [one] }),
+  },
+  {
+    name: 'a creation opens the new space two seconds later',
+    before: { state: 'saving', spaceName: 'Reading' },
+    event: {
+      outcome: { kind: 'created', name: 'Reading', sent: 1, id: 'n1', urls: [one.url] },
+    },
+    state: 'saving',
+    says: [
+      '🎉 Congratulations! Your space "Reading" has been created successfully with 1 links! Redirecting you to your new space...',
+    ],
+    moves: ['toast', 'discover', 'navigate'],
+    also: (_, moves) =>
+      expect(moves.at(-1)).toEqual({ kind: 'navigate', path: '/open-space/n1', afterMs: 2000 }),
+  },
+  {
+    name: 'a failed creation keeps its links for the next try',
+    before: { state: 'saving', spaceName: 'Reading' },
+    event: { outcome: { kind: 'create_failed', name: 'Reading', links: [one] } },
+    state: 'ready_to_save',
+    says: ['😔 Sorry, something went wrong while creating your space. Please try again!'],
+    also: (after) => expect(after.unsavedLinks).toEqual([one]),
+  },
+
+  // Merging.
+  {
+    name: 'fewer than two spaces cannot be merged',
+    before: { state: 'chatting' },
+    event: { outcome: { kind: 'merge_listed', spaces: [bio] } },
+    state: 'chatting',
+    says: [/^You need at least 2 spaces to merge them together\./],
+  },
+  {
+    name: 'a click on the list after a free-text turn makes "confirm merge" a merge step again',
+    before: { state: 'chatting', mergeSelection: [bio] },
+    event: { outcome: { kind: 'toggled', space: chem } },
+    state: 'selecting_spaces_to_merge',
+    says: [
+      'Added "Chem" to merge selection! You now have 2 spaces selected. Type "confirm merge" when ready, or select more spaces.',
+    ],
+  },
+  {
+    name: 'a click on the list while saving only changes the selection',
+    before: { state: 'saving', mergeSelection: [bio] },
+    event: { outcome: { kind: 'toggled', space: bio } },
+    state: 'saving',
+    says: ['Removed "Bio" from selection. Select at least 2 spaces to merge.'],
+  },
+  {
+    name: 'a merge sends each link once, ignoring case',
+    before: { state: 'confirming_merge', mergeSelection: [bio, chem] },
+    event: { outcome: { kind: 'merge', name: 'Science' } },
+    state: 'merging_spaces',
+    says: ['🚀 Merging 2 spaces into "Science"...'],
+    moves: ['create_merged'],
+    also: (_, moves) =>
+      expect(moves.at(-1)).toMatchObject({
+        description: 'Merged from: Bio, Chem',
+        resources: [
+          { title: 'r1', url: 'https://held.example/bio' },
+          { title: 'r2', url: 'https://held.example/chem' },
+        ],
+      }),
+  },
+  {
+    name: 'a merged space opens three seconds later',
+    before: { state: 'merging_spaces', mergeSelection: [bio, chem] },
+    event: { outcome: { kind: 'merged', name: 'Science', unique: 2, count: 2, id: 'm1' } },
+    state: 'greeting',
+    says: [/^🎉 Success! Created "Science" with 2 unique resources from 2 spaces!/],
+    moves: ['navigate'],
+    also: (after, moves) => {
+      expect(after.mergeSelection).toEqual([]);
+      expect(moves.at(-2)).toEqual({ kind: 'navigate', path: '/open-space/m1', afterMs: 3000 });
+    },
+  },
+  {
+    name: 'a failed merge keeps the selection',
+    before: { state: 'merging_spaces', mergeSelection: [bio, chem] },
+    event: { outcome: { kind: 'merge_failed' } },
+    state: 'selecting_spaces_to_merge',
+    says: ['😔 Sorry, something went wrong while merging your spaces. Please try again!'],
+    also: (after) => expect(after.mergeSelection).toEqual([bio, chem]),
+  },
+];
+
+describe('the results table', () => {
+  it.each(rows.map((row) => [row.name, row] as const))('%s', (_, row) => {
+    const { after, says, others, moves } = play(row);
+    expect(after.state).toBe(row.state);
+    expect(says).toHaveLength(row.says.length);
+    row.says.forEach((text, i) =>
+      typeof text === 'string' ? expect(says[i]).toBe(text) : expect(says[i]).toMatch(text),
+    );
+    if (row.moves) expect(others.map((move) => move.kind)).toEqual(row.moves);
+    if (row.waiting) expect(after.validatedLinks.map((l) => l.url)).toEqual(row.waiting);
+    row.also?.(after, moves);
+  });
+
+  // The one rule, over every row whose answer names where the links go.
+  it.each(
+    rows
+      .filter((row) => play(row).says.some((text) => namedTarget(text) !== undefined))
+      .map((row) => [row.name, row] as const),
+  )('the next save goes where the message said: %s', (_, row) => {
+    const { after, says } = play(row);
+    const named = says.map(namedTarget).filter(Boolean).at(-1);
+    expect(nextSave({ ...after, autoSaving: false }).to).toBe(named);
+  });
+
+  it('the opening on a space sends the next save there, without the links it holds', () => {
+    const opening = openingAction(bio, { isAddPlaylistMode: false, isCreateSpaceMode: true });
+    const after = conversationReducer(initialConversation, opening);
+    expect(after.messages.map((m) => namedTarget(m.content))).toEqual(['space Bio']);
+    expect(nextSave(after, [...toValidatedLinks(bio), one])).toEqual({
+      to: 'space Bio',
+      urls: [one.url],
+    });
+  });
+});
