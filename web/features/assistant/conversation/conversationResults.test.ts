@@ -256,7 +256,11 @@ const rows: Row[] = [
       world: { hasTargetSpace: true },
     },
     state: 'waiting_links',
-    says: [/^✨ I've analyzed 1 total links:[^🎯]*valid\.\n$/, noValidLinksText],
+    // No ready line on a target space.
+    says: [
+      "✨ I've analyzed 1 total links:\n\n❌ 1 links had issues:\n  • https://held.example/bio\n    Duplicate webpage content\n\n✅ 0 links are valid.\n",
+      noValidLinksText,
+    ],
   },
   {
     name: 'a broken check apologises',
