@@ -287,6 +287,78 @@ describeWithSession(
       session.assertNoOutsideTraffic();
     });
 
+    /**
+     * "Add Links" on the open space "Reading list", which holds the first
+     * pasted link; a batch with that link and another one ends in its
+     * summary, after which commands are read again.
+     */
+    async function summedUpOnReadingList() {
+      const page = session.driver;
+      const [held, other] = pastedLinks;
+      const space = await session.standin.call('POST', '/spaces', account.jwt, {
+        userId: account.userId,
+        title: 'Reading list',
+        description: '',
+        resources: [{ title: 'Held', url: held }],
+      });
+      expect(space.status).toBe(201);
+      const { id } = space.body as { id: string };
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/open-space/${id}`);
+      await page.getByRole('heading', { name: 'Reading list' }).waitFor();
+      await chooseFromAddLinks(page, 'Add Links');
+      const dialog = page.getByRole('dialog', { name: 'Add Links' });
+      await dialog.getByText('Please paste new link(s) for space "Reading list"...').waitFor();
+      const messageBox = dialog.locator('.chat-input').getByLabel('Message');
+      await messageBox.fill(`${held} ${other}`);
+      await page.press('Enter');
+      await dialog.getByText('✅ 1 links are valid.', { exact: false }).waitFor();
+      return { page, dialog, messageBox, id, held: held! };
+    }
+
+    /** After the save, the new space opens holding `links`; "Reading list" holds its one link still. */
+    async function savedInto(title: string, links: string[], readingListId: string, held: string) {
+      const page = session.driver;
+      const escapedId = readingListId.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+      await page.waitForURL(new RegExp(`/open-space/(?!${escapedId}$)[^/?]+$`));
+      const spaces = await spacesOf(session, account);
+      const made = spaces.find((entry) => entry.title === title);
+      expect(made?.resources?.map((resource) => resource.link)).toEqual(links);
+      expect(await page.url()).toBe(`${pageOrigin}/open-space/${made!.id}`);
+      const kept = spaces.find((entry) => entry.id === readingListId);
+      expect(kept?.resources?.map((resource) => resource.link)).toEqual([held]);
+      expect(spaces).toHaveLength(2);
+      await page.getByRole('heading', { name: title }).waitFor();
+    }
+
+    it('a "/search" that finds nothing on the open space saves the next link into the space it names', async () => {
+      const { page, dialog, messageBox, id, held } = await summedUpOnReadingList();
+      const next =
+        engine === 'chromium' ? 'https://articles.example.test/physics' : 'https://www.youtube.com/watch?v=aaaaaaaaaa4';
+      await messageBox.fill('/search Physics');
+      await page.press('Enter');
+      await dialog
+        .getByText('Perfect! "Physics" is a great name. Share your links with me - I\'ll validate and organize them for you! 💡')
+        .waitFor();
+      await messageBox.fill(next);
+      await page.press('Enter');
+      await savedInto('Physics', [next], id, held);
+      session.assertNoOutsideTraffic();
+    });
+
+    it('after "/new Bar" on the open space, a link the open space holds goes into "Bar"', async () => {
+      const { page, dialog, messageBox, id, held } = await summedUpOnReadingList();
+      await messageBox.fill('/new Bar');
+      await page.press('Enter');
+      await dialog
+        .getByText('Got it! I\'ll create "Bar". Now, please share your links with me - paste multiple or send one by one.')
+        .waitFor();
+      await messageBox.fill(held);
+      await page.press('Enter');
+      await savedInto('Bar', [held], id, held);
+      session.assertNoOutsideTraffic();
+    });
+
     it('the dialog is closed by Escape, and the keyboard reaches each of its controls', async () => {
       const page = session.driver;
       await createSpace(session, account, 'Jazz Theory');
@@ -453,6 +525,56 @@ describeWithSession(
       expect(merged?.resources?.map((resource) => resource.link).sort()).toEqual([...links].sort());
       expect(await page.url()).toBe(`${pageOrigin}/open-space/${merged!.id}`);
       await page.getByRole('heading', { name: 'Research notes' }).waitFor();
+      session.assertNoOutsideTraffic();
+    });
+
+    it('"confirm merge" after a free-text turn between the picks merges', async () => {
+      const page = session.driver;
+      const links = ['https://articles.example.test/genes', 'https://articles.example.test/bonds'] as const;
+      for (const [title, link] of [
+        ['Bio notes', links[0]],
+        ['Chem notes', links[1]],
+      ] as const) {
+        const created = await session.standin.call('POST', '/spaces', account.jwt, {
+          userId: account.userId,
+          title,
+          description: '',
+          resources: [{ title: link.split('/').pop(), url: link }],
+        });
+        expect(created.status).toBe(201);
+      }
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/create-space`);
+      await page.getByPlaceholder('Enter space name').fill('notes');
+      await page.press('Enter');
+      await page.getByText('I found 2 existing spaces that might be similar to "notes".').waitFor();
+
+      const messageBox = page.locator('.chat-input').getByLabel('Message');
+      await messageBox.fill('/merge');
+      await page.press('Enter');
+      await page.getByText('Great! I found 2 spaces in your account.', { exact: false }).waitFor();
+      const pickList = page.locator('.available-spaces');
+      await finiteAnimationsEnded(page);
+      await pickList.getByRole('button', { name: 'Bio notes' }).click();
+      await pickList.getByRole('button', { name: '✓ Bio notes' }).waitFor();
+      // A sentence that is no command: the back end's free chat answers it.
+      await messageBox.fill('hello there');
+      await page.press('Enter');
+      await page.locator('.message.ai:not(.streaming)').waitFor();
+      await finiteAnimationsEnded(page);
+      await pickList.getByRole('button', { name: 'Chem notes' }).click();
+      await page.getByText('You now have 2 spaces selected. Type "confirm merge" when ready', { exact: false }).waitFor();
+      await messageBox.fill('confirm merge');
+      await page.press('Enter');
+      await page.getByText("Great! You've selected 2 spaces to merge. What would you like to name the new merged space?").waitFor();
+      await messageBox.fill('yes');
+      await page.press('Enter');
+      await page.getByText('🎉 Success! Created "Merged Space" with 2 unique resources from 2 spaces!', { exact: false }).waitFor();
+
+      await page.waitForURL(/\/open-space\/[^/?]+$/);
+      const merged = (await spacesOf(session, account)).find((space) => space.title === 'Merged Space');
+      expect(merged?.resources?.map((resource) => resource.link).sort()).toEqual([...links].sort());
+      expect(await page.url()).toBe(`${pageOrigin}/open-space/${merged!.id}`);
       session.assertNoOutsideTraffic();
     });
 
