@@ -567,12 +567,15 @@ describeWithSession(
       await messageBox.fill('confirm merge');
       await page.press('Enter');
       await page.getByText("Great! You've selected 2 spaces to merge. What would you like to name the new merged space?").waitFor();
+      await messageBox.fill('Lab notes');
+      await page.press('Enter');
+      await page.getByText('Into a new space called "Lab notes"', { exact: false }).waitFor();
       await messageBox.fill('yes');
       await page.press('Enter');
-      await page.getByText('🎉 Success! Created "Merged Space" with 2 unique resources from 2 spaces!', { exact: false }).waitFor();
+      await page.getByText('🎉 Success! Created "Lab notes" with 2 unique resources from 2 spaces!', { exact: false }).waitFor();
 
       await page.waitForURL(/\/open-space\/[^/?]+$/);
-      const merged = (await spacesOf(session, account)).find((space) => space.title === 'Merged Space');
+      const merged = (await spacesOf(session, account)).find((space) => space.title === 'Lab notes');
       expect(merged?.resources?.map((resource) => resource.link).sort()).toEqual([...links].sort());
       expect(await page.url()).toBe(`${pageOrigin}/open-space/${merged!.id}`);
       session.assertNoOutsideTraffic();
