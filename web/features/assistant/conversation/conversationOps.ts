@@ -85,27 +85,9 @@ export async function carryOut(ctx: ConversationContext, moves: readonly Move[])
       case 'create_merged':
         await report(ctx, await createMergedSpace(ctx, move));
         break;
-      case 'free_chat':
-        // Only the input runner starts a free-chat turn.
-        break;
-      case 'suggest':
-        if (move.wait) await suggestSpaces(ctx, move.query);
-        else void suggestSpaces(ctx, move.query);
-        break;
-      case 'process_links':
-        await processLinks(ctx, move.links, { autoSave: move.autoSave ?? true });
-        break;
-      case 'save':
-        await saveValidatedLinks(ctx, move.links);
-        break;
-      case 'start_merge':
-        await startMerge(ctx);
-        break;
-      case 'merge_confirmation':
-        await mergeConfirmationStep(ctx, move.text, move.command);
-        break;
-      case 'merge_name':
-        await mergeNameStep(ctx, move.text, move.command);
+      default:
+        // The input table's own effects (free chat, checks, saves and merge
+        // steps asked for by an input) are started by runMoves.
         break;
     }
   }
