@@ -154,6 +154,9 @@ describeWithSession('the header, help centre, bug report and support widget', { 
 
     await page.waitForURL(/\/create-space\?spaceId=.+/);
     await page.getByText('Created space "Jazz Theory"').waitFor();
+    // The assistant opens on the new space, not with a greeting for another one.
+    await page.getByText('Please paste new link(s) for space "Jazz Theory"...').waitFor();
+    expect(await page.getByText('What should we call your new space?').count()).toBe(0);
     expect(await page.getByPlaceholder('Search or create space...').inputValue()).toBe('');
     const requests = await session.standin.requests();
     expect(requests.some((r) => r.method === 'POST' && r.path === '/api/v1/spaces')).toBe(true);
