@@ -154,7 +154,10 @@ describeWithSession('the header, help centre, bug report and support widget', { 
 
     await page.waitForURL(/\/create-space\?spaceId=.+/);
     await page.getByText('Created space "Jazz Theory"').waitFor();
-    // The assistant opens on the new space, not with a greeting for another one.
+    // The assistant opens on the new space, not with a greeting for another one,
+    // also when the address is opened afresh (the space then loads beside the list).
+    await page.getByText('Please paste new link(s) for space "Jazz Theory"...').waitFor();
+    await page.goto(await page.url());
     await page.getByText('Please paste new link(s) for space "Jazz Theory"...').waitFor();
     expect(await page.getByText('What should we call your new space?').count()).toBe(0);
     expect(await page.getByPlaceholder('Search or create space...').inputValue()).toBe('');
