@@ -933,6 +933,7 @@ void ConnectionFront::Impl::refuse_body(
     c.buffer = {};
     c.read_at = 0;
     c.scanned = 0;
+    c.settle();
 }
 
 ConnectionFront::Impl::Decoded ConnectionFront::Impl::decode(Connection& c, std::string_view bytes)
