@@ -223,7 +223,9 @@ struct Connection {
     void release_body()
     {
         chunked.reset();
-        unfed = {};
+        // Swapped out, not assigned: an assigned empty string keeps its
+        // capacity.
+        std::string().swap(unfed);
         if (buffer.capacity() > kKeptBufferBytes) {
             buffer.erase(0, read_at);
             buffer.shrink_to_fit();
@@ -266,8 +268,11 @@ struct Connection {
     BodyBudget& budget;
     // What the budget is charged with for this connection's buffers.
     size_t charged { 0 };
-    // Whether the connection is counted among the requests waiting to end.
+    // Whether the connection is counted among the requests waiting to end,
+    // and among the large bodies holding room; when its body began.
     bool pending { false };
+    bool large { false };
+    Clock::time_point body_started;
     // In the Body phase of a chunked body: the buffer holds the request's
     // head (`head_bytes`) and then the data decoded so far; `unfed` holds
     // bytes received that the decoder has not read yet.
@@ -591,6 +596,12 @@ struct ConnectionFront::Impl {
     // Before a request begins to wait: the waiting requests nearest their
     // deadlines end while there are as many as may wait.
     void make_room_for_request();
+    // Room in the buffer for `extra` more bytes of body (see
+    // Connection::grow). A large body that finds none makes it by refusing
+    // the large bodies that began after it, youngest first, so the first
+    // ones to come are those that end.
+    bool room_for_body(Connection& c, size_t extra, size_t limit, Connection::Room room);
+    void forget_large(Connection& c);
     void close_waiting(int fd);
     // Ends a connection whose deadline passed; a body that did not arrive
     // in time gets its answer first.
@@ -628,6 +639,7 @@ struct ConnectionFront::Impl {
     std::unordered_map<int, std::unique_ptr<Connection>> waiting;
     std::set<std::pair<Clock::time_point, int>> deadlines;
     std::set<std::pair<Clock::time_point, int>> pending;
+    std::set<std::pair<Clock::time_point, int>> large_bodies;
 
     // Connections that workers answered and handed back.
     std::mutex returned_mutex;
@@ -697,6 +709,7 @@ void ConnectionFront::run()
     impl.waiting.clear();
     impl.deadlines.clear();
     impl.pending.clear();
+    impl.large_bodies.clear();
     impl.workers.shutdown();
     std::lock_guard lock(impl.returned_mutex);
     impl.returned.clear();
@@ -826,6 +839,38 @@ void ConnectionFront::Impl::untrack(Connection& c)
         pending.erase({ c.deadline, c.fd });
 }
 
+bool ConnectionFront::Impl::room_for_body(Connection& c, size_t extra, size_t limit, Connection::Room room)
+{
+    for (;;) {
+        if (c.grow(extra, limit, room)) {
+            if (room == Connection::Room::Large && !c.large) {
+                large_bodies.emplace(c.body_started, c.fd);
+                c.large = true;
+            }
+            return true;
+        }
+        if (large_bodies.empty())
+            return false;
+        auto const youngest = *large_bodies.rbegin();
+        if (youngest.second == c.fd || youngest < std::pair(c.body_started, c.fd))
+            return false;
+        auto it = waiting.find(youngest.second);
+        if (it == waiting.end()) {
+            large_bodies.erase(youngest);
+            continue;
+        }
+        refuse_body(*it->second, "503 Service Unavailable",
+            "Too many request bodies are arriving at once. Try again shortly.", "Retry-After: 5\r\n");
+        set_deadline(*it->second, Clock::now() + limits.linger);
+    }
+}
+
+void ConnectionFront::Impl::forget_large(Connection& c)
+{
+    if (std::exchange(c.large, false))
+        large_bodies.erase({ c.body_started, c.fd });
+}
+
 void ConnectionFront::Impl::make_room_for_request()
 {
     while (pending.size() >= max_pending)
@@ -892,6 +937,7 @@ void ConnectionFront::Impl::close_waiting(int fd)
     if (it == waiting.end())
         return;
     untrack(*it->second);
+    forget_large(*it->second);
     ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
     waiting.erase(it);
 }
@@ -926,11 +972,12 @@ void ConnectionFront::Impl::on_readable(int fd)
 void ConnectionFront::Impl::refuse_body(
     Connection& c, char const* status_line, std::string const& message, char const* extra)
 {
+    forget_large(c);
     send_error(c.fd, status_line, message, extra);
     ::shutdown(c.fd, SHUT_WR);
     c.phase = Connection::Phase::Linger;
     c.release_body();
-    c.buffer = {};
+    std::string().swap(c.buffer);
     c.read_at = 0;
     c.scanned = 0;
     c.settle();
@@ -944,7 +991,7 @@ ConnectionFront::Impl::Decoded ConnectionFront::Impl::decode(Connection& c, std:
     size_t const decoded = c.buffer.size() - c.head_bytes;
     size_t const extra = std::min(bytes.size(), c.body_length - std::min(decoded, c.body_length));
     auto const room = decoded + extra > Connection::kSmallBodyBytes ? Connection::Room::Large : Connection::Room::Small;
-    if (!c.grow(extra, c.head_bytes + c.body_length, room)) {
+    if (!room_for_body(c, extra, c.head_bytes + c.body_length, room)) {
         refuse_body(c, "503 Service Unavailable", "Too many request bodies are arriving at once. Try again shortly.",
             "Retry-After: 5\r\n");
         return Decoded::Refused;
@@ -1017,7 +1064,7 @@ void ConnectionFront::Impl::read_body(Connection& c)
         size_t const want = std::min(sizeof chunk, c.body_needed - c.unread());
         auto const room
             = c.body_length > Connection::kSmallBodyBytes ? Connection::Room::Large : Connection::Room::Small;
-        if (!c.grow(want, c.read_at + c.body_needed, room)) {
+        if (!room_for_body(c, want, c.read_at + c.body_needed, room)) {
             refuse_body(c, "503 Service Unavailable",
                 "Too many request bodies are arriving at once. Try again shortly.", "Retry-After: 5\r\n");
             set_deadline(c, Clock::now() + limits.linger);
@@ -1097,6 +1144,7 @@ void ConnectionFront::Impl::hand_to_worker(int fd)
 {
     auto it = waiting.find(fd);
     untrack(*it->second);
+    forget_large(*it->second);
     ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
     Connection* raw = it->second.release();
     waiting.erase(it);
@@ -1124,6 +1172,7 @@ void ConnectionFront::Impl::serve(std::unique_ptr<Connection> c)
             --c->served;
             size_t head = c->read_at - start;
             c->phase = Connection::Phase::Body;
+            c->body_started = Clock::now();
             if (pass.again_chunked) {
                 // The head stays, the decoded data follows it; what came
                 // after the head goes through the decoder first.
