@@ -189,10 +189,10 @@ std::string strip_controls(std::string_view text)
 
 bool is_blank(std::string_view text)
 {
-    for (std::size_t offset = 0; offset < text.size();) {
-        UChar32 c = decode(text, offset);
-        if (c >= 0 && !u_isUWhiteSpace(c) && !is_control(static_cast<char32_t>(c))
-            && !is_invisible(static_cast<char32_t>(c)))
+    // What cleaning leaves of it is white space alone.
+    std::string const clean = strip_controls(text);
+    for (std::size_t offset = 0; offset < clean.size();) {
+        if (!u_isUWhiteSpace(decode(clean, offset)))
             return false;
     }
     return true;

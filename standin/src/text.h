@@ -51,8 +51,9 @@ bool is_invisible(char32_t c);
 // Ill-formed bytes are dropped too, so the answer is always valid UTF-8.
 std::string strip_controls(std::string_view text);
 
-// Whether the text holds nothing but white space (of any script), control
-// and invisible characters: such a text is blank where text is required.
+// Whether the text holds nothing but white space (of any script) once
+// strip_controls() has cleaned it: such a text is blank where text is
+// required.
 bool is_blank(std::string_view text);
 
 // How a stored text keeps its lines: names and titles are one line;

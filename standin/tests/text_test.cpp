@@ -130,6 +130,7 @@ TEST(Utf8Text, a_text_of_only_blanks_controls_and_invisible_characters_is_blank)
         { "\xe2\x81\xa0\xef\xbb\xbf\xe2\x80\x8d", true }, // word joiner, BOM, joiner
         { "\xc2\xa0\xe3\x80\x80\xe3\x85\xa4", true }, // no-break space, ideographic space, filler
         { "\xe2\x80\xae\x1b", true },
+        { "\xcc\x81 \xcc\x81", true }, // combining marks with nothing to sit on
         { "\xe2\x80\x8b"
           "A",
             false },
