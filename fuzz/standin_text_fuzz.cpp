@@ -41,8 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     QV_FUZZ_CHECK(is_valid_utf8(clean));
     QV_FUZZ_CHECK(clean.size() <= text.size());
     QV_FUZZ_CHECK(strip_controls(clean) == clean);
-    for (std::size_t offset = 0; offset < clean.size();)
-        QV_FUZZ_CHECK(!is_control(next_code_point(clean, offset)));
+    for (std::size_t offset = 0; offset < clean.size();) {
+        char32_t const c = next_code_point(clean, offset);
+        QV_FUZZ_CHECK(!is_control(c));
+        // Only the joiners that join something stay of the invisible ones.
+        QV_FUZZ_CHECK(!is_invisible(c) || c == 0x200C || c == 0x200D);
+    }
+    // A text that cleans to nothing is blank.
+    if (clean.find_first_not_of(" \t\r\n") == std::string::npos)
+        QV_FUZZ_CHECK(is_blank(text));
 
     // A stored text of several lines is the cleaned text; one of one line
     // has no line break or tab either.

@@ -65,8 +65,11 @@ size_t ChunkedDecoder::feed(std::string_view input, std::string& body)
         case Step::SizeEnd:
             if (++m_line_bytes > kMaxLineBytes)
                 return stop(State::Malformed);
-            if (c == ' ' || c == '\t')
+            if (c == ' ' || c == '\t') {
+                if (++m_extra_bytes > kMaxExtraBytes)
+                    return stop(State::Malformed);
                 break;
+            }
             if (c == ';')
                 m_step = Step::Extension;
             else if (c == '\r')
@@ -79,7 +82,7 @@ size_t ChunkedDecoder::feed(std::string_view input, std::string& body)
                 return stop(State::Malformed);
             if (c == '\r')
                 m_step = Step::SizeLf;
-            else if (is_line_control(c))
+            else if (is_line_control(c) || ++m_extra_bytes > kMaxExtraBytes)
                 return stop(State::Malformed);
             break;
         case Step::SizeLf:
@@ -110,7 +113,7 @@ size_t ChunkedDecoder::feed(std::string_view input, std::string& body)
             m_step = Step::Size;
             break;
         case Step::TrailerLine:
-            if (++m_trailer_bytes > kMaxTrailerBytes)
+            if (++m_extra_bytes > kMaxExtraBytes)
                 return stop(State::Malformed);
             if (c == '\r') {
                 // A trailer field is a name, a colon and a value.

@@ -21,10 +21,11 @@ public:
         TooLarge, // the data would exceed max_body
     };
 
-    // The longest chunk-size line (with its extensions), and the largest
-    // trailer section.
+    // The longest chunk-size line (with its extensions), and what the
+    // extensions, the blanks after chunk sizes and the trailer section may
+    // add up to in one body, so framing that carries no data stays bounded.
     static constexpr size_t kMaxLineBytes = 4096;
-    static constexpr size_t kMaxTrailerBytes = 16 * 1024;
+    static constexpr size_t kMaxExtraBytes = 16 * 1024;
 
     explicit ChunkedDecoder(uint64_t max_body)
         : m_max_body(max_body)
@@ -60,7 +61,7 @@ private:
     size_t m_size_digits { 0 };
     size_t m_line_bytes { 0 };
     uint64_t m_left { 0 };
-    size_t m_trailer_bytes { 0 };
+    size_t m_extra_bytes { 0 };
     // The trailer line being read: its length, and whether a colon has
     // ended its (non-empty) name.
     size_t m_trailer_line { 0 };

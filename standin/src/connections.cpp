@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -109,10 +110,10 @@ private:
     bool m_stopping { false };
 };
 
-// The memory that the bodies still arriving may hold together. Bytes are
-// set aside before they are received (a Content-Length body's whole length
-// as it begins to wait, a chunked body's as they come) and given back once
-// the request is answered or its connection ends.
+// The memory that the requests still arriving may hold together: what the
+// buffers of their heads and bodies hold, charged as they grow with what
+// has arrived and given back once the request is answered or its
+// connection ends.
 class BodyBudget {
 public:
     explicit BodyBudget(size_t max_bytes)
@@ -120,15 +121,20 @@ public:
     {
     }
 
+    size_t max() const { return m_max; }
+    // Room for a large body: refused when the budget has none.
     bool take(size_t bytes)
     {
         size_t used = m_used.load();
         do {
-            if (bytes > m_max - used)
+            if (used > m_max || bytes > m_max - used)
                 return false;
         } while (!m_used.compare_exchange_weak(used, used + bytes));
         return true;
     }
+    // Room for a head or a small body, which is never refused: their
+    // number is bounded instead (see max_pending).
+    void force(size_t bytes) { m_used += bytes; }
     void give(size_t bytes) { m_used -= bytes; }
 
 private:
@@ -147,7 +153,7 @@ struct Connection {
     }
     ~Connection()
     {
-        release_body();
+        budget.give(charged);
         ::close(fd);
     }
     Connection(Connection const&) = delete;
@@ -168,31 +174,65 @@ struct Connection {
             scanned = 0;
         }
     }
-    // Sets aside room for `bytes` of body in all (more than before). A small
-    // body needs none: like a head, it is bounded by the connections that
-    // may wait, so a full budget never stops an ordinary call.
-    bool hold_body(size_t bytes)
+    // Whether the memory a buffer holds is a head's or a small body's,
+    // always granted, or a large body's, which the budget may refuse.
+    enum class Room { Small, Large };
+    size_t footprint() const { return buffer.capacity() + unfed.capacity(); }
+    // Charges the budget with what the buffers hold now.
+    void settle() { charge(footprint(), Room::Small); }
+    bool charge(size_t target, Room room)
     {
-        if (bytes <= kSmallBodyBytes || bytes <= reserved)
-            return true;
-        if (!budget.take(bytes - reserved))
-            return false;
-        reserved = bytes;
+        if (target > charged) {
+            if (room == Room::Large) {
+                if (!budget.take(target - charged))
+                    return false;
+            } else {
+                budget.force(target - charged);
+            }
+        } else {
+            budget.give(charged - target);
+        }
+        charged = target;
         return true;
     }
-    // Once a body is read (or refused), its room is given back and a large
-    // buffer is let go, so a kept connection holds no body's memory.
+    // Makes room in the buffer for `extra` more bytes, charged before they
+    // are received: at most twice what it holds and at most `limit` bytes
+    // in all, or only what is needed when the budget has no more. False when
+    // a large body finds no room.
+    bool grow(size_t extra, size_t limit, Room room)
+    {
+        size_t const need = buffer.size() + extra;
+        if (need <= buffer.capacity())
+            return true;
+        size_t capacity = std::max(need, std::min(buffer.capacity() * 2, limit));
+        size_t const others = unfed.capacity();
+        if (!charge(capacity + others, room)) {
+            capacity = need;
+            if (!charge(capacity + others, room))
+                return false;
+        }
+        std::string next;
+        next.reserve(capacity);
+        next.append(buffer);
+        buffer.swap(next);
+        settle();
+        return true;
+    }
+    // Once a body is read (or refused), a large buffer is let go and its
+    // room given back, so a kept connection holds no body's memory.
     void release_body()
     {
-        budget.give(std::exchange(reserved, 0));
         chunked.reset();
-        unfed = {};
+        // Swapped out, not assigned: an assigned empty string keeps its
+        // capacity.
+        std::string().swap(unfed);
         if (buffer.capacity() > kKeptBufferBytes) {
             buffer.erase(0, read_at);
             buffer.shrink_to_fit();
             scanned -= std::min(scanned, read_at);
             read_at = 0;
         }
+        settle();
     }
     static constexpr size_t kKeptBufferBytes = 128 * 1024;
     static constexpr size_t kSmallBodyBytes = 64 * 1024;
@@ -221,11 +261,18 @@ struct Connection {
     // In the Body phase: the unread bytes that hold the request's head and
     // whole body.
     size_t body_needed { 0 };
+    // In the Body phase: the body's length, or a chunked body's largest.
+    size_t body_length { 0 };
     Clock::time_point deadline;
 
     BodyBudget& budget;
-    // Room set aside for the body now arriving.
-    size_t reserved { 0 };
+    // What the budget is charged with for this connection's buffers.
+    size_t charged { 0 };
+    // Whether the connection is counted among the requests waiting to end,
+    // and among the large bodies holding room; when its body began.
+    bool pending { false };
+    bool large { false };
+    Clock::time_point body_started;
     // In the Body phase of a chunked body: the buffer holds the request's
     // head (`head_bytes`) and then the data decoded so far; `unfed` holds
     // bytes received that the decoder has not read yet.
@@ -470,7 +517,9 @@ Handoff serve_again_once_arrived(uint64_t length)
 {
     if (!t_pass)
         return Handoff::Unavailable;
-    if (length > SIZE_MAX || !t_pass->connection.hold_body(static_cast<size_t>(length)))
+    // A body is charged as it arrives; one that the whole budget could not
+    // hold is refused at once.
+    if (length > t_pass->connection.budget.max())
         return Handoff::NoRoom;
     t_pass->again_with_body = length;
     return Handoff::Taken;
@@ -540,6 +589,19 @@ struct ConnectionFront::Impl {
     // of its body, or the client's end after a last answer.
     void wait_on(std::unique_ptr<Connection> c);
     void set_deadline(Connection& c, Clock::time_point deadline);
+    // Keeps a waiting connection among those ordered by deadline, and among
+    // the requests waiting to end when it is one.
+    void track(Connection& c);
+    void untrack(Connection& c);
+    // Before a request begins to wait: the waiting requests nearest their
+    // deadlines end while there are as many as may wait.
+    void make_room_for_request();
+    // Room in the buffer for `extra` more bytes of body (see
+    // Connection::grow). A large body that finds none makes it by refusing
+    // the large bodies that began after it, youngest first, so the first
+    // ones to come are those that end.
+    bool room_for_body(Connection& c, size_t extra, size_t limit, Connection::Room room);
+    void forget_large(Connection& c);
     void close_waiting(int fd);
     // Ends a connection whose deadline passed; a body that did not arrive
     // in time gets its answer first.
@@ -562,6 +624,13 @@ struct ConnectionFront::Impl {
     int epoll_fd { -1 };
     int wake_fd { -1 };
     size_t max_waiting { 16 };
+    // The requests that may wait for their end at once (heads begun, bodies
+    // arriving): their heads and small bodies then hold at most a quarter
+    // of the waiting bodies' budget.
+    size_t max_pending { 16 };
+    // What one read of one connection may take before the others are
+    // served and the deadlines checked.
+    static constexpr size_t kTurnBytes = 64 * 1024;
     std::atomic<bool> stopping { false };
     bool accept_paused { false };
     Clock::time_point accept_resume;
@@ -569,6 +638,8 @@ struct ConnectionFront::Impl {
     // Touched by the front's thread only.
     std::unordered_map<int, std::unique_ptr<Connection>> waiting;
     std::set<std::pair<Clock::time_point, int>> deadlines;
+    std::set<std::pair<Clock::time_point, int>> pending;
+    std::set<std::pair<Clock::time_point, int>> large_bodies;
 
     // Connections that workers answered and handed back.
     std::mutex returned_mutex;
@@ -619,6 +690,9 @@ int ConnectionFront::bind(int port)
     size_t files = open_file_limit();
     size_t reserved = std::min(impl.limits.max_workers, files / 2) + 64;
     impl.max_waiting = files > reserved + 16 ? files - reserved : 16;
+    size_t const per_request = impl.limits.head_max_bytes + Connection::kSmallBodyBytes;
+    impl.max_pending = std::clamp<size_t>(
+        impl.limits.waiting_bodies_max_bytes / 4 / per_request, 16, std::max<size_t>(impl.max_waiting, 16));
     return ntohs(address.sin_port);
 }
 
@@ -634,6 +708,8 @@ void ConnectionFront::run()
         ::close(std::exchange(impl.listen_fd, -1));
     impl.waiting.clear();
     impl.deadlines.clear();
+    impl.pending.clear();
+    impl.large_bodies.clear();
     impl.workers.shutdown();
     std::lock_guard lock(impl.returned_mutex);
     impl.returned.clear();
@@ -734,9 +810,71 @@ void ConnectionFront::Impl::accept_all()
 
 void ConnectionFront::Impl::set_deadline(Connection& c, Clock::time_point deadline)
 {
-    deadlines.erase({ c.deadline, c.fd });
+    untrack(c);
     c.deadline = deadline;
-    deadlines.emplace(deadline, c.fd);
+    track(c);
+}
+
+namespace {
+
+bool waits_to_end(Connection const& c)
+{
+    return c.phase == Connection::Phase::Body || (c.phase == Connection::Phase::Head && c.unread() > 0);
+}
+
+} // namespace
+
+void ConnectionFront::Impl::track(Connection& c)
+{
+    deadlines.emplace(c.deadline, c.fd);
+    c.pending = waits_to_end(c);
+    if (c.pending)
+        pending.emplace(c.deadline, c.fd);
+}
+
+void ConnectionFront::Impl::untrack(Connection& c)
+{
+    deadlines.erase({ c.deadline, c.fd });
+    if (std::exchange(c.pending, false))
+        pending.erase({ c.deadline, c.fd });
+}
+
+bool ConnectionFront::Impl::room_for_body(Connection& c, size_t extra, size_t limit, Connection::Room room)
+{
+    for (;;) {
+        if (c.grow(extra, limit, room)) {
+            if (room == Connection::Room::Large && !c.large) {
+                large_bodies.emplace(c.body_started, c.fd);
+                c.large = true;
+            }
+            return true;
+        }
+        if (large_bodies.empty())
+            return false;
+        auto const youngest = *large_bodies.rbegin();
+        if (youngest.second == c.fd || youngest < std::pair(c.body_started, c.fd))
+            return false;
+        auto it = waiting.find(youngest.second);
+        if (it == waiting.end()) {
+            large_bodies.erase(youngest);
+            continue;
+        }
+        refuse_body(*it->second, "503 Service Unavailable",
+            "Too many request bodies are arriving at once. Try again shortly.", "Retry-After: 5\r\n");
+        set_deadline(*it->second, Clock::now() + limits.linger);
+    }
+}
+
+void ConnectionFront::Impl::forget_large(Connection& c)
+{
+    if (std::exchange(c.large, false))
+        large_bodies.erase({ c.body_started, c.fd });
+}
+
+void ConnectionFront::Impl::make_room_for_request()
+{
+    while (pending.size() >= max_pending)
+        close_waiting(pending.begin()->second);
 }
 
 void ConnectionFront::Impl::wait_on(std::unique_ptr<Connection> c)
@@ -782,10 +920,13 @@ void ConnectionFront::Impl::wait_on(std::unique_ptr<Connection> c)
         c->deadline = now + limits.linger;
         break;
     }
+    c->settle();
+    if (waits_to_end(*c))
+        make_room_for_request();
     epoll_event event { EPOLLIN, { .fd = c->fd } };
     if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, c->fd, &event) != 0)
         return;
-    deadlines.emplace(c->deadline, c->fd);
+    track(*c);
     int fd = c->fd;
     waiting.emplace(fd, std::move(c));
 }
@@ -795,7 +936,8 @@ void ConnectionFront::Impl::close_waiting(int fd)
     auto it = waiting.find(fd);
     if (it == waiting.end())
         return;
-    deadlines.erase({ it->second->deadline, fd });
+    untrack(*it->second);
+    forget_large(*it->second);
     ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
     waiting.erase(it);
 }
@@ -830,18 +972,30 @@ void ConnectionFront::Impl::on_readable(int fd)
 void ConnectionFront::Impl::refuse_body(
     Connection& c, char const* status_line, std::string const& message, char const* extra)
 {
+    forget_large(c);
     send_error(c.fd, status_line, message, extra);
     ::shutdown(c.fd, SHUT_WR);
     c.phase = Connection::Phase::Linger;
     c.release_body();
-    c.buffer = {};
+    std::string().swap(c.buffer);
     c.read_at = 0;
     c.scanned = 0;
+    c.settle();
 }
 
 ConnectionFront::Impl::Decoded ConnectionFront::Impl::decode(Connection& c, std::string_view bytes)
 {
     auto& decoder = *c.chunked;
+    // The buffer grows before the decoder writes to it, so the budget is
+    // charged with what it holds, framing aside.
+    size_t const decoded = c.buffer.size() - c.head_bytes;
+    size_t const extra = std::min(bytes.size(), c.body_length - std::min(decoded, c.body_length));
+    auto const room = decoded + extra > Connection::kSmallBodyBytes ? Connection::Room::Large : Connection::Room::Small;
+    if (!room_for_body(c, extra, c.head_bytes + c.body_length, room)) {
+        refuse_body(c, "503 Service Unavailable", "Too many request bodies are arriving at once. Try again shortly.",
+            "Retry-After: 5\r\n");
+        return Decoded::Refused;
+    }
     size_t used = decoder.feed(bytes, c.buffer);
     switch (decoder.state()) {
     case ChunkedDecoder::State::Malformed:
@@ -853,11 +1007,6 @@ ConnectionFront::Impl::Decoded ConnectionFront::Impl::decode(Connection& c, std:
     case ChunkedDecoder::State::More:
     case ChunkedDecoder::State::Done:
         break;
-    }
-    if (!c.hold_body(static_cast<size_t>(decoder.decoded()))) {
-        refuse_body(c, "503 Service Unavailable", "Too many request bodies are arriving at once. Try again shortly.",
-            "Retry-After: 5\r\n");
-        return Decoded::Refused;
     }
     if (decoder.state() == ChunkedDecoder::State::More)
         return Decoded::More;
@@ -871,6 +1020,7 @@ ConnectionFront::Impl::Decoded ConnectionFront::Impl::decode(Connection& c, std:
     c.scanned = 0;
     c.body_needed = head.size() + length;
     c.chunked.reset();
+    c.settle();
     return Decoded::Whole;
 }
 
@@ -893,27 +1043,57 @@ void ConnectionFront::Impl::read_body(Connection& c)
 {
     int fd = c.fd;
     char chunk[16384];
-    if (c.chunked) {
-        for (;;) {
+    // One turn reads a bounded amount and ends at the deadline; the socket
+    // is read on in the next turn, after the other connections'.
+    for (size_t turn = 0; turn < kTurnBytes;) {
+        if (Clock::now() >= c.deadline) {
+            expire(fd);
+            return;
+        }
+        if (c.chunked) {
             auto const n = receive(fd, chunk, sizeof chunk);
             if (!n || !feed_chunked(c, std::string_view(chunk, *n)))
                 return;
+            turn += *n;
+            continue;
         }
-    }
-    while (c.unread() < c.body_needed) {
-        auto const n = receive(fd, chunk, std::min(sizeof chunk, c.body_needed - c.unread()));
+        if (c.unread() >= c.body_needed) {
+            hand_to_worker(fd);
+            return;
+        }
+        size_t const want = std::min(sizeof chunk, c.body_needed - c.unread());
+        auto const room
+            = c.body_length > Connection::kSmallBodyBytes ? Connection::Room::Large : Connection::Room::Small;
+        if (!room_for_body(c, want, c.read_at + c.body_needed, room)) {
+            refuse_body(c, "503 Service Unavailable",
+                "Too many request bodies are arriving at once. Try again shortly.", "Retry-After: 5\r\n");
+            set_deadline(c, Clock::now() + limits.linger);
+            return;
+        }
+        auto const n = receive(fd, chunk, want);
         if (!n)
             return;
         c.buffer.append(chunk, *n);
+        turn += *n;
     }
-    hand_to_worker(fd);
+    if (!c.chunked && c.unread() >= c.body_needed)
+        hand_to_worker(fd);
 }
 
 void ConnectionFront::Impl::read_and_drop(Connection& c)
 {
     int fd = c.fd;
     char chunk[16384];
-    while (receive(fd, chunk, sizeof chunk)) { }
+    for (size_t turn = 0; turn < kTurnBytes;) {
+        if (Clock::now() >= c.deadline) {
+            close_waiting(fd);
+            return;
+        }
+        auto const n = receive(fd, chunk, sizeof chunk);
+        if (!n)
+            return;
+        turn += *n;
+    }
 }
 
 std::optional<size_t> ConnectionFront::Impl::receive(int fd, char* into, size_t size)
@@ -941,9 +1121,13 @@ void ConnectionFront::Impl::read_head(Connection& c)
         auto const n = receive(fd, chunk, std::min(sizeof chunk, room));
         if (!n)
             return;
-        if (c.unread() == 0)
-            set_deadline(c, Clock::now() + limits.head_timeout);
+        bool const begins = c.unread() == 0;
         c.buffer.append(chunk, *n);
+        c.settle();
+        if (begins) {
+            make_room_for_request();
+            set_deadline(c, Clock::now() + limits.head_timeout);
+        }
         if (c.head_complete()) {
             hand_to_worker(fd);
             return;
@@ -959,7 +1143,8 @@ void ConnectionFront::Impl::read_head(Connection& c)
 void ConnectionFront::Impl::hand_to_worker(int fd)
 {
     auto it = waiting.find(fd);
-    deadlines.erase({ it->second->deadline, fd });
+    untrack(*it->second);
+    forget_large(*it->second);
     ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
     Connection* raw = it->second.release();
     waiting.erase(it);
@@ -987,6 +1172,7 @@ void ConnectionFront::Impl::serve(std::unique_ptr<Connection> c)
             --c->served;
             size_t head = c->read_at - start;
             c->phase = Connection::Phase::Body;
+            c->body_started = Clock::now();
             if (pass.again_chunked) {
                 // The head stays, the decoded data follows it; what came
                 // after the head goes through the decoder first.
@@ -996,11 +1182,13 @@ void ConnectionFront::Impl::serve(std::unique_ptr<Connection> c)
                 c->read_at = 0;
                 c->scanned = 0;
                 c->head_bytes = head;
+                c->body_length = static_cast<size_t>(
+                    std::min<uint64_t>(*pass.again_with_body, std::numeric_limits<size_t>::max() / 2));
                 c->chunked.emplace(*pass.again_with_body);
             } else {
-                c->body_needed = head + static_cast<size_t>(*pass.again_with_body);
+                c->body_length = static_cast<size_t>(*pass.again_with_body);
+                c->body_needed = head + c->body_length;
                 c->read_at = start;
-                c->buffer.reserve(start + c->body_needed);
             }
             give_back(std::move(c));
             return;

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
 namespace qv::standin {
@@ -84,17 +85,117 @@ bool is_control(char32_t c)
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+bool is_invisible(char32_t c)
+{
+    if (c > 0x10FFFF)
+        return false;
+    if ((c >= 0x200B && c <= 0x200D) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c == 0x00AD || c == 0x034F
+        || c == 0x180E || c == 0x2028 || c == 0x2029)
+        return true;
+    // The Hangul fillers, which show nothing on their own.
+    if (c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0)
+        return true;
+    // Tag characters, and the noncharacters.
+    if (c >= 0xE0000 && c <= 0xE007F)
+        return true;
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+namespace {
+
+bool is_pictographic(UChar32 c)
+{
+    return c > 0 && u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC);
+}
+
+bool is_letter_or_mark(UChar32 c)
+{
+    return c > 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
+// The scripts whose letters a zero-width joiner or non-joiner shapes
+// (cursive joining, conjuncts and half forms).
+bool script_uses_joiners(UChar32 c)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    switch (uscript_getScript(c, &error)) {
+    case USCRIPT_ARABIC:
+    case USCRIPT_SYRIAC:
+    case USCRIPT_NKO:
+    case USCRIPT_MONGOLIAN:
+    case USCRIPT_DEVANAGARI:
+    case USCRIPT_BENGALI:
+    case USCRIPT_GURMUKHI:
+    case USCRIPT_GUJARATI:
+    case USCRIPT_ORIYA:
+    case USCRIPT_TAMIL:
+    case USCRIPT_TELUGU:
+    case USCRIPT_KANNADA:
+    case USCRIPT_MALAYALAM:
+    case USCRIPT_SINHALA:
+    case USCRIPT_KHMER:
+    case USCRIPT_MYANMAR:
+    case USCRIPT_TIBETAN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a joiner between `before` (the last character kept) and `after`
+// does its work: U+200D inside an emoji sequence, U+200C or U+200D between
+// the letters of a script that needs them.
+bool joins(char32_t joiner, UChar32 before, UChar32 after)
+{
+    bool const emoji_before = is_pictographic(before) || before == 0xFE0F || (before >= 0x1F3FB && before <= 0x1F3FF);
+    if (joiner == 0x200D && emoji_before && is_pictographic(after))
+        return true;
+    return is_letter_or_mark(before) && is_letter_or_mark(after) && script_uses_joiners(after);
+}
+
+} // namespace
+
 std::string strip_controls(std::string_view text)
 {
+    std::vector<UChar32> points;
+    points.reserve(text.size());
+    for (std::size_t offset = 0; offset < text.size();) {
+        UChar32 c = decode(text, offset);
+        if (c >= 0)
+            points.push_back(c);
+    }
     std::string out;
     out.reserve(text.size());
-    for (std::size_t offset = 0; offset < text.size();) {
-        std::size_t start = offset;
-        UChar32 c = decode(text, offset);
-        if (c >= 0 && !is_control(static_cast<char32_t>(c)))
-            out.append(text.substr(start, offset - start));
+    UChar32 kept = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        auto const c = static_cast<char32_t>(points[i]);
+        UChar32 const next = i + 1 < points.size() ? points[i + 1] : 0;
+        if (is_control(c))
+            continue;
+        if (c == 0x200C || c == 0x200D) {
+            if (!joins(c, kept, next))
+                continue;
+        } else if (is_invisible(c)) {
+            continue;
+        } else if (is_mark(c) && (kept == 0 || u_isUWhiteSpace(kept))) {
+            // A combining mark with no character to sit on.
+            continue;
+        }
+        out += utf8_encode(c);
+        kept = points[i];
     }
     return out;
+}
+
+bool is_blank(std::string_view text)
+{
+    // What cleaning leaves of it is white space alone.
+    std::string const clean = strip_controls(text);
+    for (std::size_t offset = 0; offset < clean.size();) {
+        if (!u_isUWhiteSpace(decode(clean, offset)))
+            return false;
+    }
+    return true;
 }
 
 std::string stored_text(std::string_view text, TextLines lines)

@@ -38,9 +38,23 @@ std::string_view utf8_prefix_bytes(std::string_view text, std::size_t max_bytes)
 // reorder text (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
 bool is_control(char32_t c);
 
-// The text without the characters is_control() names; ill-formed bytes are
-// dropped too, so the answer is always valid UTF-8.
+// Characters that show nothing and only hide or split what a text seems to
+// say: the zero-width ones (U+200B to U+200D, U+2060 to U+2064, U+FEFF),
+// the soft hyphen, U+034F, U+180E, the line and paragraph separators, the
+// Hangul fillers, tag characters and noncharacters.
+bool is_invisible(char32_t c);
+
+// The text without the characters is_control() and is_invisible() name,
+// nor a combining mark with no character before it (at the start or after
+// a blank); U+200D stays inside an emoji sequence and U+200C/U+200D between
+// the letters of a script that joins or forms conjuncts with them.
+// Ill-formed bytes are dropped too, so the answer is always valid UTF-8.
 std::string strip_controls(std::string_view text);
+
+// Whether the text holds nothing but white space (of any script) once
+// strip_controls() has cleaned it: such a text is blank where text is
+// required.
+bool is_blank(std::string_view text);
 
 // How a stored text keeps its lines: names and titles are one line;
 // descriptions, comments and reports keep their line breaks and tabs.

@@ -398,11 +398,12 @@ TEST_F(BadInput, text_limits_count_characters_and_bodies_must_be_utf8)
 
 TEST_F(BadInput, stored_texts_drop_control_and_bidi_characters_and_links_holding_them_are_refused)
 {
-    // Bidi embeddings, overrides and isolates, C0 and C1 controls; a text of
-    // several lines keeps its line breaks and tabs, a name does not.
+    // Bidi embeddings, overrides and isolates, C0 and C1 controls, and
+    // invisible characters; a text of several lines keeps its line breaks
+    // and tabs, a name does not.
     std::string const sent = "A\u202aB\u202eC\u2066D\u2069E\x01"
-                             "F\x1b\u0085G\u009fH\r\n\tI\x7f";
-    std::string const one_line = "ABCDEFGHI", several_lines = "ABCDEFGH\n\tI";
+                             "F\x1b\u0085G\u009fH\r\n\tI\x7f\u200bJ\u2060K\ufeffL\u00adM\u3164\u2028N";
+    std::string const one_line = "ABCDEFGHIJKLMN", several_lines = "ABCDEFGH\n\tIJKLMN";
     auto thread = server.call("POST", "/api/v1/threads", ann.token,
         Json { { "resourceId", resource }, { "positionX", 1 }, { "positionY", 2 }, { "comment", "First" } });
     ASSERT_EQ(thread.status, 201) << thread.body.dump();
@@ -481,6 +482,20 @@ TEST_F(BadInput, stored_texts_drop_control_and_bidi_characters_and_links_holding
             },
             [](Answer const& a) { return a.body.contains("data") ? a.body["data"]["orgName"] : a.body["orgName"]; },
             false },
+        { "a link's source playlist id", "PUT", "/api/v1/spaces/" + cy_space + "/links", cy.token,
+            [](std::string const& t) {
+                return Json { { "addMode", "individual" },
+                    { "resources",
+                        Json::array({ { { "url", "https://example.com/p" },
+                            { "metadata", { { "sourcePlaylistId", t } } } } }) } };
+            },
+            [&](Answer const& a) {
+                for (auto const& r : a.body["resources"])
+                    if (r["link"] == "https://example.com/p")
+                        return r["metadata"]["sourcePlaylistId"];
+                return Json();
+            },
+            false },
         { "bug report", "POST", "/api/bug-reports", "",
             [](std::string const& t) {
                 return Json { { "description", t }, { "userEmail", "ann@example.test" }, { "userAgent", "test" },
@@ -500,7 +515,8 @@ TEST_F(BadInput, stored_texts_drop_control_and_bidi_characters_and_links_holding
 
     // A link that holds them is refused, as any other malformed link.
     Json before = snapshot();
-    for (std::string const hidden : { "\u202e", "\u2066", "\u200f", "\u0085", "\x1b" }) {
+    for (std::string const hidden :
+        { "\u202e", "\u2066", "\u200f", "\u0085", "\x1b", "\u200b", "\u200d", "\u2060", "\ufeff", "\u00ad" }) {
         std::string link = "https://example.com/a" + hidden + "gpj.exe";
         for (auto const& [path, body] : std::vector<std::pair<std::string, Json>> {
                  { "/api/v1/spaces/" + space + "/links",
@@ -526,6 +542,40 @@ TEST_F(BadInput, stored_texts_drop_control_and_bidi_characters_and_links_holding
         EXPECT_EQ(org.status, 400) << link;
     }
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(BadInput, a_required_text_of_only_invisible_characters_is_blank)
+{
+    auto thread = server.call("POST", "/api/v1/threads", ann.token,
+        Json { { "resourceId", resource }, { "positionX", 1 }, { "positionY", 2 }, { "comment", "First" } });
+    ASSERT_EQ(thread.status, 201) << thread.body.dump();
+    std::string thread_id = thread.body["data"]["id"];
+    std::string comment_id = thread.body["data"]["comments"][0]["id"];
+    std::string const invisible = "\u200b\u2060\ufeff \u200d\u3164\u00a0";
+    struct Case {
+        char const* what;
+        char const* method;
+        std::string path;
+        Json body;
+    };
+    for (auto const& c : std::vector<Case> {
+             { "space title", "POST", "/api/v1/spaces", { { "userId", ann.id }, { "title", invisible } } },
+             { "space title changed", "PUT", "/api/v1/spaces/" + space, { { "title", invisible } } },
+             { "resource title", "PUT", "/api/v1/resources/" + resource, { { "title", invisible } } },
+             { "playlist name", "POST", "/api/v1/spaces/" + space + "/playlists", { { "name", invisible } } },
+             { "new playlist of links", "PUT", "/api/v1/spaces/" + space + "/links",
+                 { { "addMode", "playlist" }, { "createPlaylist", true }, { "playlistName", invisible },
+                     { "resources", Json::array({ { { "url", "https://example.com/q" } } }) } } },
+             { "thread comment", "POST", "/api/v1/threads",
+                 { { "resourceId", resource }, { "positionX", 1 }, { "positionY", 2 }, { "comment", invisible } } },
+             { "comment", "POST", "/api/v1/comments",
+                 { { "threadId", thread_id }, { "createdBy", ann.id }, { "comment", invisible } } },
+             { "reaction", "POST", "/api/v1/comments/" + comment_id + "/reactions", { { "emoji", invisible } } },
+             { "organization name", "POST", "/api/v1/organization-profile", { { "orgName", invisible } } },
+         }) {
+        auto a = server.call(c.method, c.path, ann.token, c.body);
+        EXPECT_EQ(a.status, 400) << c.what << ": " << a.body.dump().substr(0, 300);
+    }
 }
 
 TEST_F(BadInput, upload_fields_must_be_utf8_and_file_and_entity_names_are_cleaned)

@@ -70,8 +70,27 @@ TEST(ChunkedDecoder, reads_sizes_extensions_data_and_trailers_in_any_pieces)
         { "a bare LF ending the trailers", "0\r\n\n", State::Malformed, "", "" },
         { "a size line too long", "3;" + std::string(ChunkedDecoder::kMaxLineBytes, 'x') + "\r\n", State::Malformed, "",
             "" },
-        { "trailers too long", "0\r\nX-A: " + std::string(ChunkedDecoder::kMaxTrailerBytes, 'x') + "\r\n\r\n",
+        { "trailers too long", "0\r\nX-A: " + std::string(ChunkedDecoder::kMaxExtraBytes, 'x') + "\r\n\r\n",
             State::Malformed, "", "" },
+        { "extensions adding up past what a body may carry",
+            [] {
+                std::string out;
+                for (int i = 0; i < 5; ++i)
+                    out += "1;" + std::string(4000, 'x') + "\r\na\r\n";
+                return out;
+            }(),
+            State::Malformed, "aaaa", "" },
+        { "extensions and trailers adding up past it",
+            "1;" + std::string(4000, 'x') + "\r\na\r\n0\r\nX-A: " + std::string(13 * 1024, 'x') + "\r\n\r\n",
+            State::Malformed, "a", "" },
+        { "blanks after sizes adding up past it",
+            [] {
+                std::string out;
+                for (int i = 0; i < 5; ++i)
+                    out += "1" + std::string(4000, ' ') + "\r\na\r\n";
+                return out;
+            }(),
+            State::Malformed, "aaaa", "" },
         { "a chunk past the limit, refused from its size", "3e9\r\n", State::TooLarge, "", "" },
         { "chunks adding up past the limit", "1f4\r\n" + std::string(500, 'a') + "\r\n1f5\r\n", State::TooLarge,
             std::string(500, 'a'), "" },
@@ -84,6 +103,16 @@ TEST(ChunkedDecoder, reads_sizes_extensions_data_and_trailers_in_any_pieces)
             EXPECT_EQ(got.rest, c.rest) << c.what << " in pieces of " << piece;
         }
     }
+}
+
+TEST(ChunkedDecoder, takes_any_number_of_chunks_with_short_extensions)
+{
+    std::string input;
+    for (int i = 0; i < 30000; ++i)
+        input += i % 100 == 0 ? "1;n\r\na\r\n" : "1\r\na\r\n";
+    auto got = decode(input + "0\r\n\r\n", 4096, 30000);
+    EXPECT_EQ(got.state, State::Done);
+    EXPECT_EQ(got.body, std::string(30000, 'a'));
 }
 
 TEST(ChunkedDecoder, takes_a_body_of_exactly_its_limit)

@@ -1,8 +1,11 @@
 #include "test_server.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,6 +41,14 @@ public:
     Raw& operator=(Raw const&) = delete;
 
     bool connected() const { return m_connected; }
+    int fd() const { return m_fd; }
+
+    // True once the server has received all that was sent, or closed.
+    bool all_received()
+    {
+        int queued = 0;
+        return closed_by_server(10ms) || (::ioctl(m_fd, SIOCOUTQ, &queued) == 0 && queued == 0);
+    }
 
     bool send(std::string const& bytes)
     {
@@ -422,7 +433,7 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
-    settings.waiting_bodies_max_bytes = 800 * 1000;
+    settings.waiting_bodies_max_bytes = 850 * 1000;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
     int port = server.port();
@@ -434,7 +445,7 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
     std::string const report_head = post_head(port, "/api/bug-reports", "", report.size());
 
     // Two anonymous reports of 400 kB wait for their last byte and fill the
-    // budget; a third finds no room and is refused at once.
+    // budget; a third finds no room for what it sends and is refused.
     std::vector<std::unique_ptr<Raw>> waiting;
     for (int i = 0; i < 2; ++i) {
         waiting.push_back(std::make_unique<Raw>(port));
@@ -448,7 +459,7 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
         EXPECT_TRUE(c.closed_by_server()) << got.substr(0, 300);
         return got;
     };
-    auto refused = refused_now(report_head + report.substr(0, 100));
+    auto refused = refused_now(report_head + report.substr(0, 300 * 1000));
     EXPECT_EQ(status_of(refused), 503) << refused.substr(0, 300);
     EXPECT_NE(refused.find("Retry-After: "), std::string::npos) << refused.substr(0, 300);
     // A chunked body counts its bytes as they come.
@@ -635,6 +646,210 @@ TEST(Connections, only_requests_addressed_to_the_stand_in_itself_are_answered)
             }
         }
     }
+}
+
+// Sends a request's start, then one block again and again as fast as the
+// server takes it, until the server ends the connection, the test is done
+// with it, or a safety limit passes.
+class Flood {
+public:
+    Flood(int port, std::string const& start, std::string block)
+        : m_raw(port)
+    {
+        EXPECT_TRUE(m_raw.connected());
+        m_raw.send(start);
+        m_thread = std::thread([this, block = std::move(block)] {
+            auto const until = std::chrono::steady_clock::now() + 120s;
+            while (!m_done && std::chrono::steady_clock::now() < until && m_raw.send(block)) { }
+            m_ended = true;
+        });
+    }
+    ~Flood() { stop(); }
+    void stop()
+    {
+        m_done = true;
+        ::shutdown(m_raw.fd(), SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    Raw& raw() { return m_raw; }
+    bool ended() const { return m_ended; }
+
+private:
+    Raw m_raw;
+    std::atomic<bool> m_done { false };
+    std::atomic<bool> m_ended { false };
+    std::thread m_thread;
+};
+
+// What the process's allocator holds now.
+size_t heap_bytes()
+{
+    auto const info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST(Connections, a_client_sending_at_full_speed_never_holds_the_front)
+{
+    struct Case {
+        char const* what;
+        char const* path;
+        std::string block;
+        int body_timeout_ms;
+        int status;
+    };
+    auto repeated = [](std::string const& piece) {
+        std::string out;
+        while (out.size() < 256 * 1024)
+            out += piece;
+        return out;
+    };
+    for (auto const& c : std::vector<Case> {
+             // Chunk extensions add up to a bounded amount in one body; the
+             // deadline is far beyond the test's own waits.
+             { "chunk extensions", "/api/bug-reports", repeated("1;" + std::string(4000, 'x') + "\r\n{\r\n"), 600000,
+                 400 },
+             // The deadline ends a body that is still coming as fast as it
+             // can, long before its route's limit or the budget would.
+             { "one-byte chunks past the deadline", "/api/bug-reports", repeated("1\r\n \r\n"), 200, 408 },
+             // A body refused from its head, and bytes that keep coming.
+             { "bytes after a refusal", "/api/v1/chat/stream", repeated("x"), 600000, 413 },
+         }) {
+        auto settings = TestServer::fast_settings();
+        settings.test_control = TestSurface::Disabled;
+        settings.body_timeout_ms = c.body_timeout_ms;
+        settings.bug_report_max_bytes = size_t(1) << 40;
+        TestServer server(settings);
+        auto ann = server.sign_up("ann@example.test", "Ann");
+        auto space = server.create_space(ann, "Ann's space", { "https://example.com/a" });
+        int port = server.port();
+        std::string start = std::string(c.path) == "/api/v1/chat/stream" ? post_head(port, c.path, "", size_t(1) << 40)
+                                                                         : chunked_head(port, c.path, "");
+        Flood flood(port, start, c.block);
+        auto client = server.client();
+        client->set_read_timeout(60, 0);
+        for (int i = 0; i < 3; ++i) {
+            auto r = client->Get(("/api/v1/spaces/" + space).c_str(), { { "Authorization", "Bearer " + ann.token } });
+            ASSERT_TRUE(r) << c.what << ": the call got no answer beside the flood";
+            EXPECT_EQ(r->status, 200) << c.what;
+        }
+        auto answer = flood.raw().answer(60s);
+        EXPECT_EQ(status_of(answer), c.status) << c.what << ": " << answer.substr(0, 300);
+        EXPECT_TRUE(flood.raw().closed_by_server(60s)) << c.what;
+    }
+}
+
+TEST(Connections, announced_lengths_alone_never_fill_the_waiting_bodies_budget)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    settings.waiting_bodies_max_bytes = 1000 * 1000;
+    settings.body_timeout_ms = 600000;
+    TestServer server(settings);
+    int port = server.port();
+
+    // Heads announcing three times the budget, without a byte of body.
+    std::vector<std::unique_ptr<Raw>> heads;
+    for (size_t length : { 900u * 1000, 900u * 1000, 400u * 1000, 400u * 1000, 65537u, 65537u }) {
+        heads.push_back(std::make_unique<Raw>(port));
+        heads.back()->send(post_head(port, "/api/bug-reports", "", length));
+    }
+    for (auto& h : heads)
+        EXPECT_FALSE(h->closed_by_server(50ms));
+
+    // An ordinary report of 200 kB is taken beside them.
+    std::string report = Json {
+        { "description", "It broke" }, { "userEmail", "ann@example.test" }, { "userAgent", "test" },
+        { "timestamp", "2026-01-01T00:00:00Z" }, { "url", "https://example.com/" }
+    }.dump();
+    report.insert(report.size() - 1, std::string(200 * 1000 - report.size(), ' '));
+    for (int i = 0; i < 3; ++i) {
+        Raw c(port);
+        c.send(post_head(port, "/api/bug-reports", "", report.size()) + report);
+        auto got = c.answer();
+        EXPECT_EQ(status_of(got), 201) << "report " << i << ": " << got.substr(0, 300);
+    }
+}
+
+// A bug report whose head is `head_bytes` long and whose body of
+// `body_bytes` is sent but for its last byte.
+std::string report_but_its_last_byte(int port, size_t head_bytes, size_t body_bytes)
+{
+    std::string head = post_head(port, "/api/bug-reports", "", body_bytes);
+    for (int i = 0; head.size() < head_bytes; ++i) {
+        std::string line = "X-Pad-" + std::to_string(i) + ": ";
+        line += std::string(std::min<size_t>(4000, head_bytes - head.size()), 'a') + "\r\n";
+        head.insert(head.size() - 2, line);
+    }
+    return head + std::string(body_bytes - 1, ' ');
+}
+
+TEST(Connections, requests_waiting_to_end_hold_bounded_memory_and_calls_go_on)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    settings.waiting_bodies_max_bytes = 4u << 20;
+    settings.body_timeout_ms = 600000;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    int port = server.port();
+    size_t const before = heap_bytes();
+
+    // Each connection holds a 60 KiB head and all but one byte of a body
+    // that needs no room of its own: 600 of them would hold 75 MB.
+    constexpr int kConnections = 600;
+    std::string const request = report_but_its_last_byte(port, 60 * 1024, 64 * 1024);
+    std::vector<std::unique_ptr<Raw>> waiting;
+    for (int i = 0; i < kConnections; ++i) {
+        waiting.push_back(std::make_unique<Raw>(port));
+        waiting.back()->send(request);
+    }
+    // The server ends the requests that have waited longest, so only a
+    // bounded number of them stays.
+    int open = kConnections;
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         open > kConnections / 4 && std::chrono::steady_clock::now() < until;) {
+        open = 0;
+        for (auto& w : waiting)
+            open += w->closed_by_server(10ms) ? 0 : 1;
+    }
+    EXPECT_LE(open, kConnections / 4);
+    EXPECT_LT(heap_bytes() - std::min(before, heap_bytes()), size_t(16) << 20);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=search", ann.token).status, 200);
+}
+
+TEST(Connections, a_chunked_body_is_charged_for_what_its_buffer_holds)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    size_t const budget = 8u << 20;
+    settings.waiting_bodies_max_bytes = budget;
+    settings.body_timeout_ms = 600000;
+    TestServer server(settings);
+    int port = server.port();
+    size_t const before = heap_bytes();
+
+    // Chunked reports of many sizes, together twice the budget, each
+    // waiting for its end; those that find no room are refused.
+    std::vector<std::unique_ptr<Raw>> waiting;
+    size_t sent = 0;
+    for (size_t size = 300 * 1000; sent < 2 * budget; size += 37 * 1000) {
+        waiting.push_back(std::make_unique<Raw>(port));
+        std::string body = chunked_head(port, "/api/bug-reports", "");
+        for (size_t at = 0; at < size; at += 16000)
+            body += chunk(std::string(std::min<size_t>(16000, size - at), ' '));
+        waiting.back()->send(body);
+        sent += size;
+    }
+    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+        if (std::all_of(waiting.begin(), waiting.end(), [](auto& w) { return w->all_received(); }))
+            break;
+    }
+    // The front has read what came before a later call's head.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(server.call("GET", "/api/v1/billing/plans").status, 401);
+    EXPECT_LT(heap_bytes() - std::min(before, heap_bytes()), budget + budget / 4 + (1u << 20));
 }
 
 } // namespace

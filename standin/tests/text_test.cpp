@@ -75,13 +75,70 @@ TEST(Utf8Text, strips_control_and_reordering_characters_and_ill_formed_bytes)
         { "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad|\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9|"
           "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c",
             "||" },
-        { "caf\xc3\xa9 \xe5\xad\xa6 \xf0\x9f\x91\x8d\xe2\x80\x8d",
-            "caf\xc3\xa9 \xe5\xad\xa6 \xf0\x9f\x91\x8d\xe2\x80\x8d" },
+        { "caf\xc3\xa9 \xe5\xad\xa6 \xf0\x9f\x91\x8d", "caf\xc3\xa9 \xe5\xad\xa6 \xf0\x9f\x91\x8d" },
         { "ok\xff\xc0\xafok", "okok" },
+        // Invisible characters: zero-width space, non-joiner and joiner out
+        // of place, word joiner, BOM, soft hyphen, separators, Hangul
+        // fillers, tags, noncharacters.
+        { "a\xe2\x80\x8b"
+          "b\xe2\x80\x8c"
+          "c\xe2\x80\x8d"
+          "d\xe2\x81\xa0"
+          "e\xef\xbb\xbf",
+            "abcde" },
+        { "soft\xc2\xadhy\xe2\x80\xa8phen\xe2\x80\xa9", "softhyphen" },
+        { "\xe3\x85\xa4\xef\xbe\xa0\xe1\x85\x9f\xe1\x85\xa0name", "name" },
+        { "flag\xf3\xa0\x81\xa7\xf3\xa0\x81\xbf", "flag" },
+        { "x\xef\xb7\x90\xef\xbf\xbe\xf4\x8f\xbf\xbfy", "xy" },
+        // A combining mark with nothing to sit on; one on a letter stays.
+        { "\xcc\x81lone and e\xcc\x81", "lone and e\xcc\x81" },
+        { "a \xcc\x81"
+          "b",
+            "a b" },
+        // U+200D inside an emoji sequence (family, with skin tone and
+        // presentation selector) stays, at its ends it goes.
+        { "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7",
+            "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7" },
+        { "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd\xe2\x80\x8d\xf0\x9f\x94\xa5",
+            "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd\xe2\x80\x8d\xf0\x9f\x94\xa5" },
+        { "\xe2\x9d\xa4\xef\xb8\x8f\xe2\x80\x8d\xf0\x9f\x94\xa5",
+            "\xe2\x9d\xa4\xef\xb8\x8f\xe2\x80\x8d\xf0\x9f\x94\xa5" },
+        { "\xe2\x80\x8d\xf0\x9f\x91\x8d\xe2\x80\x8d", "\xf0\x9f\x91\x8d" },
+        // U+200C/U+200D between the letters of a script that needs them
+        // (Persian "mi-khaham", Devanagari half forms) stay; in Latin they go.
+        { "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x87\xd9\x85",
+            "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x87\xd9\x85" },
+        { "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7", "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7" },
+        { "pay\xe2\x80\x8cpal", "paypal" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
         EXPECT_EQ(strip_controls(c.in), c.out);
+    }
+}
+
+TEST(Utf8Text, a_text_of_only_blanks_controls_and_invisible_characters_is_blank)
+{
+    struct Case {
+        std::string_view in;
+        bool blank;
+    };
+    Case const cases[] = {
+        { "", true },
+        { " \t\r\n", true },
+        { "\xe2\x80\x8b", true }, // zero-width space
+        { "\xe2\x81\xa0\xef\xbb\xbf\xe2\x80\x8d", true }, // word joiner, BOM, joiner
+        { "\xc2\xa0\xe3\x80\x80\xe3\x85\xa4", true }, // no-break space, ideographic space, filler
+        { "\xe2\x80\xae\x1b", true },
+        { "\xcc\x81 \xcc\x81", true }, // combining marks with nothing to sit on
+        { "\xe2\x80\x8b"
+          "A",
+            false },
+        { "\xf0\x9f\x91\x8d", false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
+        EXPECT_EQ(is_blank(c.in), c.blank);
     }
 }
 

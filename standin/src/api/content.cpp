@@ -286,11 +286,12 @@ bool is_web_address(std::string_view url)
 {
     if (url.empty() || url.size() > kWebAddressMax || !is_valid_utf8(url))
         return false;
-    // No blank, backslash, control character (C0, DEL, C1) or mark that
-    // reorders text (an override can show "gpj.exe" as "exe.jpg").
+    // No blank, backslash, control character (C0, DEL, C1), mark that
+    // reorders text (an override can show "gpj.exe" as "exe.jpg") or
+    // invisible character (which can hide a look-alike name).
     for (size_t i = 0; i < url.size();) {
         char32_t c = next_code_point(url, i);
-        if (c <= 0x20 || c == '\\' || is_control(c))
+        if (c <= 0x20 || c == '\\' || is_control(c) || is_invisible(c))
             return false;
     }
     size_t scheme_end = 0;

@@ -1,5 +1,7 @@
 #include "api/records.h"
 
+#include "text.h"
+
 #include <charconv>
 
 namespace qv::standin {
@@ -33,9 +35,10 @@ Json tag_highlights(Tx& tx, std::string const& resource_id)
 
 std::string trimmed(std::string const& text)
 {
-    auto start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos)
+    // A text of nothing but blanks and invisible characters is empty.
+    if (is_blank(text))
         return {};
+    auto start = text.find_first_not_of(" \t\r\n");
     auto end = text.find_last_not_of(" \t\r\n");
     return text.substr(start, end - start + 1);
 }

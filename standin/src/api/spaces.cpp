@@ -45,7 +45,7 @@ Result<std::vector<LinkInput>> read_links(Json const* list)
         LinkInput input { title && !trimmed(*title).empty() ? trimmed(*title) : link, link, Json::object() };
         if (meta) {
             Fields m(*meta);
-            auto playlist_id = m.string("sourcePlaylistId", Required::No, 200);
+            auto playlist_id = m.text("sourcePlaylistId", Required::No, 200, TextLines::One);
             auto playlist_url = m.string("sourcePlaylistUrl", Required::No, 4096);
             if (m.error())
                 return ApiError { 400, "resources: metadata." + m.error()->message };

@@ -1,0 +1,421 @@
+// Figures for the stand-in's connection front under four floods from
+// anonymous clients on loopback, each beside its control in the same run:
+// a signed-in call's latency on a new connection (5 s time-out) and the
+// stand-in's memory (RSS and the allocator's bytes in use, this process).
+//  1. One client sending a chunked body of 1-byte chunks, each with a
+//     4,000-byte chunk extension, as fast as it can.
+//  2. 51 request heads announcing large bodies (25 x 10 MiB, 6 x 1 MiB,
+//     20 x 65,537 bytes) without a body byte, beside ordinary calls whose
+//     bodies are over 64 KiB (a 200 kB bug report, a 91 kB space of 500 links).
+//  3. Many connections (12,000, or as many as the open-file limit allows)
+//     each sending a 60 KiB head and 65,535 of 65,536 body bytes.
+//  4. 300 chunked bug reports of 10 MiB stopping before their end, against
+//     the same with Content-Length.
+// Bounded in count and time; prints figures, asserts nothing.
+
+#include "crypto.h"
+#include "server.h"
+#include "settings.h"
+
+#include <arpa/inet.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct Running {
+    explicit Running(qv::standin::Settings settings)
+        : dir(std::filesystem::temp_directory_path() / ("qv-standin-floods-" + qv::standin::new_id()))
+    {
+        std::filesystem::create_directories(dir);
+        settings.db_path = (dir / "bench.db").string();
+        server = std::make_unique<qv::standin::Server>(settings);
+        port = server->bind();
+        thread = std::thread([this] { server->run(); });
+        std::this_thread::sleep_for(100ms);
+    }
+    ~Running()
+    {
+        server->stop();
+        thread.join();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+    std::unique_ptr<qv::standin::Server> server;
+    std::thread thread;
+    int port { 0 };
+};
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+int connect_loopback(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool send_all(int fd, std::string const& bytes)
+{
+    for (size_t at = 0; at < bytes.size();) {
+        ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        at += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The status of the answer that arrives on `fd` within `wait`, or 0.
+int answer_status(int fd, std::chrono::milliseconds wait)
+{
+    pollfd p { fd, POLLIN, 0 };
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0)
+        return 0;
+    char head[64] {};
+    ssize_t n = ::recv(fd, head, sizeof head - 1, MSG_DONTWAIT);
+    return n >= 12 && std::string_view(head, 9) == "HTTP/1.1 " ? std::atoi(head + 9) : 0;
+}
+
+double resident_mib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0.0;
+}
+
+double heap_mib()
+{
+    auto const info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The peaks of both memory figures while it lives.
+class MemoryPeak {
+public:
+    MemoryPeak()
+        : m_rss_before(resident_mib())
+        , m_heap_before(heap_mib())
+        , m_rss(m_rss_before)
+        , m_heap(m_heap_before)
+    {
+        m_thread = std::thread([this] {
+            while (!m_done) {
+                m_rss = std::max(m_rss.load(), resident_mib());
+                m_heap = std::max(m_heap.load(), heap_mib());
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+    }
+    ~MemoryPeak() { stop(); }
+    void stop()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::string text() const
+    {
+        char out[200];
+        std::snprintf(out, sizeof out, "RSS %.0f -> peak %.0f MiB, heap in use %.0f -> peak %.0f MiB", m_rss_before,
+            m_rss.load(), m_heap_before, m_heap.load());
+        return out;
+    }
+
+private:
+    double m_rss_before, m_heap_before;
+    std::atomic<double> m_rss, m_heap;
+    std::atomic<bool> m_done { false };
+    std::thread m_thread;
+};
+
+struct Calls {
+    std::vector<double> ms;
+    int failed { 0 };
+    std::string text() const
+    {
+        char out[160];
+        std::snprintf(out, sizeof out, "p50 %.1f ms, max %.1f ms, %d of %zu failed", percentile(ms, 0.5),
+            percentile(ms, 1.0), failed, ms.size());
+        return out;
+    }
+};
+
+// `count` signed-in calls, each on a new connection with a 5 s time-out.
+Calls fresh_calls(int port, std::string const& path, httplib::Headers const& auth, int count)
+{
+    Calls out;
+    for (int i = 0; i < count; ++i) {
+        httplib::Client c("127.0.0.1", port);
+        c.set_connection_timeout(5, 0);
+        c.set_read_timeout(5, 0);
+        auto sent = Clock::now();
+        auto r = c.Get(path.c_str(), auth);
+        out.ms.push_back(ms_since(sent));
+        if (!r || r->status != 200)
+            ++out.failed;
+    }
+    return out;
+}
+
+std::string host_line(int port)
+{
+    return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+}
+
+} // namespace
+
+int main()
+{
+    // Room for the client and the server side of every connection.
+    rlimit files {};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+
+    qv::standin::Settings settings;
+    settings.port = 0;
+    settings.password_iterations = 1000;
+    Running running(settings);
+    int const port = running.port;
+    httplib::Client c("127.0.0.1", port);
+    auto signed_in = Json::parse(
+        c.Post("/auth/sign-up-or-in", R"({"email":"bench@example.test","name":"Bench","password":"password123"})",
+             "application/json")
+            ->body);
+    std::string token = signed_in["sessionJwt"], user = signed_in["user"]["userId"];
+    httplib::Headers auth { { "Authorization", "Bearer " + token } };
+    auto created = Json::parse(c.Post("/api/v1/spaces", auth,
+                                    Json { { "userId", user }, { "title", "Bench" },
+                                        { "resources", Json::array({ { { "url", "https://example.com/a" } } }) } }
+                                        .dump(),
+                                    "application/json")
+                                   ->body);
+    std::string const space = created["id"];
+    std::string const one_space = "/api/v1/spaces/" + space;
+
+    // 1. Chunk extensions at full speed.
+    {
+        auto control = fresh_calls(port, one_space, auth, 20);
+        MemoryPeak memory;
+        int fd = connect_loopback(port);
+        std::string block;
+        while (block.size() < 256 * 1024)
+            block += "1;" + std::string(4000, 'x') + "\r\n{\r\n";
+        send_all(fd,
+            "POST /api/bug-reports HTTP/1.1\r\n" + host_line(port)
+                + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+        std::atomic<bool> flooding { true };
+        auto started = Clock::now();
+        std::atomic<double> ended_ms { -1 };
+        std::thread flood([&] {
+            while (flooding && ms_since(started) < 45000 && send_all(fd, block)) { }
+            ended_ms = ms_since(started);
+        });
+        auto beside = fresh_calls(port, one_space, auth, 20);
+        int status = answer_status(fd, 45s);
+        double answered = ms_since(started);
+        flooding = false;
+        ::shutdown(fd, SHUT_RDWR);
+        flood.join();
+        ::close(fd);
+        memory.stop();
+        std::printf("1. one client sending 1-byte chunks with 4,000-byte extensions at full speed: a signed-in call "
+                    "beside it %s; control (same run, before it) %s; the flood answered %d after %.0f ms; %s\n",
+            beside.text().c_str(), control.text().c_str(), status, answered, memory.text().c_str());
+    }
+
+    // 2. Heads announcing large bodies, no body byte.
+    {
+        std::string report = Json {
+            { "description", "It broke" }, { "userEmail", "bench@example.test" }, { "userAgent", "bench" },
+            { "timestamp", "2026-01-01T00:00:00Z" }, { "url", "https://example.com/" }
+        }.dump();
+        report.insert(report.size() - 1, std::string(200 * 1000 - report.size(), ' '));
+        Json links = Json::array();
+        for (int i = 0; i < 500; ++i)
+            links.push_back({ { "url", "https://example.com/links/" + std::to_string(i) + "/" + std::string(120, 'p') },
+                { "title", "Link " + std::to_string(i) } });
+        std::string const save = Json { { "addMode", "individual" }, { "resources", links } }.dump();
+        auto ordinary = [&] {
+            Calls out;
+            for (int i = 0; i < 5; ++i) {
+                httplib::Client each("127.0.0.1", port);
+                each.set_read_timeout(5, 0);
+                auto sent = Clock::now();
+                auto r = each.Post("/api/bug-reports", report, "application/json");
+                out.ms.push_back(ms_since(sent));
+                out.failed += !r || r->status != 201;
+                sent = Clock::now();
+                auto s = each.Put((one_space + "/links").c_str(), auth, save, "application/json");
+                out.ms.push_back(ms_since(sent));
+                out.failed += !s || s->status >= 300;
+            }
+            return out;
+        };
+        auto control = ordinary();
+        MemoryPeak memory;
+        std::vector<int> heads;
+        for (int i = 0; i < 51; ++i) {
+            size_t length = i < 25 ? 10u << 20 : i < 31 ? 1u << 20 : 65537u;
+            int fd = connect_loopback(port);
+            send_all(fd,
+                "POST /api/bug-reports HTTP/1.1\r\n" + host_line(port)
+                    + "Content-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n");
+            heads.push_back(fd);
+        }
+        std::this_thread::sleep_for(300ms);
+        auto beside = ordinary();
+        auto gets = fresh_calls(port, one_space, auth, 10);
+        for (int fd : heads)
+            ::close(fd);
+        memory.stop();
+        std::printf("2. 51 heads announcing 25 x 10 MiB, 6 x 1 MiB, 20 x 65,537 bytes, no body byte: ordinary calls "
+                    "with bodies over 64 KiB (200 kB report, 91 kB save of 500 links) beside them %s; control (same "
+                    "run, before them) %s; a signed-in GET beside them %s; %s\n",
+            beside.text().c_str(), control.text().c_str(), gets.text().c_str(), memory.text().c_str());
+    }
+
+    // 3. Many connections each holding a 60 KiB head and all but one byte
+    //    of a 64 KiB body.
+    {
+        auto control = fresh_calls(port, one_space, auth, 4);
+        size_t const limit = files.rlim_cur == RLIM_INFINITY ? 1u << 20 : static_cast<size_t>(files.rlim_cur);
+        size_t const count = std::min<size_t>(12000, limit > 4000 ? (limit - 2000) / 2 : 1000);
+        std::string head = "POST /api/bug-reports HTTP/1.1\r\n" + host_line(port)
+            + "Content-Type: application/json\r\nContent-Length: 65536\r\n";
+        for (int i = 0; head.size() < 60 * 1024; ++i)
+            head += "X-Pad-" + std::to_string(i) + ": " + std::string(4000, 'a') + "\r\n";
+        std::string const request = head + "\r\n" + std::string(65535, ' ');
+        MemoryPeak memory;
+        std::vector<int> fds(count, -1);
+        std::atomic<size_t> next { 0 };
+        auto started = Clock::now();
+        std::vector<std::thread> senders;
+        for (int t = 0; t < 16; ++t) {
+            senders.emplace_back([&] {
+                for (size_t i; (i = next++) < count && ms_since(started) < 60000;) {
+                    int fd = connect_loopback(port);
+                    fds[i] = fd;
+                    if (fd >= 0)
+                        send_all(fd, request);
+                }
+            });
+        }
+        Calls beside;
+        std::thread caller([&] {
+            std::this_thread::sleep_for(500ms);
+            beside = fresh_calls(port, one_space, auth, 4);
+        });
+        for (auto& s : senders)
+            s.join();
+        caller.join();
+        auto after = fresh_calls(port, one_space, auth, 4);
+        double sent_ms = ms_since(started);
+        memory.stop();
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+        std::printf("3. %zu connections each sending a 60 KiB head and 65,535 of 65,536 body bytes (sent in %.0f ms): "
+                    "a signed-in call while they come %s, once all are sent %s; control (same run, before them) %s; "
+                    "%s\n",
+            count, sent_ms, beside.text().c_str(), after.text().c_str(), control.text().c_str(), memory.text().c_str());
+    }
+
+    // 4. 300 bug reports of 10 MiB stopping before their end, chunked and
+    //    with Content-Length.
+    auto large_reports = [&](bool chunked) {
+        size_t const length = qv::standin::Settings {}.bug_report_max_bytes - 1;
+        std::string const head = "POST /api/bug-reports HTTP/1.1\r\n" + host_line(port)
+            + "Content-Type: application/json\r\n"
+            + (chunked ? std::string("Transfer-Encoding: chunked\r\n")
+                       : "Content-Length: " + std::to_string(length) + "\r\n")
+            + "\r\n";
+        std::string body;
+        if (chunked) {
+            char size[24];
+            for (size_t at = 0; at + 1 < length; at += 16384) {
+                size_t n = std::min<size_t>(16384, length - 1 - at);
+                std::snprintf(size, sizeof size, "%zx\r\n", n);
+                body += size + std::string(n, ' ') + "\r\n";
+            }
+        } else {
+            body = std::string(length - 1, ' ');
+        }
+        MemoryPeak memory;
+        std::atomic<int> waiting { 0 }, refused { 0 }, other { 0 };
+        std::vector<int> fds(300, -1);
+        std::vector<std::thread> senders;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            senders.emplace_back([&, i] {
+                int fd = connect_loopback(port);
+                fds[i] = fd;
+                if (fd < 0)
+                    return;
+                send_all(fd, head);
+                send_all(fd, body);
+                int status = answer_status(fd, 1000ms);
+                (status == 503 ? refused : status == 0 ? waiting : other)++;
+            });
+        }
+        for (auto& s : senders)
+            s.join();
+        auto beside = fresh_calls(port, one_space, auth, 20);
+        memory.stop();
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+        std::printf("4. 300 bug reports of 10 MiB stopping before their end, %s: %d waiting, %d refused 503, %d "
+                    "otherwise; a signed-in call beside them %s; %s\n",
+            chunked ? "chunked" : "with Content-Length (control)", waiting.load(), refused.load(), other.load(),
+            beside.text().c_str(), memory.text().c_str());
+    };
+    large_reports(false);
+    std::this_thread::sleep_for(3s);
+    large_reports(true);
+    std::printf("(waiting bodies' budget %zu MiB)\n", qv::standin::Settings {}.waiting_bodies_max_bytes >> 20);
+    return 0;
+}
