@@ -65,31 +65,20 @@ std::string request_path_for_target(std::string_view target)
     return url->path.empty() ? std::string("/") : url->path;
 }
 
-namespace {
-
-// A kept-alive connection answered this recently is between two requests
-// of a page load, one opened this recently is about to send its first, and
-// an answer read from this recently is being read: a full table never
-// closes them to make room.
-constexpr auto kBetweenRequests = std::chrono::seconds(1);
-constexpr auto kJustConnected = std::chrono::milliseconds(250);
-constexpr auto kStillReading = std::chrono::seconds(1);
-
-}
-
 std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connections)
 {
     // Lower goes first.
-    auto rank = [](RoomCandidate const& candidate) -> std::optional<int> {
-        switch (candidate.standing) {
+    auto rank = [](ConnectionStanding standing) -> std::optional<int> {
+        switch (standing) {
         case ConnectionStanding::Closing:
             return 0;
         case ConnectionStanding::AwaitingFirstRequest:
-            return candidate.quiet < kJustConnected ? std::nullopt : std::optional(1);
-        case ConnectionStanding::AnswerUnderWay:
-            return candidate.quiet < kStillReading ? std::nullopt : std::optional(2);
+            return 1;
+        case ConnectionStanding::AnswerStalled:
+            return 2;
         case ConnectionStanding::BetweenRequests:
-            return candidate.quiet < kBetweenRequests ? std::nullopt : std::optional(3);
+            return 3;
+        case ConnectionStanding::AnswerBeingRead:
         case ConnectionStanding::Queued:
             return std::nullopt;
         }
@@ -98,7 +87,7 @@ std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connect
     std::optional<size_t> best;
     std::optional<int> best_rank;
     for (size_t i = 0; i < connections.size(); ++i) {
-        auto r = rank(connections[i]);
+        auto r = rank(connections[i].standing);
         if (!r)
             continue;
         if (!best || *r < *best_rank || (*r == *best_rank && connections[i].quiet > connections[*best].quiet)) {
@@ -119,6 +108,9 @@ using platform::StreamSocket;
 // last may be smaller), with its chunk framing around it.
 constexpr size_t kAnswerChunk = 128 * 1024;
 constexpr size_t kReadPiece = 16 * 1024;
+// More than a client's buffers hold without its reading them, once ours are
+// full as well.
+constexpr size_t kMostHeldUnread = 512 * 1024;
 // How long a connection that we close may still send before it is cut.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 
@@ -218,6 +210,14 @@ struct AnswerInProgress {
     std::string_view tail;
     // Bytes of the piece already written.
     size_t sent { 0 };
+    // The client's buffers were seen full since it last took bytes.
+    bool seen_full { false };
+    // The client has taken bytes after its buffers were seen full, or more
+    // after our side first filled than its buffers could hold unread: it
+    // reads, however slowly.
+    bool read_since_full { false };
+    bool blocked_once { false };
+    size_t taken_after_block { 0 };
     bool last { true };
     // Nothing can be sent: the connection ends without an answer.
     bool abandoned { false };
@@ -324,8 +324,8 @@ private:
             for (auto const& listener : m_listeners)
                 handles.push_back({ accepting ? listener.handle() : -1, platform::Awaited::Reading });
             auto next_deadline = now + std::chrono::seconds(1);
-            // A connection between two requests may make room once it has
-            // waited past the grace.
+            // A client whose buffers were not yet full may have stalled
+            // meanwhile without a sign to us.
             if (!accepting)
                 next_deadline = std::min(next_deadline, now + std::chrono::milliseconds(50));
             for (auto const& connection : open) {
@@ -416,19 +416,36 @@ private:
     std::vector<ConnectionPtr>::iterator make_room_from(std::vector<ConnectionPtr>& open, Clock::time_point now)
     {
         m_candidates.clear();
-        for (auto const& connection : open)
+        for (auto& connection : open)
             m_candidates.push_back({ standing(*connection), now - connection->since });
         auto chosen = connection_to_close(m_candidates);
         return chosen ? open.begin() + static_cast<std::ptrdiff_t>(*chosen) : open.end();
     }
 
-    static ConnectionStanding standing(Connection const& connection)
+    // Whether the client's buffers are full (its window closed), as opposed
+    // to our own being full while its bytes are on their way; a window that
+    // cannot be asked for counts as full.
+    static void note_if_client_full(Connection& connection)
+    {
+        auto& answer = *connection.answer;
+        if (!answer.seen_full && platform::peer_window(connection.socket) != platform::PeerWindow::Open)
+            answer.seen_full = true;
+    }
+
+    // An answer waiting for room is stalled only while its client's buffers
+    // are full and it has taken nothing since they filled: that is progress
+    // of the client's own, which no busy machine turns into an age.
+    static ConnectionStanding standing(Connection& connection)
     {
         switch (connection.phase) {
         case Phase::Closing:
             return ConnectionStanding::Closing;
         case Phase::Sending:
-            return ConnectionStanding::AnswerUnderWay;
+            if (!connection.answer || connection.answer->read_since_full)
+                return ConnectionStanding::AnswerBeingRead;
+            note_if_client_full(connection);
+            return connection.answer->seen_full ? ConnectionStanding::AnswerStalled
+                                                : ConnectionStanding::AnswerBeingRead;
         case Phase::Queued:
             return ConnectionStanding::Queued;
         default:
@@ -761,11 +778,22 @@ private:
                 return IoStatus::TimedOut;
             auto parts = answer.parts();
             auto written = platform::write_available(connection.socket, parts, answer.sent);
+            if (written.status == IoStatus::WouldBlock) {
+                answer.blocked_once = true;
+                note_if_client_full(connection);
+            }
             if (written.status != IoStatus::Complete)
                 return written.status;
             answer.sent += written.count;
-            if (written.count > 0)
+            if (written.count > 0) {
                 connection.since = Clock::now();
+                // Room after its buffers were full: the client reads.
+                if (answer.blocked_once)
+                    answer.taken_after_block += written.count;
+                if (answer.seen_full || answer.taken_after_block > kMostHeldUnread)
+                    answer.read_since_full = true;
+                answer.seen_full = false;
+            }
             if (answer.sent < answer.size())
                 continue;
             if (answer.last)

@@ -81,10 +81,14 @@ struct AssetServerOptions {
 enum class ConnectionStanding {
     // Our side is closed; it only lingers.
     Closing,
-    // Open, and no request has come yet.
+    // Open, and no whole request has come yet.
     AwaitingFirstRequest,
-    // Part of an answer is out, and the rest waits for the client to read.
-    AnswerUnderWay,
+    // Part of an answer is out, the client's buffers are full, and it has
+    // taken nothing of this answer since they filled.
+    AnswerStalled,
+    // Part of an answer is out, and the client has taken some of it since
+    // its buffers first filled: it reads, however slowly.
+    AnswerBeingRead,
     // Answered, and kept alive for the next request.
     BetweenRequests,
     // Its request waits for, or has, the answering thread.
@@ -94,19 +98,22 @@ enum class ConnectionStanding {
 struct RoomCandidate {
     ConnectionStanding standing;
     // Since when nothing has happened on it: since it opened, since it was
-    // answered, or since the client last read from its answer.
+    // answered, or since the client last took bytes of its answer. Only
+    // orders candidates of one standing; no age makes one closable or not.
     std::chrono::steady_clock::duration quiet;
 };
 
 // The connection that a full table closes to make room for a new one, or
-// none: the new one waits. One closing anyway goes first; then one that
-// never sent a request, the longest open first; then an answer the client
-// has left unread, the longest unread first; then a kept-alive one, the
-// longest waiting first. Never closed: an answer the client read from a
-// moment ago (a browser does not ask again for an answer cut short), nor
-// one that opened or was answered a moment ago and is about to send its
-// request, so that clients that only open connections, or ask for answers
-// and never read them, cannot push out a page load.
+// none: the new one waits. One closing anyway goes first; then one that has
+// not sent a whole request, the longest open first; then a stalled answer,
+// the longest stalled first; then a kept-alive one, the longest waiting
+// first. Never closed: a queued request, nor an answer its client has taken
+// bytes of since its buffers filled, however long ago (a browser does not
+// ask again for an answer cut short, and a busy machine may leave a real
+// reader unscheduled for seconds); such an answer ends only by its own
+// deadline. So clients that only open connections, or ask for answers and
+// never read them, make room for a page load at once, and never by cutting
+// what it reads.
 std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connections);
 
 // The local asset server: answers every request, whatever its method, from

@@ -118,6 +118,17 @@ struct WriteOutcome {
 // all), WouldBlock when it took none.
 WriteOutcome write_available(StreamSocket const& socket, std::span<std::string_view const> parts, size_t skip = 0);
 
+enum class PeerWindow {
+    // The peer's receive buffer is full: it has not read what came.
+    Full,
+    Open,
+    Unknown,
+};
+
+// Whether the peer of a TCP connection has room for more of what we send,
+// as its last advertised window says.
+PeerWindow peer_window(StreamSocket const& socket);
+
 // Ends our sending half; the peer reads the end of the stream.
 void shutdown_write(StreamSocket const& socket);
 
