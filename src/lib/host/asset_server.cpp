@@ -72,10 +72,11 @@ std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connect
         switch (standing) {
         case ConnectionStanding::Closing:
             return 0;
+        // Both hold a place for a client that does nothing with it; the one
+        // idle longest goes first, whichever it is.
+        case ConnectionStanding::AnswerStalled:
         case ConnectionStanding::AwaitingFirstRequest:
             return 1;
-        case ConnectionStanding::AnswerStalled:
-            return 2;
         case ConnectionStanding::BetweenRequests:
             return 3;
         case ConnectionStanding::AnswerBeingRead:
@@ -108,9 +109,9 @@ using platform::StreamSocket;
 // last may be smaller), with its chunk framing around it.
 constexpr size_t kAnswerChunk = 128 * 1024;
 constexpr size_t kReadPiece = 16 * 1024;
-// More than a client's buffers hold without its reading them, once ours are
-// full as well.
-constexpr size_t kMostHeldUnread = 512 * 1024;
+// More than a client takes without reading once our side is full: what its
+// own buffers hold unread.
+constexpr uint64_t kMostHeldUnread = 512 * 1024;
 // How long a connection that we close may still send before it is cut.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 
@@ -210,14 +211,16 @@ struct AnswerInProgress {
     std::string_view tail;
     // Bytes of the piece already written.
     size_t sent { 0 };
-    // The client's buffers were seen full since it last took bytes.
-    bool seen_full { false };
-    // The client has taken bytes after its buffers were seen full, or more
-    // after our side first filled than its buffers could hold unread: it
-    // reads, however slowly.
+    // The client's window was seen closed: what came filled its buffers.
+    bool seen_closed { false };
+    // What the client had received, and the room its window offered, when
+    // our side first filled.
+    std::optional<std::pair<uint64_t, uint32_t>> first_blocked;
+    // Our side was full, and the system cannot tell us the client's window.
+    bool blocked_unseen { false };
+    // The client's window has opened again since it was seen closed, so
+    // it has read: it reads, however slowly.
     bool read_since_full { false };
-    bool blocked_once { false };
-    size_t taken_after_block { 0 };
     bool last { true };
     // Nothing can be sent: the connection ends without an answer.
     bool abandoned { false };
@@ -345,9 +348,11 @@ private:
                 if (!ready[first_connection + i])
                     continue;
                 // Room for more of its answer: back in line for the rest.
-                if (open[i]->phase == Phase::Sending)
+                if (open[i]->phase == Phase::Sending) {
+                    if (open[i]->answer)
+                        watch_client(*open[i], false);
                     open[i]->phase = Phase::Queued;
-                else
+                } else
                     read_from(*open[i]);
             }
             hand_over_and_prune(open);
@@ -422,30 +427,51 @@ private:
         return chosen ? open.begin() + static_cast<std::ptrdiff_t>(*chosen) : open.end();
     }
 
-    // Whether the client's buffers are full (its window closed), as opposed
-    // to our own being full while its bytes are on their way; a window that
-    // cannot be asked for counts as full.
-    static void note_if_client_full(Connection& connection)
+    // Looks at how far the client has taken its answer: whether it has
+    // read since its window was seen closed, and whether its window holds
+    // our bytes back now (as opposed to their being on their way). Answers
+    // whether the answer is stalled on the client.
+    static bool watch_client(Connection& connection, bool blocked)
     {
         auto& answer = *connection.answer;
-        if (!answer.seen_full && platform::peer_window(connection.socket) != platform::PeerWindow::Open)
-            answer.seen_full = true;
+        auto progress = platform::peer_progress(connection.socket);
+        if (!progress) {
+            answer.blocked_unseen = answer.blocked_unseen || blocked;
+            return !answer.read_since_full;
+        }
+        if (blocked && !answer.first_blocked)
+            answer.first_blocked = std::pair(progress->received, progress->window);
+        // Its window opens again only as it reads what filled it, and it
+        // takes far more than that window offered only by reading.
+        bool const reopened = answer.seen_closed && progress->window > 0;
+        bool const took_more = answer.first_blocked
+            && progress->received - answer.first_blocked->first
+                > std::max<uint64_t>(4 * uint64_t { answer.first_blocked->second }, kMostHeldUnread);
+        if ((reopened || took_more) && !answer.read_since_full) {
+            answer.read_since_full = true;
+            connection.since = Clock::now();
+        }
+        if (progress->window == 0)
+            answer.seen_closed = true;
+        return progress->window == 0 || progress->unsent > 0;
     }
 
-    // An answer waiting for room is stalled only while its client's buffers
-    // are full and it has taken nothing since they filled: that is progress
-    // of the client's own, which no busy machine turns into an age.
+    // An answer waiting for room is stalled only while the client's window
+    // holds it back and the client has not read since that window was seen
+    // closed: progress of the client's own, which no busy machine turns
+    // into an age.
     static ConnectionStanding standing(Connection& connection)
     {
         switch (connection.phase) {
         case Phase::Closing:
             return ConnectionStanding::Closing;
-        case Phase::Sending:
-            if (!connection.answer || connection.answer->read_since_full)
+        case Phase::Sending: {
+            if (!connection.answer)
                 return ConnectionStanding::AnswerBeingRead;
-            note_if_client_full(connection);
-            return connection.answer->seen_full ? ConnectionStanding::AnswerStalled
-                                                : ConnectionStanding::AnswerBeingRead;
+            bool const held_back = watch_client(connection, false);
+            return connection.answer->read_since_full || !held_back ? ConnectionStanding::AnswerBeingRead
+                                                                    : ConnectionStanding::AnswerStalled;
+        }
         case Phase::Queued:
             return ConnectionStanding::Queued;
         default:
@@ -778,21 +804,17 @@ private:
                 return IoStatus::TimedOut;
             auto parts = answer.parts();
             auto written = platform::write_available(connection.socket, parts, answer.sent);
-            if (written.status == IoStatus::WouldBlock) {
-                answer.blocked_once = true;
-                note_if_client_full(connection);
-            }
+            if (written.status == IoStatus::WouldBlock)
+                watch_client(connection, true);
             if (written.status != IoStatus::Complete)
                 return written.status;
             answer.sent += written.count;
             if (written.count > 0) {
                 connection.since = Clock::now();
-                // Room after its buffers were full: the client reads.
-                if (answer.blocked_once)
-                    answer.taken_after_block += written.count;
-                if (answer.seen_full || answer.taken_after_block > kMostHeldUnread)
+                // Room after our side was full, where the client's window
+                // cannot be seen: taken for reading.
+                if (answer.blocked_unseen)
                     answer.read_since_full = true;
-                answer.seen_full = false;
             }
             if (answer.sent < answer.size())
                 continue;

@@ -104,16 +104,19 @@ struct RoomCandidate {
 };
 
 // The connection that a full table closes to make room for a new one, or
-// none: the new one waits. One closing anyway goes first; then one that has
-// not sent a whole request, the longest open first; then a stalled answer,
-// the longest stalled first; then a kept-alive one, the longest waiting
-// first. Never closed: a queued request, nor an answer its client has taken
-// bytes of since its buffers filled, however long ago (a browser does not
-// ask again for an answer cut short, and a busy machine may leave a real
-// reader unscheduled for seconds); such an answer ends only by its own
-// deadline. So clients that only open connections, or ask for answers and
-// never read them, make room for a page load at once, and never by cutting
-// what it reads.
+// none: the new one waits. One closing anyway goes first; then, of the
+// stalled answers and the connections that have not sent a whole request,
+// the one idle longest (a stalled answer holds the most and its client does
+// nothing with it; a browser may open a connection a moment before it has a
+// request for it); then a kept-alive one, the longest waiting first. Never
+// closed: a queued request, nor an answer its client has taken bytes of
+// since its buffers filled, however long ago (a browser does not ask again
+// for an answer cut short, and a busy machine may leave a real reader
+// unscheduled for seconds); such an answer ends only by its own deadline.
+// Ages only order the candidates: none makes a connection closable, so
+// clients that only open connections, or ask for answers and never read
+// them, make room for a page load at once, and never by cutting what it
+// reads.
 std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connections);
 
 // The local asset server: answers every request, whatever its method, from

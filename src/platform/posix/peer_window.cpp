@@ -12,16 +12,16 @@
 
 namespace qv::platform {
 
-PeerWindow peer_window(StreamSocket const& socket)
+std::optional<PeerProgress> peer_progress(StreamSocket const& socket)
 {
     tcp_info info {};
     socklen_t length = sizeof info;
     if (::getsockopt(socket.handle(), IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
-        return PeerWindow::Unknown;
-    // Kernels older than the field answer a shorter description.
+        return std::nullopt;
+    // Kernels older than the fields answer a shorter description.
     if (length < offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd)
-        return PeerWindow::Unknown;
-    return info.tcpi_snd_wnd == 0 ? PeerWindow::Full : PeerWindow::Open;
+        return std::nullopt;
+    return PeerProgress { info.tcpi_snd_wnd, info.tcpi_notsent_bytes, info.tcpi_bytes_acked };
 }
 
 }

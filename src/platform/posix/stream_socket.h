@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -118,16 +119,18 @@ struct WriteOutcome {
 // all), WouldBlock when it took none.
 WriteOutcome write_available(StreamSocket const& socket, std::span<std::string_view const> parts, size_t skip = 0);
 
-enum class PeerWindow {
-    // The peer's receive buffer is full: it has not read what came.
-    Full,
-    Open,
-    Unknown,
+// How far the peer of a TCP connection has taken what we send.
+struct PeerProgress {
+    // Room it last advertised; 0 once what came fills its buffers.
+    uint32_t window { 0 };
+    // Bytes queued on our side that its window does not admit yet.
+    uint32_t unsent { 0 };
+    // Bytes it has received so far, read or not.
+    uint64_t received { 0 };
 };
 
-// Whether the peer of a TCP connection has room for more of what we send,
-// as its last advertised window says.
-PeerWindow peer_window(StreamSocket const& socket);
+// Nothing when the system cannot tell.
+std::optional<PeerProgress> peer_progress(StreamSocket const& socket);
 
 // Ends our sending half; the peer reads the end of the stream.
 void shutdown_write(StreamSocket const& socket);
