@@ -65,10 +65,13 @@ std::string request_path_for_target(std::string_view target)
     return url->path.empty() ? std::string("/") : url->path;
 }
 
-std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connections)
+std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connections, Newcomer newcomer)
 {
     // Lower goes first.
-    auto rank = [](ConnectionStanding standing) -> std::optional<int> {
+    auto rank = [newcomer](ConnectionStanding standing) -> std::optional<int> {
+        if (newcomer == Newcomer::Silent && standing != ConnectionStanding::Closing
+            && standing != ConnectionStanding::AnswerStalled)
+            return std::nullopt;
         switch (standing) {
         case ConnectionStanding::Closing:
             return 0;
@@ -245,6 +248,8 @@ struct Connection {
     Clock::time_point since;
     // At least one of its answers went out whole.
     bool answered { false };
+    // Let in beyond the limit to wait for its first request.
+    bool beyond_limit { false };
     RequestHead head;
     uint64_t body_left { 0 };
     ChunkedBodySkipper chunked;
@@ -397,14 +402,11 @@ private:
     {
         for (int i = 0; i < 64; ++i) {
             bool const full = open.size() + in_flight >= m_options.max_connections;
-            auto room = full ? make_room_from(open, Clock::now()) : open.end();
-            if (full && room == open.end())
+            if (full && make_room_from(open, Clock::now(), Newcomer::Asking) == open.end())
                 return;
             auto socket = platform::accept_connection(listener);
             if (!socket.valid())
                 return;
-            if (full)
-                open.erase(room);
             auto connection = std::make_unique<Connection>();
             connection->socket = std::move(socket);
             connection->since = Clock::now();
@@ -412,19 +414,65 @@ private:
             // A request that came with the connection is taken at once, so
             // the next newcomer cannot push it out unread.
             read_from(*connection);
+            if (full) {
+                auto const newcomer = connection->phase == Phase::Head ? Newcomer::Silent : Newcomer::Asking;
+                auto room = make_room_from(open, Clock::now(), newcomer);
+                if (room != open.end()) {
+                    open.erase(room);
+                } else {
+                    // One that has asked nothing yet does not take the place
+                    // of another that has not either, nor of a kept-alive
+                    // one: it waits beyond the limit for its request, in
+                    // room of its own, where the longest waiting goes first
+                    // when that room is full.
+                    connection->beyond_limit = true;
+                    make_headroom(open);
+                }
+            }
             open.push_back(std::move(connection));
         }
     }
 
+    // Keeps the connections waiting beyond the limit for their first
+    // request fewer than the headroom, closing the longest waiting.
+    void make_headroom(std::vector<ConnectionPtr>& open)
+    {
+        size_t waiting = 0;
+        auto longest = open.end();
+        for (auto it = open.begin(); it != open.end(); ++it) {
+            auto const& connection = **it;
+            if (!connection.beyond_limit || connection.phase != Phase::Head || connection.answered)
+                continue;
+            ++waiting;
+            if (longest == open.end() || connection.since < (*longest)->since)
+                longest = it;
+        }
+        if (waiting >= std::max<size_t>(1, m_options.max_connections / 4))
+            open.erase(longest);
+    }
+
     // The connection that is closed to make room for a new one, as
     // connection_to_close picks it; end() when the newcomer must wait.
-    std::vector<ConnectionPtr>::iterator make_room_from(std::vector<ConnectionPtr>& open, Clock::time_point now)
+    std::vector<ConnectionPtr>::iterator make_room_from(
+        std::vector<ConnectionPtr>& open, Clock::time_point now, Newcomer newcomer = Newcomer::Asking)
     {
-        m_candidates.clear();
-        for (auto& connection : open)
-            m_candidates.push_back({ standing(*connection), now - connection->since });
-        auto chosen = connection_to_close(m_candidates);
-        return chosen ? open.begin() + static_cast<std::ptrdiff_t>(*chosen) : open.end();
+        for (;;) {
+            m_candidates.clear();
+            for (auto& connection : open)
+                m_candidates.push_back({ standing(*connection), now - connection->since });
+            auto chosen = connection_to_close(m_candidates, newcomer);
+            if (!chosen)
+                return open.end();
+            auto& connection = *open[*chosen];
+            if (connection.phase != Phase::Head || !connection.socket.valid())
+                return open.begin() + static_cast<std::ptrdiff_t>(*chosen);
+            // A request may have come since the connection was last looked
+            // at: it is taken rather than lost with the connection.
+            auto const before = connection.buffer.size();
+            read_from(connection);
+            if (connection.socket.valid() && connection.phase == Phase::Head && connection.buffer.size() == before)
+                return open.begin() + static_cast<std::ptrdiff_t>(*chosen);
+        }
     }
 
     // Looks at how far the client has taken its answer: whether it has

@@ -117,7 +117,19 @@ struct RoomCandidate {
 // clients that only open connections, or ask for answers and never read
 // them, make room for a page load at once, and never by cutting what it
 // reads.
-std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connections);
+//
+// A newcomer that has not sent a whole request yet may take the place only
+// of one closing anyway or of a stalled answer; otherwise it waits for its
+// request beyond the limit, in a headroom of a quarter of it where the
+// longest waiting goes first, so that clients that only open connections
+// churn among themselves while the connections already open keep their
+// places, and a request that comes a moment after its connection is taken.
+enum class Newcomer {
+    Asking,
+    Silent,
+};
+std::optional<size_t> connection_to_close(
+    std::span<RoomCandidate const> connections, Newcomer newcomer = Newcomer::Asking);
 
 // The local asset server: answers every request, whatever its method, from
 // the catalogue. One thread watches every listening address and every open

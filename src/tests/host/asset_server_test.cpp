@@ -620,6 +620,23 @@ TEST(AssetServerRoom, AFullTableClosesWhatNoClientIsWaitingOnAndNeverAnAnswerBei
         SCOPED_TRACE(c.name);
         EXPECT_EQ(connection_to_close(c.open), c.closed);
     }
+
+    // A newcomer that has not asked yet takes only the place of one closing
+    // anyway or of a stalled answer.
+    std::vector<Case> const silent_newcomer {
+        { "not that of one that has not asked either, however long open",
+            { { Standing::AwaitingFirstRequest, milliseconds(60000) } }, std::nullopt },
+        { "nor that of a kept-alive one", { { Standing::BetweenRequests, milliseconds(60000) } }, std::nullopt },
+        { "but that of a stalled answer, before one idle longer that has not asked",
+            { { Standing::AwaitingFirstRequest, milliseconds(60000) }, { Standing::AnswerStalled, milliseconds(1) } },
+            1 },
+        { "or that of one closing anyway",
+            { { Standing::AwaitingFirstRequest, milliseconds(60000) }, { Standing::Closing, milliseconds(0) } }, 1 },
+    };
+    for (auto const& c : silent_newcomer) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(connection_to_close(c.open, Newcomer::Silent), c.closed);
+    }
 }
 
 // Reads one answer to the end of the connection as a page does, a piece
