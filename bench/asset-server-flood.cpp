@@ -264,7 +264,8 @@ double percentile(std::vector<double> values, double share)
 }
 
 // Clients that ask for `target` and never read their answers; each one the
-// server closes asks again on a new connection.
+// server closes asks again on a new connection (once the server's end of the
+// stream reaches it, which unsent bytes ahead of it may hold back for good).
 class NonReaders {
 public:
     NonReaders(uint16_t port, std::string target, size_t count)
@@ -516,7 +517,7 @@ void stalled_figures(qv::AssetCatalogue const& catalogue, std::string const& scr
                 "at full speed; the crowd asks for %s\n",
         files.size(), script.c_str());
     std::optional<PageLoad> control;
-    for (size_t crowd : { size_t(0), size_t(1000) }) {
+    for (size_t crowd : { size_t(0), size_t(200), size_t(1000) }) {
         qv::AssetServer server(catalogue, { { { AF_INET, "127.0.0.1" } }, 0 });
         if (!server.bind().ok()) {
             std::fprintf(stderr, "Unable to spawn server\n");
@@ -530,15 +531,14 @@ void stalled_figures(qv::AssetCatalogue const& catalogue, std::string const& scr
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         auto load = load_page(server.port(), files);
-        size_t reopened = non_readers ? non_readers->reopened() : 0;
         non_readers.reset();
         server.stop();
         if (!control)
             control = load;
         std::printf("  beside %4zu non-readers: %zu of %zu files lost; shell's first byte %.1f ms, last file %.2f s "
-                    "(control alone: %zu lost, %.1f ms, %.2f s); non-readers closed to make room %zu\n",
+                    "(control alone: %zu lost, %.1f ms, %.2f s)\n",
             crowd, load.lost, load.files, load.first_byte_ms, load.seconds, control->lost, control->first_byte_ms,
-            control->seconds, reopened);
+            control->seconds);
         std::fflush(stdout);
     }
 

@@ -112,9 +112,9 @@ using platform::StreamSocket;
 // last may be smaller), with its chunk framing around it.
 constexpr size_t kAnswerChunk = 128 * 1024;
 constexpr size_t kReadPiece = 16 * 1024;
-// More than a client takes without reading once our side is full: what its
-// own buffers hold unread.
-constexpr uint64_t kMostHeldUnread = 512 * 1024;
+// How far a client's window may reach on its own, without its reading, once
+// it has been offered (it grows while its buffers fill, up to their size).
+constexpr uint64_t kWindowGrowth = 128 * 1024;
 // How long a connection that we close may still send before it is cut.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 
@@ -216,9 +216,9 @@ struct AnswerInProgress {
     size_t sent { 0 };
     // The client's window was seen closed: what came filled its buffers.
     bool seen_closed { false };
-    // What the client had received, and the room its window offered, when
-    // our side first filled.
-    std::optional<std::pair<uint64_t, uint32_t>> first_blocked;
+    // How far the client had room for when the answer started: what it had
+    // received and its window together.
+    std::optional<uint64_t> edge_at_start;
     // Our side was full, and the system cannot tell us the client's window.
     bool blocked_unseen { false };
     // The client's window has opened again since it was seen closed, so
@@ -487,14 +487,12 @@ private:
             answer.blocked_unseen = answer.blocked_unseen || blocked;
             return !answer.read_since_full;
         }
-        if (blocked && !answer.first_blocked)
-            answer.first_blocked = std::pair(progress->received, progress->window);
-        // Its window opens again only as it reads what filled it, and it
-        // takes far more than that window offered only by reading.
+        // Its window opens again, and the edge of what it has room for
+        // moves on, only as it reads what came (beyond a little growth of a
+        // window of its own accord).
         bool const reopened = answer.seen_closed && progress->window > 0;
-        bool const took_more = answer.first_blocked
-            && progress->received - answer.first_blocked->first
-                > std::max<uint64_t>(4 * uint64_t { answer.first_blocked->second }, kMostHeldUnread);
+        bool const took_more
+            = answer.edge_at_start && progress->received + progress->window > *answer.edge_at_start + kWindowGrowth;
         if ((reopened || took_more) && !answer.read_since_full) {
             answer.read_since_full = true;
             connection.since = Clock::now();
@@ -746,6 +744,8 @@ private:
         connection.close_after_answer = head.keep_alive == KeepAlive::No;
         auto answer = std::make_unique<AnswerInProgress>();
         answer->deadline = Clock::now() + m_options.answer_deadline;
+        if (auto progress = platform::peer_progress(connection.socket))
+            answer->edge_at_start = progress->received + progress->window;
         answer->chunk = take_chunk();
 
         auto candidates = asset_candidates(request_path_for_target(head.target));
@@ -848,8 +848,6 @@ private:
         if (answer.abandoned)
             return IoStatus::PeerGone;
         for (;;) {
-            if (Clock::now() >= answer.deadline)
-                return IoStatus::TimedOut;
             auto parts = answer.parts();
             auto written = platform::write_available(connection.socket, parts, answer.sent);
             if (written.status == IoStatus::WouldBlock)
@@ -859,6 +857,8 @@ private:
             answer.sent += written.count;
             if (written.count > 0) {
                 connection.since = Clock::now();
+                // The client took some: it has as long again for the next.
+                answer.deadline = connection.since + m_options.answer_deadline;
                 // Room after our side was full, where the client's window
                 // cannot be seen: taken for reading.
                 if (answer.blocked_unseen)

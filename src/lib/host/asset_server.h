@@ -70,7 +70,9 @@ struct AssetServerOptions {
     // the moment its connection was ready for it; a connection that sends
     // nothing for as long is closed.
     std::chrono::milliseconds request_deadline { std::chrono::seconds(10) };
-    // One answer must have been taken by the client within this time.
+    // A client whose answer waits for room must take some of it within this
+    // time of the last bytes it took (or of the answer's start); time spent
+    // waiting for a turn with the answering thread is not held against it.
     std::chrono::milliseconds answer_deadline { std::chrono::seconds(10) };
     // Connections held open at once. Beyond it one is closed for the new
     // one (see connection_to_close); when none may be, the new one waits.
