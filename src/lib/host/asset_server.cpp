@@ -69,8 +69,7 @@ std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connect
 {
     // Lower goes first.
     auto rank = [newcomer](ConnectionStanding standing) -> std::optional<int> {
-        if (newcomer == Newcomer::Silent && standing != ConnectionStanding::Closing
-            && standing != ConnectionStanding::AnswerStalled)
+        if (newcomer == Newcomer::Silent && standing != ConnectionStanding::Closing)
             return std::nullopt;
         switch (standing) {
         case ConnectionStanding::Closing:
@@ -115,6 +114,8 @@ constexpr size_t kReadPiece = 16 * 1024;
 // How far a client's window may reach on its own, without its reading, once
 // it has been offered (it grows while its buffers fill, up to their size).
 constexpr uint64_t kWindowGrowth = 128 * 1024;
+// Connections let in beyond the limit to wait for their first request.
+constexpr size_t kWaitingHeadroom = 64;
 // How long a connection that we close may still send before it is cut.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 
@@ -420,9 +421,8 @@ private:
                 if (room != open.end()) {
                     open.erase(room);
                 } else {
-                    // One that has asked nothing yet does not take the place
-                    // of another that has not either, nor of a kept-alive
-                    // one: it waits beyond the limit for its request, in
+                    // One that has asked nothing yet takes no open one's
+                    // place: it waits beyond the limit for its request, in
                     // room of its own, where the longest waiting goes first
                     // when that room is full.
                     connection->beyond_limit = true;
@@ -447,7 +447,7 @@ private:
             if (longest == open.end() || connection.since < (*longest)->since)
                 longest = it;
         }
-        if (waiting >= std::max<size_t>(1, m_options.max_connections / 4))
+        if (waiting >= kWaitingHeadroom)
             open.erase(longest);
     }
 

@@ -121,11 +121,12 @@ struct RoomCandidate {
 // reads.
 //
 // A newcomer that has not sent a whole request yet may take the place only
-// of one closing anyway or of a stalled answer; otherwise it waits for its
-// request beyond the limit, in a headroom of a quarter of it where the
-// longest waiting goes first, so that clients that only open connections
-// churn among themselves while the connections already open keep their
-// places, and a request that comes a moment after its connection is taken.
+// of one closing anyway; otherwise it waits for its request beyond the
+// limit, in a headroom of 64 connections where the longest waiting goes
+// first, so that clients that only open connections churn among themselves
+// while the connections already open keep their places (a stalled answer
+// gives way only to a request), and a request that comes a moment after
+// its connection is taken.
 enum class Newcomer {
     Asking,
     Silent,

@@ -622,14 +622,13 @@ TEST(AssetServerRoom, AFullTableClosesWhatNoClientIsWaitingOnAndNeverAnAnswerBei
     }
 
     // A newcomer that has not asked yet takes only the place of one closing
-    // anyway or of a stalled answer.
+    // anyway.
     std::vector<Case> const silent_newcomer {
         { "not that of one that has not asked either, however long open",
             { { Standing::AwaitingFirstRequest, milliseconds(60000) } }, std::nullopt },
         { "nor that of a kept-alive one", { { Standing::BetweenRequests, milliseconds(60000) } }, std::nullopt },
-        { "but that of a stalled answer, before one idle longer that has not asked",
-            { { Standing::AwaitingFirstRequest, milliseconds(60000) }, { Standing::AnswerStalled, milliseconds(1) } },
-            1 },
+        { "nor that of a stalled answer, however long stalled", { { Standing::AnswerStalled, milliseconds(60000) } },
+            std::nullopt },
         { "or that of one closing anyway",
             { { Standing::AwaitingFirstRequest, milliseconds(60000) }, { Standing::Closing, milliseconds(0) } }, 1 },
     };
