@@ -89,7 +89,9 @@ enum class ConnectionStanding {
     // taken nothing of this answer since they filled.
     AnswerStalled,
     // Part of an answer is out, and the client has taken some of it since
-    // its buffers first filled: it reads, however slowly.
+    // its buffers first filled (its window opened again, or reached well
+    // past what it first offered), or its bytes are still on their way:
+    // it reads, however slowly.
     AnswerBeingRead,
     // Answered, and kept alive for the next request.
     BetweenRequests,
@@ -101,7 +103,7 @@ struct RoomCandidate {
     ConnectionStanding standing;
     // Since when nothing has happened on it: since it opened, since it was
     // answered, or since the client last took bytes of its answer. Only
-    // orders candidates of one standing; no age makes one closable or not.
+    // orders candidates of the same rank; no age makes one closable or not.
     std::chrono::steady_clock::duration quiet;
 };
 
