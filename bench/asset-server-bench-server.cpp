@@ -5,18 +5,23 @@
 //       "listening <port> <largest script key>" once bound.
 //   qv-asset-bench-server decode <web|synthetic> [runs]
 //       prints the largest script's key, its compressed and decompressed
-//       sizes and the median time to brotli-decode it alone.
+//       sizes and the median time to brotli-decode it alone, the way the
+//       server does: streamed piece by piece into one reused buffer of the
+//       server's piece size, never the whole file at once.
 
 #include "host/asset_server.h"
 #include "qv_bench_catalogue.h"
 #include "qv_web_catalogue.h"
 
+#include <brotli/decode.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +46,31 @@ qv::CatalogueEntry const* largest_script(qv::AssetCatalogue const& catalogue)
     return largest;
 }
 
+// The server's piece of an answer.
+constexpr size_t kPiece = 128 * 1024;
+
+// Decodes the whole stream into `piece` over and over, as the server
+// fills each piece it writes; answers the decoded size, 0 when damaged.
+size_t stream_decode(std::span<uint8_t const> compressed, std::vector<uint8_t>& piece)
+{
+    std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
+        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+    uint8_t const* next_in = compressed.data();
+    size_t available_in = compressed.size();
+    size_t total = 0;
+    for (;;) {
+        uint8_t* next_out = piece.data();
+        size_t available_out = piece.size();
+        auto result
+            = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+        total += piece.size() - available_out;
+        if (result == BROTLI_DECODER_RESULT_SUCCESS)
+            return total;
+        if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT)
+            return 0;
+    }
+}
+
 }
 
 int main(int argc, char** argv)
@@ -61,12 +91,12 @@ int main(int argc, char** argv)
         }
         int runs = argc > 3 ? std::atoi(argv[3]) : 50;
         std::vector<double> times;
+        std::vector<uint8_t> piece(kPiece);
         size_t decoded = 0;
         for (int i = 0; i < runs; ++i) {
             auto start = std::chrono::steady_clock::now();
-            auto bytes = qv::brotli_decompress(script->bytes());
+            decoded = stream_decode(script->bytes(), piece);
             auto end = std::chrono::steady_clock::now();
-            decoded = bytes ? bytes->size() : 0;
             times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
         std::sort(times.begin(), times.end());

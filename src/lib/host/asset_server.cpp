@@ -65,31 +65,23 @@ std::string request_path_for_target(std::string_view target)
     return url->path.empty() ? std::string("/") : url->path;
 }
 
-namespace {
-
-// A kept-alive connection answered this recently is between two requests
-// of a page load, one opened this recently is about to send its first, and
-// an answer read from this recently is being read: a full table never
-// closes them to make room.
-constexpr auto kBetweenRequests = std::chrono::seconds(1);
-constexpr auto kJustConnected = std::chrono::milliseconds(250);
-constexpr auto kStillReading = std::chrono::seconds(1);
-
-}
-
-std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connections)
+std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connections, Newcomer newcomer)
 {
     // Lower goes first.
-    auto rank = [](RoomCandidate const& candidate) -> std::optional<int> {
-        switch (candidate.standing) {
+    auto rank = [newcomer](ConnectionStanding standing) -> std::optional<int> {
+        if (newcomer == Newcomer::Silent && standing != ConnectionStanding::Closing)
+            return std::nullopt;
+        switch (standing) {
         case ConnectionStanding::Closing:
             return 0;
+        // Both hold a place for a client that does nothing with it; the one
+        // idle longest goes first, whichever it is.
+        case ConnectionStanding::AnswerStalled:
         case ConnectionStanding::AwaitingFirstRequest:
-            return candidate.quiet < kJustConnected ? std::nullopt : std::optional(1);
-        case ConnectionStanding::AnswerUnderWay:
-            return candidate.quiet < kStillReading ? std::nullopt : std::optional(2);
+            return 1;
         case ConnectionStanding::BetweenRequests:
-            return candidate.quiet < kBetweenRequests ? std::nullopt : std::optional(3);
+            return 3;
+        case ConnectionStanding::AnswerBeingRead:
         case ConnectionStanding::Queued:
             return std::nullopt;
         }
@@ -98,7 +90,7 @@ std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connect
     std::optional<size_t> best;
     std::optional<int> best_rank;
     for (size_t i = 0; i < connections.size(); ++i) {
-        auto r = rank(connections[i]);
+        auto r = rank(connections[i].standing);
         if (!r)
             continue;
         if (!best || *r < *best_rank || (*r == *best_rank && connections[i].quiet > connections[*best].quiet)) {
@@ -119,6 +111,11 @@ using platform::StreamSocket;
 // last may be smaller), with its chunk framing around it.
 constexpr size_t kAnswerChunk = 128 * 1024;
 constexpr size_t kReadPiece = 16 * 1024;
+// How far a client's window may reach on its own, without its reading, once
+// it has been offered (it grows while its buffers fill, up to their size).
+constexpr uint64_t kWindowGrowth = 128 * 1024;
+// Connections let in beyond the limit to wait for their first request.
+constexpr size_t kWaitingHeadroom = 64;
 // How long a connection that we close may still send before it is cut.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 
@@ -218,6 +215,16 @@ struct AnswerInProgress {
     std::string_view tail;
     // Bytes of the piece already written.
     size_t sent { 0 };
+    // The client's window was seen closed: what came filled its buffers.
+    bool seen_closed { false };
+    // How far the client had room for when the answer started: what it had
+    // received and its window together.
+    std::optional<uint64_t> edge_at_start;
+    // Our side was full, and the system cannot tell us the client's window.
+    bool blocked_unseen { false };
+    // The client's window has opened again since it was seen closed, so
+    // it has read: it reads, however slowly.
+    bool read_since_full { false };
     bool last { true };
     // Nothing can be sent: the connection ends without an answer.
     bool abandoned { false };
@@ -242,6 +249,8 @@ struct Connection {
     Clock::time_point since;
     // At least one of its answers went out whole.
     bool answered { false };
+    // Let in beyond the limit to wait for its first request.
+    bool beyond_limit { false };
     RequestHead head;
     uint64_t body_left { 0 };
     ChunkedBodySkipper chunked;
@@ -324,8 +333,8 @@ private:
             for (auto const& listener : m_listeners)
                 handles.push_back({ accepting ? listener.handle() : -1, platform::Awaited::Reading });
             auto next_deadline = now + std::chrono::seconds(1);
-            // A connection between two requests may make room once it has
-            // waited past the grace.
+            // A client whose buffers were not yet full may have stalled
+            // meanwhile without a sign to us.
             if (!accepting)
                 next_deadline = std::min(next_deadline, now + std::chrono::milliseconds(50));
             for (auto const& connection : open) {
@@ -345,9 +354,11 @@ private:
                 if (!ready[first_connection + i])
                     continue;
                 // Room for more of its answer: back in line for the rest.
-                if (open[i]->phase == Phase::Sending)
+                if (open[i]->phase == Phase::Sending) {
+                    if (open[i]->answer)
+                        watch_client(*open[i], false);
                     open[i]->phase = Phase::Queued;
-                else
+                } else
                     read_from(*open[i]);
             }
             hand_over_and_prune(open);
@@ -392,14 +403,11 @@ private:
     {
         for (int i = 0; i < 64; ++i) {
             bool const full = open.size() + in_flight >= m_options.max_connections;
-            auto room = full ? make_room_from(open, Clock::now()) : open.end();
-            if (full && room == open.end())
+            if (full && make_room_from(open, Clock::now(), Newcomer::Asking) == open.end())
                 return;
             auto socket = platform::accept_connection(listener);
             if (!socket.valid())
                 return;
-            if (full)
-                open.erase(room);
             auto connection = std::make_unique<Connection>();
             connection->socket = std::move(socket);
             connection->since = Clock::now();
@@ -407,28 +415,109 @@ private:
             // A request that came with the connection is taken at once, so
             // the next newcomer cannot push it out unread.
             read_from(*connection);
+            if (full) {
+                auto const newcomer = connection->phase == Phase::Head ? Newcomer::Silent : Newcomer::Asking;
+                auto room = make_room_from(open, Clock::now(), newcomer);
+                if (room != open.end()) {
+                    open.erase(room);
+                } else {
+                    // One that has asked nothing yet takes no open one's
+                    // place: it waits beyond the limit for its request, in
+                    // room of its own, where the longest waiting goes first
+                    // when that room is full.
+                    connection->beyond_limit = true;
+                    make_headroom(open);
+                }
+            }
             open.push_back(std::move(connection));
         }
     }
 
-    // The connection that is closed to make room for a new one, as
-    // connection_to_close picks it; end() when the newcomer must wait.
-    std::vector<ConnectionPtr>::iterator make_room_from(std::vector<ConnectionPtr>& open, Clock::time_point now)
+    // Keeps the connections waiting beyond the limit for their first
+    // request fewer than the headroom, closing the longest waiting.
+    void make_headroom(std::vector<ConnectionPtr>& open)
     {
-        m_candidates.clear();
-        for (auto const& connection : open)
-            m_candidates.push_back({ standing(*connection), now - connection->since });
-        auto chosen = connection_to_close(m_candidates);
-        return chosen ? open.begin() + static_cast<std::ptrdiff_t>(*chosen) : open.end();
+        size_t waiting = 0;
+        auto longest = open.end();
+        for (auto it = open.begin(); it != open.end(); ++it) {
+            auto const& connection = **it;
+            if (!connection.beyond_limit || connection.phase != Phase::Head || connection.answered)
+                continue;
+            ++waiting;
+            if (longest == open.end() || connection.since < (*longest)->since)
+                longest = it;
+        }
+        if (waiting >= kWaitingHeadroom)
+            open.erase(longest);
     }
 
-    static ConnectionStanding standing(Connection const& connection)
+    // The connection that is closed to make room for a new one, as
+    // connection_to_close picks it; end() when the newcomer must wait.
+    std::vector<ConnectionPtr>::iterator make_room_from(
+        std::vector<ConnectionPtr>& open, Clock::time_point now, Newcomer newcomer = Newcomer::Asking)
+    {
+        for (;;) {
+            m_candidates.clear();
+            for (auto& connection : open)
+                m_candidates.push_back({ standing(*connection), now - connection->since });
+            auto chosen = connection_to_close(m_candidates, newcomer);
+            if (!chosen)
+                return open.end();
+            auto& connection = *open[*chosen];
+            if (connection.phase != Phase::Head || !connection.socket.valid())
+                return open.begin() + static_cast<std::ptrdiff_t>(*chosen);
+            // A request may have come since the connection was last looked
+            // at: it is taken rather than lost with the connection.
+            auto const before = connection.buffer.size();
+            read_from(connection);
+            if (connection.socket.valid() && connection.phase == Phase::Head && connection.buffer.size() == before)
+                return open.begin() + static_cast<std::ptrdiff_t>(*chosen);
+        }
+    }
+
+    // Looks at how far the client has taken its answer: whether it has
+    // read since its window was seen closed, and whether its window holds
+    // our bytes back now (as opposed to their being on their way). Answers
+    // whether the answer is stalled on the client.
+    static bool watch_client(Connection& connection, bool blocked)
+    {
+        auto& answer = *connection.answer;
+        auto progress = platform::peer_progress(connection.socket);
+        if (!progress) {
+            answer.blocked_unseen = answer.blocked_unseen || blocked;
+            return !answer.read_since_full;
+        }
+        // Its window opens again, and the edge of what it has room for
+        // moves on, only as it reads what came (beyond a little growth of a
+        // window of its own accord).
+        bool const reopened = answer.seen_closed && progress->window > 0;
+        bool const took_more
+            = answer.edge_at_start && progress->received + progress->window > *answer.edge_at_start + kWindowGrowth;
+        if ((reopened || took_more) && !answer.read_since_full) {
+            answer.read_since_full = true;
+            connection.since = Clock::now();
+        }
+        if (progress->window == 0)
+            answer.seen_closed = true;
+        return progress->window == 0 || progress->unsent > 0;
+    }
+
+    // An answer waiting for room is stalled only while the client's window
+    // holds it back and the client has not read since that window was seen
+    // closed: progress of the client's own, which no busy machine turns
+    // into an age.
+    static ConnectionStanding standing(Connection& connection)
     {
         switch (connection.phase) {
         case Phase::Closing:
             return ConnectionStanding::Closing;
-        case Phase::Sending:
-            return ConnectionStanding::AnswerUnderWay;
+        case Phase::Sending: {
+            if (!connection.answer)
+                return ConnectionStanding::AnswerBeingRead;
+            bool const held_back = watch_client(connection, false);
+            return connection.answer->read_since_full || !held_back ? ConnectionStanding::AnswerBeingRead
+                                                                    : ConnectionStanding::AnswerStalled;
+        }
         case Phase::Queued:
             return ConnectionStanding::Queued;
         default:
@@ -655,6 +744,8 @@ private:
         connection.close_after_answer = head.keep_alive == KeepAlive::No;
         auto answer = std::make_unique<AnswerInProgress>();
         answer->deadline = Clock::now() + m_options.answer_deadline;
+        if (auto progress = platform::peer_progress(connection.socket))
+            answer->edge_at_start = progress->received + progress->window;
         answer->chunk = take_chunk();
 
         auto candidates = asset_candidates(request_path_for_target(head.target));
@@ -757,15 +848,22 @@ private:
         if (answer.abandoned)
             return IoStatus::PeerGone;
         for (;;) {
-            if (Clock::now() >= answer.deadline)
-                return IoStatus::TimedOut;
             auto parts = answer.parts();
             auto written = platform::write_available(connection.socket, parts, answer.sent);
+            if (written.status == IoStatus::WouldBlock)
+                watch_client(connection, true);
             if (written.status != IoStatus::Complete)
                 return written.status;
             answer.sent += written.count;
-            if (written.count > 0)
+            if (written.count > 0) {
                 connection.since = Clock::now();
+                // The client took some: it has as long again for the next.
+                answer.deadline = connection.since + m_options.answer_deadline;
+                // Room after our side was full, where the client's window
+                // cannot be seen: taken for reading.
+                if (answer.blocked_unseen)
+                    answer.read_since_full = true;
+            }
             if (answer.sent < answer.size())
                 continue;
             if (answer.last)

@@ -70,7 +70,9 @@ struct AssetServerOptions {
     // the moment its connection was ready for it; a connection that sends
     // nothing for as long is closed.
     std::chrono::milliseconds request_deadline { std::chrono::seconds(10) };
-    // One answer must have been taken by the client within this time.
+    // A client whose answer waits for room must take some of it within this
+    // time of the last bytes it took (or of the answer's start); time spent
+    // waiting for a turn with the answering thread is not held against it.
     std::chrono::milliseconds answer_deadline { std::chrono::seconds(10) };
     // Connections held open at once. Beyond it one is closed for the new
     // one (see connection_to_close); when none may be, the new one waits.
@@ -81,10 +83,16 @@ struct AssetServerOptions {
 enum class ConnectionStanding {
     // Our side is closed; it only lingers.
     Closing,
-    // Open, and no request has come yet.
+    // Open, and no whole request has come yet.
     AwaitingFirstRequest,
-    // Part of an answer is out, and the rest waits for the client to read.
-    AnswerUnderWay,
+    // Part of an answer is out, the client's buffers are full, and it has
+    // taken nothing of this answer since they filled.
+    AnswerStalled,
+    // Part of an answer is out, and the client has taken some of it since
+    // its buffers first filled (its window opened again, or reached well
+    // past what it first offered), or its bytes are still on their way:
+    // it reads, however slowly.
+    AnswerBeingRead,
     // Answered, and kept alive for the next request.
     BetweenRequests,
     // Its request waits for, or has, the answering thread.
@@ -94,20 +102,39 @@ enum class ConnectionStanding {
 struct RoomCandidate {
     ConnectionStanding standing;
     // Since when nothing has happened on it: since it opened, since it was
-    // answered, or since the client last read from its answer.
+    // answered, or since the client last took bytes of its answer. Only
+    // orders candidates of the same rank; no age makes one closable or not.
     std::chrono::steady_clock::duration quiet;
 };
 
 // The connection that a full table closes to make room for a new one, or
-// none: the new one waits. One closing anyway goes first; then one that
-// never sent a request, the longest open first; then an answer the client
-// has left unread, the longest unread first; then a kept-alive one, the
-// longest waiting first. Never closed: an answer the client read from a
-// moment ago (a browser does not ask again for an answer cut short), nor
-// one that opened or was answered a moment ago and is about to send its
-// request, so that clients that only open connections, or ask for answers
-// and never read them, cannot push out a page load.
-std::optional<size_t> connection_to_close(std::span<RoomCandidate const> connections);
+// none: the new one waits. One closing anyway goes first; then, of the
+// stalled answers and the connections that have not sent a whole request,
+// the one idle longest (a stalled answer holds the most and its client does
+// nothing with it; a browser may open a connection a moment before it has a
+// request for it); then a kept-alive one, the longest waiting first. Never
+// closed: a queued request, nor an answer its client has taken bytes of
+// since its buffers filled, however long ago (a browser does not ask again
+// for an answer cut short, and a busy machine may leave a real reader
+// unscheduled for seconds); such an answer ends only by its own deadline.
+// Ages only order the candidates: none makes a connection closable, so
+// clients that only open connections, or ask for answers and never read
+// them, make room for a page load at once, and never by cutting what it
+// reads.
+//
+// A newcomer that has not sent a whole request yet may take the place only
+// of one closing anyway; otherwise it waits for its request beyond the
+// limit, in a headroom of 64 connections where the longest waiting goes
+// first, so that clients that only open connections churn among themselves
+// while the connections already open keep their places (a stalled answer
+// gives way only to a request), and a request that comes a moment after
+// its connection is taken.
+enum class Newcomer {
+    Asking,
+    Silent,
+};
+std::optional<size_t> connection_to_close(
+    std::span<RoomCandidate const> connections, Newcomer newcomer = Newcomer::Asking);
 
 // The local asset server: answers every request, whatever its method, from
 // the catalogue. One thread watches every listening address and every open

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -117,6 +118,19 @@ struct WriteOutcome {
 // takes now without waiting: Complete with the bytes written (some or
 // all), WouldBlock when it took none.
 WriteOutcome write_available(StreamSocket const& socket, std::span<std::string_view const> parts, size_t skip = 0);
+
+// How far the peer of a TCP connection has taken what we send.
+struct PeerProgress {
+    // Room it last advertised; 0 once what came fills its buffers.
+    uint32_t window { 0 };
+    // Bytes queued on our side that its window does not admit yet.
+    uint32_t unsent { 0 };
+    // Bytes it has received so far, read or not.
+    uint64_t received { 0 };
+};
+
+// Nothing when the system cannot tell.
+std::optional<PeerProgress> peer_progress(StreamSocket const& socket);
 
 // Ends our sending half; the peer reads the end of the stream.
 void shutdown_write(StreamSocket const& socket);

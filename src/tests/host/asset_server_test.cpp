@@ -356,6 +356,21 @@ std::vector<std::string> read_answers(int fd, size_t count)
     return bodies;
 }
 
+// An exchange whose only limit is a safety net far beyond any busy machine:
+// what a test judges is what came, not how soon.
+test::RawResponse patient_exchange(uint16_t port, std::string_view request)
+{
+    int fd = test::connect_loopback(port);
+    if (fd < 0)
+        return {};
+    timeval safety_net { 240, 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &safety_net, sizeof safety_net);
+    test::send_all(fd, request);
+    auto text = test::receive_all(fd);
+    ::close(fd);
+    return test::parse_response(text);
+}
+
 TEST(AssetServerSlowReaders, ClientsThatDoNotReadTheirAnswersHoldUpNobodyElse)
 {
     RunningServer server(bench::catalogue_description());
@@ -377,14 +392,14 @@ TEST(AssetServerSlowReaders, ClientsThatDoNotReadTheirAnswersHoldUpNobodyElse)
     // A page load beside them: the page shell, then the script itself.
     auto const started = std::chrono::steady_clock::now();
     auto page = std::async(std::launch::async, [&] {
-        auto shell = exchange(server.port(), simple_request("GET", "/"));
-        auto script = exchange(server.port(), simple_request("GET", "/assets/synthetic.js"));
+        auto shell = patient_exchange(server.port(), simple_request("GET", "/"));
+        auto script = patient_exchange(server.port(), simple_request("GET", "/assets/synthetic.js"));
         return std::pair(shell.status, script.body.size());
     });
-    // A server that waits on a reader would answer only once the stalled
-    // clients were given up on; the limit is only a safety net (a quiet
+    // That the page was answered while the stalled clients held their
+    // connections is checked below; the wait is only a safety net (a quiet
     // machine answers in well under a second, the figure is recorded).
-    ASSERT_EQ(page.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(page.wait_for(std::chrono::minutes(5)), std::future_status::ready);
     auto [shell_status, script_size] = page.get();
     EXPECT_EQ(shell_status, 200);
     EXPECT_GT(script_size, 4u * 1000 * 1000);
@@ -475,6 +490,89 @@ TEST(AssetServerSlowReaders, AFullTableMakesRoomFromStalledAnswersNotFromAPageLo
         ::close(fd);
 }
 
+// A client that asks for the large script with tiny buffers and never reads
+// it; answers once its answer is under way.
+int stalled_client(uint16_t port)
+{
+    int fd = test::connect_loopback(port);
+    if (fd < 0)
+        return fd;
+    int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    timeval safety_net { 240, 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &safety_net, sizeof safety_net);
+    test::send_all(fd, "GET /assets/synthetic.js HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    char byte = 0;
+    if (::recv(fd, &byte, 1, MSG_PEEK) != 1) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(AssetServerSlowReaders, AReaderThatStopsForAWhileIsNeverCutForNewcomers)
+{
+    AssetCatalogue catalogue(bench::catalogue_description());
+    AssetServerOptions options({ ipv4_loopback });
+    options.max_connections = 16;
+    // Far beyond the test: only room for newcomers may end an answer here.
+    options.answer_deadline = std::chrono::minutes(5);
+    options.request_deadline = std::chrono::minutes(5);
+    AssetServer server(catalogue, std::move(options));
+    ASSERT_TRUE(server.bind().ok());
+    server.start();
+    auto expected = catalogue.get("/assets/synthetic.js");
+    ASSERT_TRUE(expected);
+
+    std::vector<int> stalled;
+    for (int i = 0; i < 15; ++i) {
+        stalled.push_back(stalled_client(server.port()));
+        ASSERT_GE(stalled.back(), 0);
+    }
+    // A page that reads the first megabyte of the script, then is not
+    // scheduled for a while, as on a busy machine.
+    int page = test::connect_loopback(server.port());
+    ASSERT_GE(page, 0);
+    int buffers = 16 * 1024;
+    ::setsockopt(page, SOL_SOCKET, SO_RCVBUF, &buffers, sizeof buffers);
+    timeval safety_net { 240, 0 };
+    ::setsockopt(page, SOL_SOCKET, SO_RCVTIMEO, &safety_net, sizeof safety_net);
+    // HTTP/1.0: the body runs to the connection's end, so a cut answer is
+    // simply a short one.
+    test::send_all(page, "GET /assets/synthetic.js HTTP/1.0\r\nHost: localhost\r\n\r\n");
+    std::string received;
+    char buffer[16 * 1024];
+    while (received.size() < 1024 * 1024) {
+        auto n = ::recv(page, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0);
+        received.append(buffer, static_cast<size_t>(n));
+    }
+
+    // Meanwhile clients that ask and never read come until each has its
+    // answer under way, more than twice the table, so that every stalled
+    // answer is closed for one of them.
+    for (int i = 0; i < 40; ++i) {
+        stalled.push_back(stalled_client(server.port()));
+        ASSERT_GE(stalled.back(), 0) << "newcomer " << i << " got no answer";
+    }
+
+    // The page reads on and gets the whole script.
+    for (;;) {
+        auto n = ::recv(page, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        received.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(page);
+    for (int fd : stalled)
+        ::close(fd);
+    auto head_end = received.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos);
+    auto body = received.substr(head_end + 4);
+    EXPECT_EQ(body.size(), expected->size()) << "the answer being read was cut for a newcomer";
+    EXPECT_TRUE(body == std::string(expected->begin(), expected->end()));
+}
+
 TEST(AssetServerRoom, AFullTableClosesWhatNoClientIsWaitingOnAndNeverAnAnswerBeingRead)
 {
     using Standing = ConnectionStanding;
@@ -485,44 +583,58 @@ TEST(AssetServerRoom, AFullTableClosesWhatNoClientIsWaitingOnAndNeverAnAnswerBei
         // None: the newcomer waits.
         std::optional<size_t> closed;
     };
+    // No age makes a connection closable or keeps it: ages only order the
+    // candidates of one standing.
     std::vector<Case> const cases {
-        { "an answer read from a moment ago stays; one that never asked goes",
-            { { Standing::AnswerUnderWay, milliseconds(2) }, { Standing::AwaitingFirstRequest, milliseconds(300) } },
+        { "an answer being read stays however long its client has not read; one that never asked goes",
+            { { Standing::AnswerBeingRead, milliseconds(60000) }, { Standing::AwaitingFirstRequest, milliseconds(0) } },
             1 },
-        { "beside connections that just opened, an answer being read makes the newcomer wait",
-            { { Standing::AwaitingFirstRequest, milliseconds(10) }, { Standing::AnswerUnderWay, milliseconds(2) },
-                { Standing::AwaitingFirstRequest, milliseconds(0) } },
+        { "of a stalled answer and one that has not asked, the one idle longer goes",
+            { { Standing::AwaitingFirstRequest, milliseconds(5) }, { Standing::AnswerStalled, milliseconds(40) } }, 1 },
+        { "...whichever of the two it is",
+            { { Standing::AwaitingFirstRequest, milliseconds(40) }, { Standing::AnswerStalled, milliseconds(5) } }, 0 },
+        { "answers being read and queued requests only: the newcomer waits",
+            { { Standing::AnswerBeingRead, milliseconds(0) }, { Standing::AnswerBeingRead, milliseconds(30000) },
+                { Standing::Queued, milliseconds(10000) } },
             std::nullopt },
-        { "answers all read within the last second: the newcomer waits",
-            { { Standing::AnswerUnderWay, milliseconds(0) }, { Standing::AnswerUnderWay, milliseconds(900) } },
-            std::nullopt },
-        { "one that never asked goes before an answer left unread",
-            { { Standing::AnswerUnderWay, milliseconds(5000) }, { Standing::AwaitingFirstRequest, milliseconds(300) } },
+        { "an answer stalled a moment ago goes, not one being read",
+            { { Standing::AnswerBeingRead, milliseconds(9000) }, { Standing::AnswerStalled, milliseconds(1) } }, 1 },
+        { "the answer stalled longest goes first",
+            { { Standing::AnswerStalled, milliseconds(20) }, { Standing::AnswerStalled, milliseconds(80) },
+                { Standing::AnswerStalled, milliseconds(15) } },
             1 },
-        { "the answer left unread longest goes first",
-            { { Standing::AnswerUnderWay, milliseconds(2000) }, { Standing::AnswerUnderWay, milliseconds(8000) },
-                { Standing::AnswerUnderWay, milliseconds(1500) } },
-            1 },
-        { "an answer left unread goes before a kept-alive connection",
-            { { Standing::BetweenRequests, milliseconds(5000) }, { Standing::AnswerUnderWay, milliseconds(2000) } },
-            1 },
+        { "a stalled answer goes before a kept-alive connection",
+            { { Standing::BetweenRequests, milliseconds(5000) }, { Standing::AnswerStalled, milliseconds(2) } }, 1 },
         { "one closing anyway goes first",
             { { Standing::AwaitingFirstRequest, milliseconds(5000) }, { Standing::Closing, milliseconds(0) } }, 1 },
         { "the longest open of those that never asked goes first",
-            { { Standing::AwaitingFirstRequest, milliseconds(300) },
-                { Standing::AwaitingFirstRequest, milliseconds(2000) } },
+            { { Standing::AwaitingFirstRequest, milliseconds(3) },
+                { Standing::AwaitingFirstRequest, milliseconds(20) } },
             1 },
-        { "answered a moment ago, queued, or just opened: the newcomer waits",
-            { { Standing::BetweenRequests, milliseconds(100) }, { Standing::Queued, milliseconds(10000) },
-                { Standing::AwaitingFirstRequest, milliseconds(100) } },
-            std::nullopt },
-        { "of the kept-alive ones, the longest waiting",
-            { { Standing::BetweenRequests, milliseconds(100) }, { Standing::BetweenRequests, milliseconds(3000) } },
+        { "of the kept-alive ones, the longest waiting, even one answered a moment ago",
+            { { Standing::BetweenRequests, milliseconds(1) }, { Standing::BetweenRequests, milliseconds(30) },
+                { Standing::AnswerBeingRead, milliseconds(100) } },
             1 },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(connection_to_close(c.open), c.closed);
+    }
+
+    // A newcomer that has not asked yet takes only the place of one closing
+    // anyway.
+    std::vector<Case> const silent_newcomer {
+        { "not that of one that has not asked either, however long open",
+            { { Standing::AwaitingFirstRequest, milliseconds(60000) } }, std::nullopt },
+        { "nor that of a kept-alive one", { { Standing::BetweenRequests, milliseconds(60000) } }, std::nullopt },
+        { "nor that of a stalled answer, however long stalled", { { Standing::AnswerStalled, milliseconds(60000) } },
+            std::nullopt },
+        { "or that of one closing anyway",
+            { { Standing::AwaitingFirstRequest, milliseconds(60000) }, { Standing::Closing, milliseconds(0) } }, 1 },
+    };
+    for (auto const& c : silent_newcomer) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(connection_to_close(c.open, Newcomer::Silent), c.closed);
     }
 }
 
