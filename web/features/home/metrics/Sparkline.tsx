@@ -5,7 +5,7 @@ import {
   onTicks,
   startOnTicks,
   starTick,
-  watchReducedMotion,
+  watchMotionHeld,
 } from '../motion';
 import { chevronPath, sparklineGeometry } from './sparklineGeometry';
 
@@ -36,7 +36,7 @@ const chevronPulsePeriod = 2000;
 /**
  * Pulses the chevron in `box` on the page's star clock, so its steps come
  * in the frames the background draws anyway; held still at its rest while
- * the user asks for reduced motion.
+ * the page is hidden or the user asks for reduced motion.
  */
 function useChevronPulse(box: RefObject<SVGSVGElement | null>, shown: boolean) {
   useEffect(() => {
@@ -47,9 +47,9 @@ function useChevronPulse(box: RefObject<SVGSVGElement | null>, shown: boolean) {
       iterations: Infinity,
     });
     startOnTicks(pulse, 0, starTick);
-    const stopWatching = watchReducedMotion((reduced) => {
-      holdAnimations([pulse], reduced, starTick);
-      if (reduced) pulse.currentTime = 0;
+    const stopWatching = watchMotionHeld((held) => {
+      holdAnimations([pulse], held, starTick);
+      if (held) pulse.currentTime = 0;
     });
     return () => {
       stopWatching();
