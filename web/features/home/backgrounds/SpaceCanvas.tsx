@@ -1,4 +1,5 @@
 import { useEffect, useLayoutEffect, useRef } from 'react';
+import { hostBridge } from '../../../shared/host/isDesktopHost';
 import {
   canAnimate,
   clockTick,
@@ -187,6 +188,8 @@ function stepStarField(canvas: HTMLCanvasElement, context: CanvasRenderingContex
   let placedAt: number | undefined;
   let regions: Box[] = [];
   let drawnAt: number[] = [];
+  // The desktop host paints its window without compositing where it has no graphics processor.
+  const spread = hostBridge()?.graphics === 'software';
 
   const lay = () => {
     canvas.width = width;
@@ -213,7 +216,7 @@ function stepStarField(canvas: HTMLCanvasElement, context: CanvasRenderingContex
     const time = tick * clockTick;
     placedAt ??= time;
     if (tick % ticksPerStarStep === 0 || regions.length === 0) survey(time);
-    const due = regionsAt(tick, regions.length);
+    const due = regionsAt(tick, regions.length, spread);
     if (due.length === 0) return;
     const now = stars.map((star) => starAt(star, width, height, time - placedAt!));
     for (const index of due) {

@@ -498,13 +498,14 @@ describe('the star field painted in software', () => {
   });
 
   it.each([
-    [1, [[0], [], [], []]],
-    [4, [[0], [1], [2], [3]]],
-    [6, [[0, 4], [1, 5], [2], [3]]],
-  ])('%i regions are drawn once a star step, spread over its ticks', (count, byTick) => {
+    [1, true, [[0], [], [], []]],
+    [4, true, [[0], [1], [2], [3]]],
+    [6, true, [[0, 4], [1, 5], [2], [3]]],
+    [3, false, [[0, 1, 2], [], [], []]],
+  ])('%i regions (spread: %s) are drawn once a star step', (count, spread, byTick) => {
     expect(ticksPerStarStep).toBe(4);
-    expect([0, 1, 2, 3].map((tick) => regionsAt(tick, count))).toEqual(byTick);
-    expect(regionsAt(4, count)).toEqual(byTick[0]);
+    expect([0, 1, 2, 3].map((tick) => regionsAt(tick, count, spread))).toEqual(byTick);
+    expect(regionsAt(4, count, spread)).toEqual(byTick[0]);
   });
 
   /** A drawing context that records each fill with the region it was clipped to. */

@@ -61,13 +61,16 @@ export function openRegions(field: Box, covers: readonly Box[]): Box[] {
 }
 
 /**
- * Which of the `regions` are drawn at `tick`: each one on one tick of
- * every star step, spread over the step's ticks, so the page is drawn
- * again a region at a time (an engine that paints without compositing
- * then repaints that region alone, not the whole window).
+ * Which of the `count` regions are drawn at `tick`, each once every star
+ * step. Spread, they come one on each tick of the step, so the page is
+ * drawn again a region at a time: an engine that paints without
+ * compositing then repaints that region alone, not the box round them all.
+ * Not spread, they all come on the step's first tick, so a compositor
+ * takes the canvas once a step.
  */
-export function regionsAt(tick: number, count: number): number[] {
+export function regionsAt(tick: number, count: number, spread: boolean): number[] {
   const slot = tick % ticksPerStarStep;
+  if (!spread) return slot === 0 ? Array.from({ length: count }, (_, index) => index) : [];
   const drawn: number[] = [];
   for (let index = slot; index < count; index += ticksPerStarStep) drawn.push(index);
   return drawn;
