@@ -16,6 +16,7 @@ import {
 import {
   drawStarRegion,
   openRegions,
+  starGlow,
   regionsAt,
   starCoverSelector,
   starGround,
@@ -191,6 +192,7 @@ function stepStarField(canvas: HTMLCanvasElement, context: CanvasRenderingContex
   // The desktop host paints its window without compositing where it has no graphics processor.
   const spread = hostBridge()?.graphics === 'software';
 
+  const glow = starGlow();
   const lay = () => {
     canvas.width = width;
     canvas.height = height;
@@ -212,15 +214,19 @@ function stepStarField(canvas: HTMLCanvasElement, context: CanvasRenderingContex
     drawnAt = regions.map(() => time - starStep);
   };
 
+  // Where the stars stand this step: worked out on its first tick, drawn
+  // region by region over its ticks.
+  let standing: Star[] = [];
   const step = (tick: number) => {
     const time = tick * clockTick;
     placedAt ??= time;
-    if (tick % ticksPerStarStep === 0 || regions.length === 0) survey(time);
+    const first = tick % ticksPerStarStep === 0;
+    if (first || regions.length === 0) survey(time);
+    if (first || standing.length === 0)
+      standing = stars.map((star) => starAt(star, width, height, time - placedAt!));
     const due = regionsAt(tick, regions.length, spread);
-    if (due.length === 0) return;
-    const now = stars.map((star) => starAt(star, width, height, time - placedAt!));
     for (const index of due) {
-      drawStarRegion(context, now, regions[index]!, time - drawnAt[index]!);
+      drawStarRegion(context, standing, regions[index]!, time - drawnAt[index]!, glow);
       drawnAt[index] = time;
     }
   };

@@ -522,12 +522,20 @@ describe('the star field painted in software', () => {
       clip: () => void (clip = path),
       arc: () => undefined,
       fillRect: () => void fills.push({ clip, kind: 'rect' }),
-      fill: () => void fills.push({ clip, kind: 'star' }),
-      createRadialGradient: () => ({ addColorStop: () => undefined }),
+      drawImage: () => void fills.push({ clip, kind: 'star' }),
     };
-    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(
-      () => context as unknown as CanvasRenderingContext2D,
-    );
+    const elsewhere = { createRadialGradient: () => ({ addColorStop: () => undefined }) };
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (
+      this: HTMLCanvasElement,
+    ) {
+      // The field's canvas records; the star it pre-draws elsewhere does not.
+      return (this.classList.contains('space-canvas')
+        ? context
+        : new Proxy(elsewhere, {
+            get: (target, key) =>
+              key in target ? target[key as 'createRadialGradient'] : () => undefined,
+          })) as unknown as CanvasRenderingContext2D;
+    } as typeof HTMLCanvasElement.prototype.getContext);
     return fills;
   }
 

@@ -89,16 +89,47 @@ const meets = (star: Star, box: Box) => {
 /** The ground the trails settle to, opaque. */
 export const starGround = starTrailFill.replace(/, [\d.]+\)$/, ', 1)');
 
+/** How large the pre-drawn star is, in px: its glow reaches the edge, its core half way. */
+const glowSize = 32;
+
+/**
+ * A star drawn once, white at full brightness: a glow of a radial gradient
+ * from white in the centre to transparent at the rim, and over it a core
+ * of half its radius. Each star is this drawing, scaled to its size and
+ * at its brightness. Without a drawing context for it, nothing.
+ */
+export function starGlow(): HTMLCanvasElement | null {
+  const sprite = document.createElement('canvas');
+  sprite.width = sprite.height = glowSize;
+  const context = sprite.getContext('2d');
+  if (!context) return null;
+  const middle = glowSize / 2;
+  const gradient = context.createRadialGradient(middle, middle, 0, middle, middle, middle);
+  gradient.addColorStop(0, 'rgba(255, 255, 255, 1)');
+  gradient.addColorStop(1, 'rgba(255, 255, 255, 0)');
+  context.fillStyle = gradient;
+  context.beginPath();
+  context.arc(middle, middle, middle, 0, Math.PI * 2);
+  context.fill();
+  context.fillStyle = '#fff';
+  context.beginPath();
+  context.arc(middle, middle, middle / 2, 0, Math.PI * 2);
+  context.fill();
+  return sprite;
+}
+
 /**
  * One step of the field inside `region`, `elapsed` ms after its last: the
  * trails fade as they would over that many frames, then every star that
- * reaches into the region is drawn, a glow and a core, at its brightness.
+ * reaches into the region is drawn, its glow and core (`glow`, pre-drawn),
+ * at its brightness.
  */
 export function drawStarRegion(
   context: CanvasRenderingContext2D,
   stars: readonly Star[],
   region: Box,
   elapsed: number,
+  glow: CanvasImageSource | null,
 ): void {
   context.save();
   context.beginPath();
@@ -106,20 +137,12 @@ export function drawStarRegion(
   context.clip();
   context.fillStyle = starTrailFill.replace(/[\d.]+\)$/, `${trailFade(elapsed).toFixed(3)})`);
   context.fillRect(region.x, region.y, region.width, region.height);
-  for (const star of stars) {
-    if (!meets(star, region)) continue;
-    const alpha = starAlpha(star);
-    const glow = context.createRadialGradient(star.x, star.y, 0, star.x, star.y, star.size * 2);
-    glow.addColorStop(0, `rgba(255, 255, 255, ${alpha})`);
-    glow.addColorStop(1, 'rgba(255, 255, 255, 0)');
-    context.fillStyle = glow;
-    context.beginPath();
-    context.arc(star.x, star.y, star.size * 2, 0, Math.PI * 2);
-    context.fill();
-    context.fillStyle = `rgba(255, 255, 255, ${alpha})`;
-    context.beginPath();
-    context.arc(star.x, star.y, star.size, 0, Math.PI * 2);
-    context.fill();
-  }
+  if (glow)
+    for (const star of stars) {
+      if (!meets(star, region)) continue;
+      const reach = star.size * 2;
+      context.globalAlpha = starAlpha(star);
+      context.drawImage(glow, star.x - reach, star.y - reach, 2 * reach, 2 * reach);
+    }
   context.restore();
 }

@@ -4,7 +4,7 @@ import {
   holdAnimations,
   onTicks,
   startOnTicks,
-  starTick,
+  starStep,
   watchMotionHeld,
 } from '../motion';
 import { chevronPath, sparklineGeometry } from './sparklineGeometry';
@@ -43,12 +43,12 @@ function useChevronPulse(box: RefObject<SVGSVGElement | null>, shown: boolean) {
     const element = box.current;
     if (!shown || !element || !canAnimate(element)) return;
     const pulse = element.animate(chevronPulse, {
-      ...onTicks(chevronPulsePeriod, starTick),
+      ...onTicks(chevronPulsePeriod, starStep),
       iterations: Infinity,
     });
-    startOnTicks(pulse, 0, starTick);
+    startOnTicks(pulse, 0, starStep);
     const stopWatching = watchMotionHeld((held) => {
-      holdAnimations([pulse], held, starTick);
+      holdAnimations([pulse], held, starStep);
       if (held) pulse.currentTime = 0;
     });
     return () => {
