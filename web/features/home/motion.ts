@@ -19,7 +19,7 @@ export const starTick = 100;
 export const mascotTick = 50;
 
 /** The one page timer's tick at the `steps` pace, in ms: every stepped motion falls on it. */
-export const clockTick = 50;
+export const clockTick = 25;
 /** At the `steps` pace each part of the star field steps once in this many ms, the mascots once in `mascotStep`. */
 export const starStep = 200;
 export const mascotStep = 100;

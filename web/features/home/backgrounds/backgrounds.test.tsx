@@ -498,15 +498,20 @@ describe('the star field painted in software', () => {
   });
 
   it.each([
-    [1, true, [[0], [], [], []]],
-    [4, true, [[0], [1], [2], [3]]],
-    [6, true, [[0, 4], [1, 5], [2], [3]]],
-    [3, false, [[0, 1, 2], [], [], []]],
-  ])('%i regions (spread: %s) are drawn once a star step', (count, spread, byTick) => {
-    expect(ticksPerStarStep).toBe(4);
-    expect([0, 1, 2, 3].map((tick) => regionsAt(tick, count, spread))).toEqual(byTick);
-    expect(regionsAt(4, count, spread)).toEqual(byTick[0]);
-  });
+    // Eight ticks a star step; the mascots move on the first and the fifth.
+    [1, true, [[], [0], [], [], [], [], [], []]],
+    [4, true, [[], [0], [1], [2], [], [3], [], []]],
+    [8, true, [[], [0, 6], [1, 7], [2], [], [3], [4], [5]]],
+    [3, false, [[], [0, 1, 2], [], [], [], [], [], []]],
+  ])(
+    '%i regions (spread: %s) are drawn once a star step, never with the mascots',
+    (count, spread, byTick) => {
+      expect(ticksPerStarStep).toBe(8);
+      const ticks = Array.from({ length: 8 }, (_, tick) => tick);
+      expect(ticks.map((tick) => regionsAt(tick, count, spread))).toEqual(byTick);
+      expect(regionsAt(8 + 2, count, spread)).toEqual(byTick[2]);
+    },
+  );
 
   /** A drawing context that records each fill with the region it was clipped to. */
   function recordDrawing() {
@@ -599,7 +604,7 @@ describe('the star field painted in software', () => {
     expect(ways).toHaveLength(3);
     const places = () => ways.map((way) => way.style.transform).join();
     const start = places();
-    act(() => vi.advanceTimersByTime(2 * clockTick));
+    act(() => vi.advanceTimersByTime(4 * clockTick));
     const moved = places();
     expect(moved).not.toBe(start);
     expect(animations.made).toHaveLength(0);
@@ -610,7 +615,7 @@ describe('the star field painted in software', () => {
     expect(places()).toBe(moved);
     expect(vi.getTimerCount()).toBe(0);
     motion.set(false);
-    act(() => vi.advanceTimersByTime(2 * clockTick));
+    act(() => vi.advanceTimersByTime(4 * clockTick));
     expect(places()).not.toBe(moved);
     unmount();
     expect(vi.getTimerCount()).toBe(0);

@@ -1,4 +1,4 @@
-import { clockTick, starStep, trailFade } from '../motion';
+import { clockTick, mascotStep, starStep, trailFade } from '../motion';
 import { starAlpha, starTrailFill, type Star } from './starField';
 
 /** A rectangle of the window, in CSS pixels. */
@@ -18,6 +18,16 @@ export const starCoverSelector = '.game-leaderboard, .focus-sidebar, .focus-sect
 
 /** How many ticks of the page clock one step of the star field spans. */
 export const ticksPerStarStep = starStep / clockTick;
+const ticksPerMascotStep = mascotStep / clockTick;
+/**
+ * The ticks of a star step on which regions are drawn: those on which the
+ * mascots do not move, so that one repaint never takes both a region and
+ * the mascots (an engine that paints without compositing repaints the box
+ * round all that changed when it is a few scattered pieces).
+ */
+const regionSlots = Array.from({ length: ticksPerStarStep }, (_, slot) => slot).filter(
+  (slot) => slot % ticksPerMascotStep !== 0,
+);
 
 const right = (box: Box) => box.x + box.width;
 const bottom = (box: Box) => box.y + box.height;
@@ -62,17 +72,17 @@ export function openRegions(field: Box, covers: readonly Box[]): Box[] {
 
 /**
  * Which of the `count` regions are drawn at `tick`, each once every star
- * step. Spread, they come one on each tick of the step, so the page is
- * drawn again a region at a time: an engine that paints without
- * compositing then repaints that region alone, not the box round them all.
- * Not spread, they all come on the step's first tick, so a compositor
- * takes the canvas once a step.
+ * step. Spread, they take turns over the step's ticks on which no mascot
+ * moves, so the page is drawn again a region at a time: an engine that
+ * paints without compositing then repaints that region alone. Not spread,
+ * they all come on one tick, so a compositor takes the canvas once a step.
  */
 export function regionsAt(tick: number, count: number, spread: boolean): number[] {
-  const slot = tick % ticksPerStarStep;
-  if (!spread) return slot === 0 ? Array.from({ length: count }, (_, index) => index) : [];
+  const slot = regionSlots.indexOf(tick % ticksPerStarStep);
+  if (slot < 0 || (!spread && slot > 0)) return [];
+  if (!spread) return Array.from({ length: count }, (_, index) => index);
   const drawn: number[] = [];
-  for (let index = slot; index < count; index += ticksPerStarStep) drawn.push(index);
+  for (let index = slot; index < count; index += regionSlots.length) drawn.push(index);
   return drawn;
 }
 
