@@ -502,16 +502,13 @@ describe('the star field painted in software', () => {
     [1, true, [[], [0], [], [], [], [], [], []]],
     [4, true, [[], [0], [1], [2], [], [3], [], []]],
     [8, true, [[], [0, 6], [1, 7], [2], [], [3], [4], [5]]],
-    [3, false, [[], [0, 1, 2], [], [], [], [], [], []]],
-  ])(
-    '%i regions (spread: %s) are drawn once a star step, never with the mascots',
-    (count, spread, byTick) => {
-      expect(ticksPerStarStep).toBe(8);
-      const ticks = Array.from({ length: 8 }, (_, tick) => tick);
-      expect(ticks.map((tick) => regionsAt(tick, count, spread))).toEqual(byTick);
-      expect(regionsAt(8 + 2, count, spread)).toEqual(byTick[2]);
-    },
-  );
+    [3, false, [[0, 1, 2], [], [], [], [], [], [], []]],
+  ])('%i regions (spread: %s) are drawn once a star step', (count, spread, byTick) => {
+    expect(ticksPerStarStep).toBe(8);
+    const ticks = Array.from({ length: 8 }, (_, tick) => tick);
+    expect(ticks.map((tick) => regionsAt(tick, count, spread))).toEqual(byTick);
+    expect(regionsAt(8 + 2, count, spread)).toEqual(byTick[2]);
+  });
 
   /** A drawing context that records each fill with the region it was clipped to. */
   function recordDrawing() {

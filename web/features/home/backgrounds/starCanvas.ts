@@ -75,12 +75,14 @@ export function openRegions(field: Box, covers: readonly Box[]): Box[] {
  * step. Spread, they take turns over the step's ticks on which no mascot
  * moves, so the page is drawn again a region at a time: an engine that
  * paints without compositing then repaints that region alone. Not spread,
- * they all come on one tick, so a compositor takes the canvas once a step.
+ * they all come on the step's first tick, with the mascots, so a
+ * compositor draws one frame for both.
  */
 export function regionsAt(tick: number, count: number, spread: boolean): number[] {
+  if (!spread)
+    return tick % ticksPerStarStep === 0 ? Array.from({ length: count }, (_, index) => index) : [];
   const slot = regionSlots.indexOf(tick % ticksPerStarStep);
-  if (slot < 0 || (!spread && slot > 0)) return [];
-  if (!spread) return Array.from({ length: count }, (_, index) => index);
+  if (slot < 0) return [];
   const drawn: number[] = [];
   for (let index = slot; index < count; index += regionSlots.length) drawn.push(index);
   return drawn;
