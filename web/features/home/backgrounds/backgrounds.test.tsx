@@ -537,7 +537,7 @@ describe('the star field painted in software', () => {
             get: (target, key) =>
               key in target ? target[key as 'createRadialGradient'] : () => undefined,
           })) as unknown as CanvasRenderingContext2D;
-    } as typeof HTMLCanvasElement.prototype.getContext);
+    } as unknown as typeof HTMLCanvasElement.prototype.getContext);
     return fills;
   }
 
