@@ -1,10 +1,11 @@
 // The idle home page (and the focus page) of a returning user: the page's
 // main-thread work per frame while nobody touches it, and its memory over
 // time, beside a floor measured in the same run: the same page without its
-// star field and mascots. Production build, headless Chromium. Beside the
+// star field and mascots and with every animation held. Production build, headless Chromium. Beside the
 // page's main thread, the whole browser's CPU (every process: compositor,
 // GPU process and renderer), which the page's thread cannot see.
-// Goals: the home page's frame time within 1.5× the floor's; memory growing
+// Goals: the home page's frame time within 1.5× the floor's; the whole
+// browser within 15 points of one core of the floor on each page; memory growing
 // by no more than 10 % from the first sample to the last.
 // Usage: node bench/home-idle.mjs [--long]   (--long: memory after 1 and 10 minutes;
 // by default after 10 s and 1 minute). QV_BENCH_EVENTS=1 also prints each page's busiest trace events.
@@ -162,7 +163,7 @@ async function browserCpu(seconds) {
   return (100 * used) / ticksPerSecond / elapsed;
 }
 
-async function openPage(browser, origin, query, { removeBackgrounds = false } = {}) {
+async function openPage(browser, origin, query, { removeBackgrounds = false, floor = false } = {}) {
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
   // No back end: every call fails at once and the page shows what its store holds.
   await page.route('http://127.0.0.1:8790/**', (route) =>
@@ -182,6 +183,8 @@ async function openPage(browser, origin, query, { removeBackgrounds = false } = 
       ))
         element.remove();
     });
+  // The floor holds every animation still (the picker's pulse, the metrics' chevrons).
+  if (floor) await page.evaluate(() => document.getAnimations().forEach((a) => a.pause()));
   // The rows' entrance is over and the mascots' images are in.
   await page.waitForTimeout(2000);
   return page;
@@ -197,11 +200,11 @@ try {
   const results = {};
   for (const [name, query, options] of [
     ['home', 'page=home'],
-    ['home floor', 'page=home&floor=1'],
+    ['home floor', 'page=home&floor=1', { floor: true }],
     ['new user', 'page=home&user=new'],
-    ['new floor', 'page=home&user=new&floor=1'],
+    ['new floor', 'page=home&user=new&floor=1', { floor: true }],
     ['focus', 'page=focus'],
-    ['focus floor', 'page=focus&floor=1', { removeBackgrounds: true }],
+    ['focus floor', 'page=focus&floor=1', { removeBackgrounds: true, floor: true }],
   ]) {
     // A browser of its own for each, so that one page's work never lands in another's figures.
     const browser = await launchBenchBrowser();
@@ -219,6 +222,7 @@ try {
     );
   }
   const frame = (r) => r.script + r.paint;
+  const cpuMet = [];
   // Under a hundredth of a millisecond a frame is no work at all: the ratio would only measure noise.
   const ratio = (a, b) =>
     frame(b) < 0.01 && frame(a) < 0.01 ? 1 : frame(a) / Math.max(frame(b), 0.01);
@@ -236,10 +240,12 @@ try {
     ['home', 'home floor'],
     ['new user', 'new floor'],
     ['focus', 'focus floor'],
-  ])
+  ]) {
+    cpuMet.push(results[name].cpu <= results[floor].cpu + 15);
     console.log(
       `${name} whole browser ${results[name].cpu.toFixed(1)} % of a core against the floor's ${results[floor].cpu.toFixed(1)} % (${cpuSeconds} s)`,
     );
+  }
 
   // Memory: the home page left alone, sampled twice.
   const browser = await launchBenchBrowser();
@@ -267,6 +273,9 @@ try {
   }
   console.log(
     `goal, home frame time within 1.5× the floor's: ${homeRatio <= 1.5 ? 'met' : 'missed'}`,
+  );
+  console.log(
+    `goal, the whole browser within 15 points of the floor on each page: ${cpuMet.every(Boolean) ? 'met' : 'missed'}`,
   );
   console.log(`goal, memory growing by at most 10 %: ${growth <= 0.1 ? 'met' : 'missed'}`);
 } finally {

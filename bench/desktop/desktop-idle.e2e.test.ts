@@ -1,13 +1,14 @@
-// The desktop program's web process at rest: the CPU it takes while nobody
-// touches a page, per screen, beside a floor measured in the same run (the
+// The desktop program at rest: the CPU that all its processes (web, UI and
+// network, printed apart) take while nobody touches a page, per screen (on
+// home and focus also with the page hidden), beside a floor measured in the same run (the
 // same page without its background's star field and mascots and with every
 // other animation on it cancelled); and the home page's memory after 1 and
 // after 10 minutes at rest, beside the same page without its background
 // (measured first, in the same web process, over the same minutes).
 // WebKitGTK through WebKitWebDriver, in the display it is given (Xvfb when
 // there is none).
-// Goals: a page whose only motion is its background costs little more than
-// its floor; the home page's memory grows by no more than 10 % from the
+// Goals: home and focus take at most 25 % of one core, all the program's
+// processes together, and hidden within 2 points of the floor; the home page's memory grows by no more than 10 % from the
 // first sample to the last.
 // Usage: scripts/bench-desktop-idle.sh [seconds per figure] [memory minutes]
 // (QV_BENCH_SCREENS=/,/focus: only those screens, none when empty;
@@ -27,8 +28,19 @@ const memoryMinutes = list(process.env.QV_BENCH_MEMORY_MINUTES ?? '1,10').map(Nu
 const password = 'long enough secret';
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** The engine's web processes among this process's descendants (the driver, the program and what it starts). */
-function webProcesses(): string[] {
+/** What a process of the program does: the program's own (UI) process, or one of the engine's. */
+type Role = 'web' | 'UI' | 'network';
+const roleOf = (name: string): Role | undefined =>
+  name.startsWith('WebKitWebProces')
+    ? 'web'
+    : name.startsWith('WebKitNetworkPr')
+      ? 'network'
+      : name.startsWith('quorvandelle')
+        ? 'UI'
+        : undefined;
+
+/** The program's processes among this process's descendants (the driver, the program and what it starts), by role. */
+function programProcesses(): Map<string, Role> {
   const parentOf = new Map<string, string>();
   const names = new Map<string, string>();
   for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
@@ -49,13 +61,19 @@ function webProcesses(): string[] {
         grew = true;
       }
   }
-  return [...ours].filter((pid) => names.get(pid)?.startsWith('WebKitWebProces'));
+  const roles = new Map<string, Role>();
+  for (const pid of ours) {
+    const role = roleOf(names.get(pid) ?? '');
+    if (role) roles.set(pid, role);
+  }
+  return roles;
 }
 
 /** The resident memory of the largest web process (the one showing the page), in MB. */
 function webProcessMb(): number {
   let largest = 0;
-  for (const pid of webProcesses()) {
+  for (const [pid, role] of programProcesses()) {
+    if (role !== 'web') continue;
     try {
       const rss = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
       largest = Math.max(largest, Number(rss?.[1] ?? 0) / 1024);
@@ -66,13 +84,13 @@ function webProcessMb(): number {
   return largest;
 }
 
-/** CPU time (user + system, in clock ticks) of every web process of the engine now. */
-function webProcessTicks(): Map<string, number> {
-  const ticks = new Map<string, number>();
-  for (const pid of webProcesses()) {
+/** CPU time (user + system, in clock ticks) of every process of the program now, and its role. */
+function programTicks(): Map<string, { role: Role; ticks: number }> {
+  const ticks = new Map<string, { role: Role; ticks: number }>();
+  for (const [pid, role] of programProcesses()) {
     try {
       const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]!.split(' ');
-      ticks.set(pid, Number(fields[11]) + Number(fields[12]));
+      ticks.set(pid, { role, ticks: Number(fields[11]) + Number(fields[12]) });
     } catch {
       // The process ended between the listing and the read.
     }
@@ -80,16 +98,43 @@ function webProcessTicks(): Map<string, number> {
   return ticks;
 }
 
-/** The busiest web process's CPU over the next `seconds`, in % of one core. */
-async function webProcessCpu(): Promise<number> {
-  const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
-  const before = webProcessTicks();
-  await pause(seconds * 1000);
-  let busiest = 0;
-  for (const [pid, now] of webProcessTicks())
-    busiest = Math.max(busiest, (now - (before.get(pid) ?? now)) / ticksPerSecond / seconds);
-  return busiest * 100;
+interface ProgramCpu {
+  web: number;
+  UI: number;
+  network: number;
+  /** Every process of the program together. */
+  all: number;
 }
+
+/** The program's CPU over the next `seconds`, in % of one core: each role's processes summed, and all of them. */
+async function programCpu(): Promise<ProgramCpu> {
+  const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
+  const before = programTicks();
+  await pause(seconds * 1000);
+  const cpu: ProgramCpu = { web: 0, UI: 0, network: 0, all: 0 };
+  for (const [pid, now] of programTicks()) {
+    const used =
+      (100 * (now.ticks - (before.get(pid)?.ticks ?? now.ticks))) / ticksPerSecond / seconds;
+    cpu[now.role] += used;
+    cpu.all += used;
+  }
+  return cpu;
+}
+
+const shown = (cpu: ProgramCpu) =>
+  `${cpu.all.toFixed(1).padStart(5)} % (web ${cpu.web.toFixed(1)}, UI ${cpu.UI.toFixed(1)}, network ${cpu.network.toFixed(1)})`;
+
+/** Tells the page it is hidden (or shown again), as the engine does when its window is minimised or covered. */
+const setPageHidden = (hidden: boolean) => {
+  Object.defineProperty(document, 'visibilityState', {
+    configurable: true,
+    get: () => (hidden ? 'hidden' : 'visible'),
+  });
+  document.dispatchEvent(new Event('visibilitychange'));
+};
+
+/** Screens whose background moves, measured hidden too. */
+const moving = new Set(['/', '/focus']);
 
 describeWithSession('the desktop program at rest', {}, (session) => {
   beforeAll(async () => {
@@ -117,14 +162,22 @@ describeWithSession('the desktop program at rest', {}, (session) => {
     async () => {
       const page = session.driver;
       const rows: string[] = [];
+      const met: boolean[] = [];
       for (const path of screens) {
         await page.goto(`${pageOrigin}${path}`);
         await page.waitForFunction(() => document.readyState === 'complete', undefined);
         await pause(settle);
-        const moving = await page.evaluate(
+        const running = await page.evaluate(
           () => document.getAnimations().filter((a) => a.playState === 'running').length,
         );
-        const cost = await webProcessCpu();
+        const cost = await programCpu();
+        let hidden: ProgramCpu | undefined;
+        if (moving.has(path)) {
+          await page.evaluate(setPageHidden, true);
+          await pause(1000);
+          hidden = await programCpu();
+          await page.evaluate(setPageHidden, false);
+        }
         await page.evaluate(() => {
           document
             .querySelectorAll('.space-canvas-container, .floating-agents-canvas')
@@ -132,15 +185,24 @@ describeWithSession('the desktop program at rest', {}, (session) => {
           document.getAnimations().forEach((animation) => animation.cancel());
         });
         await pause(1000);
-        const floor = await webProcessCpu();
+        const floor = await programCpu();
+        if (moving.has(path)) met.push(cost.all <= 25 && hidden!.all <= floor.all + 2);
         rows.push(
-          `${path.padEnd(14)} ${cost.toFixed(1).padStart(6)} %   floor ${floor.toFixed(1).padStart(5)} %   (${moving} animations running)`,
+          [
+            `${path.padEnd(14)} ${shown(cost)}   floor ${shown(floor)}   (${running} animations running)`,
+            ...(hidden ? [`${''.padEnd(14)} hidden ${shown(hidden)}`] : []),
+          ].join('\n'),
         );
       }
       console.log(
         [
-          `web process CPU at rest, 1440 × 900, ${seconds} s a figure (% of one core):`,
+          `the program's CPU at rest, every process of it (web, UI, network), 1440 × 900, ${seconds} s a figure (% of one core):`,
           ...rows,
+          ...(met.length > 0
+            ? [
+                `goal, home and focus at most 25 % and hidden within 2 points of the floor: ${met.every(Boolean) ? 'met' : 'missed'}`,
+              ]
+            : []),
         ].join('\n'),
       );
     },

@@ -2,7 +2,12 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { hostBridgeProperty } from '../../shared/host/isDesktopHost';
 import {
   chooseMotionPace,
+  clockTick,
+  createPageClock,
   holdAnimations,
+  motionHeld,
+  trailFade,
+  watchMotionHeld,
   onTicks,
   replayWith,
   startOnTicks,
@@ -166,5 +171,124 @@ describe('an animation renewed in place', () => {
     expect(animation.effect.updateTiming).toHaveBeenCalledWith({ duration: 3000 });
     expect(animation.playState).toBe('running');
     expect(animation.startTime).toBe(10_000);
+  });
+});
+
+describe('holding the motion still', () => {
+  it.each([
+    [false, false, false],
+    [true, false, true],
+    [false, true, true],
+    [true, true, true],
+  ])('hidden %s, reduced motion %s: held %s', (hidden, reduced, held) => {
+    expect(motionHeld({ hidden, reduced })).toBe(held);
+  });
+
+  it('tells when the page is hidden and shown again, once for each change', () => {
+    let visibility: DocumentVisibilityState = 'visible';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+    const seen: boolean[] = [];
+    const stop = watchMotionHeld((held) => seen.push(held));
+    const flip = (to: DocumentVisibilityState) => {
+      visibility = to;
+      document.dispatchEvent(new Event('visibilitychange'));
+    };
+    flip('hidden');
+    flip('hidden');
+    flip('visible');
+    stop();
+    flip('hidden');
+    expect(seen).toEqual([false, true, false]);
+  });
+});
+
+/** Timers the test runs by hand, and a held state it sets. */
+function manualTimers() {
+  const intervals = new Map<number, () => void>();
+  let next = 1;
+  let tellHeld: ((held: boolean) => void) | undefined;
+  const watching = { count: 0 };
+  return {
+    intervals,
+    watching,
+    timers: {
+      setInterval: (run: () => void, ms: number) => {
+        expect(ms).toBe(clockTick);
+        intervals.set(next, run);
+        return next++;
+      },
+      clearInterval: (handle: unknown) => void intervals.delete(handle as number),
+      watchHeld: (onChange: (held: boolean) => void) => {
+        watching.count++;
+        tellHeld = onChange;
+        onChange(false);
+        return () => {
+          watching.count--;
+          tellHeld = undefined;
+        };
+      },
+    },
+    fire: (times = 1) => {
+      for (let i = 0; i < times; i++) for (const run of [...intervals.values()]) run();
+    },
+    hold: (held: boolean) => tellHeld?.(held),
+  };
+}
+
+describe('the page clock', () => {
+  it('drives every listener from one timer, stops it while held, and goes on from the same tick', () => {
+    const manual = manualTimers();
+    const clock = createPageClock(manual.timers);
+    const stars: number[] = [];
+    const mascots: number[] = [];
+    const stopStars = clock.subscribe((tick) => stars.push(tick));
+    const stopMascots = clock.subscribe((tick) => mascots.push(tick));
+    expect(manual.intervals.size).toBe(1);
+    manual.fire(3);
+    expect(stars).toEqual([1, 2, 3]);
+    expect(mascots).toEqual([1, 2, 3]);
+
+    // Hidden or reduced motion: no timer at all, so nothing moves.
+    manual.hold(true);
+    expect(manual.intervals.size).toBe(0);
+    manual.fire(5);
+    expect(stars).toEqual([1, 2, 3]);
+    // Shown again: one timer, and motion time goes on where it stood.
+    manual.hold(false);
+    expect(manual.intervals.size).toBe(1);
+    manual.fire();
+    expect(stars.at(-1)).toBe(4);
+
+    stopStars();
+    manual.fire();
+    expect(stars.at(-1)).toBe(4);
+    expect(mascots.at(-1)).toBe(5);
+    // The last listener gone: no timer, nothing watched.
+    stopMascots();
+    expect(manual.intervals.size).toBe(0);
+    expect(manual.watching.count).toBe(0);
+  });
+
+  it('starts no timer while held from the start', () => {
+    const manual = manualTimers();
+    const clock = createPageClock({
+      ...manual.timers,
+      watchHeld: (onChange) => {
+        onChange(true);
+        return () => undefined;
+      },
+    });
+    clock.subscribe(() => undefined);
+    expect(manual.intervals.size).toBe(0);
+  });
+});
+
+describe('the fading trails', () => {
+  it.each([
+    [1000 / 60, 0.2],
+    [200, 1 - 0.8 ** 12],
+    [100, 1 - 0.8 ** 6],
+  ])('after %f ms the ground is laid over them at %f', (ms, fade) => {
+    expect(trailFade(ms)).toBeCloseTo(fade, 9);
   });
 });

@@ -18,6 +18,94 @@ export const canAnimate = (element: Element) => typeof element.animate === 'func
 export const starTick = 100;
 export const mascotTick = 50;
 
+/** The one page timer's tick at the `steps` pace, in ms: every stepped motion falls on it. */
+export const clockTick = 25;
+/** At the `steps` pace each part of the star field steps once in this many ms, the mascots once in `mascotStep`. */
+export const starStep = 200;
+export const mascotStep = 100;
+
+/** The frame rate the per-frame speeds of the backgrounds are given for. */
+const framesPerSecond = 60;
+
+/** How many display frames `ms` stands for. */
+export const framesIn = (ms: number) => (ms * framesPerSecond) / 1000;
+
+/**
+ * The opacity of the ground laid over the star field to fade its trails
+ * after `ms`: a fifth each frame, so 1 − 0.8^frames.
+ */
+export const trailFade = (ms: number) => 1 - 0.8 ** framesIn(ms);
+
+/** Called with the number of the tick (from 1), so motion time is `tick × clockTick` ms. */
+export type TickListener = (tick: number) => void;
+
+export interface ClockTimers {
+  setInterval(run: () => void, ms: number): unknown;
+  clearInterval(handle: unknown): void;
+  /** As `watchMotionHeld`. */
+  watchHeld(onChange: (held: boolean) => void): () => void;
+}
+
+const browserTimers: ClockTimers = {
+  setInterval: (run, ms) => window.setInterval(run, ms),
+  clearInterval: (handle) => window.clearInterval(handle as number),
+  watchHeld: (onChange) => watchMotionHeld(onChange),
+};
+
+export interface PageClock {
+  /** Calls `listener` on every tick from now on; answers the function that stops. */
+  subscribe(listener: TickListener): () => void;
+}
+
+/**
+ * The page's one timer for the stepped motion: a single interval of
+ * `clockTick` ms while anything listens, none while the motion is held
+ * (the page hidden or reduced motion asked for). Motion time stands still
+ * while held: the tick count goes on from where it stopped.
+ */
+export function createPageClock(timers: ClockTimers = browserTimers): PageClock {
+  const listeners = new Set<TickListener>();
+  let tick = 0;
+  let handle: unknown;
+  let running = false;
+  let held = false;
+  let stopWatching: (() => void) | undefined;
+  const run = () => {
+    if (running || held || listeners.size === 0) return;
+    running = true;
+    handle = timers.setInterval(() => {
+      tick += 1;
+      for (const listener of [...listeners]) listener(tick);
+    }, clockTick);
+  };
+  const halt = () => {
+    if (!running) return;
+    running = false;
+    timers.clearInterval(handle);
+  };
+  return {
+    subscribe(listener) {
+      listeners.add(listener);
+      stopWatching ??= timers.watchHeld((now) => {
+        held = now;
+        if (held) halt();
+        else run();
+      });
+      run();
+      return () => {
+        listeners.delete(listener);
+        if (listeners.size > 0) return;
+        halt();
+        stopWatching?.();
+        stopWatching = undefined;
+      };
+    },
+  };
+}
+
+/** The page's clock. */
+export const pageClock = createPageClock();
+
 /**
  * How the background moves: at the display's rate where a graphics
  * processor draws the page (smooth motion costs next to nothing there), or
@@ -65,6 +153,11 @@ let pace: MotionPace | undefined;
 export function motionPace(): MotionPace {
   pace ??= chooseMotionPace();
   return pace;
+}
+
+/** Lets the next `motionPace()` choose again (the tests' way to try both paces). */
+export function forgetMotionPace(): void {
+  pace = undefined;
 }
 
 export interface TickTiming {
@@ -120,6 +213,35 @@ export function watchReducedMotion(onChange: (reduced: boolean) => void): () => 
   query?.addEventListener?.('change', update);
   update();
   return () => query?.removeEventListener?.('change', update);
+}
+
+/** Whether the background holds still: while the page is hidden, and while the user asks for reduced motion. */
+export const motionHeld = (state: { hidden: boolean; reduced: boolean }): boolean =>
+  state.hidden || state.reduced;
+
+/**
+ * Calls `onChange(held)` now and whenever the page is hidden or shown or
+ * the reduced-motion preference changes (see `motionHeld`). Answers the
+ * function that stops listening.
+ */
+export function watchMotionHeld(onChange: (held: boolean) => void): () => void {
+  let reduced = false;
+  let last: boolean | undefined;
+  const update = () => {
+    const held = motionHeld({ hidden: document.visibilityState === 'hidden', reduced });
+    if (held === last) return;
+    last = held;
+    onChange(held);
+  };
+  const stopReduced = watchReducedMotion((now) => {
+    reduced = now;
+    update();
+  });
+  document.addEventListener('visibilitychange', update);
+  return () => {
+    stopReduced();
+    document.removeEventListener('visibilitychange', update);
+  };
 }
 
 /**

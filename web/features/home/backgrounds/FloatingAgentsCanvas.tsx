@@ -1,15 +1,20 @@
 import { useEffect, useRef } from 'react';
 import { assistantAvatarImage, diveAgentImage, guideAgentImage } from '../../../assets/images';
-import { createMascots, type Mascot } from './mascots';
+import { createMascots, mascotBob, moveMascot, type Mascot } from './mascots';
 import { bobKeyframes, bobPeriod, mascotPath, type MascotPath } from './mascotPath';
 import {
   canAnimate,
+  clockTick,
+  framesIn,
   holdAnimations,
+  mascotStep,
   mascotTick,
+  motionPace,
   onTicks,
+  pageClock,
   replayWith,
   startOnTicks,
-  watchReducedMotion,
+  watchMotionHeld,
 } from '../motion';
 import './backgrounds.css';
 
@@ -59,7 +64,9 @@ export function FloatingAgentsCanvas() {
       return { mascot, way, path: null, move: null, next: undefined };
     });
     const bobs: Animation[] = [];
-    let reduced = false;
+    const stepped = motionPace() === 'steps';
+    let stopStepping: (() => void) | undefined;
+    let held = false;
     let started = false;
     let stopped = false;
 
@@ -78,7 +85,7 @@ export function FloatingAgentsCanvas() {
         entry.move = entry.way.animate(entry.path.keyframes, { ...timing, iterations: Infinity });
         startOnTicks(entry.move, 0, mascotTick);
       }
-      if (reduced) {
+      if (held) {
         entry.move.pause();
         return;
       }
@@ -104,6 +111,10 @@ export function FloatingAgentsCanvas() {
       if (started || stopped || !images.every(isLoaded)) return;
       started = true;
       layer.classList.add('is-ready');
+      if (stepped) {
+        stopStepping = pageClock.subscribe(stepMascots);
+        return;
+      }
       if (!canAnimate(layer)) return;
       // Every mascot bobs together, on the page's clock.
       for (const { mascot } of flying) {
@@ -113,34 +124,44 @@ export function FloatingAgentsCanvas() {
         bobs.push(bob);
       }
       for (const entry of flying) fly(entry);
-      holdAnimations(all(), reduced, mascotTick);
+      holdAnimations(all(), held, mascotTick);
     };
-    const stopWatching = watchReducedMotion((now) => {
-      reduced = now;
-      if (!started || !canAnimate(layer)) return;
+
+    // Where the page is painted in software, the page's clock moves the
+    // mascots a step every `mascotStep` ms, frame by frame in between.
+    const ticksPerStep = mascotStep / clockTick;
+    const framesPerStep = framesIn(mascotStep);
+    const stepMascots = (tick: number) => {
+      if (tick % ticksPerStep !== 0) return;
+      const bob = mascotBob(tick * clockTick);
+      for (const { mascot, way } of flying) {
+        for (let frame = 0; frame < framesPerStep; frame++) moveMascot(mascot, width, height);
+        way.style.transform = `translate(${mascot.x.toFixed(1)}px, ${(mascot.y + bob).toFixed(1)}px)`;
+      }
+    };
+
+    // Held while the page is hidden or the user asks for reduced motion;
+    // back in view, the mascots go on from where they stand.
+    const stopWatching = watchMotionHeld((now) => {
+      held = now;
+      if (stepped || !started || !canAnimate(layer)) return;
       holdAnimations(bobs, now, mascotTick);
       for (const entry of flying) flyOn(entry);
     });
-    // A hidden page's timers run late: back in view, the mascots go on from where they stand.
-    const onVisibility = () => {
-      if (document.visibilityState === 'visible' && started && canAnimate(layer))
-        for (const entry of flying) flyOn(entry);
-    };
     const onResize = () => {
       width = window.innerWidth;
       height = window.innerHeight;
-      if (!started || !canAnimate(layer)) return;
+      if (stepped || !started || !canAnimate(layer)) return;
       for (const entry of flying) flyOn(entry);
     };
     for (const image of images) image.addEventListener('load', startWhenLoaded);
     window.addEventListener('resize', onResize);
-    document.addEventListener('visibilitychange', onVisibility);
     startWhenLoaded();
     return () => {
       stopped = true;
       stopWatching();
       window.removeEventListener('resize', onResize);
-      document.removeEventListener('visibilitychange', onVisibility);
+      stopStepping?.();
       for (const entry of flying) clearTimeout(entry.next);
       for (const image of images) image.removeEventListener('load', startWhenLoaded);
       for (const animation of all()) animation.cancel();

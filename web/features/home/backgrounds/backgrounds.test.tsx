@@ -7,7 +7,20 @@ import { SpaceCanvas } from './SpaceCanvas';
 import { mascotPath } from './mascotPath';
 import { createStars, driftStar, starAlpha, type Star } from './starField';
 import { framesPerSecond, starAt, starStretch } from './starMotion';
-import { mascotTick, starTick } from '../motion';
+import { clockTick, forgetMotionPace, mascotTick, starTick } from '../motion';
+import { hostBridgeProperty } from '../../../shared/host/isDesktopHost';
+import { openRegions, regionsAt, ticksPerStarStep } from './starCanvas';
+
+const host = window as unknown as Record<string, unknown>;
+
+/** The page drawn with a graphics processor (`display`) or painted in software (`steps`). */
+function drawnAt(pace: 'display' | 'steps') {
+  host[hostBridgeProperty] = {
+    invoke: () => Promise.resolve(null),
+    graphics: pace === 'display' ? 'hardware' : 'software',
+  };
+  forgetMotionPace();
+}
 
 /** Animation frames that run only when the test says so. */
 function installFrames() {
@@ -58,11 +71,15 @@ beforeEach(() => {
   visibility = 'visible';
   vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
   installFakeCanvas();
+  drawnAt('display');
   Object.defineProperty(window, 'innerWidth', { configurable: true, value: 1280 });
   Object.defineProperty(window, 'innerHeight', { configurable: true, value: 800 });
 });
 
 afterEach(() => {
+  delete host[hostBridgeProperty];
+  forgetMotionPace();
+  vi.useRealTimers();
   vi.unstubAllGlobals();
   Reflect.deleteProperty(Element.prototype, 'animate');
   setTimeline(undefined);
@@ -207,14 +224,14 @@ function setTimeline(now: number | undefined) {
   });
 }
 
-/** Whether every animation steps once a `tick`, its steps on the page's grid of ticks. */
+/** Whether every animation moves at the display's rate, its length and start on the page's grid of ticks. */
 const onTheGrid = (
   made: { options: KeyframeAnimationOptions; animation: Animation }[],
   tick: number,
 ) =>
   made.every(
     ({ options, animation }) =>
-      /^steps\(\d+, end\)$/.test(String(options.easing)) &&
+      options.easing === 'linear' &&
       Number(options.duration) % tick === 0 &&
       Math.abs(Number(animation.startTime) % tick) === 0,
   );
@@ -450,5 +467,154 @@ describe('FloatingAgentsCanvas', () => {
     const { container } = render(<FloatingAgentsCanvas />);
     expect(container.querySelectorAll('.floating-agents-canvas.is-ready img')).toHaveLength(3);
     expect(animations.states()).toEqual(new Set(['paused']));
+  });
+});
+
+describe('the star field painted in software', () => {
+  it.each([
+    // A panel in the middle leaves four regions round it.
+    [{ x: 100, y: 100, width: 1080, height: 600 }, 4],
+    // One across the whole top leaves the strip below.
+    [{ x: -5, y: -5, width: 2000, height: 300 }, 1],
+    // One off the field leaves it whole.
+    [{ x: 2000, y: 0, width: 100, height: 100 }, 1],
+  ])('around the panel %o lies in %i open regions', (cover, count) => {
+    const field = { x: 0, y: 0, width: 1280, height: 800 };
+    const open = openRegions(field, [cover]);
+    expect(open).toHaveLength(count);
+    const area = (b: { width: number; height: number }) => b.width * b.height;
+    const inside = {
+      width: Math.max(0, Math.min(1280, cover.x + cover.width) - Math.max(0, cover.x)),
+      height: Math.max(0, Math.min(800, cover.y + cover.height) - Math.max(0, cover.y)),
+    };
+    expect(open.reduce((sum, b) => sum + area(b), 0)).toBe(area(field) - area(inside));
+  });
+
+  it('draws a fractional panel edge into the open region, never over the panel', () => {
+    const open = openRegions({ x: 0, y: 0, width: 100, height: 100 }, [
+      { x: 10.5, y: 0, width: 89.5, height: 100 },
+    ]);
+    expect(open).toEqual([{ x: 0, y: 0, width: 11, height: 100 }]);
+  });
+
+  it.each([
+    // Eight ticks a star step; the mascots move on the first and the fifth.
+    [1, true, [[], [0], [], [], [], [], [], []]],
+    [4, true, [[], [0], [1], [2], [], [3], [], []]],
+    [8, true, [[], [0, 6], [1, 7], [2], [], [3], [4], [5]]],
+    [3, false, [[0, 1, 2], [], [], [], [], [], [], []]],
+  ])('%i regions (spread: %s) are drawn once a star step', (count, spread, byTick) => {
+    expect(ticksPerStarStep).toBe(8);
+    const ticks = Array.from({ length: 8 }, (_, tick) => tick);
+    expect(ticks.map((tick) => regionsAt(tick, count, spread))).toEqual(byTick);
+    expect(regionsAt(8 + 2, count, spread)).toEqual(byTick[2]);
+  });
+
+  /** A drawing context that records each fill with the region it was clipped to. */
+  function recordDrawing() {
+    const fills: { clip: number[] | null; kind: string }[] = [];
+    let path: number[] | null = null;
+    let clip: number[] | null = null;
+    const context = {
+      fillStyle: '',
+      save: () => undefined,
+      restore: () => void (clip = null),
+      beginPath: () => void (path = null),
+      rect: (...box: number[]) => void (path = box),
+      clip: () => void (clip = path),
+      arc: () => undefined,
+      fillRect: () => void fills.push({ clip, kind: 'rect' }),
+      drawImage: () => void fills.push({ clip, kind: 'star' }),
+    };
+    const elsewhere = { createRadialGradient: () => ({ addColorStop: () => undefined }) };
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (
+      this: HTMLCanvasElement,
+    ) {
+      // The field's canvas records; the star it pre-draws elsewhere does not.
+      return (this.classList.contains('space-canvas')
+        ? context
+        : new Proxy(elsewhere, {
+            get: (target, key) =>
+              key in target ? target[key as 'createRadialGradient'] : () => undefined,
+          })) as unknown as CanvasRenderingContext2D;
+    } as unknown as typeof HTMLCanvasElement.prototype.getContext);
+    return fills;
+  }
+
+  it('draws the 200 stars on the canvas from the page clock, a region at a time and never under a panel, and holds while the page is hidden', () => {
+    drawnAt('steps');
+    vi.useFakeTimers();
+    installMotionPreference(false);
+    const animations = installAnimations();
+    const fills = recordDrawing();
+    const panel = document.createElement('div');
+    panel.className = 'game-leaderboard';
+    vi.spyOn(panel, 'getBoundingClientRect').mockReturnValue(
+      DOMRect.fromRect({ x: 100, y: 100, width: 1080, height: 600 }),
+    );
+    document.body.append(panel);
+    const { container, unmount } = render(<SpaceCanvas />);
+    expect(document.documentElement.dataset.motionPace).toBe('steps');
+    expect(container.querySelectorAll('.space-star')).toHaveLength(0);
+    expect(animations.made).toHaveLength(0);
+    // The ground, laid once over the whole canvas.
+    expect(fills).toEqual([{ clip: null, kind: 'rect' }]);
+    fills.length = 0;
+
+    act(() => vi.advanceTimersByTime(2 * ticksPerStarStep * clockTick));
+    const clips = fills.map((fill) => fill.clip);
+    expect(clips.every((clip) => clip !== null)).toBe(true);
+    // Each of the four regions round the panel, twice; none overlaps the panel.
+    expect(new Set(clips.map((clip) => clip!.join())).size).toBe(4);
+    expect(fills.filter((fill) => fill.kind === 'rect')).toHaveLength(8);
+    for (const [x, y, w, h] of clips as number[][])
+      expect(x! + w! <= 100 || x! >= 1180 || y! + h! <= 100 || y! >= 700).toBe(true);
+    expect(fills.some((fill) => fill.kind === 'star')).toBe(true);
+
+    // Hidden: nothing is drawn; shown again, the field goes on.
+    visibility = 'hidden';
+    act(() => void document.dispatchEvent(new Event('visibilitychange')));
+    fills.length = 0;
+    act(() => vi.advanceTimersByTime(10 * clockTick));
+    expect(fills).toHaveLength(0);
+    visibility = 'visible';
+    act(() => void document.dispatchEvent(new Event('visibilitychange')));
+    act(() => vi.advanceTimersByTime(ticksPerStarStep * clockTick));
+    expect(fills.length).toBeGreaterThan(0);
+
+    unmount();
+    fills.length = 0;
+    act(() => vi.advanceTimersByTime(10 * clockTick));
+    expect(fills).toHaveLength(0);
+    expect(vi.getTimerCount()).toBe(0);
+    panel.remove();
+  });
+
+  it('moves the mascots on the same clock, holds them for reduced motion, and hands nothing to the compositor', () => {
+    drawnAt('steps');
+    vi.useFakeTimers();
+    const motion = installMotionPreference(false);
+    installImages(true);
+    const animations = installAnimations();
+    const { container, unmount } = render(<FloatingAgentsCanvas />);
+    const ways = [...container.querySelectorAll<HTMLElement>('.floating-agent')];
+    expect(ways).toHaveLength(3);
+    const places = () => ways.map((way) => way.style.transform).join();
+    const start = places();
+    act(() => vi.advanceTimersByTime(4 * clockTick));
+    const moved = places();
+    expect(moved).not.toBe(start);
+    expect(animations.made).toHaveLength(0);
+    expect(vi.getTimerCount()).toBe(1);
+
+    motion.set(true);
+    act(() => vi.advanceTimersByTime(20 * clockTick));
+    expect(places()).toBe(moved);
+    expect(vi.getTimerCount()).toBe(0);
+    motion.set(false);
+    act(() => vi.advanceTimersByTime(4 * clockTick));
+    expect(places()).not.toBe(moved);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
   });
 });

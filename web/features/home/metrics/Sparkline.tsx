@@ -4,8 +4,8 @@ import {
   holdAnimations,
   onTicks,
   startOnTicks,
-  starTick,
-  watchReducedMotion,
+  starStep,
+  watchMotionHeld,
 } from '../motion';
 import { chevronPath, sparklineGeometry } from './sparklineGeometry';
 
@@ -36,20 +36,20 @@ const chevronPulsePeriod = 2000;
 /**
  * Pulses the chevron in `box` on the page's star clock, so its steps come
  * in the frames the background draws anyway; held still at its rest while
- * the user asks for reduced motion.
+ * the page is hidden or the user asks for reduced motion.
  */
 function useChevronPulse(box: RefObject<SVGSVGElement | null>, shown: boolean) {
   useEffect(() => {
     const element = box.current;
     if (!shown || !element || !canAnimate(element)) return;
     const pulse = element.animate(chevronPulse, {
-      ...onTicks(chevronPulsePeriod, starTick),
+      ...onTicks(chevronPulsePeriod, starStep),
       iterations: Infinity,
     });
-    startOnTicks(pulse, 0, starTick);
-    const stopWatching = watchReducedMotion((reduced) => {
-      holdAnimations([pulse], reduced, starTick);
-      if (reduced) pulse.currentTime = 0;
+    startOnTicks(pulse, 0, starStep);
+    const stopWatching = watchMotionHeld((held) => {
+      holdAnimations([pulse], held, starStep);
+      if (held) pulse.currentTime = 0;
     });
     return () => {
       stopWatching();
