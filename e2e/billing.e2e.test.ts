@@ -321,10 +321,10 @@ if (engine === 'webkit') {
       expect(await failure.textContent()).toContain(
         'The browser could not be opened: xdg-open exited with status 4',
       );
-      expect(await page.locator('.browser-handoff-address input').inputValue()).toMatch(
+      expect(await page.locator('.open-failure-address input').inputValue()).toMatch(
         /\/fake-checkout\?session=/,
       );
-      expect(await page.locator('.browser-handoff-address input').getAttribute('readonly')).not.toBeNull();
+      expect(await page.locator('.open-failure-address input').getAttribute('readonly')).not.toBeNull();
       expect(await page.getByText('The payment continues in your browser.', { exact: false }).count()).toBe(0);
       expect(await page.url()).toBe(`${pageOrigin}/upgrade`);
       session.assertNoOutsideTraffic();

@@ -4,7 +4,7 @@ import {
   linkHosts,
   type SourceLocation,
 } from '../../../data/links/linkKinds';
-import { openExternalUrl } from '../../../shared/host/openExternalUrl';
+import { openOutside } from '../../../shared/host/openFailures';
 import { isPdfFrameRefused, type DelayedCheck } from './frameChecks';
 import { isHttpUrl } from './linkSafety';
 import { PdfDocument, type PdfFailure } from './PdfDocument';
@@ -61,7 +61,7 @@ function PdfError({
           <button
             type="button"
             className="pdf-error-open"
-            onClick={() => void openExternalUrl(link)}
+            onClick={() => void openOutside(link)}
           >
             Open in new tab
           </button>
