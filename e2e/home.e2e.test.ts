@@ -82,7 +82,6 @@ describeWithSession('the home page', {}, (session) => {
     // One request for one set of figures, none given up and sent again.
     expect(afterSignIn.filter((request) => request.path === '/api/v1/resources/metrics')).toHaveLength(1);
 
-
     await page.getByRole('button', { name: 'Shuffle' }).click();
     await poll('a shuffled list request', async () =>
       (await session.standin.requests()).some(
