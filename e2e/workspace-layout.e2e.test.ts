@@ -131,4 +131,56 @@ describeWithSession('the workspace panes', {}, (session) => {
       expect(await page.locator('.split-layout-right').count()).toBe(0);
     },
   );
+
+  it.each([
+    [900, false],
+    [900, true],
+    [1000, false],
+    [1000, true],
+  ])(
+    'at %i px with the notes pane open (expand pressed: %s) every control of the preview header is whole and on top',
+    async (width, expand) => {
+      const page = session.driver;
+      await page.setViewportSize({ width, height: 900 });
+      await openResource(page, space.id, resourceOf(space, book).id);
+      if (expand) {
+        await page.getByRole('button', { name: 'Expand panel' }).click();
+        await page.getByRole('button', { name: 'Collapse panel' }).waitFor();
+      }
+      await page.getByRole('button', { name: 'Comments', exact: true }).click();
+      await page.getByRole('button', { name: 'Close comments' }).waitFor();
+
+      const placed = await poll('the preview header settled, each control whole and on top', async () => {
+        const at = await page.evaluate(() => {
+          const pane = document.querySelector('.split-layout-left')!.getBoundingClientRect();
+          const header = document.querySelector('.resource-preview-header')!.getBoundingClientRect();
+          const within = (box: DOMRect, outer: DOMRect) =>
+            box.left >= outer.left - 0.5 &&
+            box.right <= outer.right + 0.5 &&
+            box.top >= outer.top - 0.5 &&
+            box.bottom <= outer.bottom + 0.5;
+          const controls = Array.from(document.querySelectorAll<HTMLElement>('.resource-preview-header .control-button'));
+          const faults = controls.flatMap((control) => {
+            const box = control.getBoundingClientRect();
+            const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+            const name = control.getAttribute('aria-label') ?? control.textContent ?? '';
+            return [
+              ...(within(box, pane) && within(box, header) ? [] : [`${name} not whole`]),
+              ...(hit !== null && control.contains(hit) ? [] : [`${name} under ${hit?.className}`]),
+            ];
+          });
+          // The preview's own tab, which has no width, lies inside the header too.
+          const previewTab = document.querySelector('.resource-preview-header [role="tab"][aria-label="Preview"]');
+          if (!previewTab || !within(previewTab.getBoundingClientRect(), header)) faults.push('Preview tab clipped');
+          const expanded = controls.some((control) => control.getAttribute('aria-label') === 'Collapse panel');
+          return { faults, controls: controls.length, expandedAsShown: expanded === pane.width > 450 };
+        });
+        return at.faults.length === 0 && at.controls >= 2 && at.expandedAsShown ? at : undefined;
+      });
+      expect(placed.faults).toEqual([]);
+
+      await page.getByRole('button', { name: 'Close comments' }).click();
+      await page.getByRole('button', { name: 'Comments', exact: true }).waitFor();
+    },
+  );
 });
