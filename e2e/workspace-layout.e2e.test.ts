@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { describeWithSession } from './harness/describeWithSession';
-import { poll, type Driver } from './harness/driver';
+import { engine, poll, type Driver } from './harness/driver';
 import { bookPageSize, bookPdf, PdfSite } from './workspace/pdfFixture';
 import { openResource, resourceOf, signInWithSpace, type CreatedSpace } from './workspace/openSpace';
 
@@ -184,3 +184,39 @@ describeWithSession('the workspace panes', {}, (session) => {
     },
   );
 });
+
+// The desktop window on a machine whose opener finds no browser (its
+// xdg-open exits with status 4): a PDF whose server answers with an error
+// offers "Open in new tab", which says why the browser could not be opened
+// and gives the address to open by hand.
+if (engine === 'webkit') {
+  describeWithSession('the PDF pane in a desktop window without a browser', { failingOpener: 4 }, (session) => {
+    let site: PdfSite;
+    beforeAll(async () => {
+      site = await PdfSite.start({});
+    });
+    afterAll(async () => {
+      await site?.stop();
+    });
+
+    it('"Open in new tab" shows the error and the address', async () => {
+      const page = session.driver;
+      await page.setViewportSize({ width: 1280, height: 900 });
+      const missing = `${site.origin}/missing.pdf`;
+      const space = await signInWithSpace(page, session.standin, 'stranded-pdf@example.test', [
+        { title: 'A missing manual', url: missing },
+      ]);
+      await openResource(page, space.id, resourceOf(space, missing).id);
+      await page.getByText('This PDF could not be loaded: its server answered with an error.').waitFor(firstLoad);
+      await page.getByRole('button', { name: 'Open in new tab' }).click();
+      const dialog = page.getByRole('dialog', { name: 'The link could not be opened' });
+      await dialog.waitFor();
+      expect(await dialog.textContent()).toContain('The browser could not be opened: xdg-open exited with status 4');
+      const field = page.locator('.open-failure-address input');
+      expect(await field.inputValue()).toBe(missing);
+      expect(await field.getAttribute('readonly')).not.toBeNull();
+      expect(await dialog.getByRole('button', { name: 'Copy' }).count()).toBe(1);
+      session.assertNoOutsideTraffic();
+    });
+  });
+}

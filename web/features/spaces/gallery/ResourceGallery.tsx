@@ -1,6 +1,7 @@
 import Typography from '@mui/material/Typography';
 import { useCallback, useState } from 'react';
 import type { ViewType } from '../../../data/analysis/views';
+import { useEscapeToClose } from '../../../shared/hooks/useEscapeToClose';
 import './filterSidebar.css';
 import './resourceGallery.css';
 import { BulkDeleteDialog, CloneSpaceDialog, DeletePlaylistDialog } from './GalleryDialogs';
@@ -78,6 +79,8 @@ export default function ResourceGallery({
     selectMode,
     onToggleSelect: gallery.toggleSelect,
   };
+
+  useEscapeToClose(openSidebar, () => setOpenSideBar(false));
 
   const busyDialog = bulkDeleting || playlistDeleting;
   const selectedCount = gallery.selection.length;
