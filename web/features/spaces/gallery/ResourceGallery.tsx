@@ -59,6 +59,8 @@ export default function ResourceGallery({
     [setSelectedFilter],
   );
 
+  useEscapeToClose(openSidebar, () => setOpenSideBar(false));
+
   if (!gallery.currentSpace) {
     return (
       <div className="no-space-message">
@@ -79,8 +81,6 @@ export default function ResourceGallery({
     selectMode,
     onToggleSelect: gallery.toggleSelect,
   };
-
-  useEscapeToClose(openSidebar, () => setOpenSideBar(false));
 
   const busyDialog = bulkDeleting || playlistDeleting;
   const selectedCount = gallery.selection.length;
