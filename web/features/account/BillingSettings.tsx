@@ -59,7 +59,6 @@ export function BillingSettings() {
   // read beside it) clears the store's error when it succeeds.
   const [readFailure, setReadFailure] = useState<string | null>(null);
   const readStatus = useCallback(() => {
-    setReadFailure(null);
     void dispatch(billingThunks.getSubscriptionStatus()).then((action) => {
       if (!mounted.current) return;
       setReadFailure(
@@ -98,7 +97,13 @@ export function BillingSettings() {
       <div className="billing-page">
         <div className="billing-error">
           <p>Failed to load billing information: {shownError}</p>
-          <button type="button" onClick={readStatus}>
+          <button
+            type="button"
+            onClick={() => {
+              setReadFailure(null);
+              readStatus();
+            }}
+          >
             Retry
           </button>
         </div>
