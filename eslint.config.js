@@ -37,22 +37,11 @@ export default tseslint.config(
         {
           known: {
             'app/bugReport/BugReportModal.tsx': ['button-group'],
-            'app/help/HelpCenterPage.tsx': [
-              'filter-toggle-button',
-              'filters-overlay',
-              'filters-panel',
-            ],
-            'app/layouts/PublicLayout.tsx': [
-              'create-space-layout',
-              'header-actions',
-              'steps-container',
-            ],
+            'app/layouts/PublicLayout.tsx': ['header-actions'],
             'data/links/resourceTypeIcon.tsx': ['resource-type-icon'],
             'features/account/BillingSettings.tsx': ['plan-description'],
-            'features/account/DiscountDialog.tsx': ['close-button'],
             'features/account/MembersPlaceholder.tsx': ['active'],
             'features/assistant/AgentsPage.tsx': ['agent-icon'],
-            'features/assistant/LinkOrganizerAssistant.tsx': ['close-button'],
             // The home page's helper is moving these.
             'features/home/focus/graph/FocusGraphNodes.tsx': [
               'nodrag',

@@ -1,4 +1,7 @@
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, expect, it } from 'vitest';
+import { finiteAnimationsEnded } from './harness/animations';
 import { describeWithSession } from './harness/describeWithSession';
 import { engine, poll, type Driver } from './harness/driver';
 import { bookPageSize, bookPdf, PdfSite } from './workspace/pdfFixture';
@@ -141,11 +144,14 @@ describeWithSession('the workspace panes', {}, (session) => {
     'at %i px with the notes pane open (expand pressed: %s) every control of the preview header is whole and on top',
     async (width, expand) => {
       const page = session.driver;
+      await session.leavePage();
       await page.setViewportSize({ width, height: 900 });
       await openResource(page, space.id, resourceOf(space, book).id);
       if (expand) {
         await page.getByRole('button', { name: 'Expand panel' }).click();
         await page.getByRole('button', { name: 'Collapse panel' }).waitFor();
+        // The panes slide to their new widths before the notes button is pressed.
+        await finiteAnimationsEnded(page);
       }
       await page.getByRole('button', { name: 'Comments', exact: true }).click();
       await page.getByRole('button', { name: 'Close comments' }).waitFor();
@@ -186,34 +192,40 @@ describeWithSession('the workspace panes', {}, (session) => {
 });
 
 // The desktop window on a machine whose opener finds no browser (its
-// xdg-open exits with status 4): a PDF whose server answers with an error
-// offers "Open in new tab", which says why the browser could not be opened
-// and gives the address to open by hand.
+// xdg-open exits with status 4): a PDF whose server never answers is given
+// up after the stall limit with "Open in new tab", which says why the
+// browser could not be opened and gives the address to open by hand.
 if (engine === 'webkit') {
   describeWithSession('the PDF pane in a desktop window without a browser', { failingOpener: 4 }, (session) => {
-    let site: PdfSite;
+    let silent: Server;
+    let origin = '';
     beforeAll(async () => {
-      site = await PdfSite.start({});
+      // A loopback host that takes the request and never answers it.
+      silent = createServer(() => {});
+      await new Promise<void>((resolve) => silent.listen(0, '127.0.0.1', () => resolve()));
+      origin = `http://127.0.0.1:${(silent.address() as AddressInfo).port}`;
     });
     afterAll(async () => {
-      await site?.stop();
+      silent?.closeAllConnections();
+      await new Promise<void>((resolve) => (silent ? silent.close(() => resolve()) : resolve()));
     });
 
     it('"Open in new tab" shows the error and the address', async () => {
       const page = session.driver;
       await page.setViewportSize({ width: 1280, height: 900 });
-      const missing = `${site.origin}/missing.pdf`;
+      const silentPdf = `${origin}/manual.pdf`;
       const space = await signInWithSpace(page, session.standin, 'stranded-pdf@example.test', [
-        { title: 'A missing manual', url: missing },
+        { title: 'A manual that never comes', url: silentPdf },
       ]);
-      await openResource(page, space.id, resourceOf(space, missing).id);
-      await page.getByText('This PDF could not be loaded: its server answered with an error.').waitFor(firstLoad);
+      await openResource(page, space.id, resourceOf(space, silentPdf).id);
+      // Given up once the file has not answered for the stall limit (15 s).
+      await page.getByRole('button', { name: 'Open in new tab' }).waitFor({ timeout: 60000 });
       await page.getByRole('button', { name: 'Open in new tab' }).click();
       const dialog = page.getByRole('dialog', { name: 'The link could not be opened' });
       await dialog.waitFor();
       expect(await dialog.textContent()).toContain('The browser could not be opened: xdg-open exited with status 4');
       const field = page.locator('.open-failure-address input');
-      expect(await field.inputValue()).toBe(missing);
+      expect(await field.inputValue()).toBe(silentPdf);
       expect(await field.getAttribute('readonly')).not.toBeNull();
       expect(await dialog.getByRole('button', { name: 'Copy' }).count()).toBe(1);
       session.assertNoOutsideTraffic();
