@@ -36,12 +36,9 @@ export default tseslint.config(
         'error',
         {
           known: {
-            'app/bugReport/BugReportModal.tsx': ['button-group'],
             'app/layouts/PublicLayout.tsx': ['header-actions'],
             'data/links/resourceTypeIcon.tsx': ['resource-type-icon'],
-            'features/account/BillingSettings.tsx': ['plan-description'],
             'features/account/MembersPlaceholder.tsx': ['active'],
-            'features/assistant/AgentsPage.tsx': ['agent-icon'],
             // The home page's helper is moving these.
             'features/home/focus/graph/FocusGraphNodes.tsx': [
               'nodrag',
@@ -50,8 +47,6 @@ export default tseslint.config(
               'react-flow__handle',
             ],
             'features/home/focus/graph/FocusGraphLink.tsx': ['react-flow__edge-path'],
-            // The home page's helper is moving these.
-            'features/home/starter/StarterResourcePicker.tsx': ['checkmark'],
             'features/spaces/gallery/tileParts.tsx': ['cancel-button'],
             'features/spaces/list/SpaceCard.tsx': ['cancel-button'],
             'features/workspace/AnalysisView.tsx': [

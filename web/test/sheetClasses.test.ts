@@ -47,9 +47,9 @@ describe('the lint of the classes a component uses', () => {
     ],
     [
       "a class of its own sheet that another screen's sheet also styles on its own",
-      'import \'../assistant/assistant.css\';\nexport const P = () => <div className="agent-icon" />;\n',
+      'import \'../workspace/workspace.css\';\nexport const P = () => <div className="loading-exercises" />;\n',
       [
-        "class 'agent-icon' is also styled by app/header/appHeader.css, which this module does not load: its look depends on the screens visited before",
+        "class 'loading-exercises' is also styled by features/workspace/views/exercises/exercises.css, which this module does not load: its look depends on the screens visited before",
       ],
     ],
   ])('%s', async (_case, text, expected) => {
