@@ -36,9 +36,6 @@ export default tseslint.config(
         'error',
         {
           known: {
-            'app/layouts/PublicLayout.tsx': ['header-actions'],
-            'data/links/resourceTypeIcon.tsx': ['resource-type-icon'],
-            'features/account/MembersPlaceholder.tsx': ['active'],
             // The home page's helper is moving these.
             'features/home/focus/graph/FocusGraphNodes.tsx': [
               'nodrag',
@@ -47,23 +44,6 @@ export default tseslint.config(
               'react-flow__handle',
             ],
             'features/home/focus/graph/FocusGraphLink.tsx': ['react-flow__edge-path'],
-            'features/spaces/gallery/tileParts.tsx': ['cancel-button'],
-            'features/spaces/list/SpaceCard.tsx': ['cancel-button'],
-            'features/workspace/AnalysisView.tsx': [
-              'content-view',
-              'dashboard-widget',
-              'loading-exercises',
-            ],
-            'features/workspace/views/mindmap/NewThreadComposer.tsx': ['send-button'],
-            'shared/components/OutsideFrames.tsx': ['rsme-linkedin-embed'],
-            'shared/reactions/ReactionRow.tsx': [
-              'hub-right-panel-reaction',
-              'hub-right-panel-reactions',
-              'reaction',
-              'reaction--waiting',
-              'reaction-bar',
-              'user-reacted',
-            ],
           },
         },
       ],

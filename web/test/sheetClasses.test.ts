@@ -47,9 +47,9 @@ describe('the lint of the classes a component uses', () => {
     ],
     [
       "a class of its own sheet that another screen's sheet also styles on its own",
-      'import \'../workspace/workspace.css\';\nexport const P = () => <div className="loading-exercises" />;\n',
+      'import \'../workspace/views/exercises/exercises.css\';\nexport const P = () => <div className="learned-text" />;\n',
       [
-        "class 'loading-exercises' is also styled by features/workspace/views/exercises/exercises.css, which this module does not load: its look depends on the screens visited before",
+        "class 'learned-text' is also styled by features/workspace/workspace.css, which this module does not load: its look depends on the screens visited before",
       ],
     ],
   ])('%s', async (_case, text, expected) => {
