@@ -36,23 +36,6 @@ export default tseslint.config(
         'error',
         {
           known: {
-            'app/bugReport/BugReportModal.tsx': ['button-group'],
-            'app/help/HelpCenterPage.tsx': [
-              'filter-toggle-button',
-              'filters-overlay',
-              'filters-panel',
-            ],
-            'app/layouts/PublicLayout.tsx': [
-              'create-space-layout',
-              'header-actions',
-              'steps-container',
-            ],
-            'data/links/resourceTypeIcon.tsx': ['resource-type-icon'],
-            'features/account/BillingSettings.tsx': ['plan-description'],
-            'features/account/DiscountDialog.tsx': ['close-button'],
-            'features/account/MembersPlaceholder.tsx': ['active'],
-            'features/assistant/AgentsPage.tsx': ['agent-icon'],
-            'features/assistant/LinkOrganizerAssistant.tsx': ['close-button'],
             // The home page's helper is moving these.
             'features/home/focus/graph/FocusGraphNodes.tsx': [
               'nodrag',
@@ -61,25 +44,6 @@ export default tseslint.config(
               'react-flow__handle',
             ],
             'features/home/focus/graph/FocusGraphLink.tsx': ['react-flow__edge-path'],
-            // The home page's helper is moving these.
-            'features/home/starter/StarterResourcePicker.tsx': ['checkmark'],
-            'features/spaces/gallery/tileParts.tsx': ['cancel-button'],
-            'features/spaces/list/SpaceCard.tsx': ['cancel-button'],
-            'features/workspace/AnalysisView.tsx': [
-              'content-view',
-              'dashboard-widget',
-              'loading-exercises',
-            ],
-            'features/workspace/views/mindmap/NewThreadComposer.tsx': ['send-button'],
-            'shared/components/OutsideFrames.tsx': ['rsme-linkedin-embed'],
-            'shared/reactions/ReactionRow.tsx': [
-              'hub-right-panel-reaction',
-              'hub-right-panel-reactions',
-              'reaction',
-              'reaction--waiting',
-              'reaction-bar',
-              'user-reacted',
-            ],
           },
         },
       ],

@@ -10,7 +10,12 @@ import { chromium } from 'playwright-core';
 import { build } from 'vite';
 
 const repoRoot = new URL('..', import.meta.url).pathname;
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+const types = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.mjs': 'text/javascript',
+  '.css': 'text/css',
+};
 
 /**
  * Builds `bench/<folder>` in production mode and serves it on loopback.

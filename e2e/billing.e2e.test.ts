@@ -111,6 +111,36 @@ describeWithSession('billing', {}, (session) => {
     expect(await subscription(sessionJwt)).toBeNull();
   });
 
+  it('a subscription whose plan has a field of the wrong kind shows the billing page\'s own error', async () => {
+    const page = session.driver;
+    await signIn('malformed@example.test');
+    await session.standin.failRoute({
+      method: 'GET',
+      path: '/api/v1/billing/subscription',
+      status: 200,
+      body: {
+        success: true,
+        data: {
+          subscription: {
+            id: 'sub_1',
+            priceId: 'price_team_monthly',
+            status: 'active',
+            userSeats: 4,
+            plan: { name: 'Team', userLimit: 4, monthly_price: { amount: { value: 40 }, priceId: 'price_team_monthly' } },
+          },
+          usage: null,
+        },
+      },
+      count: -1,
+    });
+    await page.goto(`${pageOrigin}/settings/billing`);
+    await page.getByText('Failed to load billing information: The subscription answer is not a subscription').waitFor();
+    expect(await page.getByRole('button', { name: 'Retry' }).count()).toBe(1);
+    expect(await page.getByText('Unexpected Application Error', { exact: false }).count()).toBe(0);
+    expect(await page.getByText('Something went wrong').count()).toBe(0);
+    session.assertNoOutsideTraffic();
+  });
+
   it('a failed subscription read starts no checkout, from a discount address or a plan card', async () => {
     const page = session.driver;
     await signIn('unread@example.test');
@@ -321,10 +351,10 @@ if (engine === 'webkit') {
       expect(await failure.textContent()).toContain(
         'The browser could not be opened: xdg-open exited with status 4',
       );
-      expect(await page.locator('.browser-handoff-address input').inputValue()).toMatch(
+      expect(await page.locator('.open-failure-address input').inputValue()).toMatch(
         /\/fake-checkout\?session=/,
       );
-      expect(await page.locator('.browser-handoff-address input').getAttribute('readonly')).not.toBeNull();
+      expect(await page.locator('.open-failure-address input').getAttribute('readonly')).not.toBeNull();
       expect(await page.getByText('The payment continues in your browser.', { exact: false }).count()).toBe(0);
       expect(await page.url()).toBe(`${pageOrigin}/upgrade`);
       session.assertNoOutsideTraffic();

@@ -23,6 +23,16 @@ describeWithSession('the header, help centre, bug report and support widget', { 
     await page.getByPlaceholder('Search or create space...').waitFor();
   }
 
+  it('a screen that throws while it renders shows the application\'s error screen', async () => {
+    const page = session.driver;
+    await page.goto(`${pageOrigin}/__test/throws`);
+    await page.getByText('Something went wrong').waitFor();
+    expect(
+      await page.getByText("We've been notified and will fix this issue as soon as possible.").count(),
+    ).toBe(1);
+    expect(await page.getByText('Unexpected Application Error', { exact: false }).count()).toBe(0);
+  });
+
   it('lays the header out for 1200, 1100, 700 and 500 px', async () => {
     const page = session.driver;
     await signIn('widths@example.test');

@@ -79,6 +79,8 @@ describeWithSession('the home page', {}, (session) => {
     const metrics = afterSignIn.find((request) => request.path === '/api/v1/resources/metrics');
     expect(metrics?.query).toMatchObject({ duration: '7' });
     expect(metrics?.query.selectedDate).toMatch(/^\d{4}-\d{2}-\d{2}$/);
+    // One request for one set of figures, none given up and sent again.
+    expect(afterSignIn.filter((request) => request.path === '/api/v1/resources/metrics')).toHaveLength(1);
 
     await page.getByRole('button', { name: 'Shuffle' }).click();
     await poll('a shuffled list request', async () =>

@@ -50,6 +50,13 @@ async function checkDrawer(page: Driver) {
   await finiteAnimationsEnded(page);
   expect(await page.locator('.filters-panel').evaluate((node) => node.getBoundingClientRect().left)).toBe(0);
   expect(await onTop(page, sidebar)).toBe(true);
+  // The drawer is as wide as its sidebar, which fills it from its top: no empty band of it over the page.
+  const fit = await page.evaluate((selector) => {
+    const drawer = document.querySelector('.filters-panel')!.getBoundingClientRect();
+    const inside = document.querySelector(selector)!.getBoundingClientRect();
+    return { width: Math.round(inside.width - drawer.width), top: Math.round(inside.top - drawer.top) };
+  }, sidebar);
+  expect(fit).toEqual({ width: 0, top: 0 });
   // The overlay dims what lies beside the drawer.
   expect(await onTop(page, firstCard)).not.toBe(true);
 
@@ -64,6 +71,12 @@ async function checkDrawer(page: Driver) {
   await finiteAnimationsEnded(page);
   expect(await page.locator(sidebar).evaluate((node) => node.getBoundingClientRect().right)).toBeLessThanOrEqual(0);
   for (const selector of [firstCard, title, menuButton]) expect(await onTop(page, selector)).toBe(true);
+
+  // Escape shuts it too.
+  await page.getByRole('button', { name: 'Show filters' }).click();
+  await page.locator('.filters-overlay').waitFor();
+  await page.press('Escape');
+  await page.locator('.filters-overlay').waitFor({ state: 'hidden' });
 
   // At 900 px too, the menu button opens the drawer.
   await page.setViewportSize({ width: 900, height: 900 });

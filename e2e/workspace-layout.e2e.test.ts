@@ -1,6 +1,9 @@
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, expect, it } from 'vitest';
+import { finiteAnimationsEnded } from './harness/animations';
 import { describeWithSession } from './harness/describeWithSession';
-import { poll, type Driver } from './harness/driver';
+import { engine, poll, type Driver } from './harness/driver';
 import { bookPageSize, bookPdf, PdfSite } from './workspace/pdfFixture';
 import { openResource, resourceOf, signInWithSpace, type CreatedSpace } from './workspace/openSpace';
 
@@ -131,4 +134,101 @@ describeWithSession('the workspace panes', {}, (session) => {
       expect(await page.locator('.split-layout-right').count()).toBe(0);
     },
   );
+
+  it.each([
+    [900, false],
+    [900, true],
+    [1000, false],
+    [1000, true],
+  ])(
+    'at %i px with the notes pane open (expand pressed: %s) every control of the preview header is whole and on top',
+    async (width, expand) => {
+      const page = session.driver;
+      await session.leavePage();
+      await page.setViewportSize({ width, height: 900 });
+      await openResource(page, space.id, resourceOf(space, book).id);
+      if (expand) {
+        await page.getByRole('button', { name: 'Expand panel' }).click();
+        await page.getByRole('button', { name: 'Collapse panel' }).waitFor();
+        // The panes slide to their new widths before the notes button is pressed.
+        await finiteAnimationsEnded(page);
+      }
+      await page.getByRole('button', { name: 'Comments', exact: true }).click();
+      await page.getByRole('button', { name: 'Close comments' }).waitFor();
+
+      const placed = await poll('the preview header settled, each control whole and on top', async () => {
+        const at = await page.evaluate(() => {
+          const pane = document.querySelector('.split-layout-left')!.getBoundingClientRect();
+          const header = document.querySelector('.resource-preview-header')!.getBoundingClientRect();
+          const within = (box: DOMRect, outer: DOMRect) =>
+            box.left >= outer.left - 0.5 &&
+            box.right <= outer.right + 0.5 &&
+            box.top >= outer.top - 0.5 &&
+            box.bottom <= outer.bottom + 0.5;
+          const controls = Array.from(document.querySelectorAll<HTMLElement>('.resource-preview-header .control-button'));
+          const faults = controls.flatMap((control) => {
+            const box = control.getBoundingClientRect();
+            const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+            const name = control.getAttribute('aria-label') ?? control.textContent ?? '';
+            return [
+              ...(within(box, pane) && within(box, header) ? [] : [`${name} not whole`]),
+              ...(hit !== null && control.contains(hit) ? [] : [`${name} under ${hit?.className}`]),
+            ];
+          });
+          // The preview's own tab, which has no width, lies inside the header too.
+          const previewTab = document.querySelector('.resource-preview-header [role="tab"][aria-label="Preview"]');
+          if (!previewTab || !within(previewTab.getBoundingClientRect(), header)) faults.push('Preview tab clipped');
+          const expanded = controls.some((control) => control.getAttribute('aria-label') === 'Collapse panel');
+          return { faults, controls: controls.length, expandedAsShown: expanded === pane.width > 450 };
+        });
+        return at.faults.length === 0 && at.controls >= 2 && at.expandedAsShown ? at : undefined;
+      });
+      expect(placed.faults).toEqual([]);
+
+      await page.getByRole('button', { name: 'Close comments' }).click();
+      await page.getByRole('button', { name: 'Comments', exact: true }).waitFor();
+    },
+  );
 });
+
+// The desktop window on a machine whose opener finds no browser (its
+// xdg-open exits with status 4): a PDF whose server never answers is given
+// up after the stall limit with "Open in new tab", which says why the
+// browser could not be opened and gives the address to open by hand.
+if (engine === 'webkit') {
+  describeWithSession('the PDF pane in a desktop window without a browser', { failingOpener: 4 }, (session) => {
+    let silent: Server;
+    let origin = '';
+    beforeAll(async () => {
+      // A loopback host that takes the request and never answers it.
+      silent = createServer(() => {});
+      await new Promise<void>((resolve) => silent.listen(0, '127.0.0.1', () => resolve()));
+      origin = `http://127.0.0.1:${(silent.address() as AddressInfo).port}`;
+    });
+    afterAll(async () => {
+      silent?.closeAllConnections();
+      await new Promise<void>((resolve) => (silent ? silent.close(() => resolve()) : resolve()));
+    });
+
+    it('"Open in new tab" shows the error and the address', async () => {
+      const page = session.driver;
+      await page.setViewportSize({ width: 1280, height: 900 });
+      const silentPdf = `${origin}/manual.pdf`;
+      const space = await signInWithSpace(page, session.standin, 'stranded-pdf@example.test', [
+        { title: 'A manual that never comes', url: silentPdf },
+      ]);
+      await openResource(page, space.id, resourceOf(space, silentPdf).id);
+      // Given up once the file has not answered for the stall limit (15 s).
+      await page.getByRole('button', { name: 'Open in new tab' }).waitFor({ timeout: 60000 });
+      await page.getByRole('button', { name: 'Open in new tab' }).click();
+      const dialog = page.getByRole('dialog', { name: 'The link could not be opened' });
+      await dialog.waitFor();
+      expect(await dialog.textContent()).toContain('The browser could not be opened: xdg-open exited with status 4');
+      const field = page.locator('.open-failure-address input');
+      expect(await field.inputValue()).toBe(silentPdf);
+      expect(await field.getAttribute('readonly')).not.toBeNull();
+      expect(await dialog.getByRole('button', { name: 'Copy' }).count()).toBe(1);
+      session.assertNoOutsideTraffic();
+    });
+  });
+}

@@ -128,7 +128,8 @@ void TestControl::register_routes(Router& router)
                 if (auto e = read_rule(body, rule.method, rule.pattern, rule.remaining, 1))
                     return Reply::error(*e);
                 Fields f(body);
-                auto status = f.integer("status", Required::No, 400, 599);
+                // A status of 200 stands in for a malformed answer of the real back end.
+                auto status = f.integer("status", Required::No, 200, 599);
                 if (f.error())
                     return Reply::error(*f.error());
                 rule.status = static_cast<int>(status.value_or(500));

@@ -514,6 +514,14 @@ TEST(TestControl, injected_failures_and_delays_apply_to_matching_calls_and_the_l
     EXPECT_EQ(server.call("GET", profile, owner.token).body["error"], "down");
     EXPECT_EQ(server.call("GET", profile, owner.token).status, 200) << "the rule is used up";
 
+    server.call("POST", "/__test/faults", {},
+        Json { { "path", "/api/v1/billing/subscription" }, { "status", 200 },
+            { "body", { { "data", { { "subscription", { { "plan", "Team" } } } } } } } });
+    auto malformed = server.call("GET", "/api/v1/billing/subscription", owner.token);
+    EXPECT_EQ(malformed.status, 200) << "an answer of another form stands in for a malformed one";
+    EXPECT_EQ(malformed.body["data"]["subscription"]["plan"], "Team");
+    EXPECT_EQ(server.call("POST", "/__test/faults", {}, Json { { "path", "/x" }, { "status", 199 } }).status, 400);
+
     server.call("POST", "/__test/faults", {}, Json { { "path", "/api/v1/resources/*/analysis-progress" } });
     auto c = server.client();
     EXPECT_EQ(c->Get("/api/v1/resources/any/analysis-progress")->status, 500) << "a stream can fail before it opens";

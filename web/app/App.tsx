@@ -5,6 +5,7 @@ import { Provider } from 'react-redux';
 import { RouterProvider } from 'react-router';
 import { reloadOnSessionReplacedElsewhere } from './auth/logout';
 import { BugReportModal } from './bugReport/BugReportModal';
+import { OpenFailureDialog } from '../shared/components/OpenFailureDialog';
 import { loadChatWidget } from '../shared/support/chatWidget';
 import { SignInProvider } from './signIn/SignInProvider';
 import { appTheme } from '../styles/appTheme';
@@ -55,6 +56,7 @@ export function App() {
         containerStyle={toastContainerStyle}
       />
       <BugReportModal isOpen={bugReportOpen} onClose={closeBugReport} />
+      <OpenFailureDialog />
     </Provider>
   );
 }

@@ -47,9 +47,9 @@ describe('the lint of the classes a component uses', () => {
     ],
     [
       "a class of its own sheet that another screen's sheet also styles on its own",
-      'import \'../assistant/assistant.css\';\nexport const P = () => <div className="agent-icon" />;\n',
+      'import \'../workspace/views/exercises/exercises.css\';\nexport const P = () => <div className="learned-text" />;\n',
       [
-        "class 'agent-icon' is also styled by app/header/appHeader.css, which this module does not load: its look depends on the screens visited before",
+        "class 'learned-text' is also styled by features/workspace/workspace.css, which this module does not load: its look depends on the screens visited before",
       ],
     ],
   ])('%s', async (_case, text, expected) => {

@@ -71,7 +71,13 @@ constexpr std::string_view kClickScriptTemplate = R"JS((function () {
     event.preventDefault();
     var bridge = window["@BRIDGE@"];
     if (bridge && typeof bridge.invoke === "function") {
-      bridge.invoke("plugin:opener|open_url", { url: anchor.href }).catch(function () {});
+      var href = anchor.href;
+      bridge.invoke("plugin:opener|open_url", { url: href }).catch(function (error) {
+        // The page says why and offers the address to open by hand.
+        window.dispatchEvent(new CustomEvent("@BRIDGE@:open-failed", {
+          detail: { url: href, error: typeof error === "string" ? error : String((error && error.message) || "") }
+        }));
+      });
     }
   });
 })();
@@ -96,7 +102,8 @@ std::string opener_click_script(std::string_view bridge_property)
 {
     std::string script(kClickScriptTemplate);
     constexpr std::string_view marker = "@BRIDGE@";
-    script.replace(script.find(marker), marker.size(), bridge_property);
+    for (auto at = script.find(marker); at != std::string::npos; at = script.find(marker, at + bridge_property.size()))
+        script.replace(at, marker.size(), bridge_property);
     return script;
 }
 

@@ -178,5 +178,36 @@ click("anchor without address", a("", "_blank"));
         "anchor without address: left\n");
 }
 
+TEST(PageScripts, TheClickScriptTellsThePageOfALinkTheSystemCouldNotOpen)
+{
+    std::string program = kFakeWindow + R"JS(
+var told = [];
+globalThis.CustomEvent = function (type, init) { this.type = type; this.detail = init.detail; };
+window.dispatchEvent = function (event) { told.push(event.type + " " + JSON.stringify(event.detail)); };
+window.__quorvandelleHost = { invoke: function (command, args) {
+  return args.url.indexOf("fails") >= 0 ? Promise.reject("xdg-open exited with status 4") : Promise.resolve(null);
+} };
+)JS" + opener_click_script("__quorvandelleHost")
+        + R"JS(
+function click(href) {
+  var anchor = { tagName: "A", href: href, target: "_blank" };
+  var event = {
+    defaultPrevented: false, button: 0, metaKey: false, altKey: false, ctrlKey: false, shiftKey: false,
+    composedPath: function () { return [anchor]; }, preventDefault: function () {}
+  };
+  listeners.forEach(function (l) { if (l.type === "click") l.listener(event); });
+}
+click("https://example.com/opens");
+click("https://example.com/fails");
+setTimeout(function () { console.log(told.join("\n")); }, 0);
+)JS";
+    auto output = run_in_node(program);
+    if (!output)
+        GTEST_SKIP() << "node is not available";
+    EXPECT_EQ(*output,
+        "__quorvandelleHost:open-failed "
+        "{\"url\":\"https://example.com/fails\",\"error\":\"xdg-open exited with status 4\"}\n");
+}
+
 }
 }

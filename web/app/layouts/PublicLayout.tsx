@@ -19,7 +19,7 @@ export function PublicLayout({ spaceName = 'Quorvandelle.ai', children }: Public
               <h2 className="app-title">{spaceName}</h2>
             </a>
           </div>
-          <div className="header-actions">
+          <div>
             <a className="create-button" href="/login">
               🎉 Try For Free
             </a>

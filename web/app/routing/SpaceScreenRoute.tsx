@@ -1,6 +1,7 @@
-import { Suspense, type ReactNode } from 'react';
+import { Suspense, useEffect, type ReactNode } from 'react';
 import { useOutletContext, useParams } from 'react-router';
 import type { SpaceOutletContext } from '../../features/spaces/spaceOutlet';
+import { preparePdf } from '../../features/workspace/preview/pdfPrefetch';
 import { LoadingSpinner } from '../../shared/components/LoadingSpinner';
 
 function LoadingResource() {
@@ -17,6 +18,13 @@ function LoadingResource() {
 export function SpaceScreenRoute(): ReactNode {
   const { resourceId = '' } = useParams();
   const { gallery, resourceStatus, Workspace, workspace } = useOutletContext<SpaceOutletContext>();
+  // A PDF's file is asked for while the workspace's modules and other answers load.
+  const link = resourceId
+    ? workspace.userSpace?.resources?.find((resource) => resource.id === resourceId)?.link
+    : undefined;
+  useEffect(() => {
+    if (resourceStatus !== 'absent') preparePdf(link);
+  }, [link, resourceStatus]);
   if (resourceStatus === 'absent') return gallery;
   if (resourceStatus === 'opening') return <LoadingResource />;
   return (

@@ -3,6 +3,7 @@ import type { ReactNode } from 'react';
 import { Navigate, type RouteObject } from 'react-router';
 import { LoginPage } from '../auth/LoginPage';
 import { PublicLayout } from '../layouts/PublicLayout';
+import { RouteErrorScreen } from '../RouteErrorScreen';
 import { ProtectedRoute } from './ProtectedRoute';
 import { PublicRoute } from './PublicRoute';
 import { loadHomePage, loadMainLayout } from './signedInScreens';
@@ -39,13 +40,18 @@ const GalleryTestHost =
     ? lazy(() => import('../../features/spaces/gallery/GalleryTestHost'))
     : null;
 
+/** The test build's screen that throws while it renders, as a broken screen would. */
+function ThrowingTestScreen(): never {
+  throw new Error('A screen of the test build that throws while it renders');
+}
+
 const signedIn = (screen: ReactNode) => (
   <ProtectedRoute>
     <MainLayout>{screen}</MainLayout>
   </ProtectedRoute>
 );
 
-export const appRoutes: RouteObject[] = [
+const screenRoutes: RouteObject[] = [
   {
     path: '/login',
     element: (
@@ -107,6 +113,7 @@ export const appRoutes: RouteObject[] = [
   ...(GalleryTestHost
     ? [
         { path: '/__test/gallery/:spaceId', element: signedIn(<GalleryTestHost />) },
+        { path: '/__test/throws', element: <ThrowingTestScreen /> },
         {
           path: '/__test/public-gallery/:spaceId',
           element: (
@@ -118,4 +125,13 @@ export const appRoutes: RouteObject[] = [
       ]
     : []),
   { path: '*', element: <Navigate to="/" replace /> },
+];
+
+/**
+ * Every screen under one route whose error element is the application's
+ * error screen: a screen that throws while it renders is replaced by it
+ * (and reported), never by the router's default display.
+ */
+export const appRoutes: RouteObject[] = [
+  { errorElement: <RouteErrorScreen />, children: screenRoutes },
 ];

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { installFakeApi } from '../../test/fakeApi';
-import { getPlans, isPlan } from './billingService';
+import { getPlans, getSubscriptionStatus, isPlan } from './billingService';
 
 const api = installFakeApi();
 
@@ -76,5 +76,47 @@ describe('getPlans', () => {
       body: { success: true, data: [team, teamWith('features', 'Shared spaces')] },
     });
     await expect(getPlans()).rejects.toThrow('The plans answer is not a list of plans');
+  });
+});
+
+describe('getSubscriptionStatus', () => {
+  const subscription = {
+    id: 'sub_1',
+    priceId: 'price_team_monthly',
+    status: 'active',
+    userSeats: 4,
+    plan: team,
+  };
+  const answering = (data: unknown) => {
+    api.answer = () => ({ status: 200, body: { success: true, data } });
+  };
+
+  it.each([
+    ['a whole subscription', { subscription, usage: { links: 3 } }],
+    ['no subscription', { subscription: null, usage: null }],
+    [
+      'a subscription with fields missing',
+      { subscription: { plan: { name: 'Pro' } }, usage: null },
+    ],
+  ])('takes %s', async (_case, data) => {
+    answering(data);
+    await expect(getSubscriptionStatus()).resolves.toEqual({ data });
+  });
+
+  it.each([
+    [
+      'a price amount that is an object',
+      { ...subscription, plan: teamWith('monthly_price', { amount: { value: 40 } }) },
+    ],
+    ['a plan without a name', { ...subscription, plan: teamWith('name', undefined) }],
+    ['a plan that is a text', { ...subscription, plan: 'Team' }],
+    ['a seat count as a text', { ...subscription, userSeats: '4' }],
+    ['a status that is an object', { ...subscription, status: { text: 'active' } }],
+    ['a subscription that is a list', [subscription]],
+  ])('refuses a subscription with %s, as it refuses bad plans', async (_case, bad) => {
+    answering({ subscription: bad, usage: null });
+    await expect(getSubscriptionStatus()).rejects.toThrow(
+      'The subscription answer is not a subscription',
+    );
   });
 });

@@ -38,22 +38,6 @@ export interface SubscriptionStatus {
   usage: unknown | null;
 }
 
-/** Whether a value is a whole subscription record, as the screens read it. */
-export function isSubscription(value: unknown): value is Subscription {
-  if (!value || typeof value !== 'object') return false;
-  const record = value as Record<string, unknown>;
-  const plan = record.plan as Record<string, unknown> | null | undefined;
-  return (
-    typeof record.id === 'string' &&
-    typeof record.priceId === 'string' &&
-    typeof record.status === 'string' &&
-    typeof record.userSeats === 'number' &&
-    !!plan &&
-    typeof plan === 'object' &&
-    typeof plan.name === 'string'
-  );
-}
-
 /** The answer of a checkout request: the address of the hosted checkout page. */
 export interface CheckoutSession {
   url: string;
@@ -66,11 +50,6 @@ export interface CheckoutRequest {
 }
 
 // Each call resolves with the answer body and passes the HTTP client's error through.
-
-/** The signed-in user's subscription and usage. */
-export async function getSubscriptionStatus(): Promise<{ data: SubscriptionStatus }> {
-  return (await apiClient.get<{ data: SubscriptionStatus }>('/billing/subscription')).data;
-}
 
 type Check = (value: unknown) => boolean;
 
@@ -116,6 +95,50 @@ const planChecks: Record<string, Check> = {
 /** Whether a value can stand as an offered plan on every screen that shows one. */
 export function isPlan(value: unknown): value is Plan {
   return fields(planChecks)(value);
+}
+
+/**
+ * What the settings' billing page, the header and the seats dialog read of
+ * a subscription: as with the plans, a field may be missing, but one that
+ * is there has the kind they show or count with, and its plan is one that
+ * every plan screen can show (`isPlan`).
+ */
+const subscriptionChecks: Record<string, Check> = {
+  id: optional(isText),
+  priceId: optional(isText),
+  status: optional(isText),
+  userSeats: optional(isAmount),
+  plan: optional(isPlan),
+};
+
+/** Whether a value is a whole subscription record, as the screens read it. */
+export function isSubscription(value: unknown): value is Subscription {
+  if (!fields(subscriptionChecks)(value)) return false;
+  const record = value as Record<string, unknown>;
+  return (
+    isText(record.id) &&
+    isText(record.priceId) &&
+    isText(record.status) &&
+    isAmount(record.userSeats) &&
+    isRecord(record.plan)
+  );
+}
+
+/**
+ * The signed-in user's subscription and usage. An answer whose subscription
+ * is there (not null) but not one the screens can read is refused as an
+ * error, like a failed request, as the plans answer is.
+ */
+export async function getSubscriptionStatus(): Promise<{ data: SubscriptionStatus }> {
+  const body = (await apiClient.get<{ data?: unknown }>('/billing/subscription')).data;
+  const status = body?.data;
+  if (!isRecord(status)) throw new Error('The subscription answer is not a subscription status');
+  const subscription = status.subscription ?? null;
+  if (subscription !== null && !fields(subscriptionChecks)(subscription))
+    throw new Error('The subscription answer is not a subscription');
+  return {
+    data: { subscription: subscription as Subscription | null, usage: status.usage ?? null },
+  };
 }
 
 /**

@@ -41,7 +41,10 @@ const icons = {
   globe: FaGlobe,
 } as const;
 
-/** The icon element of a link kind, with the class "resource-type-icon". */
+/**
+ * The icon element of a link kind, with the class "resource-type-icon" and its
+ * name in `data-icon`, by which each screen's sheet styles it under its own root.
+ */
 export function getResourceTypeIcon(
   type: string | null | undefined,
   link?: string | null,

@@ -1,6 +1,7 @@
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import toast from 'react-hot-toast';
 import { useNavigate } from 'react-router';
+import { failureText } from '../../data/api/failures';
 import { openBillingPortal } from '../../data/billing/billingService';
 import type { BillingCycle } from '../../data/billing/billingService';
 import { useAppDispatch, useAppSelector } from '../../data/hooks';
@@ -53,11 +54,26 @@ export function BillingSettings() {
     };
   }, []);
 
+  // The page's own read of the subscription: its failure stands until the
+  // next read starts, though another billing request (the payment history
+  // read beside it) clears the store's error when it succeeds.
+  const [readFailure, setReadFailure] = useState<string | null>(null);
+  const readStatus = useCallback(() => {
+    void dispatch(billingThunks.getSubscriptionStatus()).then((action) => {
+      if (!mounted.current) return;
+      setReadFailure(
+        billingThunks.getSubscriptionStatus.rejected.match(action)
+          ? failureText(action, 'Failed to fetch subscription status')
+          : null,
+      );
+    });
+  }, [dispatch]);
+
   const planName = subscription?.plan?.name;
   useEffect(() => {
-    void dispatch(billingThunks.getSubscriptionStatus());
+    readStatus();
     void dispatch(billingThunks.getPaymentHistory({ limit: 10, offset: 0 }));
-  }, [planName, dispatch]);
+  }, [planName, dispatch, readStatus]);
 
   const { readSubscription } = useSubscriptionRead();
   const handoff = useBrowserHandoff(readSubscription, subscriptionKey(subscription));
@@ -75,14 +91,18 @@ export function BillingSettings() {
     else toast.error('Failed to manage subscription');
   };
 
-  if (error) {
+  const shownError = readFailure ?? error;
+  if (shownError) {
     return (
       <div className="billing-page">
         <div className="billing-error">
-          <p>Failed to load billing information: {error}</p>
+          <p>Failed to load billing information: {shownError}</p>
           <button
             type="button"
-            onClick={() => void dispatch(billingThunks.getSubscriptionStatus())}
+            onClick={() => {
+              setReadFailure(null);
+              readStatus();
+            }}
           >
             Retry
           </button>

@@ -1,4 +1,4 @@
-import { useId, useState } from 'react';
+import { OpenFailureNotice } from '../../shared/components/OpenFailureNotice';
 import type { HandoffFailure, HandoffKind } from './useBrowserHandoff';
 import './browserHandoff.css';
 
@@ -29,36 +29,9 @@ export function BrowserHandoffNotice({
 }
 
 function HandoffFailureNotice({ failure }: { failure: HandoffFailure }) {
-  const field = useId();
-  const [copied, setCopied] = useState<string | null>(null);
-  const copy = async () => {
-    try {
-      await navigator.clipboard.writeText(failure.url);
-      setCopied(failure.url);
-    } catch {
-      // The field stays selectable for a copy by hand.
-      setCopied(null);
-    }
-  };
   return (
-    <div className="browser-handoff browser-handoff-failed" role="alert">
-      <p className="browser-handoff-error">The browser could not be opened: {failure.error}</p>
-      <label className="browser-handoff-by-hand" htmlFor={field}>
-        {byHand[failure.kind]}
-      </label>
-      <div className="browser-handoff-address">
-        <input
-          id={field}
-          type="text"
-          readOnly
-          value={failure.url}
-          spellCheck={false}
-          onFocus={(event) => event.currentTarget.select()}
-        />
-        <button type="button" onClick={() => void copy()}>
-          {copied === failure.url ? 'Copied' : 'Copy'}
-        </button>
-      </div>
+    <div className="browser-handoff-failed">
+      <OpenFailureNotice failure={failure} byHand={byHand[failure.kind]} />
     </div>
   );
 }

@@ -13,7 +13,7 @@ export function MembersPlaceholder() {
           </div>
           <h1>Quorvandelle.ai</h1>
           <div className="status-badges">
-            <span className="status-badge active">
+            <span className="status-badge">
               <span className="status-dot" />
               Active 1
             </span>

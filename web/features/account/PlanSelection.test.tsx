@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs';
+import postcss from 'postcss';
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import toast from 'react-hot-toast';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -228,5 +230,22 @@ describe('going to checkout', () => {
     await act(async () => {});
     expect(toast.error).toHaveBeenCalledWith('priceId must name the price of a paid plan');
     expect(openExternalUrl).not.toHaveBeenCalled();
+  });
+});
+
+describe('the plan cards sheet', () => {
+  it('lifts a hovered card above the enlarged popular card beside it', () => {
+    const sheet = postcss.parse(readFileSync('web/features/account/planSelection.css', 'utf8'));
+    const zIndexOf = (selector: string) => {
+      let value: number | null = null;
+      sheet.walkRules(selector, (rule) => {
+        if (rule.parent?.type !== 'root') return;
+        rule.walkDecls('z-index', (decl) => {
+          value = Number(decl.value);
+        });
+      });
+      return value;
+    };
+    expect(zIndexOf('.pricing-card:hover')).toBeGreaterThan(zIndexOf('.pricing-card.popular') ?? 0);
   });
 });

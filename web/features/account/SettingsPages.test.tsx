@@ -271,6 +271,22 @@ describe('the billing section', () => {
     }
   });
 
+  it('shows its own error, not a crash, for a subscription whose plan has a field of the wrong kind', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    answer(
+      subscription({
+        plan: { ...team, monthly_price: { amount: { value: 40 } as never, priceId: 'p' } },
+      }),
+    );
+    renderWithProviders(<BillingSettings />, { path: '/settings/billing' });
+    expect(
+      await screen.findByText(
+        'Failed to load billing information: The subscription answer is not a subscription',
+      ),
+    ).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Retry' })).toBeInTheDocument();
+  });
+
   it('shows the error view with a retry that asks for the status again', async () => {
     api.answer = () => ({ status: 500, body: {} });
     renderWithProviders(<BillingSettings />, { path: '/settings/billing' });

@@ -73,6 +73,17 @@ describe('the seats dialog in checkout mode', () => {
     expect(closeModal).toHaveBeenCalled();
   });
 
+  it.each([
+    ['checkout', { isUpdate: false, updateMode: null }],
+    ['base-plan', { isUpdate: true, updateMode: 'UPDATE_BASE_PLAN' as const }],
+  ])('in %s mode, totals a plan without a per-user price at its cycle amount', (_, mode) => {
+    const { pricePerUser: _unpriced, ...withoutSeatPrice } = team;
+    showDialog({ ...mode, plan: withoutSeatPrice as Plan });
+    expect(screen.getByText('Team Plan Subtotal')).toBeInTheDocument();
+    expect(screen.getByText('$40.00')).toBeInTheDocument();
+    expect(screen.queryByText('$0.00')).toBeNull();
+  });
+
   it('"Back" closes without a request', () => {
     const { closeModal } = showDialog();
     press('Back');

@@ -86,13 +86,18 @@ export function TeamSeatsModal({
     return numberOr0((seatCount - (plan?.userLimit ?? 0)) * perUser);
   })();
 
+  // What the cycle costs: in seat mode only the change of seats is priced;
+  // otherwise the plan's amount, plus the seats beyond those it includes
+  // when it prices them (a plan without a per-user price costs its amount).
   const total = (() => {
-    const perUser = figuresPlan?.pricePerUser?.[billingCycle];
-    if (!figuresPlan || perUser == null) return 0;
-    if (seatMode) return numberOr0((seatCount - (currentSubscription?.userSeats ?? 0)) * perUser);
-    return numberOr0(
-      cycleAmount(figuresPlan, billingCycle) + (seatCount - (figuresPlan.userLimit ?? 0)) * perUser,
-    );
+    if (!figuresPlan) return 0;
+    const perUser = figuresPlan.pricePerUser?.[billingCycle];
+    if (seatMode) {
+      if (perUser == null) return 0;
+      return numberOr0((seatCount - (currentSubscription?.userSeats ?? 0)) * perUser);
+    }
+    const extraSeats = perUser == null ? 0 : (seatCount - (figuresPlan.userLimit ?? 0)) * perUser;
+    return numberOr0(cycleAmount(figuresPlan, billingCycle) + extraSeats);
   })();
 
   const minimum = plan?.userLimit || 1;

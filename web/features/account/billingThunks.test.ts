@@ -21,11 +21,11 @@ beforeEach(() => {
 describe('the subscription status read', () => {
   it('stores the subscription and usage, logging a subscription that arrives while none was held', async () => {
     const store = createAppStore();
-    api.answer = () => status({ plan: 'Pro' });
+    api.answer = () => status({ plan: { name: 'Pro' } });
     await store.dispatch(billingThunks.getSubscriptionStatus()).unwrap();
     expect(api.requests[0]).toMatchObject({ method: 'GET', url: '/billing/subscription' });
     expect(store.getState().billing).toMatchObject({
-      subscription: { plan: 'Pro' },
+      subscription: { plan: { name: 'Pro' } },
       usage: { spaces: 1 },
       isLoading: false,
     });
@@ -45,11 +45,11 @@ describe('the subscription status read', () => {
 
   it('keeps the subscription it held when the read fails, and records the failure', async () => {
     const store = createAppStore();
-    api.answer = () => status({ plan: 'Team' });
+    api.answer = () => status({ plan: { name: 'Team' } });
     await store.dispatch(billingThunks.getSubscriptionStatus());
     api.answer = () => ({ status: 500, body: {} });
     await expect(store.dispatch(billingThunks.getSubscriptionStatus()).unwrap()).rejects.toThrow();
-    expect(store.getState().billing.subscription).toEqual({ plan: 'Team' });
+    expect(store.getState().billing.subscription).toEqual({ plan: { name: 'Team' } });
     expect(store.getState().billing.error).toBe('Request failed with status code 500');
   });
 });

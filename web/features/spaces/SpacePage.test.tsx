@@ -263,7 +263,7 @@ describe('the space page at 850 px', () => {
     ['the owner', '/open-space/s1', owner],
     ['a visitor of the public space', '/public/spaces/s1?token=t0k', visitor],
   ])(
-    'keeps the filters for %s in a drawer that the menu button opens and the overlay closes',
+    'keeps the filters for %s in a drawer as wide as its sidebar, opened by "Show filters", closed by the overlay and by Escape',
     async (_who, path, user) => {
       window.matchMedia = matchMediaAtWidth(850);
       const style = document.createElement('style');
@@ -280,9 +280,15 @@ describe('the space page at 850 px', () => {
       expect(document.querySelector('.filters-overlay')).toBeNull();
 
       const header = document.querySelector('.map-header') as HTMLElement;
-      await userEvent.click(within(header).getByRole('button', { name: 'menu' }));
+      await userEvent.click(within(header).getByRole('button', { name: 'Show filters' }));
       expect(panel()).toHaveClass('filters-open');
       expect(look(panel()).transform).toBe('none');
+      // The sidebar fills the drawer from its top: it slides with it, without a place of its own.
+      const sidebar = panel().querySelector('.resource-filter-sidebar') as HTMLElement;
+      expect(look(sidebar).position).toBe('static');
+      expect(look(sidebar).width).toBe('100%');
+      expect(look(panel()).width).toBe('300px');
+      expect(look(panel()).top).toBe('64px');
       const overlay = document.querySelector('.filters-overlay') as HTMLElement;
       expect(look(overlay).position).toBe('fixed');
       expect(Number(look(overlay).zIndex)).toBeLessThan(Number(look(panel()).zIndex));
@@ -291,6 +297,11 @@ describe('the space page at 850 px', () => {
       expect(panel()).not.toHaveClass('filters-open');
       expect(look(panel()).transform).toBe('translateX(-100%)');
       expect(document.querySelector('.filters-overlay')).toBeNull();
+
+      await userEvent.click(within(header).getByRole('button', { name: 'Show filters' }));
+      expect(panel()).toHaveClass('filters-open');
+      await userEvent.keyboard('{Escape}');
+      expect(panel()).not.toHaveClass('filters-open');
     },
   );
 });

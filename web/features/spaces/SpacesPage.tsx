@@ -1,6 +1,7 @@
 import { MotionConfig } from 'framer-motion';
 import { useState } from 'react';
 import { useAppDispatch } from '../../data/hooks';
+import { useEscapeToClose } from '../../shared/hooks/useEscapeToClose';
 import { setPage } from '../../data/spaces/spacesSlice';
 import { SpaceFilterSidebar } from './list/SpaceFilterSidebar';
 import { BulkDeleteDialog, PinToFocusMenu } from './list/SpacesDialogs';
@@ -30,6 +31,7 @@ export default function SpacesPage() {
   const bulk = useBulkDelete(selectedIds, selection.setSelectedIds, shown.forget);
   // Below the wide layout the filter sidebar is a drawer, opened by the filter button.
   const [filtersOpen, setFiltersOpen] = useState(false);
+  useEscapeToClose(filtersOpen, () => setFiltersOpen(false));
 
   const setFocus = (focusId: string | null) =>
     dispatch({ type: 'spaces/setActiveFocusId', payload: focusId });

@@ -153,9 +153,7 @@ export function AnalysisView({
         </Suspense>
       ) : (
         <div className="content-view">
-          <div className="dashboard-widget">
-            <div className="loading-exercises">No analysis data available</div>
-          </div>
+          <div className="loading-exercises">No analysis data available</div>
         </div>
       );
     case 'snapshots':

@@ -9,7 +9,7 @@ import { useAnalysisRun } from './useAnalysisRun';
 import { useLearningMemory } from './useLearningMemory';
 import { usePreviewSync } from './usePreviewSync';
 import { ViewTabs } from './ViewTabs';
-import { defaultPreviewWidth, expandedPreviewWidth } from './workspaceLayout';
+import { defaultPreviewWidth, expandedPreviewWidth, isExpandedWidth } from './workspaceLayout';
 import './workspace.css';
 
 export {
@@ -163,14 +163,14 @@ export default function ResourceWorkspace({
       <SplitLayout
         leftWidth={effectiveLeftWidth}
         onLeftWidthChange={setLeftWidth}
-        leftPanel={
+        leftPanel={(shownWidth) => (
           <ResourcePreview
             selectedLink={selectedLink}
             userSpace={userSpace}
             analysisData={currentAnalysis?.hierarchy}
             timestamp={sync.timestamp}
             pdfLocation={sync.pdfLocation}
-            isPreviewPanelExpanded={effectiveLeftWidth > 450}
+            isPreviewPanelExpanded={isExpandedWidth(shownWidth)}
             onPreviewExpandChange={onPreviewExpandChange}
             getResourceInsightStatus={getResourceInsightStatus}
             onHighlightMarkersChange={sync.setMarkers}
@@ -179,7 +179,7 @@ export default function ResourceWorkspace({
             isPublic={isPublic}
             onDeleteResource={onDeleteResource}
           />
-        }
+        )}
         centerPanel={centerPanel}
         rightPanel={rightPanel}
       />

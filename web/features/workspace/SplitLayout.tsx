@@ -15,7 +15,8 @@ import {
 } from './workspaceLayout';
 
 export interface SplitLayoutProps {
-  leftPanel: ReactNode;
+  /** The left panel, or a function of the width it is shown at (the fitted one). */
+  leftPanel: ReactNode | ((shownWidth: number) => ReactNode);
   centerPanel: ReactNode;
   rightPanel?: ReactNode;
   leftWidth?: number;
@@ -131,7 +132,7 @@ export function SplitLayout({
           transition: draggingLeft ? 'none' : 'width 0.25s ease-out',
         }}
       >
-        {leftPanel}
+        {typeof leftPanel === 'function' ? leftPanel(fitted.left) : leftPanel}
       </Box>
       <Box
         className="split-bar"

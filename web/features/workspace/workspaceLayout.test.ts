@@ -1,5 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { fittedPanelWidths, splitBarWidth } from './workspaceLayout';
+import {
+  defaultRightWidth,
+  fittedPanelWidths,
+  isExpandedWidth,
+  splitBarWidth,
+} from './workspaceLayout';
 
 describe('the panels fitted into the layout', () => {
   const total = (fitted: ReturnType<typeof fittedPanelWidths>, center: number) =>
@@ -42,4 +47,21 @@ describe('the panels fitted into the layout', () => {
     expect(fittedPanelWidths(700, 400, 320)).toEqual({ left: 200, right: 200, centerMin: 292 });
     expect(fittedPanelWidths(null, 864, 320)).toEqual({ left: 864, right: 320, centerMin: 400 });
   });
+});
+
+describe('isExpandedWidth', () => {
+  it.each([
+    // [window's layout width, asked preview width, notes pane open, expanded as shown]
+    [1440, 864, false, true],
+    [1000, 600, true, false],
+    [900, 540, true, false],
+    [900, 540, false, true],
+    [1000, 400, false, false],
+  ])(
+    'at %i px, a preview asked at %i px (notes open: %s) is expanded: %s',
+    (available, asked, notes, expanded) => {
+      const shown = fittedPanelWidths(available, asked, notes ? defaultRightWidth : null).left;
+      expect(isExpandedWidth(shown)).toBe(expanded);
+    },
+  );
 });

@@ -10,6 +10,11 @@ export function expandedPreviewWidth(windowWidth: number | null): number {
   return windowWidth === null ? 800 : Math.min(960, Math.round(0.6 * windowWidth));
 }
 
+/** The preview is wide ("expanded") when the width it is shown at, not the one asked, is above 450 px. */
+export function isExpandedWidth(shownWidth: number): boolean {
+  return shownWidth > 450;
+}
+
 const roundZoom = (value: number) => Math.round(value * 100) / 100;
 
 /** The map's zoom one step in (`1`) or out (`-1`), kept within its bounds. */

@@ -64,13 +64,22 @@ export function XPostFrame({ link, height = 315, lazy = true, onLoad }: OutsideF
 
 /**
  * LinkedIn's frame of a post on LinkedIn's own host, sandboxed; nothing for
- * a link that is not on LinkedIn.
+ * a link that is not on LinkedIn. `className` is the screen's own class for
+ * the frame's box, styled by the screen's sheet.
  */
-export function LinkedInPostFrame({ link, height = 500, onLoad }: OutsideFrameProps) {
+export function LinkedInPostFrame({
+  link,
+  height = 500,
+  onLoad,
+  className,
+}: OutsideFrameProps & { className?: string }) {
   const url = getLinkedInEmbedUrl(link);
   if (!url) return null;
   return (
-    <div className="rsme-embed rsme-linkedin-embed" style={{ overflow: 'hidden', borderRadius: 8 }}>
+    <div
+      className={className ? `rsme-embed ${className}` : 'rsme-embed'}
+      style={{ overflow: 'hidden', borderRadius: 8 }}
+    >
       <iframe
         className="linkedin-post"
         title="LinkedIn post"

@@ -58,16 +58,6 @@ describe('openExternalUrl', () => {
     expect(windowOpen).not.toHaveBeenCalled();
   });
 
-  it('falls back to the browser when the host refuses the link', async () => {
-    installHost(() => Promise.reject('url not allowed on the configured scope'));
-    await openExternalUrl('https://example.com/a');
-    expect(windowOpen).toHaveBeenCalledWith(
-      'https://example.com/a',
-      '_blank',
-      'noopener,noreferrer',
-    );
-  });
-
   it.each([
     ['the host error text', 'xdg-open exited with status 4', 'xdg-open exited with status 4'],
     [
@@ -77,7 +67,7 @@ describe('openExternalUrl', () => {
     ],
     ['nothing to say', undefined, 'The system could not open the link'],
   ])(
-    'for the web target "_self", answers %s when the host cannot open the link, and stays',
+    'answers %s when the host cannot open the link, for either web target, and stays',
     async (_, rejection, text) => {
       const assign = vi.fn();
       vi.stubGlobal('location', { ...window.location, assign });
@@ -85,6 +75,7 @@ describe('openExternalUrl', () => {
       await expect(
         openExternalUrl('https://example.com/checkout', { webTarget: '_self' }),
       ).resolves.toBe(text);
+      await expect(openExternalUrl('https://example.com/manual.pdf')).resolves.toBe(text);
       expect(assign).not.toHaveBeenCalled();
       expect(windowOpen).not.toHaveBeenCalled();
     },

@@ -23,10 +23,9 @@ export interface OpenExternalUrlOptions {
  * is refused. Never rejects.
  *
  * Resolves with the host's error text when the desktop host could not open
- * the link and the window stays as it is: with the web target "_self" the
- * desktop window, which never leaves the app's origin, has no way of its
- * own to show the link, so the caller is told instead. Resolves with
- * undefined otherwise.
+ * the link: the desktop window never leaves the app's origin and has no
+ * browser of its own to fall back on (a new window goes to the same
+ * opener), so the caller is told instead. Resolves with undefined otherwise.
  */
 export async function openExternalUrl(
   url: string | null | undefined,
@@ -43,8 +42,7 @@ export async function openExternalUrl(
       await openUrlWithHost(url);
       return undefined;
     } catch (error) {
-      if (options.webTarget === '_self') return hostErrorText(error);
-      // Fall back to the browser's own way of opening.
+      return hostErrorText(error);
     }
   }
   try {

@@ -1,6 +1,7 @@
 import type { Reaction } from '../../data/threads/threadRecords';
 import type { EmojiPickerLook } from './EmojiPicker';
 import { reactionSummary } from './reactionRules';
+import './reactionRow.css';
 
 export interface ReactionRowProps {
   look: EmojiPickerLook;

@@ -100,6 +100,23 @@ describe('TodaysLearningPanel', () => {
     expect(store.getState().spaces.currentSpace).toBeNull();
   });
 
+  it('shows its loading state at once and asks for the first figures once', async () => {
+    const held: ((answer: FakeAnswer) => void)[] = [];
+    api.answer = () => new Promise<FakeAnswer>((resolve) => held.push(resolve));
+    renderPanel();
+    expect(screen.getByRole('progressbar', { name: 'Loading your learning' })).toBeInTheDocument();
+    await waitFor(() => expect(held).toHaveLength(3));
+    await act(async () => {
+      held[0]!({ status: 200, body: { success: true, data: [] } });
+      held[1]!({ status: 200, body: [resource(1)] });
+      held[2]!({ status: 200, body: metricsBody });
+    });
+    await screen.findByText('🕐 What to learn next');
+    expect(screen.queryByRole('progressbar', { name: 'Loading your learning' })).toBeNull();
+    expect(api.requests.filter((request) => routeOf(request) === 'metrics')).toHaveLength(1);
+    expect(screen.getByText('4')).toBeInTheDocument();
+  });
+
   it('shows ten of twelve resources, newest first, with their progress, age and minutes', async () => {
     const twelve = [5, 12, 1, 8, 3, 11, 7, 2, 10, 4, 9, 6].map((n) =>
       resource(n, n === 12 ? { learningCounts: { New: 0, Learned: 0 }, duration: undefined } : {}),

@@ -15,6 +15,8 @@ import { spaceThunks } from '../../../data/spaces/spaceThunks';
 import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../../data/hooks';
 import { getMetrics, metricsRequestFor } from '../metrics/getMetrics';
 import { LearningMetricsPanel } from '../metrics/LearningMetricsPanel';
+import { defaultMetricsPeriod, periodDays, type MetricsPeriod } from '../metrics/metricsPeriods';
+import { LoadingSpinner } from '../../../shared/components/LoadingSpinner';
 import { StarterResourcePicker } from '../starter/StarterResourcePicker';
 import { LearningRow } from './LearningRow';
 import { durationText, learningProgress, learningRows, savedAgo, tagKind } from './learningList';
@@ -33,6 +35,7 @@ export function TodaysLearningPanel() {
   const shuffled = useAppSelector(selectShuffledResources);
   const isShuffled = useAppSelector(selectIsShuffled);
   const [loaded, setLoaded] = useState(false);
+  const [heldPeriod, setHeldPeriod] = useState<MetricsPeriod | null>(null);
   const [recentBusy, setRecentBusy] = useState(false);
   const [shuffleBusy, setShuffleBusy] = useState(false);
   const listRequest = useRef<ListRequest | null>(null);
@@ -52,13 +55,18 @@ export function TodaysLearningPanel() {
   useEffect(() => {
     if (!userId || loaded) return;
     let current = true;
-    const requests = [
-      dispatch(spaceThunks.getAllSearchableSpaces({ userId, viewMode: 'search' })),
-      dispatch(resourceThunks.getRecentResources({ limit: 10, shuffle: shuffleFirst.current })),
-      dispatch(getMetrics(metricsRequestFor(7))),
-    ];
-    void Promise.allSettled(requests).then(() => {
+    const spaces = dispatch(spaceThunks.getAllSearchableSpaces({ userId, viewMode: 'search' }));
+    const list = dispatch(
+      resourceThunks.getRecentResources({ limit: 10, shuffle: shuffleFirst.current }),
+    );
+    const metrics = dispatch(getMetrics(metricsRequestFor(periodDays(defaultMetricsPeriod))));
+    const requests = [spaces, list, metrics];
+    void Promise.allSettled(requests).then(async () => {
       if (!current) return;
+      // The metrics panel shows the figures of this load rather than asking again.
+      const figures = await metrics;
+      if (!current) return;
+      setHeldPeriod(getMetrics.fulfilled.match(figures) ? defaultMetricsPeriod : null);
       setLoaded(true);
       dispatch(clearCurrentSpace());
     });
@@ -83,11 +91,13 @@ export function TodaysLearningPanel() {
 
   const rows = useMemo(() => learningRows(recent, shuffled), [recent, shuffled]);
 
-  if (!loaded) return <div />;
+  // Until the first load has ended (and before the profile is known) the
+  // panel says that it is loading, over the background.
+  if (!loaded) return <LoadingSpinner label="Loading your learning" />;
   return (
     <div className="game-leaderboard">
       <div className="game-leaderboard-metrics-wrap">
-        <LearningMetricsPanel />
+        <LearningMetricsPanel heldPeriod={heldPeriod} />
       </div>
       {recent.length === 0 ? (
         <StarterResourcePicker />

@@ -4,7 +4,7 @@ import BookmarkBorder from '@mui/icons-material/BookmarkBorder';
 import CalendarToday from '@mui/icons-material/CalendarToday';
 import School from '@mui/icons-material/School';
 import useMediaQuery from '@mui/material/useMediaQuery';
-import { useEffect, useId, useMemo, useState, type ComponentType } from 'react';
+import { useEffect, useId, useMemo, useRef, useState, type ComponentType } from 'react';
 import { useAppDispatch, useAppSelector } from '../../../data/hooks';
 import { selectMetricsSummary, selectMetricsTrend, selectTodayMetrics } from '../userMetricsSlice';
 import { getMetrics, metricsRequestFor } from './getMetrics';
@@ -30,14 +30,20 @@ interface MetricCard {
 }
 
 /** The learning figures of today and of a chosen period, each of the period's with its trend line. */
-export function LearningMetricsPanel() {
+export function LearningMetricsPanel({
+  heldPeriod = null,
+}: {
+  /** The period whose figures the store already holds (the home's first load): not asked again. */
+  heldPeriod?: MetricsPeriod | null;
+} = {}) {
   const dispatch = useAppDispatch();
   const today = useAppSelector(selectTodayMetrics);
   const summary = useAppSelector(selectMetricsSummary);
   const trend = useAppSelector(selectMetricsTrend);
   const [period, setPeriod] = useState<MetricsPeriod>(defaultMetricsPeriod);
   // The period whose figures last arrived (or failed to); busy until it is the chosen one.
-  const [settledPeriod, setSettledPeriod] = useState<MetricsPeriod | null>(null);
+  const [settledPeriod, setSettledPeriod] = useState<MetricsPeriod | null>(heldPeriod);
+  const held = useRef(heldPeriod);
   const busy = settledPeriod !== period;
   const [menuOpen, setMenuOpen] = useState(false);
   const menuId = useId();
@@ -45,6 +51,9 @@ export function LearningMetricsPanel() {
   const rowScrolls = useMediaQuery(metricsRowScrollsQuery);
 
   useEffect(() => {
+    // One request for one set of figures: those the first load brought stand.
+    if (held.current === period) return;
+    held.current = null;
     let current = true;
     const request = dispatch(getMetrics(metricsRequestFor(periodDays(period))));
     void request.then(() => {

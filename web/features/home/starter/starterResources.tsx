@@ -35,7 +35,7 @@ export const starterResources: readonly StarterResource[] = [
     category: 'ai',
     resourceType: ResourceType.PDF,
     estimatedTime: 45,
-    icon: <PictureAsPdf className="resource-type-icon" aria-hidden="true" />,
+    icon: <PictureAsPdf className="resource-type-icon" data-icon="pdf" aria-hidden="true" />,
   },
   {
     id: 'suggested-4',

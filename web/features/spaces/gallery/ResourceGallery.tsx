@@ -1,6 +1,7 @@
 import Typography from '@mui/material/Typography';
 import { useCallback, useState } from 'react';
 import type { ViewType } from '../../../data/analysis/views';
+import { useEscapeToClose } from '../../../shared/hooks/useEscapeToClose';
 import './filterSidebar.css';
 import './resourceGallery.css';
 import { BulkDeleteDialog, CloneSpaceDialog, DeletePlaylistDialog } from './GalleryDialogs';
@@ -57,6 +58,8 @@ export default function ResourceGallery({
     },
     [setSelectedFilter],
   );
+
+  useEscapeToClose(openSidebar, () => setOpenSideBar(false));
 
   if (!gallery.currentSpace) {
     return (

@@ -241,7 +241,7 @@ function OpenDeleteDialog({
       <DialogActions>
         <Button
           variant="outlined"
-          className="dialog-button cancel-button"
+          className="dialog-button"
           onClick={onClose}
           disabled={isLoading}
         >

@@ -279,7 +279,7 @@ export const SpaceCard = memo(function SpaceCard({
           <DialogActions>
             <Button
               variant="outlined"
-              className="dialog-button cancel-button"
+              className="dialog-button"
               onClick={() => setDeleteOpen(false)}
             >
               Cancel

@@ -28,7 +28,7 @@ export function GalleryHeaderBar({
         <IconButton
           className="filter-toggle-button"
           color="inherit"
-          aria-label="menu"
+          aria-label="Show filters"
           edge="start"
           sx={{ mr: 1, display: { md: 'none' } }}
           onClick={() => gallery.setSidebarOpen(true)}

@@ -16,7 +16,7 @@ import {
 } from '@mui/material';
 import { useState } from 'react';
 import toast from 'react-hot-toast';
-import { openExternalUrl } from '../../../shared/host/openExternalUrl';
+import { openOutside } from '../../../shared/host/openFailures';
 import type { ResourceTitleEdit } from './useResourceEdits';
 
 /** The open resource as the header shows it. */
@@ -158,7 +158,7 @@ function LinkActions({ link, onDelete }: { link: string; onDelete?: () => void }
           size="small"
           className="map-header-title-action-btn"
           aria-label="Open in new tab"
-          onClick={() => void openExternalUrl(link)}
+          onClick={() => void openOutside(link)}
         >
           <OpenInNewIcon sx={{ fontSize: 16 }} />
         </IconButton>

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import type { PDFDocumentProxy, PDFPageProxy } from 'pdfjs-dist';
-import { loadPdfLibrary } from './pdfLibrary';
+import { requestPdf, takePreparedPdf } from './pdfPrefetch';
 import './pdfPreview.css';
 
 /** How many pages' sizes are asked of PDF.js at a time while the slots are sized. */
@@ -26,6 +26,8 @@ export interface PdfDocumentProps {
   onFailed: (failure: PdfFailure) => void;
   /** The file's bytes are arriving, or the document got a step further. */
   onProgress?: () => void;
+  /** The document was asked for, at `performance.now()` time `at` (maybe before the mount). */
+  onRequested?: (at: number) => void;
   /** What shows instead when the document cannot be read. */
   fallback: ReactNode;
 }
@@ -84,6 +86,8 @@ class PageDrawer {
       if (cancelled || this.stopped) return;
       if (!this.drawnOnce) {
         this.drawnOnce = true;
+        // For the benches: when a document's first page stood drawn.
+        performance.mark('pdf-first-page');
         this.onFirstDrawn();
       }
     } catch (error) {
@@ -211,14 +215,15 @@ export function PdfDocument({
   onLoaded,
   onFailed,
   onProgress,
+  onRequested,
   fallback,
 }: PdfDocumentProps) {
   const box = useRef<HTMLDivElement>(null);
   const [failed, setFailed] = useState(false);
   const [layout, setLayout] = useState<Layout | null>(null);
-  const callbacks = useRef({ onLoaded, onFailed, onProgress });
+  const callbacks = useRef({ onLoaded, onFailed, onProgress, onRequested });
   useEffect(() => {
-    callbacks.current = { onLoaded, onFailed, onProgress };
+    callbacks.current = { onLoaded, onFailed, onProgress, onRequested };
   });
 
   useEffect(() => {
@@ -239,16 +244,15 @@ export function PdfDocument({
     };
     void (async () => {
       try {
-        const library = await loadPdfLibrary();
-        if (cancelled) return;
-        const task = library.getDocument({
-          url: address,
-          withCredentials: false,
-          isEvalSupported: false,
-          enableXfa: false,
-        });
-        task.onProgress = progress;
+        // Taken over when the workspace asked for it ahead, else asked for now.
+        const { task, requestedAt } = await (takePreparedPdf(address) ?? requestPdf(address));
         destroy = () => void task.destroy();
+        if (cancelled) {
+          destroy();
+          return;
+        }
+        callbacks.current.onRequested?.(requestedAt);
+        task.onProgress = progress;
         const document = await task.promise;
         if (cancelled) return;
         progress();

@@ -13,7 +13,9 @@ import { ResourcePreview } from './ResourcePreview';
 installFakeApi();
 
 const pdf = vi.hoisted(() => ({ getDocument: vi.fn() }));
-vi.mock('./pdfLibrary', () => ({ loadPdfLibrary: () => Promise.resolve(pdf) }));
+/** How PDF.js itself loads: at once unless a test holds it. */
+const library = vi.hoisted(() => ({ load: () => Promise.resolve(pdf as unknown) }));
+vi.mock('./pdfLibrary', () => ({ loadPdfLibrary: () => library.load() }));
 const opened = vi.hoisted(() => vi.fn(() => Promise.resolve()));
 vi.mock('../../../shared/host/openExternalUrl', () => ({ openExternalUrl: opened }));
 
@@ -122,6 +124,28 @@ describe('a PDF that cannot be fetched', () => {
       expect(opened).toHaveBeenCalledWith(link);
     },
   );
+
+  it('counts the stall limit from the request, not from the loading of PDF.js', async () => {
+    pdf.getDocument.mockImplementation(() => documentTask(new Promise(() => {})) as never);
+    let libraryLoaded: () => void = () => {};
+    library.load = () => new Promise((resolve) => (libraryLoaded = () => resolve(pdf)));
+    try {
+      renderPdfPane();
+      await flush();
+      // PDF.js takes 9 s to load on a busy machine: the file is asked for only then.
+      await act(() => vi.advanceTimersByTimeAsync(9_000));
+      expect(pdf.getDocument).not.toHaveBeenCalled();
+      await act(async () => libraryLoaded());
+      expect(pdf.getDocument).toHaveBeenCalledTimes(1);
+      await act(() => vi.advanceTimersByTimeAsync(pdfStallLimitMs - 1));
+      expect(screen.queryByRole('alert')).toBeNull();
+      expect(screen.getByText('Loading preview...')).toBeInTheDocument();
+      await act(() => vi.advanceTimersByTimeAsync(1));
+      expect(screen.getByRole('alert')).toHaveTextContent('This PDF could not be loaded.');
+    } finally {
+      library.load = () => Promise.resolve(pdf);
+    }
+  });
 
   it('a server that answers with an error shows the error at once, without a frame', async () => {
     pdf.getDocument.mockImplementation(

@@ -4,7 +4,7 @@ import {
   linkHosts,
   type SourceLocation,
 } from '../../../data/links/linkKinds';
-import { openExternalUrl } from '../../../shared/host/openExternalUrl';
+import { openOutside } from '../../../shared/host/openFailures';
 import { isPdfFrameRefused, type DelayedCheck } from './frameChecks';
 import { isHttpUrl } from './linkSafety';
 import { PdfDocument, type PdfFailure } from './PdfDocument';
@@ -58,11 +58,7 @@ function PdfError({
           Try again
         </button>
         {isHttpUrl(link) && (
-          <button
-            type="button"
-            className="pdf-error-open"
-            onClick={() => void openExternalUrl(link)}
-          >
+          <button type="button" className="pdf-error-open" onClick={() => void openOutside(link)}>
             Open in new tab
           </button>
         )}
@@ -73,17 +69,27 @@ function PdfError({
 
 /**
  * Gives up on a document that has neither shown nor made progress for the
- * stall limit; each sign of progress starts the wait again, and so does
- * each new attempt.
+ * stall limit, counted from its request: a frame asks at once, a document
+ * drawn in the page once PDF.js has loaded (`requested`), so the library's
+ * own loading does not count against the file's server. Each sign of
+ * progress starts the wait again, and so does each new attempt.
  */
-function useStallWatch(attempt: string, onGaveUp: () => void) {
-  const [state, setState] = useState<{ attempt: string; shown: boolean; gaveUp: GaveUp }>({
+function useStallWatch(attempt: string, requestsAtMount: boolean, onGaveUp: () => void) {
+  type Watch = {
+    attempt: string;
+    shown: boolean;
+    gaveUp: GaveUp;
+    /** When the wait began: 'mount' for the first effect, null while nothing was asked. */
+    since: number | 'mount' | null;
+  };
+  const fresh = (): Watch => ({
     attempt,
     shown: false,
     gaveUp: 'none',
+    since: requestsAtMount ? 'mount' : null,
   });
-  const current =
-    state.attempt === attempt ? state : { attempt, shown: false, gaveUp: 'none' as GaveUp };
+  const [state, setState] = useState<Watch>(fresh);
+  const current = state.attempt === attempt ? state : fresh();
   if (current !== state) setState(current);
   const settled = current.shown || current.gaveUp !== 'none';
   const giveUp = useRef(onGaveUp);
@@ -91,31 +97,41 @@ function useStallWatch(attempt: string, onGaveUp: () => void) {
     giveUp.current = onGaveUp;
   });
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const wait = useCallback(() => {
-    if (timer.current !== null) clearTimeout(timer.current);
-    timer.current = setTimeout(() => {
-      timer.current = null;
-      setState((now) => (now.attempt === attempt ? { ...now, gaveUp: 'stalled' } : now));
-      giveUp.current();
-    }, pdfStallLimitMs);
-  }, [attempt]);
+  const wait = useCallback(
+    (ms: number) => {
+      if (timer.current !== null) clearTimeout(timer.current);
+      timer.current = setTimeout(
+        () => {
+          timer.current = null;
+          setState((now) => (now.attempt === attempt ? { ...now, gaveUp: 'stalled' } : now));
+          giveUp.current();
+        },
+        Math.max(0, ms),
+      );
+    },
+    [attempt],
+  );
+  const since = current.since;
   useEffect(() => {
-    if (settled) return;
-    wait();
+    if (settled || since === null) return;
+    wait(since === 'mount' ? pdfStallLimitMs : pdfStallLimitMs - (performance.now() - since));
     return () => {
       if (timer.current !== null) clearTimeout(timer.current);
       timer.current = null;
     };
-  }, [wait, settled]);
+  }, [wait, settled, since]);
+  const update = (change: Partial<Watch>) =>
+    setState((now) => (now.attempt === attempt ? { ...now, ...change } : now));
   return {
     gaveUp: current.gaveUp,
     /** Something arrived: the wait starts again (nothing while no wait is running). */
     progress: () => {
-      if (timer.current !== null) wait();
+      if (timer.current !== null) wait(pdfStallLimitMs);
     },
-    shown: () => setState((now) => (now.attempt === attempt ? { ...now, shown: true } : now)),
-    fail: (reason: PdfFailure) =>
-      setState((now) => (now.attempt === attempt ? { ...now, gaveUp: reason } : now)),
+    /** The file was asked for at `performance.now()` time `at`: the wait counts from then. */
+    requested: (at: number) => update({ since: at }),
+    shown: () => update({ shown: true }),
+    fail: (reason: PdfFailure) => update({ gaveUp: reason }),
   };
 }
 
@@ -144,7 +160,7 @@ export function PdfPreview({
   // only the asked page changes; a frame is rebuilt on every new address.
   const [tries, setTries] = useState(0);
   const attempt = `${tries} ${direct ?? address}`;
-  const limit = useStallWatch(attempt, onLoaded);
+  const limit = useStallWatch(attempt, direct === null, onLoaded);
   const retry = () => {
     setTries((count) => count + 1);
     onLoading();
@@ -164,7 +180,7 @@ export function PdfPreview({
   const onDocumentFailed = (failure: PdfFailure) => {
     if (isFallbackViewerPdfLink(link) && !pdfViewerFallback) onViewerFallback();
     // Unreadable: the frame shown instead gets a full wait of its own.
-    else if (failure === 'unreadable') limit.progress();
+    else if (failure === 'unreadable') limit.requested(performance.now());
     else {
       // The server has said the file is not there: a frame would show no more.
       limit.fail(failure);
@@ -195,6 +211,7 @@ export function PdfPreview({
             onLoaded={onShown}
             onFailed={onDocumentFailed}
             onProgress={limit.progress}
+            onRequested={limit.requested}
             fallback={frame}
           />
         ) : (

@@ -63,7 +63,12 @@ export function XPostEmbed({ link, onLoaded }: { link: string; onLoaded: () => v
 export function LinkedInPostEmbed({ link, onLoaded }: { link: string; onLoaded: () => void }) {
   return (
     <div className="linkedin-embed-container">
-      <LinkedInPostFrame link={link} height="100%" onLoad={onLoaded} />
+      <LinkedInPostFrame
+        className="rsme-linkedin-embed"
+        link={link}
+        height="100%"
+        onLoad={onLoaded}
+      />
     </div>
   );
 }

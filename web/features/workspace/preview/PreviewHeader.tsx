@@ -61,12 +61,17 @@ export function PreviewHeader({
   return (
     <Box
       className="resource-preview-header"
+      // However narrow the pane is shown, every control stands whole inside it:
+      // the buttons wrap below the tabs rather than run under them or out of the pane.
       sx={{
         display: 'flex',
+        flexWrap: 'wrap',
         alignItems: 'center',
         justifyContent: 'space-between',
+        gap: '4px 8px',
         minHeight: 44,
         px: 1,
+        py: '4px',
         borderBottom: '1px solid rgba(255,255,255,0.06)',
       }}
     >
@@ -75,7 +80,7 @@ export function PreviewHeader({
         value={activeTab}
         aria-label="Preview panel"
         slotProps={{ indicator: { style: { display: 'none' } } }}
-        sx={{ minHeight: 36, '& .MuiTabs-flexContainer': { gap: '4px' } }}
+        sx={{ minHeight: 36, flexShrink: 0, '& .MuiTabs-flexContainer': { gap: '4px' } }}
       >
         <Tab
           value={0}
@@ -93,7 +98,7 @@ export function PreviewHeader({
           sx={{ minWidth: 0, width: 0, p: 0, opacity: 0, pointerEvents: 'none' }}
         />
       </Tabs>
-      <Box sx={{ display: 'flex', gap: '8px' }}>
+      <Box sx={{ display: 'flex', flexWrap: 'wrap', gap: '8px', ml: 'auto' }}>
         {/* The capture's "Screenshot" button: the preview tab of the wide pane only. */}
         {activeTab === 1 && isExpanded && (
           <Button

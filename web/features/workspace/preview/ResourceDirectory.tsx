@@ -10,7 +10,7 @@ import ListItemButton from '@mui/material/ListItemButton';
 import type { MouseEvent, ReactNode } from 'react';
 import toast from 'react-hot-toast';
 import { Link, useLocation, useNavigate, useParams } from 'react-router';
-import { openExternalUrl } from '../../../shared/host/openExternalUrl';
+import { openOutside } from '../../../shared/host/openFailures';
 import type { Resource } from '../../../data/records';
 import { isHttpUrl } from './linkSafety';
 import { directoryStatusLabels, getDirectoryStatus, type DirectoryStatus } from './previewRules';
@@ -131,7 +131,7 @@ export function ResourceDirectory({
                 aria-label="Open in new tab"
                 onClick={(event) => {
                   stop(event);
-                  if (isHttpUrl(resource.link)) void openExternalUrl(resource.link);
+                  if (isHttpUrl(resource.link)) void openOutside(resource.link);
                 }}
                 sx={{ color: 'rgba(255,255,255,0.7)', p: '2px' }}
               >

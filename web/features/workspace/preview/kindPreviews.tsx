@@ -6,6 +6,7 @@ import { googleFrameAddress } from './previewRules';
 import type { YouTubeViewerState } from './useYouTubeViewer';
 import { YouTubeViewer, type YouTubeViewerProps } from './YouTubeViewer';
 import { buildWatchUrlAt, watchHref } from './youtubeRules';
+import { openOutside } from '../../../shared/host/openFailures';
 
 // The previews of the link kinds that show a single frame with the link
 // under it, and the video's viewer with its markers.
@@ -113,7 +114,7 @@ function seekToMarker(
     }
   }
   const address = watchHref(buildWatchUrlAt(viewer.videoId, selectedLink, marker.timestamp));
-  if (address) window.open(address, '_blank', 'noopener,noreferrer');
+  if (address) void openOutside(address);
   toast('Opened video at selected timestamp on YouTube.');
 }
 

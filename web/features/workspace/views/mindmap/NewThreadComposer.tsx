@@ -42,13 +42,12 @@ export function NewThreadComposer({
             Cancel
           </button>
           {threadsLoading ? (
-            <button type="button" className="send-button" aria-label="Sending">
+            <button type="button" aria-label="Sending">
               <CircularProgress size={20} sx={{ color: '#fff' }} />
             </button>
           ) : (
             <button
               type="button"
-              className="send-button"
               disabled={!draft.trim()}
               onClick={() => void send()}
             >
