@@ -33,6 +33,20 @@ const onTop = (page: Driver, selector: string) =>
     return true;
   }, selector);
 
+/** Whether a click just inside its top edge and just inside its bottom edge, halfway across, reaches the element. */
+const wholeOnTop = (page: Driver, selector: string) =>
+  page.evaluate((selector) => {
+    const element = document.querySelector(selector);
+    if (!element) return `no ${selector}`;
+    const box = element.getBoundingClientRect();
+    const x = box.left + box.width / 2;
+    for (const y of [box.top + 2, box.bottom - 2]) {
+      const hit = document.elementFromPoint(x, y);
+      if (!hit || !element.contains(hit)) return `${hit?.className || hit?.tagName} at ${Math.round(x)}, ${Math.round(y)}`;
+    }
+    return true;
+  }, selector);
+
 /** The space's gallery at 850 px: the drawer is shut, opens from the menu button and shuts from the overlay. */
 async function checkDrawer(page: Driver) {
   await page.setViewportSize({ width: 850, height: 900 });
@@ -50,6 +64,8 @@ async function checkDrawer(page: Driver) {
   await finiteAnimationsEnded(page);
   expect(await page.locator('.filters-panel').evaluate((node) => node.getBoundingClientRect().left)).toBe(0);
   expect(await onTop(page, sidebar)).toBe(true);
+  // The drawer starts where the top bar ends, however many rows the bar takes: its first filter is whole.
+  expect(await wholeOnTop(page, '.filters-panel .resource-filter-sidebar-item')).toBe(true);
   // The drawer is as wide as its sidebar, which fills it from its top: no empty band of it over the page.
   const fit = await page.evaluate((selector) => {
     const drawer = document.querySelector('.filters-panel')!.getBoundingClientRect();

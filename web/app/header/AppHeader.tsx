@@ -5,7 +5,7 @@ import IconButton from '@mui/material/IconButton';
 import Toolbar from '@mui/material/Toolbar';
 import { useTheme } from '@mui/material/styles';
 import useMediaQuery from '@mui/material/useMediaQuery';
-import { useCallback, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { logoImage } from '../../assets/images';
 import { DiscountDialog } from '../../features/account/DiscountDialog';
@@ -17,6 +17,7 @@ import { selectCurrentUser } from '../../data/users/userSlice';
 import { AccountMenu } from './AccountMenu';
 import { AddLinksMenu, type AddLinksChoice, type HeaderWidth } from './AddLinksMenu';
 import { HeaderDrawer } from './HeaderDrawer';
+import { useHeaderHeightProperty } from './headerHeight';
 import { HeaderNavigation } from './HeaderNavigation';
 import { HelpButton, HelpMenu } from './HelpMenu';
 import { isPromotionShown } from './promotionRule';
@@ -44,6 +45,8 @@ export default function AppHeader() {
   const [drawerOpen, setDrawerOpen] = useState(false);
   const [assistantOpen, setAssistantOpen] = useState(false);
   const [playlistMode, setPlaylistMode] = useState(false);
+  const bar = useRef<HTMLElement>(null);
+  useHeaderHeightProperty(bar);
 
   const profileCheckDone = useProfileCheck(signedIn?.email || undefined);
   const promotionShown =
@@ -79,7 +82,7 @@ export default function AppHeader() {
 
   return (
     <>
-      <AppBar position="static" className="app-header">
+      <AppBar ref={bar} position="static" className="app-header">
         <Toolbar
           className={
             promotionShown
