@@ -6,7 +6,8 @@
 // GPU process and renderer), which the page's thread cannot see.
 // Goals: the home page's frame time within 1.5× the floor's; the whole
 // browser within 15 points of one core of the floor on each page; memory growing
-// by no more than 10 % from the first sample to the last.
+// by no more than 10 % from the first sample to the last; with reduced motion
+// asked for (emulated), the home page within 2 points of the floor.
 // Usage: node bench/home-idle.mjs [--long]   (--long: memory after 1 and 10 minutes;
 // by default after 10 s and 1 minute). QV_BENCH_EVENTS=1 also prints each page's busiest trace events.
 /* global document */
@@ -163,8 +164,13 @@ async function browserCpu(seconds) {
   return (100 * used) / ticksPerSecond / elapsed;
 }
 
-async function openPage(browser, origin, query, { removeBackgrounds = false, floor = false } = {}) {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
+async function openPage(
+  browser,
+  origin,
+  query,
+  { removeBackgrounds = false, floor = false, reducedMotion = 'no-preference' } = {},
+) {
+  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 }, reducedMotion });
   // No back end: every call fails at once and the page shows what its store holds.
   await page.route('http://127.0.0.1:8790/**', (route) =>
     route.fulfill({ status: 503, body: '{}' }),
@@ -205,6 +211,7 @@ try {
     ['new floor', 'page=home&user=new&floor=1', { floor: true }],
     ['focus', 'page=focus'],
     ['focus floor', 'page=focus&floor=1', { removeBackgrounds: true, floor: true }],
+    ['home reduced', 'page=home', { reducedMotion: 'reduce' }],
   ]) {
     // A browser of its own for each, so that one page's work never lands in another's figures.
     const browser = await launchBenchBrowser();
@@ -246,6 +253,10 @@ try {
       `${name} whole browser ${results[name].cpu.toFixed(1)} % of a core against the floor's ${results[floor].cpu.toFixed(1)} % (${cpuSeconds} s)`,
     );
   }
+  const reducedMet = results['home reduced'].cpu <= results['home floor'].cpu + 2;
+  console.log(
+    `home with reduced motion, whole browser ${results['home reduced'].cpu.toFixed(1)} % of a core against the home floor's ${results['home floor'].cpu.toFixed(1)} %`,
+  );
 
   // Memory: the home page left alone, sampled twice.
   const browser = await launchBenchBrowser();
@@ -276,6 +287,9 @@ try {
   );
   console.log(
     `goal, the whole browser within 15 points of the floor on each page: ${cpuMet.every(Boolean) ? 'met' : 'missed'}`,
+  );
+  console.log(
+    `goal, home with reduced motion within 2 points of the floor: ${reducedMet ? 'met' : 'missed'}`,
   );
   console.log(`goal, memory growing by at most 10 %: ${growth <= 0.1 ? 'met' : 'missed'}`);
 } finally {
