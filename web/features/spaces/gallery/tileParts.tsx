@@ -239,12 +239,7 @@ function OpenDeleteDialog({
         <Typography>Are you sure you want to delete &quot;{titleBuffer}&quot;?</Typography>
       </DialogContent>
       <DialogActions>
-        <Button
-          variant="outlined"
-          className="dialog-button"
-          onClick={onClose}
-          disabled={isLoading}
-        >
+        <Button variant="outlined" className="dialog-button" onClick={onClose} disabled={isLoading}>
           Cancel
         </Button>
         <Button

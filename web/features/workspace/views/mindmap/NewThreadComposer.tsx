@@ -46,11 +46,7 @@ export function NewThreadComposer({
               <CircularProgress size={20} sx={{ color: '#fff' }} />
             </button>
           ) : (
-            <button
-              type="button"
-              disabled={!draft.trim()}
-              onClick={() => void send()}
-            >
+            <button type="button" disabled={!draft.trim()} onClick={() => void send()}>
               Send
             </button>
           )}
