@@ -288,7 +288,8 @@ describe('the space page at 850 px', () => {
       expect(look(sidebar).position).toBe('static');
       expect(look(sidebar).width).toBe('100%');
       expect(look(panel()).width).toBe('300px');
-      expect(look(panel()).top).toBe('64px');
+      // It starts where the top bar ends (the bar keeps its height in the root's property).
+      expect(look(panel()).top).toBe('var(--app-header-height, 64px)');
       const overlay = document.querySelector('.filters-overlay') as HTMLElement;
       expect(look(overlay).position).toBe('fixed');
       expect(Number(look(overlay).zIndex)).toBeLessThan(Number(look(panel()).zIndex));
