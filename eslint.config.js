@@ -29,24 +29,9 @@ export default tseslint.config(
       ...reactHooks.configs.recommended.rules,
       'layers/layering': 'error',
       'layers/no-cycle': 'error',
-      // A component's classes are styled by the sheets it surely loads. The
-      // known cases are styles still borrowed from, or overridden by, another
-      // screen's sheet: each is to move into its own screen's or component's sheet.
-      'layers/sheet-classes': [
-        'error',
-        {
-          known: {
-            // The home page's helper is moving these.
-            'features/home/focus/graph/FocusGraphNodes.tsx': [
-              'nodrag',
-              // The canvas's own handle and link markup, styled by the canvas
-              // package's sheet, which the graph loads (this rule reads web/ alone).
-              'react-flow__handle',
-            ],
-            'features/home/focus/graph/FocusGraphLink.tsx': ['react-flow__edge-path'],
-          },
-        },
-      ],
+      // A component's classes are styled by the sheets it surely loads, and
+      // by no rule of a sheet it does not load.
+      'layers/sheet-classes': 'error',
       '@typescript-eslint/no-unused-vars': [
         'error',
         { argsIgnorePattern: '^_', varsIgnorePattern: '^_' },

@@ -28,8 +28,17 @@ const exists = (file) => {
   }
 };
 
+const packagesRoot = resolve(webRoot, '..', 'node_modules');
+
+/** A package's own sheet named by a bare import (`pkg/dist/style.css`), when it is installed. */
+function resolvePackageSheet(source) {
+  if (!source.endsWith('.css') || source.startsWith('/')) return null;
+  const file = resolve(packagesRoot, source);
+  return file.startsWith(packagesRoot + sep) && exists(file) ? file : null;
+}
+
 function resolveSource(from, source) {
-  if (!source.startsWith('.')) return null;
+  if (!source.startsWith('.')) return resolvePackageSheet(source);
   const base = resolve(dirname(from), source.replace(/\?.*$/, ''));
   if (base.endsWith('.css')) return exists(base) ? base : null;
   const candidates = [
@@ -210,6 +219,15 @@ export function sheetReach() {
   }
 
   const modules = new Map(files.map((file) => [file, readModule(file, times.get(file))]));
+  // The sheets of packages that modules import count as sheets like web/'s own.
+  for (const { statics } of [...modules.values()]) {
+    for (const target of statics) {
+      if (!modules.has(target) && target.endsWith('.css')) {
+        modules.set(target, readModule(target, statSync(target).mtimeMs));
+        files.push(target);
+      }
+    }
+  }
   const sheets = files.filter((file) => file.endsWith('.css'));
   const definedIn = new Map();
   const bareRules = new Map();

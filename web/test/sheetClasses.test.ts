@@ -52,6 +52,18 @@ describe('the lint of the classes a component uses', () => {
         "class 'learned-text' is also styled by features/workspace/workspace.css, which this module does not load: its look depends on the screens visited before",
       ],
     ],
+    [
+      "a class of a package's sheet that the module imports",
+      'import \'@xyflow/react/dist/style.css\';\nexport const P = () => <div className="react-flow__handle" />;\n',
+      [],
+    ],
+    [
+      "a class of a package's sheet that the module does not import, which another screen's sheet styles too",
+      'export const P = () => <div className="react-flow__handle" />;\n',
+      [
+        "class 'react-flow__handle' is styled only in features/workspace/views/mindmap/mindMap.css, ../node_modules/@xyflow/react/dist/style.css, which this module does not load",
+      ],
+    ],
   ])('%s', async (_case, text, expected) => {
     expect(await reported('features/spaces/Probe.tsx', text)).toEqual(expected);
   });
@@ -65,6 +77,8 @@ describe('the lint of the classes a component uses', () => {
     'features/account/BillingSettings.tsx',
     'features/workspace/preview/YouTubeViewer.tsx',
     'features/account/GeneralSettings.tsx',
+    'features/home/focus/graph/FocusGraphNodes.tsx',
+    'features/home/focus/graph/FocusGraphLink.tsx',
   ])('%s uses only styles it loads', async (file) => {
     expect(await lintedAsIs(file)).toEqual([]);
   });

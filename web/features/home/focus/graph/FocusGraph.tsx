@@ -29,7 +29,7 @@ import { useNavigate } from 'react-router';
 import type { GapGraphEdge, GapGraphNode } from '../../../../data/focus/gapQueue';
 import { FocusGraphContext } from './FocusGraphContext';
 import { focusGraphEdgeTypes } from './FocusGraphLink';
-import { focusGraphNodeTypes } from './FocusGraphNodes';
+import { focusGraphNodeTypes, noDragClass } from './FocusGraphNodes';
 import { layoutFocusGraph } from './layoutFocusGraph';
 import { forgetEstimates, presizeFocusGraph } from './presizeFocusGraph';
 import './focusGraph.css';
@@ -193,6 +193,7 @@ export function FocusGraph({
               panOnScroll
               zoomOnScroll={false}
               nodesConnectable={false}
+              noDragClassName={noDragClass}
               selectionKeyCode={noSelectionKey}
               onlyRenderVisibleElements
               proOptions={proOptions}

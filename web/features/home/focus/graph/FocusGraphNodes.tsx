@@ -6,6 +6,13 @@ import { getResourceTypeIcon } from '../../../../data/links/resourceTypeIcon';
 import { FocusGraphContext } from './FocusGraphContext';
 import type { LensGroup } from './layoutFocusGraph';
 
+/**
+ * The class by which the canvas leaves an element's presses to it (no drag
+ * or pan starts there). The graph names its own, so that no other screen's
+ * rules for the canvas package's default name reach its markup.
+ */
+export const noDragClass = 'fg-nodrag';
+
 type GoalFlowNode = Node<GapGraphNode & Record<string, unknown>, 'goalNode'>;
 type GapFlowNode = Node<LensGroup & Record<string, unknown>, 'gapNode'>;
 type ResourceFlowNode = Node<GapGraphNode & Record<string, unknown>, 'resourceNode'>;
@@ -24,7 +31,7 @@ function boxHandle(nodeId: string, type: 'source' | 'target', position: Position
       data-nodeid={nodeId}
       data-handlepos={position}
       data-id={`1-${nodeId}-null-${type}`}
-      className={`react-flow__handle react-flow__handle-${position} nodrag nopan ${type} connectablestart connectableend`}
+      className={`react-flow__handle react-flow__handle-${position} ${noDragClass} nopan ${type} connectablestart connectableend`}
       style={handleStyle}
     />
   );
@@ -68,7 +75,7 @@ export const GapNode = memo(function GapNode({ id, data }: NodeProps<GapFlowNode
       </div>
       <div className="fg-node-gap-stat">{`${data.learnedInGap}/${data.totalInGap}`}</div>
       {hidden > 0 && lens !== '' && onViewListForLens && (
-        <button type="button" className="fg-node-gap-view-list nodrag" onClick={viewList}>
+        <button type="button" className={`fg-node-gap-view-list ${noDragClass}`} onClick={viewList}>
           {`View +${hidden} in list →`}
         </button>
       )}
