@@ -59,12 +59,23 @@ describeWithChromiumSession('a 311-page PDF: first page drawn', (session) => {
       );
       return page.evaluate(() => performance.getEntriesByName('pdf-first-page')[0]!.startTime);
     };
+    /** The requests of the page shown, by start: QV_BENCH_WATERFALL=1 prints them for the last round. */
+    const waterfall = () =>
+      page.evaluate(() =>
+        performance
+          .getEntriesByType('resource')
+          .map((entry) => {
+            const resource = entry as PerformanceResourceTiming;
+            return `${Math.round(resource.startTime)}–${Math.round(resource.responseEnd)} ms ${resource.name.replace(location.origin, '')}`;
+          })
+          .join('\n'),
+      );
 
     const workspace: number[] = [];
     const floor: number[] = [];
+    const inWorkspace = () => firstPage(`${pageOrigin}/open-space/${space.id}/${resource.id}`);
+    const byItself = () => firstPage(`${alone.origin}/?url=${encodeURIComponent(url)}`);
     for (let round = 0; round < rounds; round += 1) {
-      const inWorkspace = () => firstPage(`${pageOrigin}/open-space/${space.id}/${resource.id}`);
-      const byItself = () => firstPage(`${alone.origin}/?url=${encodeURIComponent(url)}`);
       if (round % 2 === 0) {
         workspace.push(await inWorkspace());
         floor.push(await byItself());
@@ -72,6 +83,10 @@ describeWithChromiumSession('a 311-page PDF: first page drawn', (session) => {
         floor.push(await byItself());
         workspace.push(await inWorkspace());
       }
+    }
+    if (process.env.QV_BENCH_WATERFALL) {
+      await inWorkspace();
+      console.log(`the workspace's requests, by start:\n${await waterfall()}`);
     }
     const shown = median(workspace);
     const base = median(floor);
