@@ -1,10 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import {
-  loadHomePage,
-  loadMainLayout,
-  preloadSignedInHome,
-  preloadWorkspace,
-} from './signedInScreens';
+import { loadHomePage, loadMainLayout, preloadSignedInHome } from './signedInScreens';
 
 const loaded = vi.hoisted(() => [] as string[]);
 vi.mock('../layouts/MainLayout', () => {
