@@ -6,6 +6,7 @@
 
 import { loadPdfLibrary } from '../../features/workspace/preview/pdfLibrary';
 import { aheadOfTime } from './aheadOfTime';
+import { workspaceAddress } from './openedWorkspace';
 import { resourceWorkspace } from './workspaceModule';
 
 const mainLayout = aheadOfTime(() => import('../layouts/MainLayout'));
@@ -17,18 +18,16 @@ export const loadMainLayout = mainLayout.load;
 export const loadHomePage = homePage.load;
 export const loadSpaceRoute = spaceRoute.load;
 
-/** A resource's workspace address, signed in or public: the space page with a resource's id after it. */
-const workspaceAddress = /^\/(open-space|public\/spaces)\/[^/]+\/[^/]+\/?$/;
-
 /**
  * A page opened at a resource's workspace fetches the frame, the space page,
  * the workspace and PDF.js at once, while its session and answers load,
  * rather than each once the one before has rendered.
  */
 export function preloadWorkspace(pathname: string): void {
-  if (!workspaceAddress.test(pathname)) return;
+  const opened = workspaceAddress(pathname);
+  if (!opened) return;
   // A module that cannot be had now is asked for again when its route renders.
-  if (pathname.startsWith('/open-space/')) void mainLayout.fetch().catch(() => undefined);
+  if (!opened.isPublic) void mainLayout.fetch().catch(() => undefined);
   void spaceRoute.fetch().catch(() => undefined);
   void resourceWorkspace.fetch().catch(() => undefined);
   void loadPdfLibrary().catch(() => undefined);
