@@ -1,5 +1,6 @@
 // A 311-page PDF in the workspace's preview: the time from the workspace's
-// page load to its first page drawn, beside PDF.js alone (bench/pdf: the
+// page load in a signed-in session (signed in once, before the rounds; each
+// load restores its session as a returning user's) to its first page drawn, beside PDF.js alone (bench/pdf: the
 // client's loading of PDF.js, the same file, its first page drawn at the
 // same width, in a page of its own) in the same Chromium, alternating, each
 // a fresh page load (the browser's cache as a returning user's). The file is
@@ -8,7 +9,8 @@
 // (QV_BENCH_PDF_BYTES_PER_SECOND; 0 for full speed).
 // Goal: the workspace within 2× PDF.js alone.
 // Usage: flock /tmp/qv-ports.lock npx vitest run -c bench/pdf/vitest.config.ts
-// (QV_BENCH_ROUNDS, 7 by default). Needs the build (scripts/build.sh).
+// (QV_BENCH_ROUNDS, 7 by default; QV_BENCH_WATERFALL=1 prints the requests
+// of one more load of the workspace). Needs the build (scripts/build.sh).
 import { afterAll, beforeAll, it } from 'vitest';
 import { describeWithChromiumSession } from '../../e2e/harness/describeWithSession';
 import { pageOrigin } from '../../e2e/harness/paths';
@@ -59,12 +61,23 @@ describeWithChromiumSession('a 311-page PDF: first page drawn', (session) => {
       );
       return page.evaluate(() => performance.getEntriesByName('pdf-first-page')[0]!.startTime);
     };
+    /** The requests of the page shown, by start: QV_BENCH_WATERFALL=1 prints them for the last round. */
+    const waterfall = () =>
+      page.evaluate(() =>
+        performance
+          .getEntriesByType('resource')
+          .map((entry) => {
+            const resource = entry as PerformanceResourceTiming;
+            return `${Math.round(resource.startTime)}–${Math.round(resource.responseEnd)} ms ${resource.name.replace(location.origin, '')}`;
+          })
+          .join('\n'),
+      );
 
     const workspace: number[] = [];
     const floor: number[] = [];
+    const inWorkspace = () => firstPage(`${pageOrigin}/open-space/${space.id}/${resource.id}`);
+    const byItself = () => firstPage(`${alone.origin}/?url=${encodeURIComponent(url)}`);
     for (let round = 0; round < rounds; round += 1) {
-      const inWorkspace = () => firstPage(`${pageOrigin}/open-space/${space.id}/${resource.id}`);
-      const byItself = () => firstPage(`${alone.origin}/?url=${encodeURIComponent(url)}`);
       if (round % 2 === 0) {
         workspace.push(await inWorkspace());
         floor.push(await byItself());
@@ -72,6 +85,10 @@ describeWithChromiumSession('a 311-page PDF: first page drawn', (session) => {
         floor.push(await byItself());
         workspace.push(await inWorkspace());
       }
+    }
+    if (process.env.QV_BENCH_WATERFALL) {
+      await inWorkspace();
+      console.log(`the workspace's requests, by start:\n${await waterfall()}`);
     }
     const shown = median(workspace);
     const base = median(floor);

@@ -13,9 +13,12 @@ import { RootErrorBoundary } from './RootErrorBoundary';
 import { analyticsHost, analyticsKey } from '../data/settings';
 import { AnalyticsProvider } from './analytics/AnalyticsProvider';
 import { installTestHooks } from './testHooks';
+import { preloadWorkspace } from './routing/signedInScreens';
 
 // A static condition: every build but the end-to-end one drops the hooks.
 if (import.meta.env.VITE_TEST_HOOKS === 'true') installTestHooks();
+
+preloadWorkspace(window.location.pathname);
 
 const analyticsOptions = {
   api_host: analyticsHost,

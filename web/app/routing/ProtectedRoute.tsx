@@ -1,5 +1,6 @@
 import { type ReactNode, useEffect, useState } from 'react';
 import { Navigate, useNavigate } from 'react-router';
+import { askForOpenedWorkspace } from './openedWorkspace';
 import { takeReturnPath } from '../../shared/signIn/returnPath';
 import { setChatUser } from '../../shared/support/chatWidget';
 import { selectCurrentUser, userThunks } from '../../data/users/userSlice';
@@ -30,6 +31,7 @@ export function ProtectedRoute({ children }: { children?: ReactNode }) {
       if (refreshToken && !signIn.holdsConfirmedSession()) {
         try {
           await signIn.refresh(refreshToken);
+          askForOpenedWorkspace(window.location.pathname);
           await signIn.me();
         } catch {
           // Decided below by whatever session the sign-in client holds.

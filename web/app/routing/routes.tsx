@@ -6,7 +6,7 @@ import { PublicLayout } from '../layouts/PublicLayout';
 import { RouteErrorScreen } from '../RouteErrorScreen';
 import { ProtectedRoute } from './ProtectedRoute';
 import { PublicRoute } from './PublicRoute';
-import { loadHomePage, loadMainLayout } from './signedInScreens';
+import { loadHomePage, loadMainLayout, loadSpaceRoute } from './signedInScreens';
 import { spaceScreens } from './spaceScreens';
 
 // Every screen behind the sign-in lives in a module of its own, requested the
@@ -17,7 +17,7 @@ const MainLayout = lazy(loadMainLayout);
 const HomePage = lazy(loadHomePage);
 const FocusRoute = lazy(() => import('./FocusRoute'));
 const SpacesPage = lazy(() => import('../../features/spaces/SpacesPage'));
-const SpaceRoute = lazy(() => import('./SpaceRoute'));
+const SpaceRoute = lazy(loadSpaceRoute);
 const OrganizationMembersPage = lazy(
   () => import('../../features/collaboration/OrganizationMembersPage'),
 );

@@ -4,42 +4,34 @@
  * further script, only its data.
  */
 
-import type { ComponentType } from 'react';
-
-type ScreenModule = { default: ComponentType<never> };
-
-/**
- * A module that can be fetched ahead. `load` is what the route's lazy
- * component calls: once the module is here it is handed over at once (a
- * thenable that answers before `then` returns), so the route renders without
- * suspending, rather than showing its empty fallback for a moment.
- */
-function aheadOfTime<M extends ScreenModule>(fetchModule: () => Promise<M>) {
-  let loaded: M | undefined;
-  let pending: Promise<M> | undefined;
-  const fetchOnce = () =>
-    (pending ??= fetchModule().then(
-      (module) => (loaded = module),
-      (error: unknown) => {
-        pending = undefined;
-        throw error;
-      },
-    ));
-  return {
-    load: (): Promise<M> => {
-      const module = loaded;
-      if (!module) return fetchOnce();
-      return { then: (resolve: (value: M) => unknown) => resolve(module) } as Promise<M>;
-    },
-    fetch: fetchOnce,
-  };
-}
+import { loadPdfLibrary } from '../../features/workspace/preview/pdfLibrary';
+import { aheadOfTime } from './aheadOfTime';
+import { workspaceAddress } from './openedWorkspace';
+import { resourceWorkspace } from './workspaceModule';
 
 const mainLayout = aheadOfTime(() => import('../layouts/MainLayout'));
 const homePage = aheadOfTime(() => import('../../features/home/HomePage'));
 
+const spaceRoute = aheadOfTime(() => import('./SpaceRoute'));
+
 export const loadMainLayout = mainLayout.load;
 export const loadHomePage = homePage.load;
+export const loadSpaceRoute = spaceRoute.load;
+
+/**
+ * A page opened at a resource's workspace fetches the frame, the space page,
+ * the workspace and PDF.js at once, while its session and answers load,
+ * rather than each once the one before has rendered.
+ */
+export function preloadWorkspace(pathname: string): void {
+  const opened = workspaceAddress(pathname);
+  if (!opened) return;
+  // A module that cannot be had now is asked for again when its route renders.
+  if (!opened.isPublic) void mainLayout.fetch().catch(() => undefined);
+  void spaceRoute.fetch().catch(() => undefined);
+  void resourceWorkspace.fetch().catch(() => undefined);
+  void loadPdfLibrary().catch(() => undefined);
+}
 
 /**
  * Fetches the frame and the home once the page is idle, so that the

@@ -137,8 +137,33 @@ export async function createSpace(body: NewSpaceBody): Promise<Space> {
   return (await apiClient.post<Space>('/spaces', body)).data;
 }
 
+/** How long a space asked for ahead waits for the page that shows it before it is let go. */
+const earlyAnswerLimitMs = 10_000;
+
+let early: { spaceId: string; answer: Promise<Space>; askedAt: number } | null = null;
+
+/**
+ * Asks for a space (the signed-in reader's way) ahead of the page that shows
+ * it, so that what its answer names can be asked for at once; that page's
+ * `getSpace` takes the answer over, once, when it comes within a few seconds.
+ */
+export function getSpaceAhead(spaceId: string): Promise<Space> {
+  const answer = getSpace(spaceId);
+  early = { spaceId, answer, askedAt: performance.now() };
+  answer.catch(() => {});
+  return answer;
+}
+
 /** A space, through its share link when a token is given. */
 export async function getSpace(spaceId: string, token?: string | null): Promise<Space> {
+  const ahead = early;
+  early = null;
+  if (
+    !token &&
+    ahead?.spaceId === spaceId &&
+    performance.now() - ahead.askedAt < earlyAnswerLimitMs
+  )
+    return ahead.answer;
   const address = token
     ? withShareToken(path`/public/spaces/${spaceId}/`, token)
     : path`/spaces/${spaceId}`;

@@ -9,9 +9,16 @@ export function loadPdfLibrary(): Promise<PdfLibrary> {
   library ??= Promise.all([
     import('pdfjs-dist'),
     import('pdfjs-dist/build/pdf.worker.min.mjs?url'),
-  ]).then(([pdfJs, worker]) => {
-    pdfJs.GlobalWorkerOptions.workerSrc = worker.default;
-    return pdfJs;
-  });
+  ]).then(
+    ([pdfJs, worker]) => {
+      pdfJs.GlobalWorkerOptions.workerSrc = worker.default;
+      return pdfJs;
+    },
+    (error: unknown) => {
+      // Asked for again on the next use.
+      library = null;
+      throw error;
+    },
+  );
   return library;
 }
