@@ -103,6 +103,8 @@ describeWithSession('the workspace panes', {}, (session) => {
       await openResource(page, space.id, resourceOf(space, book).id);
       await page.getByRole('button', { name: 'Expand panel' }).click();
       await page.getByRole('button', { name: 'Collapse panel' }).waitFor();
+      // The panes slide to their new widths before the notes button is pressed.
+      await finiteAnimationsEnded(page);
       await page.getByRole('button', { name: 'Comments', exact: true }).click();
       const close = page.getByRole('button', { name: 'Close comments' });
       await close.waitFor();
