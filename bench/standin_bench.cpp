@@ -11,6 +11,7 @@
 #include "crypto.h"
 #include "server.h"
 #include "settings.h"
+#include "standin_bench_support.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -34,57 +35,13 @@
 namespace {
 
 using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
-
-struct Running {
-    explicit Running(qv::standin::Settings settings)
-        : dir(std::filesystem::temp_directory_path() / ("qv-standin-bench-" + qv::standin::new_id()))
-    {
-        std::filesystem::create_directories(dir);
-        settings.db_path = (dir / "bench.db").string();
-        server = std::make_unique<qv::standin::Server>(settings);
-        port = server->bind();
-        thread = std::thread([this] { server->run(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ~Running()
-    {
-        server->stop();
-        thread.join();
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path dir;
-    std::unique_ptr<qv::standin::Server> server;
-    std::thread thread;
-    int port { 0 };
-};
-
-double ms_since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
-}
-
-int connect_loopback(int port)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using qv::bench::answer_status;
+using qv::bench::Clock;
+using qv::bench::connect_loopback;
+using qv::bench::ms_since;
+using qv::bench::percentile;
+using qv::bench::resident_mib;
+using qv::bench::Running;
 
 // Latencies of `count` signed-in calls, each on a new connection.
 std::vector<double> fresh_calls(
@@ -103,29 +60,6 @@ std::vector<double> fresh_calls(
     return out;
 }
 
-// The resident memory of this process, in MiB.
-double resident_mib()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0.0;
-}
-
-// The status of the answer that arrives on `fd` within `wait`, or 0.
-int answer_status(int fd, std::chrono::milliseconds wait)
-{
-    pollfd p { fd, POLLIN, 0 };
-    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0)
-        return 0;
-    char head[64] {};
-    ssize_t n = ::recv(fd, head, sizeof head - 1, MSG_DONTWAIT);
-    return n >= 12 && std::string_view(head, 9) == "HTTP/1.1 " ? std::atoi(head + 9) : 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,7 +73,7 @@ int main(int argc, char** argv)
     settings.port = 0;
     settings.password_iterations = 1000;
     settings.analysis_step_ms = step_ms;
-    Running running(settings);
+    Running running(settings, "qv-standin-bench");
     httplib::Client c("127.0.0.1", running.port);
 
     auto signed_in = Json::parse(

@@ -1,0 +1,107 @@
+// What the stand-in's benches share: a stand-in of their own on a free
+// loopback port with a fresh database, raw loopback sockets, and the figures
+// they print (latencies, percentiles, this process's resident memory).
+#pragma once
+
+#include "crypto.h"
+#include "server.h"
+#include "settings.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace qv::bench {
+
+using Clock = std::chrono::steady_clock;
+
+// A stand-in serving on its own thread until it goes out of scope, its
+// database in a temporary folder named after `name`, removed after it.
+struct Running {
+    Running(qv::standin::Settings settings, std::string const& name)
+        : dir(std::filesystem::temp_directory_path() / (name + "-" + qv::standin::new_id()))
+    {
+        std::filesystem::create_directories(dir);
+        settings.db_path = (dir / "bench.db").string();
+        server = std::make_unique<qv::standin::Server>(settings);
+        port = server->bind();
+        thread = std::thread([this] { server->run(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~Running()
+    {
+        server->stop();
+        thread.join();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+    std::unique_ptr<qv::standin::Server> server;
+    std::thread thread;
+    int port { 0 };
+};
+
+inline double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+inline double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+// A connection to `port` on the loopback address, or -1.
+inline int connect_loopback(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The status of the answer that arrives on `fd` within `wait`, or 0.
+inline int answer_status(int fd, std::chrono::milliseconds wait)
+{
+    pollfd p { fd, POLLIN, 0 };
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0)
+        return 0;
+    char head[64] {};
+    ssize_t n = ::recv(fd, head, sizeof head - 1, MSG_DONTWAIT);
+    return n >= 12 && std::string_view(head, 9) == "HTTP/1.1 " ? std::atoi(head + 9) : 0;
+}
+
+// The resident memory of this process, in MiB.
+inline double resident_mib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0.0;
+}
+
+} // namespace qv::bench
