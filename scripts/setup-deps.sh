@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git clang-format clang libclang-rt-14-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libxtst-dev
-  libbrotli-dev nlohmann-json3-dev libcpp-httplib-dev libssl-dev libsqlite3-dev libpng-dev libicu-dev
+  libbrotli-dev nlohmann-json3-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev libsqlite3-dev libpng-dev libicu-dev
   googletest libgtest-dev libgmock-dev
   chromium webkit2gtk-driver xvfb xauth dbus-x11 xdg-utils
   wrk imagemagick poppler-utils
