@@ -82,35 +82,101 @@ bool is_control(char32_t c)
         return c != '\t' && c != '\n';
     if (c >= 0x7F && c <= 0x9F)
         return true;
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c <= 0x10FFFF && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_BIDI_CONTROL);
 }
 
 bool is_invisible(char32_t c)
 {
     if (c > 0x10FFFF)
         return false;
-    if ((c >= 0x200B && c <= 0x200D) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c == 0x00AD || c == 0x034F
-        || c == 0x180E || c == 0x2028 || c == 0x2029)
+    auto const p = static_cast<UChar32>(c);
+    if (u_hasBinaryProperty(p, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)
+        || u_hasBinaryProperty(p, UCHAR_NONCHARACTER_CODE_POINT))
         return true;
-    // The Hangul fillers, which show nothing on their own.
-    if (c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0)
+    switch (u_charType(p)) {
+    case U_FORMAT_CHAR:
+        // The number signs that span the digits after them are seen.
+        return !u_hasBinaryProperty(p, UCHAR_PREPENDED_CONCATENATION_MARK);
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
         return true;
-    // Tag characters, and the noncharacters.
-    if (c >= 0xE0000 && c <= 0xE007F)
-        return true;
-    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+    default:
+        return false;
+    }
+}
+
+bool looks_blank(char32_t c)
+{
+    if (c > 0x10FFFF)
+        return false;
+    // Braille pattern blank, object replacement character, musical symbol
+    // null notehead: symbols that draw nothing, which no property names.
+    return u_isUWhiteSpace(static_cast<UChar32>(c)) || is_invisible(c) || c == 0x2800 || c == 0xFFFC || c == 0x1D159;
 }
 
 namespace {
+
+constexpr UChar32 kZeroWidthNonJoiner = 0x200C;
+constexpr UChar32 kZeroWidthJoiner = 0x200D;
+constexpr UChar32 kMongolianVowelSeparator = 0x180E;
+constexpr UChar32 kWavingBlackFlag = 0x1F3F4;
+constexpr UChar32 kCancelTag = 0xE007F;
+constexpr std::size_t kMaxMarksPerCharacter = 30;
+
+bool is_mark_point(UChar32 c)
+{
+    return c > 0 && is_mark(static_cast<char32_t>(c));
+}
+
+bool is_letter_or_mark(UChar32 c)
+{
+    return c > 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
 
 bool is_pictographic(UChar32 c)
 {
     return c > 0 && u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC);
 }
 
-bool is_letter_or_mark(UChar32 c)
+bool is_variation_selector(UChar32 c)
 {
-    return c > 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+    return u_hasBinaryProperty(c, UCHAR_VARIATION_SELECTOR);
+}
+
+// The invisible characters that join or part the letters around them.
+bool is_joiner(UChar32 c)
+{
+    return c == kZeroWidthNonJoiner || c == kZeroWidthJoiner || c == kMongolianVowelSeparator;
+}
+
+// The tag characters a flag's subdivision code is spelt in (lower-case
+// letters and digits) and the cancel tag that ends it.
+bool is_tag_letter(UChar32 c)
+{
+    return c >= 0xE0061 && c <= 0xE007A;
+}
+
+bool is_tag_digit(UChar32 c)
+{
+    return c >= 0xE0030 && c <= 0xE0039;
+}
+
+bool is_flag_tag(UChar32 c)
+{
+    return is_tag_letter(c) || is_tag_digit(c) || c == kCancelTag;
+}
+
+// Invisible characters that stay where they belong to a sequence: joiners,
+// variation selectors and a flag's tags.
+bool may_stay_in_sequence(UChar32 c)
+{
+    return is_joiner(c) || is_variation_selector(c) || is_flag_tag(c);
+}
+
+bool is_script(UChar32 c, UScriptCode script)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    return c > 0 && uscript_getScript(c, &error) == script;
 }
 
 // The scripts whose letters a zero-width joiner or non-joiner shapes
@@ -142,57 +208,242 @@ bool script_uses_joiners(UChar32 c)
     }
 }
 
-// Whether a joiner between `before` (the last character kept) and `after`
-// does its work: U+200D inside an emoji sequence, U+200C or U+200D between
-// the letters of a script that needs them.
-bool joins(char32_t joiner, UChar32 before, UChar32 after)
+// Drops the combining marks with no character to sit on (at the start, or
+// after a character that looks blank) and those past the most one
+// character carries. Joiners and tags are passed over: they carry no marks
+// and end no run of them.
+std::vector<UChar32> without_stray_marks(std::vector<UChar32> const& points)
 {
-    bool const emoji_before = is_pictographic(before) || before == 0xFE0F || (before >= 0x1F3FB && before <= 0x1F3FF);
-    if (joiner == 0x200D && emoji_before && is_pictographic(after))
-        return true;
-    return is_letter_or_mark(before) && is_letter_or_mark(after) && script_uses_joiners(after);
+    std::vector<UChar32> out;
+    out.reserve(points.size());
+    UChar32 base = 0;
+    std::size_t marks = 0;
+    for (UChar32 const c : points) {
+        if (is_mark_point(c)) {
+            if (base == 0 || looks_blank(static_cast<char32_t>(base)) || marks == kMaxMarksPerCharacter)
+                continue;
+            ++marks;
+        } else if (!is_joiner(c) && !is_flag_tag(c)) {
+            base = c;
+            marks = 0;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Whether a variation selector picks a form of `base`, the character right
+// before it: text or emoji style of an emoji, a standardized variant of a
+// letter or symbol, an ideographic variant, a Mongolian free variant.
+bool varies(UChar32 selector, UChar32 base)
+{
+    if (base <= 0 || is_mark_point(base) || is_joiner(base) || is_flag_tag(base)
+        || looks_blank(static_cast<char32_t>(base)))
+        return false;
+    if (selector == 0xFE0E || selector == 0xFE0F)
+        return u_hasBinaryProperty(base, UCHAR_EMOJI);
+    if (selector >= 0xFE00 && selector <= 0xFE0D)
+        return (U_GET_GC_MASK(base) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_S_MASK | U_GC_P_MASK)) != 0;
+    if (selector >= 0xE0100 && selector <= 0xE01EF)
+        return u_hasBinaryProperty(base, UCHAR_UNIFIED_IDEOGRAPH);
+    return is_script(base, USCRIPT_MONGOLIAN) && u_isalpha(base);
+}
+
+// Keeps a variation selector only right after a character it varies, so one
+// at most on each.
+std::vector<UChar32> with_selectors_on_their_bases(std::vector<UChar32> const& points)
+{
+    std::vector<UChar32> out;
+    out.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!is_variation_selector(points[i]) || (i > 0 && varies(points[i], points[i - 1])))
+            out.push_back(points[i]);
+    }
+    return out;
+}
+
+// Whether the tags spell a flag's subdivision code and end it: a region
+// (two letters or three digits), one to four letters or digits, the cancel
+// tag.
+bool is_subdivision_flag(std::vector<UChar32> const& points, std::size_t begin, std::size_t end)
+{
+    std::size_t const length = end - begin;
+    if (length < 4 || points[end - 1] != kCancelTag)
+        return false;
+    bool const letters = is_tag_letter(points[begin]) && is_tag_letter(points[begin + 1]);
+    bool const digits
+        = is_tag_digit(points[begin]) && is_tag_digit(points[begin + 1]) && is_tag_digit(points[begin + 2]);
+    std::size_t const region = letters ? 2 : digits ? 3 : 0;
+    std::size_t const suffix = length - 1 - region;
+    if (region == 0 || suffix < 1 || suffix > 4)
+        return false;
+    for (std::size_t i = begin + region; i + 1 < end; ++i) {
+        if (!is_tag_letter(points[i]) && !is_tag_digit(points[i]))
+            return false;
+    }
+    return true;
+}
+
+// Keeps the tags of a flag of a country's part (the black flag, its code in
+// tags, the cancel tag) and drops every other tag, which would hide text.
+std::vector<UChar32> with_flag_tags(std::vector<UChar32> const& points)
+{
+    std::vector<UChar32> out;
+    out.reserve(points.size());
+    for (std::size_t i = 0; i < points.size();) {
+        if (!is_flag_tag(points[i])) {
+            out.push_back(points[i++]);
+            continue;
+        }
+        std::size_t end = i;
+        while (end < points.size() && is_flag_tag(points[end]))
+            ++end;
+        if (i > 0 && points[i - 1] == kWavingBlackFlag && is_subdivision_flag(points, i, end))
+            out.insert(out.end(), points.begin() + static_cast<std::ptrdiff_t>(i),
+                points.begin() + static_cast<std::ptrdiff_t>(end));
+        i = end;
+    }
+    return out;
+}
+
+// How a character joins its neighbours in a cursive script.
+UJoiningType joining_type(UChar32 c)
+{
+    return c > 0 ? static_cast<UJoiningType>(u_getIntPropertyValue(c, UCHAR_JOINING_TYPE)) : U_JT_NON_JOINING;
+}
+
+// What a joiner sits between: the characters right beside it and, for
+// cursive joining, the letters beside it past the marks (which a join
+// passes over).
+struct Neighbours {
+    UChar32 before = 0;
+    UChar32 after = 0;
+    UChar32 letter_before = 0;
+    UChar32 letter_after = 0;
+};
+
+bool passed_over_in_joining(UChar32 c)
+{
+    return is_joiner(c) || joining_type(c) == U_JT_TRANSPARENT;
+}
+
+Neighbours neighbours_of(std::vector<UChar32> const& points, std::size_t begin, std::size_t end)
+{
+    Neighbours n;
+    if (begin > 0)
+        n.before = points[begin - 1];
+    if (end < points.size())
+        n.after = points[end];
+    for (std::size_t i = begin; i > 0; --i) {
+        if (!passed_over_in_joining(points[i - 1])) {
+            n.letter_before = points[i - 1];
+            break;
+        }
+    }
+    for (std::size_t i = end; i < points.size(); ++i) {
+        if (!passed_over_in_joining(points[i])) {
+            n.letter_after = points[i];
+            break;
+        }
+    }
+    return n;
+}
+
+// Whether a joiner does its work where it stands: U+200D inside an emoji
+// sequence, after a virama (a half form or a chillu) or beside a letter of
+// a cursive script that joins towards it (a final or initial form shown
+// alone); U+200C or U+200D between the letters of a script that needs
+// them; the Mongolian vowel separator between Mongolian letters.
+bool joins(UChar32 joiner, Neighbours const& n)
+{
+    if (joiner == kMongolianVowelSeparator)
+        return is_script(n.before, USCRIPT_MONGOLIAN) && is_letter_or_mark(n.before)
+            && is_script(n.after, USCRIPT_MONGOLIAN) && u_isalpha(n.after);
+    if (joiner == kZeroWidthJoiner) {
+        bool const emoji_before
+            = is_pictographic(n.before) || n.before == 0xFE0F || (n.before >= 0x1F3FB && n.before <= 0x1F3FF);
+        if (emoji_before && is_pictographic(n.after))
+            return true;
+        if (n.before > 0 && u_getCombiningClass(n.before) == 9)
+            return true;
+        auto const before = joining_type(n.letter_before);
+        auto const after = joining_type(n.letter_after);
+        if (before == U_JT_DUAL_JOINING || before == U_JT_LEFT_JOINING || after == U_JT_DUAL_JOINING
+            || after == U_JT_RIGHT_JOINING)
+            return true;
+    }
+    return is_letter_or_mark(n.before) && is_letter_or_mark(n.after) && script_uses_joiners(n.after);
+}
+
+// Keeps of each run of joiners the first that does its work, if any.
+std::vector<UChar32> with_joiners_that_join(std::vector<UChar32> const& points)
+{
+    std::vector<UChar32> out;
+    out.reserve(points.size());
+    for (std::size_t i = 0; i < points.size();) {
+        if (!is_joiner(points[i])) {
+            out.push_back(points[i++]);
+            continue;
+        }
+        std::size_t end = i;
+        while (end < points.size() && is_joiner(points[end]))
+            ++end;
+        Neighbours const n = neighbours_of(points, i, end);
+        for (std::size_t k = i; k < end; ++k) {
+            if (joins(points[k], n)) {
+                out.push_back(points[k]);
+                break;
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
+} // namespace
+
+namespace {
+
+// Cleans the text as strip_controls() says; a text of one line loses its
+// tabs and line breaks first, as the controls, so that what stands on
+// either side of one meets as if it had never been there.
+std::string cleaned(std::string_view text, TextLines lines)
+{
+    // Each step drops only what the next ones pass over, so a cleaned text
+    // cleans to itself.
+    std::vector<UChar32> points;
+    points.reserve(text.size());
+    for (std::size_t offset = 0; offset < text.size();) {
+        UChar32 const c = decode(text, offset);
+        if (c < 0 || is_control(static_cast<char32_t>(c)))
+            continue;
+        if (lines == TextLines::One && (c == '\t' || c == '\n'))
+            continue;
+        if (is_invisible(static_cast<char32_t>(c)) && !may_stay_in_sequence(c))
+            continue;
+        points.push_back(c);
+    }
+    points = with_joiners_that_join(with_flag_tags(with_selectors_on_their_bases(without_stray_marks(points))));
+    std::string out;
+    out.reserve(text.size());
+    for (UChar32 const c : points)
+        out += utf8_encode(static_cast<char32_t>(c));
+    return out;
 }
 
 } // namespace
 
 std::string strip_controls(std::string_view text)
 {
-    std::vector<UChar32> points;
-    points.reserve(text.size());
-    for (std::size_t offset = 0; offset < text.size();) {
-        UChar32 c = decode(text, offset);
-        if (c >= 0)
-            points.push_back(c);
-    }
-    std::string out;
-    out.reserve(text.size());
-    UChar32 kept = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        auto const c = static_cast<char32_t>(points[i]);
-        UChar32 const next = i + 1 < points.size() ? points[i + 1] : 0;
-        if (is_control(c))
-            continue;
-        if (c == 0x200C || c == 0x200D) {
-            if (!joins(c, kept, next))
-                continue;
-        } else if (is_invisible(c)) {
-            continue;
-        } else if (is_mark(c) && (kept == 0 || u_isUWhiteSpace(kept))) {
-            // A combining mark with no character to sit on.
-            continue;
-        }
-        out += utf8_encode(c);
-        kept = points[i];
-    }
-    return out;
+    return cleaned(text, TextLines::Several);
 }
 
 bool is_blank(std::string_view text)
 {
-    // What cleaning leaves of it is white space alone.
+    // What cleaning leaves of it only looks blank.
     std::string const clean = strip_controls(text);
     for (std::size_t offset = 0; offset < clean.size();) {
-        if (!u_isUWhiteSpace(decode(clean, offset)))
+        if (!looks_blank(next_code_point(clean, offset)))
             return false;
     }
     return true;
@@ -200,10 +451,7 @@ bool is_blank(std::string_view text)
 
 std::string stored_text(std::string_view text, TextLines lines)
 {
-    std::string out = strip_controls(text);
-    if (lines == TextLines::One)
-        std::erase_if(out, [](char c) { return c == '\t' || c == '\n'; });
-    return out;
+    return cleaned(text, lines);
 }
 
 bool is_letter(char32_t c)

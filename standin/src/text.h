@@ -35,34 +35,49 @@ std::string_view utf8_prefix_bytes(std::string_view text, std::size_t max_bytes)
 
 // Control characters that do not belong in stored or quoted text: C0
 // (but for tab and line feed), DEL, C1, and the marks and overrides that
-// reorder text (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
+// reorder text (the Bidi_Control property).
 bool is_control(char32_t c);
 
 // Characters that show nothing and only hide or split what a text seems to
-// say: the zero-width ones (U+200B to U+200D, U+2060 to U+2064, U+FEFF),
-// the soft hyphen, U+034F, U+180E, the line and paragraph separators, the
-// Hangul fillers, tag characters and noncharacters.
+// say, by their Unicode properties: every default-ignorable code point (the
+// zero-width ones, joiners, variation selectors, tags, the Hangul fillers,
+// the soft hyphen), every format character (category Cf) but the number
+// signs that span the digits after them (Prepended_Concatenation_Mark), the
+// line and paragraph separators, and the noncharacters.
 bool is_invisible(char32_t c);
 
+// Characters that show nothing where they stand: white space (of any
+// script), the invisible ones, and the symbols that draw nothing (U+2800
+// braille pattern blank, U+FFFC object replacement character, U+1D159
+// musical symbol null notehead).
+bool looks_blank(char32_t c);
+
 // The text without the characters is_control() and is_invisible() name,
-// nor a combining mark with no character before it (at the start or after
-// a blank); U+200D stays inside an emoji sequence and U+200C/U+200D between
-// the letters of a script that joins or forms conjuncts with them.
-// Ill-formed bytes are dropped too, so the answer is always valid UTF-8.
+// nor the combining marks with no character to sit on (at the start or
+// after a character that looks_blank()) or past the 30th on one character.
+// Of the invisible characters stay only those of a sequence that needs
+// them: one variation selector on a character it varies; the tags of a
+// subdivision flag (U+1F3F4, a region and subdivision code in tag letters
+// and digits, U+E007F); and of each run of joiners the first that joins,
+// U+200D inside an emoji sequence, after a virama or beside a letter of a
+// cursive script that joins towards it, U+200C/U+200D between the letters
+// of a script that joins or forms conjuncts with them, U+180E between
+// Mongolian letters. Ill-formed bytes are dropped too, so the answer is
+// always valid UTF-8, and a cleaned text cleans to itself.
 std::string strip_controls(std::string_view text);
 
-// Whether the text holds nothing but white space (of any script) once
-// strip_controls() has cleaned it: such a text is blank where text is
-// required.
+// Whether every character strip_controls() leaves of the text
+// looks_blank(): such a text is blank where text is required.
 bool is_blank(std::string_view text);
 
 // How a stored text keeps its lines: names and titles are one line;
 // descriptions, comments and reports keep their line breaks and tabs.
 enum class TextLines { One, Several };
 
-// A text as it is stored from a request: without the characters
-// is_control() names (nor ill-formed bytes), and in a one-line text without
-// tabs and line breaks either.
+// A text as it is stored from a request: cleaned as strip_controls() says,
+// and in a one-line text without tabs and line breaks either, dropped as
+// the controls are (so a mark after a line break sits on the character
+// before it).
 std::string stored_text(std::string_view text, TextLines lines);
 
 // Letters by their Unicode category (Lu, Ll, Lt, Lm, Lo), in any script.

@@ -402,8 +402,9 @@ TEST_F(BadInput, stored_texts_drop_control_and_bidi_characters_and_links_holding
     // invisible characters; a text of several lines keeps its line breaks
     // and tabs, a name does not.
     std::string const sent = "A\u202aB\u202eC\u2066D\u2069E\x01"
-                             "F\x1b\u0085G\u009fH\r\n\tI\x7f\u200bJ\u2060K\ufeffL\u00adM\u3164\u2028N";
-    std::string const one_line = "ABCDEFGHIJKLMN", several_lines = "ABCDEFGH\n\tIJKLMN";
+                             "F\x1b\u0085G\u009fH\r\n\tI\x7f\u200bJ\u2060K\ufeffL\u00adM\u3164\u2028N"
+                             "\u206aO\ufff9P\U000e0041Q\U0001d173R";
+    std::string const one_line = "ABCDEFGHIJKLMNOPQR", several_lines = "ABCDEFGH\n\tIJKLMNOPQR";
     auto thread = server.call("POST", "/api/v1/threads", ann.token,
         Json { { "resourceId", resource }, { "positionX", 1 }, { "positionY", 2 }, { "comment", "First" } });
     ASSERT_EQ(thread.status, 201) << thread.body.dump();
@@ -482,6 +483,11 @@ TEST_F(BadInput, stored_texts_drop_control_and_bidi_characters_and_links_holding
             },
             [](Answer const& a) { return a.body.contains("data") ? a.body["data"]["orgName"] : a.body["orgName"]; },
             false },
+        { "inviter's name", "POST", "/api/v1/members", cy.token,
+            [](std::string const& t) {
+                return Json { { "email", "eve@example.test" }, { "orgRoles", { "member" } }, { "invitedBy", t } };
+            },
+            [](Answer const& a) { return a.body["data"]["invitedBy"]; }, false },
         { "a link's source playlist id", "PUT", "/api/v1/spaces/" + cy_space + "/links", cy.token,
             [](std::string const& t) {
                 return Json { { "addMode", "individual" },
@@ -544,38 +550,84 @@ TEST_F(BadInput, stored_texts_drop_control_and_bidi_characters_and_links_holding
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(BadInput, a_required_text_of_only_invisible_characters_is_blank)
+TEST_F(BadInput, a_required_text_of_only_characters_that_look_blank_is_blank)
 {
     auto thread = server.call("POST", "/api/v1/threads", ann.token,
         Json { { "resourceId", resource }, { "positionX", 1 }, { "positionY", 2 }, { "comment", "First" } });
     ASSERT_EQ(thread.status, 201) << thread.body.dump();
     std::string thread_id = thread.body["data"]["id"];
     std::string comment_id = thread.body["data"]["comments"][0]["id"];
-    std::string const invisible = "\u200b\u2060\ufeff \u200d\u3164\u00a0";
-    struct Case {
-        char const* what;
-        char const* method;
-        std::string path;
-        Json body;
-    };
-    for (auto const& c : std::vector<Case> {
-             { "space title", "POST", "/api/v1/spaces", { { "userId", ann.id }, { "title", invisible } } },
-             { "space title changed", "PUT", "/api/v1/spaces/" + space, { { "title", invisible } } },
-             { "resource title", "PUT", "/api/v1/resources/" + resource, { { "title", invisible } } },
-             { "playlist name", "POST", "/api/v1/spaces/" + space + "/playlists", { { "name", invisible } } },
-             { "new playlist of links", "PUT", "/api/v1/spaces/" + space + "/links",
-                 { { "addMode", "playlist" }, { "createPlaylist", true }, { "playlistName", invisible },
-                     { "resources", Json::array({ { { "url", "https://example.com/q" } } }) } } },
-             { "thread comment", "POST", "/api/v1/threads",
-                 { { "resourceId", resource }, { "positionX", 1 }, { "positionY", 2 }, { "comment", invisible } } },
-             { "comment", "POST", "/api/v1/comments",
-                 { { "threadId", thread_id }, { "createdBy", ann.id }, { "comment", invisible } } },
-             { "reaction", "POST", "/api/v1/comments/" + comment_id + "/reactions", { { "emoji", invisible } } },
-             { "organization name", "POST", "/api/v1/organization-profile", { { "orgName", invisible } } },
-         }) {
-        auto a = server.call(c.method, c.path, ann.token, c.body);
-        EXPECT_EQ(a.status, 400) << c.what << ": " << a.body.dump().substr(0, 300);
+    // Invisible characters and blanks, then symbols that draw nothing and
+    // format characters (a mark on a blank shows nothing either).
+    for (std::string const invisible :
+        { "\u200b\u2060\ufeff \u200d\u3164\u00a0", "\u2800\u0301\ufffc\U0001d159\u206a\ufff9\U000e0041" }) {
+        struct Case {
+            char const* what;
+            char const* method;
+            std::string path;
+            Json body;
+        };
+        for (auto const& c : std::vector<Case> {
+                 { "space title", "POST", "/api/v1/spaces", { { "userId", ann.id }, { "title", invisible } } },
+                 { "space title changed", "PUT", "/api/v1/spaces/" + space, { { "title", invisible } } },
+                 { "resource title", "PUT", "/api/v1/resources/" + resource, { { "title", invisible } } },
+                 { "playlist name", "POST", "/api/v1/spaces/" + space + "/playlists", { { "name", invisible } } },
+                 { "new playlist of links", "PUT", "/api/v1/spaces/" + space + "/links",
+                     { { "addMode", "playlist" }, { "createPlaylist", true }, { "playlistName", invisible },
+                         { "resources", Json::array({ { { "url", "https://example.com/q" } } }) } } },
+                 { "thread comment", "POST", "/api/v1/threads",
+                     { { "resourceId", resource }, { "positionX", 1 }, { "positionY", 2 }, { "comment", invisible } } },
+                 { "comment", "POST", "/api/v1/comments",
+                     { { "threadId", thread_id }, { "createdBy", ann.id }, { "comment", invisible } } },
+                 { "reaction", "POST", "/api/v1/comments/" + comment_id + "/reactions", { { "emoji", invisible } } },
+                 { "organization name", "POST", "/api/v1/organization-profile", { { "orgName", invisible } } },
+             }) {
+            auto a = server.call(c.method, c.path, ann.token, c.body);
+            EXPECT_EQ(a.status, 400) << c.what << ": " << a.body.dump().substr(0, 300);
+        }
     }
+    auto braille
+        = server.call("POST", "/api/v1/spaces", ann.token, Json { { "userId", ann.id }, { "title", "\u2800" } });
+    EXPECT_EQ(braille.status, 400);
+    EXPECT_EQ(braille.body["error"], "title is required");
+}
+
+TEST_F(BadInput, stored_texts_keep_the_invisible_characters_a_flag_an_emoji_or_a_script_needs)
+{
+    // The flag of England (tags after the black flag), a family (joiners),
+    // a keycap (a selector), a Malayalam chillu (a joiner after the virama)
+    // and an Arabic final joiner; a letter with more marks than any script
+    // writes keeps thirty.
+    std::string const kept = "\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F "
+                             "\U0001F468\u200D\U0001F469\u200D\U0001F467 #\uFE0F\u20E3 "
+                             "\u0D05\u0D35\u0D28\u0D4D\u200D \u0647\u200D";
+    std::string const thirty_marks = "e" + repeated("\u0301", 30);
+    auto title = server.call("POST", "/api/v1/spaces", ann.token,
+        Json { { "userId", ann.id }, { "title", kept + " " + thirty_marks + "\u0301\u0301" } });
+    ASSERT_EQ(title.status, 201) << title.body.dump();
+    EXPECT_EQ(title.body["title"], kept + " " + thirty_marks);
+    auto stored = server.call("GET", "/api/v1/spaces/" + title.body["id"].get<std::string>(), ann.token);
+    EXPECT_EQ(stored.body["title"], kept + " " + thirty_marks);
+
+    auto org = server.call("POST", "/api/v1/organization-profile", ann.token, Json { { "orgName", "Ann's" } });
+    ASSERT_LT(org.status, 300) << org.body.dump();
+    auto invited = server.call("POST", "/api/v1/members", ann.token,
+        Json { { "email", "eve@example.test" }, { "orgRoles", { "member" } }, { "invitedBy", kept } });
+    ASSERT_EQ(invited.status, 201) << invited.body.dump();
+    EXPECT_EQ(invited.body["data"]["invitedBy"], kept);
+
+    // The emoji picker offers the flags of England and Scotland.
+    auto thread = server.call("POST", "/api/v1/threads", ann.token,
+        Json { { "resourceId", resource }, { "positionX", 1 }, { "positionY", 2 }, { "comment", "First" } });
+    ASSERT_EQ(thread.status, 201) << thread.body.dump();
+    std::string const comment_id = thread.body["data"]["comments"][0]["id"];
+    std::string const scotland = "\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F";
+    auto reacted = server.call(
+        "POST", "/api/v1/comments/" + comment_id + "/reactions", ann.token, Json { { "emoji", scotland } });
+    ASSERT_LT(reacted.status, 300) << reacted.body.dump();
+    auto reactions = server.call("GET", "/api/v1/comments/" + comment_id + "/reactions", ann.token);
+    ASSERT_EQ(reactions.body["data"].size(), 1u) << reactions.body.dump();
+    EXPECT_EQ(reactions.body["data"][0]["emoji"], scotland);
 }
 
 TEST_F(BadInput, upload_fields_must_be_utf8_and_file_and_entity_names_are_cleaned)

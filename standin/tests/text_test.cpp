@@ -117,7 +117,76 @@ TEST(Utf8Text, strips_control_and_reordering_characters_and_ill_formed_bytes)
     }
 }
 
-TEST(Utf8Text, a_text_of_only_blanks_controls_and_invisible_characters_is_blank)
+TEST(Utf8Text, invisible_characters_stay_only_inside_the_sequences_that_need_them)
+{
+    struct Case {
+        char const* what;
+        std::string in;
+        std::string out;
+    };
+    std::string const england = "\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F";
+    std::string const scotland = "\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F";
+    // "ignores" spelt in tags after the black flag: a word no one sees.
+    std::string const hidden = "\U0001F3F4\U000E0069\U000E0067\U000E006E\U000E006F\U000E0072\U000E0065\U000E0073"
+                               "\U000E007F";
+    std::string const marks_500 = [] {
+        std::string s = "e";
+        for (int i = 0; i < 500; ++i)
+            s += "\u0301";
+        return s;
+    }();
+    std::string const marks_30 = marks_500.substr(0, 1 + 30 * 2);
+    Case const kept[] = {
+        { "flag of England", england, england },
+        { "flag of Scotland between words", "Go " + scotland + "!", "Go " + scotland + "!" },
+        { "subdivision with a digit", "\U0001F3F4\U000E0066\U000E0072\U000E0037\U000E0035\U000E007F",
+            "\U0001F3F4\U000E0066\U000E0072\U000E0037\U000E0035\U000E007F" },
+        { "pirate flag", "\U0001F3F4\u200D\u2620\uFE0F", "\U0001F3F4\u200D\u2620\uFE0F" },
+        { "keycap", "#\uFE0F\u20E3", "#\uFE0F\u20E3" },
+        { "text-style emoji", "\u2764\uFE0E", "\u2764\uFE0E" },
+        { "ideographic variant", "\u8FBB\U000E0100", "\u8FBB\U000E0100" },
+        { "Malayalam chillu at the end", "\u0D05\u0D35\u0D28\u0D4D\u200D", "\u0D05\u0D35\u0D28\u0D4D\u200D" },
+        { "Malayalam chillu before a blank", "\u0D28\u0D4D\u200D \u0D35", "\u0D28\u0D4D\u200D \u0D35" },
+        { "Sinhala yansaya", "\u0D9A\u0DCA\u200D\u0DBA", "\u0D9A\u0DCA\u200D\u0DBA" },
+        { "Arabic final joiner", "\u0647\u200D", "\u0647\u200D" },
+        { "Arabic final joiner past a vowel mark", "\u0628\u064E\u200D 1", "\u0628\u064E\u200D 1" },
+        { "Arabic joiner before a letter", "\u200D\u0647", "\u200D\u0647" },
+        { "Mongolian vowel separator", "\u182D\u1823\u1837\u180E\u1820", "\u182D\u1823\u1837\u180E\u1820" },
+        { "Arabic number sign", "\u0600\u0661\u0662", "\u0600\u0661\u0662" },
+        { "thirty marks on a letter", marks_30, marks_30 },
+    };
+    Case const dropped[] = {
+        { "deprecated format characters", "a\u206Ab\u206Bc\u206Cd\u206De\u206Ef\u206F", "abcdef" },
+        { "interlinear annotation", "\uFFF9a\uFFFAb\uFFFB", "ab" },
+        { "musical and hieroglyph format controls", "a\U0001D173b\U00013430c", "abc" },
+        { "Khmer inherent vowel and grapheme joiner", "\u1780\u17B4a\u034Fb", "\u1780ab" },
+        { "language tag", "a\U000E0001\U000E0065\U000E006Eb", "ab" },
+        { "tags without a flag", "flag\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F", "flag" },
+        { "a code too short", "\U0001F3F4\U000E0067\U000E007F", "\U0001F3F4" },
+        { "a code too long", hidden, "\U0001F3F4" },
+        { "a code never ended", "\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067 x", "\U0001F3F4 x" },
+        { "upper-case tags", "\U0001F3F4\U000E0047\U000E0042\U000E0045\U000E004E\U000E0047\U000E007F", "\U0001F3F4" },
+        { "a selector on a letter that has no variants", "a\uFE0F", "a" },
+        { "a second selector", "\u2764\uFE0F\uFE0F\uFE0E", "\u2764\uFE0F" },
+        { "a selector with nothing to vary", "\uFE0F \uFE0Fx", " x" },
+        { "a joiner after a letter that joins nothing after it", "\u0627\u200D", "\u0627" },
+        { "a Latin joiner", "a\u200D", "a" },
+        { "a run of joiners", "\u0915\u094D\u200D\u200D\u200C\u0937", "\u0915\u094D\u200D\u0937" },
+        { "a separator outside Mongolian", "a\u180Eb", "ab" },
+        { "past thirty marks on a letter", marks_500 + "x", marks_30 + "x" },
+    };
+    for (auto const& c : kept) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(strip_controls(c.in), c.out);
+    }
+    for (auto const& c : dropped) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(strip_controls(c.in), c.out);
+        EXPECT_EQ(strip_controls(c.out), c.out);
+    }
+}
+
+TEST(Utf8Text, a_text_of_only_characters_that_look_blank_is_blank)
 {
     struct Case {
         std::string_view in;
@@ -131,6 +200,14 @@ TEST(Utf8Text, a_text_of_only_blanks_controls_and_invisible_characters_is_blank)
         { "\xc2\xa0\xe3\x80\x80\xe3\x85\xa4", true }, // no-break space, ideographic space, filler
         { "\xe2\x80\xae\x1b", true },
         { "\xcc\x81 \xcc\x81", true }, // combining marks with nothing to sit on
+        // Symbols that draw nothing, format characters, and a mark on a
+        // blank.
+        { "\u2800", true },
+        { "\uFFFC", true },
+        { "\U0001D159", true },
+        { " \u2800\u0301\u206A\uFFF9\uFFFC\U0001D159\u3000", true },
+        { "\u2800x", false },
+        { "\u0600", false },
         { "\xe2\x80\x8b"
           "A",
             false },

@@ -292,7 +292,7 @@ Reply add_member(App& app, RequestContext& ctx)
     QV_TRY_LET(f, read_fields(ctx));
     auto user_id = f.string("userId", Required::No, 100);
     auto raw_email = f.string("email", Required::No, 320);
-    auto invited_by = f.string("invitedBy", Required::No, 200);
+    auto invited_by = f.text("invitedBy", Required::No, 200, TextLines::One);
     QV_TRY_LET(roles, read_roles(f));
     std::optional<std::string> email;
     if (raw_email)
