@@ -56,8 +56,8 @@ struct HttpAnswer {
 };
 
 struct HttpServerLimits {
-    // Connections held open at once on each listener; a connection beyond
-    // it is closed at once.
+    // Connections held open at once on each listener; one beyond it waits
+    // in the system's queue or is closed unanswered.
     unsigned max_connections { 4096 };
     // What one connection may hold: its request's head and its buffers.
     size_t connection_memory { 64 * 1024 };
