@@ -547,9 +547,8 @@ TEST(AssetServerSlowReaders, AReaderThatStopsForAWhileIsNeverCutForNewcomers)
         received.append(buffer, static_cast<size_t>(n));
     }
 
-    // Meanwhile clients that ask and never read come until each has its
-    // answer under way, more than twice the table, so that every stalled
-    // answer is closed for one of them.
+    // Meanwhile clients that ask and never read come, each until it has its
+    // answer under way.
     for (int i = 0; i < 40; ++i) {
         stalled.push_back(stalled_client(server.port()));
         ASSERT_GE(stalled.back(), 0) << "newcomer " << i << " got no answer";
@@ -898,7 +897,7 @@ TEST_F(AssetServerTest, ClientsTricklingTheirRequestsDoNotDelayAnyoneElse)
     // One more header line from each, as a slow client would.
     for (int fd : tricklers)
         test::send_all(fd, "X-Slow: 1\r\n");
-    // Well before the tricklers' 10 s head deadline, which a server reading
+    // Well before the tricklers' 10 s timeout, which a server reading
     // heads in turn would have to wait out.
     ASSERT_EQ(page.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(page.get().status, 200);
