@@ -527,7 +527,7 @@ void stalled_figures(qv::AssetCatalogue const& catalogue, std::string const& scr
         std::unique_ptr<NonReaders> non_readers;
         if (crowd) {
             non_readers = std::make_unique<NonReaders>(server.port(), script, crowd);
-            // The crowd fills the table before the page comes.
+            // The crowd has asked before the page comes.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         auto load = load_page(server.port(), files);
@@ -616,7 +616,7 @@ int main(int argc, char** argv)
             }
             server.start();
             auto flood = std::make_unique<Openers>(server.port(), openers);
-            // The openers fill the table before the page comes.
+            // The openers are open before the page comes.
             std::this_thread::sleep_for(std::chrono::milliseconds(openers ? 300 : 0));
 
             std::vector<std::thread> threads;
@@ -646,7 +646,7 @@ int main(int argc, char** argv)
             }
             std::printf("  %-17s %4zu openers: %zu of %zu whole, %zu cut, %zu closed before an answer (asked "
                         "again); script p50 %.1f ms p99 %.1f ms (floor without openers %.1f / %.1f ms); %.1f s; "
-                        "openers closed to make room %zu\n",
+                        "openers closed by the server %zu\n",
                 pace.name, openers, all.whole, kLoads * rounds * 2, all.cut, all.unanswered, p50, p99, *floor_p50,
                 *floor_p99, seconds, reopened);
             std::fflush(stdout);

@@ -2,16 +2,19 @@
 
 #include "context/asset_catalogue.h"
 #include "context/result.h"
+#include "platform/posix/http_server.h"
 #include "platform/posix/stream_socket.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -66,85 +69,20 @@ struct AssetServerOptions {
     uint16_t port { 0 };
     // Sent with every page when set.
     std::optional<std::string> content_security_policy;
-    // A request, head and body, must have arrived within this time from
-    // the moment its connection was ready for it; a connection that sends
-    // nothing for as long is closed.
-    std::chrono::milliseconds request_deadline { std::chrono::seconds(10) };
-    // A client whose answer waits for room must take some of it within this
-    // time of the last bytes it took (or of the answer's start); time spent
-    // waiting for a turn with the answering thread is not held against it.
-    std::chrono::milliseconds answer_deadline { std::chrono::seconds(10) };
-    // Connections held open at once. Beyond it one is closed for the new
-    // one (see connection_to_close); when none may be, the new one waits.
-    size_t max_connections { 256 };
+    // Connections on each address, the memory of each, and how long one may
+    // stand still (see platform::HttpServerLimits). Far more connections
+    // than clients that open them and never ask, or ask and never read,
+    // could hold before their time runs out, so that none of them keeps a
+    // page's own requests out.
+    platform::HttpServerLimits limits {};
 };
-
-// Where a connection stands when a full table looks for one to close.
-enum class ConnectionStanding {
-    // Our side is closed; it only lingers.
-    Closing,
-    // Open, and no whole request has come yet.
-    AwaitingFirstRequest,
-    // Part of an answer is out, the client's buffers are full, and it has
-    // taken nothing of this answer since they filled.
-    AnswerStalled,
-    // Part of an answer is out, and the client has taken some of it since
-    // its buffers first filled (its window opened again, or reached well
-    // past what it first offered), or its bytes are still on their way:
-    // it reads, however slowly.
-    AnswerBeingRead,
-    // Answered, and kept alive for the next request.
-    BetweenRequests,
-    // Its request waits for, or has, the answering thread.
-    Queued,
-};
-
-struct RoomCandidate {
-    ConnectionStanding standing;
-    // Since when nothing has happened on it: since it opened, since it was
-    // answered, or since the client last took bytes of its answer. Only
-    // orders candidates of the same rank; no age makes one closable or not.
-    std::chrono::steady_clock::duration quiet;
-};
-
-// The connection that a full table closes to make room for a new one, or
-// none: the new one waits. One closing anyway goes first; then, of the
-// stalled answers and the connections that have not sent a whole request,
-// the one idle longest (a stalled answer holds the most and its client does
-// nothing with it; a browser may open a connection a moment before it has a
-// request for it); then a kept-alive one, the longest waiting first. Never
-// closed: a queued request, nor an answer its client has taken bytes of
-// since its buffers filled, however long ago (a browser does not ask again
-// for an answer cut short, and a busy machine may leave a real reader
-// unscheduled for seconds); such an answer ends only by its own deadline.
-// Ages only order the candidates: none makes a connection closable, so
-// clients that only open connections, or ask for answers and never read
-// them, make room for a page load at once, and never by cutting what it
-// reads.
-//
-// A newcomer that has not sent a whole request yet may take the place only
-// of one closing anyway; otherwise it waits for its request beyond the
-// limit, in a headroom of 64 connections where the longest waiting goes
-// first, so that clients that only open connections churn among themselves
-// while the connections already open keep their places (a stalled answer
-// gives way only to a request), and a request that comes a moment after
-// its connection is taken.
-enum class Newcomer {
-    Asking,
-    Silent,
-};
-std::optional<size_t> connection_to_close(
-    std::span<RoomCandidate const> connections, Newcomer newcomer = Newcomer::Asking);
 
 // The local asset server: answers every request, whatever its method, from
-// the catalogue. One thread watches every listening address and every open
-// connection, reads requests as they come in and waits for room on the
-// connections whose answers are under way; one other thread answers the
-// complete requests in arrival order, decompressing each file straight into
-// the buffer that is written out. It writes an answer only as far as the
-// client takes it without waiting, so a client that reads slowly, or not at
-// all, holds up nobody but itself; each connection's answers go out whole
-// and in the order of its requests.
+// the catalogue. The embedded server's threads accept connections and read
+// requests on all of them at once; one thread of ours takes the complete
+// requests in the order they came, looks each one's file up, and hands its
+// connection the answer, which the embedded server then writes as fast as
+// its client takes it, decompressing the file piece by piece on the way.
 class AssetServer {
 public:
     AssetServer(AssetCatalogue const& catalogue, AssetServerOptions options);
@@ -170,13 +108,19 @@ public:
     std::vector<ListenAddress> const& addresses() const { return m_options.addresses; }
 
 private:
-    class Engine;
+    // The answering thread: one request at a time, in arrival order.
+    void answer_in_turn();
 
     AssetCatalogue const& m_catalogue;
     AssetServerOptions m_options;
     uint16_t m_port { 0 };
     std::vector<platform::StreamSocket> m_listeners;
-    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<platform::HttpServer> m_http;
+    std::thread m_answering;
+
+    std::mutex m_lock;
+    std::condition_variable m_stopped_changed;
+    bool m_stopped { false };
 };
 
 inline constexpr std::string_view kUnableToSetupResponse = "unable to setup response";

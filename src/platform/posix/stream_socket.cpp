@@ -4,25 +4,16 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 namespace qv::platform {
 
 namespace {
-
-// The system doubles it for its own bookkeeping.
-constexpr int kSendBufferSize = 256 * 1024;
 
 bool is_loopback(sockaddr const* address)
 {
@@ -78,33 +69,6 @@ Result<SocketAddress> socket_address(ListenAddress const& address, uint16_t port
         return result;
     }
     return Error { "unknown address family for " + address.numeric };
-}
-
-bool peer_went_away(int error)
-{
-    return error == EPIPE || error == ECONNRESET || error == ECONNABORTED || error == ECONNREFUSED || error == ENOTCONN
-        || error == ETIMEDOUT;
-}
-
-// Waits until the socket has room to write, at most until the deadline.
-IoStatus wait_writable(int handle, Clock::time_point deadline)
-{
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return IoStatus::TimedOut;
-        pollfd entry { handle, POLLOUT, 0 };
-        int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            return IoStatus::Failed;
-        if (ready == 0)
-            continue;
-        if (entry.revents & (POLLERR | POLLHUP))
-            return IoStatus::PeerGone;
-        return IoStatus::Complete;
-    }
 }
 
 }
@@ -191,174 +155,6 @@ uint16_t local_port(StreamSocket const& socket)
     if (address.ss_family == AF_INET6)
         return ntohs(reinterpret_cast<sockaddr_in6 const*>(&address)->sin6_port);
     return 0;
-}
-
-StreamSocket accept_connection(StreamSocket const& listener)
-{
-    for (;;) {
-        int handle = ::accept4(listener.handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (handle < 0 && errno == EINTR)
-            continue;
-        // A connection reset while it waited is simply gone; the next one
-        // is taken on the next round.
-        if (handle < 0)
-            return StreamSocket();
-        int yes = 1;
-        ::setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        // The system's own tuning grows it to megabytes at once on loopback.
-        int send_buffer = kSendBufferSize;
-        ::setsockopt(handle, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
-        return StreamSocket(handle);
-    }
-}
-
-ReadOutcome read_available(StreamSocket const& socket, std::span<char> buffer)
-{
-    for (;;) {
-        auto got = ::recv(socket.handle(), buffer.data(), buffer.size(), 0);
-        if (got > 0)
-            return { IoStatus::Complete, static_cast<size_t>(got) };
-        if (got == 0)
-            return { IoStatus::PeerClosed, 0 };
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return { IoStatus::WouldBlock, 0 };
-        return { peer_went_away(errno) ? IoStatus::PeerGone : IoStatus::Failed, 0 };
-    }
-}
-
-IoStatus write_all(StreamSocket const& socket, std::span<std::string_view const> parts, Clock::time_point deadline)
-{
-    constexpr size_t max_parts = 8;
-    std::array<iovec, max_parts> vectors {};
-    size_t count = 0;
-    for (auto part : parts) {
-        if (part.empty())
-            continue;
-        if (count == max_parts)
-            return IoStatus::Failed;
-        vectors[count++] = { const_cast<char*>(part.data()), part.size() };
-    }
-
-    size_t first = 0;
-    while (first < count) {
-        msghdr message {};
-        message.msg_iov = vectors.data() + first;
-        message.msg_iovlen = count - first;
-        auto sent = ::sendmsg(socket.handle(), &message, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (auto waited = wait_writable(socket.handle(), deadline); waited != IoStatus::Complete)
-                    return waited;
-                continue;
-            }
-            return peer_went_away(errno) ? IoStatus::PeerGone : IoStatus::Failed;
-        }
-        auto left = static_cast<size_t>(sent);
-        while (first < count && left >= vectors[first].iov_len) {
-            left -= vectors[first].iov_len;
-            ++first;
-        }
-        if (first < count) {
-            vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + left;
-            vectors[first].iov_len -= left;
-        }
-    }
-    return IoStatus::Complete;
-}
-
-WriteOutcome write_available(StreamSocket const& socket, std::span<std::string_view const> parts, size_t skip)
-{
-    constexpr size_t max_parts = 8;
-    std::array<iovec, max_parts> vectors {};
-    size_t count = 0;
-    for (auto part : parts) {
-        if (skip >= part.size()) {
-            skip -= part.size();
-            continue;
-        }
-        part.remove_prefix(skip);
-        skip = 0;
-        if (count == max_parts)
-            return { IoStatus::Failed, 0 };
-        vectors[count++] = { const_cast<char*>(part.data()), part.size() };
-    }
-    if (count == 0)
-        return { IoStatus::Complete, 0 };
-    for (;;) {
-        msghdr message {};
-        message.msg_iov = vectors.data();
-        message.msg_iovlen = count;
-        auto sent = ::sendmsg(socket.handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent >= 0)
-            return { IoStatus::Complete, static_cast<size_t>(sent) };
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return { IoStatus::WouldBlock, 0 };
-        return { peer_went_away(errno) ? IoStatus::PeerGone : IoStatus::Failed, 0 };
-    }
-}
-
-void shutdown_write(StreamSocket const& socket)
-{
-    ::shutdown(socket.handle(), SHUT_WR);
-}
-
-Wakeup::Wakeup()
-    : m_handle(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-}
-
-Wakeup::~Wakeup()
-{
-    if (m_handle >= 0)
-        ::close(m_handle);
-}
-
-void Wakeup::signal()
-{
-    uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(m_handle, &one, sizeof one);
-}
-
-void Wakeup::drain()
-{
-    uint64_t count = 0;
-    [[maybe_unused]] auto got = ::read(m_handle, &count, sizeof count);
-}
-
-std::vector<bool> wait_readable(std::span<int const> handles, std::chrono::milliseconds timeout)
-{
-    std::vector<Readiness> entries;
-    entries.reserve(handles.size());
-    for (int handle : handles)
-        entries.push_back({ handle, Awaited::Reading });
-    return wait_ready(entries, timeout);
-}
-
-}
-
-namespace qv::platform {
-
-std::vector<bool> wait_ready(std::span<Readiness const> handles, std::chrono::milliseconds timeout)
-{
-    std::vector<pollfd> entries;
-    entries.reserve(handles.size());
-    for (auto const& entry : handles)
-        entries.push_back(
-            { entry.handle, static_cast<short>(entry.awaited == Awaited::Writing ? POLLOUT : POLLIN), 0 });
-    auto wait = std::clamp<long long>(timeout.count(), 0, INT_MAX);
-    int ready = ::poll(entries.data(), entries.size(), static_cast<int>(wait));
-    std::vector<bool> result(handles.size(), false);
-    if (ready <= 0)
-        return result;
-    for (size_t i = 0; i < entries.size(); ++i)
-        result[i] = (entries[i].revents & (POLLIN | POLLOUT | POLLHUP | POLLERR | POLLNVAL)) != 0;
-    return result;
 }
 
 }

@@ -1,7 +1,6 @@
 #include "support.h"
 
 #include "host/asset_server.h"
-#include "host/http_request_head.h"
 #include "qv_bench_catalogue.h"
 #include "qv_host_no_shell_catalogue.h"
 #include "qv_host_site_catalogue.h"
@@ -10,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -194,7 +195,8 @@ TEST_F(AssetServerTest, AnswersPostedBodiesOfAnyKindWithThePageShellAndNoOtherHe
         std::set<std::string> names;
         for (auto const& header : response.headers)
             names.insert(header.first);
-        EXPECT_EQ(names, (std::set<std::string> { "Cache-Control", "Connection", "Content-Length", "Content-Type" }));
+        EXPECT_EQ(
+            names, (std::set<std::string> { "Cache-Control", "Connection", "Content-Length", "Content-Type", "Date" }));
     }
 }
 
@@ -426,19 +428,18 @@ TEST(AssetServerSlowReaders, ClientsThatDoNotReadTheirAnswersHoldUpNobodyElse)
         ::close(fd);
 }
 
-TEST(AssetServerSlowReaders, AFullTableMakesRoomFromStalledAnswersNotFromAPageLoad)
+TEST(AssetServerSlowReaders, APageLoadLosesNothingToClientsThatAskAgainAndAgainAndNeverRead)
 {
     AssetCatalogue catalogue(bench::catalogue_description());
     AssetServerOptions options({ ipv4_loopback });
-    options.max_connections = 16;
-    // Far beyond the test, so that no stalled answer ends by its deadline.
-    options.answer_deadline = std::chrono::minutes(5);
+    // Far beyond the test, so that no stalled answer ends by its time.
+    options.limits.idle_timeout = std::chrono::minutes(5);
     AssetServer server(catalogue, std::move(options));
     ASSERT_TRUE(server.bind().ok());
     server.start();
 
-    // Clients that fill the table, each asking for the large script many
-    // times over and reading none of it.
+    // Clients that each ask for the large script many times over and read
+    // none of it.
     std::string const script_request = "GET /assets/synthetic.js HTTP/1.1\r\nHost: localhost\r\n\r\n";
     std::string pipelined;
     for (int i = 0; i < 30; ++i)
@@ -514,10 +515,8 @@ TEST(AssetServerSlowReaders, AReaderThatStopsForAWhileIsNeverCutForNewcomers)
 {
     AssetCatalogue catalogue(bench::catalogue_description());
     AssetServerOptions options({ ipv4_loopback });
-    options.max_connections = 16;
-    // Far beyond the test: only room for newcomers may end an answer here.
-    options.answer_deadline = std::chrono::minutes(5);
-    options.request_deadline = std::chrono::minutes(5);
+    // Far beyond the test: only room for newcomers could end an answer here.
+    options.limits.idle_timeout = std::chrono::minutes(5);
     AssetServer server(catalogue, std::move(options));
     ASSERT_TRUE(server.bind().ok());
     server.start();
@@ -548,9 +547,8 @@ TEST(AssetServerSlowReaders, AReaderThatStopsForAWhileIsNeverCutForNewcomers)
         received.append(buffer, static_cast<size_t>(n));
     }
 
-    // Meanwhile clients that ask and never read come until each has its
-    // answer under way, more than twice the table, so that every stalled
-    // answer is closed for one of them.
+    // Meanwhile clients that ask and never read come, each until it has its
+    // answer under way.
     for (int i = 0; i < 40; ++i) {
         stalled.push_back(stalled_client(server.port()));
         ASSERT_GE(stalled.back(), 0) << "newcomer " << i << " got no answer";
@@ -571,71 +569,6 @@ TEST(AssetServerSlowReaders, AReaderThatStopsForAWhileIsNeverCutForNewcomers)
     auto body = received.substr(head_end + 4);
     EXPECT_EQ(body.size(), expected->size()) << "the answer being read was cut for a newcomer";
     EXPECT_TRUE(body == std::string(expected->begin(), expected->end()));
-}
-
-TEST(AssetServerRoom, AFullTableClosesWhatNoClientIsWaitingOnAndNeverAnAnswerBeingRead)
-{
-    using Standing = ConnectionStanding;
-    using std::chrono::milliseconds;
-    struct Case {
-        char const* name;
-        std::vector<RoomCandidate> open;
-        // None: the newcomer waits.
-        std::optional<size_t> closed;
-    };
-    // No age makes a connection closable or keeps it: ages only order the
-    // candidates of one standing.
-    std::vector<Case> const cases {
-        { "an answer being read stays however long its client has not read; one that never asked goes",
-            { { Standing::AnswerBeingRead, milliseconds(60000) }, { Standing::AwaitingFirstRequest, milliseconds(0) } },
-            1 },
-        { "of a stalled answer and one that has not asked, the one idle longer goes",
-            { { Standing::AwaitingFirstRequest, milliseconds(5) }, { Standing::AnswerStalled, milliseconds(40) } }, 1 },
-        { "...whichever of the two it is",
-            { { Standing::AwaitingFirstRequest, milliseconds(40) }, { Standing::AnswerStalled, milliseconds(5) } }, 0 },
-        { "answers being read and queued requests only: the newcomer waits",
-            { { Standing::AnswerBeingRead, milliseconds(0) }, { Standing::AnswerBeingRead, milliseconds(30000) },
-                { Standing::Queued, milliseconds(10000) } },
-            std::nullopt },
-        { "an answer stalled a moment ago goes, not one being read",
-            { { Standing::AnswerBeingRead, milliseconds(9000) }, { Standing::AnswerStalled, milliseconds(1) } }, 1 },
-        { "the answer stalled longest goes first",
-            { { Standing::AnswerStalled, milliseconds(20) }, { Standing::AnswerStalled, milliseconds(80) },
-                { Standing::AnswerStalled, milliseconds(15) } },
-            1 },
-        { "a stalled answer goes before a kept-alive connection",
-            { { Standing::BetweenRequests, milliseconds(5000) }, { Standing::AnswerStalled, milliseconds(2) } }, 1 },
-        { "one closing anyway goes first",
-            { { Standing::AwaitingFirstRequest, milliseconds(5000) }, { Standing::Closing, milliseconds(0) } }, 1 },
-        { "the longest open of those that never asked goes first",
-            { { Standing::AwaitingFirstRequest, milliseconds(3) },
-                { Standing::AwaitingFirstRequest, milliseconds(20) } },
-            1 },
-        { "of the kept-alive ones, the longest waiting, even one answered a moment ago",
-            { { Standing::BetweenRequests, milliseconds(1) }, { Standing::BetweenRequests, milliseconds(30) },
-                { Standing::AnswerBeingRead, milliseconds(100) } },
-            1 },
-    };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(connection_to_close(c.open), c.closed);
-    }
-
-    // A newcomer that has not asked yet takes only the place of one closing
-    // anyway.
-    std::vector<Case> const silent_newcomer {
-        { "not that of one that has not asked either, however long open",
-            { { Standing::AwaitingFirstRequest, milliseconds(60000) } }, std::nullopt },
-        { "nor that of a kept-alive one", { { Standing::BetweenRequests, milliseconds(60000) } }, std::nullopt },
-        { "nor that of a stalled answer, however long stalled", { { Standing::AnswerStalled, milliseconds(60000) } },
-            std::nullopt },
-        { "or that of one closing anyway",
-            { { Standing::AwaitingFirstRequest, milliseconds(60000) }, { Standing::Closing, milliseconds(0) } }, 1 },
-    };
-    for (auto const& c : silent_newcomer) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(connection_to_close(c.open, Newcomer::Silent), c.closed);
-    }
 }
 
 // Reads one answer to the end of the connection as a page does, a piece
@@ -659,8 +592,7 @@ TEST(AssetServerSlowReaders, ConnectionsThatOnlyOpenNeverCutAnAnswerThatIsBeingR
 {
     AssetCatalogue catalogue(bench::catalogue_description());
     AssetServerOptions options({ ipv4_loopback });
-    options.max_connections = 16;
-    options.answer_deadline = std::chrono::minutes(5);
+    options.limits.idle_timeout = std::chrono::minutes(5);
     AssetServer server(catalogue, std::move(options));
     ASSERT_TRUE(server.bind().ok());
     server.start();
@@ -720,6 +652,214 @@ TEST(AssetServerSlowReaders, ConnectionsThatOnlyOpenNeverCutAnAnswerThatIsBeingR
     EXPECT_TRUE(body == std::string(expected->begin(), expected->end()));
 }
 
+// Options whose timeouts lie far beyond any test, so that only the server's
+// room for connections decides who gets in.
+AssetServerOptions patient_options()
+{
+    AssetServerOptions options({ ipv4_loopback });
+    options.limits.idle_timeout = std::chrono::minutes(5);
+    return options;
+}
+
+// A connection that has sent nothing; a blocking connect returns once the
+// system's listen queue holds it.
+int connection_with_receive_buffer(uint16_t port, int receive_buffer)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (receive_buffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    timeval safety_net { 120, 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &safety_net, sizeof safety_net);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void close_all(std::vector<int> const& fds)
+{
+    for (int fd : fds)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+TEST(AssetServerCrowds, APagesConnectionsKeepTheirPlacesUntilTheirRequestsComeBesideSilentClients)
+{
+    AssetCatalogue catalogue(host_fixture::site::catalogue_description());
+    AssetServer server(catalogue, patient_options());
+    ASSERT_TRUE(server.bind().ok());
+    server.start();
+
+    // A web view opens its connections a moment before it has requests for
+    // them; beside them, clients that open connections and never send.
+    std::vector<int> silent;
+    for (int i = 0; i < 600; ++i)
+        silent.push_back(connection_with_receive_buffer(server.port(), 0));
+    std::vector<int> page;
+    for (int i = 0; i < 12; ++i)
+        page.push_back(connection_with_receive_buffer(server.port(), 0));
+    for (int i = 0; i < 100; ++i)
+        silent.push_back(connection_with_receive_buffer(server.port(), 0));
+    ASSERT_EQ(std::count(silent.begin(), silent.end(), -1), 0);
+    ASSERT_EQ(std::count(page.begin(), page.end(), -1), 0);
+    // Connections are taken from the listen queue in turn: once one opened
+    // after them all is answered, the server has taken every one of them.
+    ASSERT_EQ(exchange(server.port(), simple_request("GET", "/")).status, 200);
+
+    auto const about = catalogue_file("/about.html");
+    size_t answered = 0;
+    for (int fd : page) {
+        test::send_all(fd, simple_request("GET", "/about"));
+        auto response = test::parse_response(test::receive_all(fd));
+        if (response.status == 200 && response.body == about)
+            ++answered;
+    }
+    EXPECT_EQ(answered, page.size()) << "the page's connections were closed before their requests came";
+    close_all(page);
+    close_all(silent);
+}
+
+TEST(AssetServerCrowds, ClientsWhoseWindowsGrowWithoutReadingDoNotKeepAPageOut)
+{
+    AssetCatalogue catalogue(bench::catalogue_description());
+    AssetServer server(catalogue, patient_options());
+    ASSERT_TRUE(server.bind().ok());
+    server.start();
+    auto expected = catalogue.get("/assets/synthetic.js");
+    ASSERT_TRUE(expected);
+
+    // Clients with large receive buffers, whose windows open wider as the
+    // answer fills them although they never read a byte.
+    std::string const script_request = "GET /assets/synthetic.js HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    std::vector<int> crowd;
+    for (int i = 0; i < 300; ++i) {
+        int fd = connection_with_receive_buffer(server.port(), 256 * 1024);
+        ASSERT_GE(fd, 0);
+        test::send_all(fd, script_request);
+        crowd.push_back(fd);
+    }
+    // Each has its answer under way before the page comes.
+    std::vector<pollfd> waiting;
+    for (int fd : crowd)
+        waiting.push_back({ fd, POLLIN, 0 });
+    size_t under_way = 0;
+    auto const safety_net = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (under_way < crowd.size() && std::chrono::steady_clock::now() < safety_net) {
+        ::poll(waiting.data(), waiting.size(), 1000);
+        for (auto& entry : waiting) {
+            if (entry.fd >= 0 && entry.revents) {
+                entry.fd = -1;
+                ++under_way;
+            }
+        }
+    }
+    EXPECT_EQ(under_way, crowd.size()) << "clients were kept waiting for room by those before them";
+
+    // A page load over six connections: the shell, then the script.
+    std::vector<std::future<size_t>> loads;
+    for (int c = 0; c < 6; ++c)
+        loads.push_back(std::async(std::launch::async, [&] {
+            int fd = connection_with_receive_buffer(server.port(), 0);
+            size_t whole = 0;
+            for (auto const* target : { "/", "/assets/synthetic.js" }) {
+                test::send_all(fd, std::string("GET ") + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+                auto bodies = read_answers(fd, 1);
+                if (bodies.size() != 1)
+                    break;
+                if (target[1] == '\0' || bodies[0] == std::string(expected->begin(), expected->end()))
+                    ++whole;
+            }
+            if (fd >= 0)
+                ::close(fd);
+            return whole;
+        }));
+    size_t whole = 0;
+    for (auto& load : loads)
+        whole += load.get();
+    EXPECT_EQ(whole, 12u) << "the page lost files to clients that never read";
+    close_all(crowd);
+}
+
+TEST(AssetServerCrowds, ManyReadersAtOnceAreEachAnsweredWholeHoweverLongTheyWaitForTheirTurn)
+{
+    AssetCatalogue catalogue(bench::catalogue_description());
+    AssetServerOptions options({ ipv4_loopback });
+    // Far shorter than the time the readers below take together.
+    options.limits.idle_timeout = std::chrono::seconds(1);
+    AssetServer server(catalogue, std::move(options));
+    ASSERT_TRUE(server.bind().ok());
+    server.start();
+    auto expected = catalogue.get("/assets/synthetic.js");
+    ASSERT_TRUE(expected);
+
+    // Each asks at once on a connection of its own and is read, as far as
+    // it has come, by one loop; HTTP/1.0, so that a body runs to the end of
+    // its connection and a cut one is simply short.
+    struct Reader {
+        int fd;
+        std::string head;
+        size_t body { 0 };
+    };
+    std::vector<Reader> readers;
+    for (int i = 0; i < 400; ++i) {
+        int fd = connection_with_receive_buffer(server.port(), 0);
+        ASSERT_GE(fd, 0);
+        test::send_all(fd, "GET /assets/synthetic.js HTTP/1.0\r\nHost: localhost\r\n\r\n");
+        readers.push_back({ fd, {} });
+    }
+    std::vector<char> buffer(256 * 1024);
+    std::vector<pollfd> handles;
+    size_t open = readers.size();
+    auto const safety_net = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (open > 0 && std::chrono::steady_clock::now() < safety_net) {
+        handles.clear();
+        for (auto const& reader : readers)
+            handles.push_back({ reader.fd, POLLIN, 0 });
+        ::poll(handles.data(), handles.size(), 1000);
+        for (size_t i = 0; i < readers.size(); ++i) {
+            auto& reader = readers[i];
+            if (reader.fd < 0 || !handles[i].revents)
+                continue;
+            auto got = ::recv(reader.fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            if (got > 0) {
+                size_t taken = static_cast<size_t>(got);
+                if (reader.head.find("\r\n\r\n") == std::string::npos) {
+                    reader.head.append(buffer.data(), taken);
+                    auto end = reader.head.find("\r\n\r\n");
+                    if (end != std::string::npos) {
+                        reader.body = reader.head.size() - end - 4;
+                        reader.head.resize(end + 4);
+                    }
+                } else {
+                    reader.body += taken;
+                }
+                continue;
+            }
+            ::close(reader.fd);
+            reader.fd = -1;
+            --open;
+        }
+    }
+    size_t whole = 0;
+    for (auto& reader : readers) {
+        if (reader.fd >= 0)
+            ::close(reader.fd);
+        if (reader.head.starts_with("HTTP/1.") && reader.head.substr(8, 5) == " 200 "
+            && reader.body == expected->size())
+            ++whole;
+    }
+    EXPECT_EQ(whole, readers.size()) << "answers being read were cut";
+}
+
 TEST_F(AssetServerTest, IdleKeepAliveConnectionsDoNotHoldUpOtherClients)
 {
     // More idle connections than a web view keeps open per host.
@@ -757,7 +897,7 @@ TEST_F(AssetServerTest, ClientsTricklingTheirRequestsDoNotDelayAnyoneElse)
     // One more header line from each, as a slow client would.
     for (int fd : tricklers)
         test::send_all(fd, "X-Slow: 1\r\n");
-    // Well before the tricklers' 10 s head deadline, which a server reading
+    // Well before the tricklers' 10 s timeout, which a server reading
     // heads in turn would have to wait out.
     ASSERT_EQ(page.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(page.get().status, 200);
@@ -768,58 +908,59 @@ TEST_F(AssetServerTest, ClientsTricklingTheirRequestsDoNotDelayAnyoneElse)
         ::close(fd);
 }
 
-TEST(AssetServerDeadlines, ARequestHeadThatDoesNotArriveInTimeLosesItsConnection)
+TEST(AssetServerTimeouts, AConnectionOnWhichNothingMovesGivesUpItsPlaceWhenItsTimeRunsOut)
 {
-    AssetCatalogue catalogue(host_fixture::site::catalogue_description());
+    AssetCatalogue catalogue(bench::catalogue_description());
     AssetServerOptions options({ ipv4_loopback });
-    options.request_deadline = std::chrono::milliseconds(300);
+    // Room for one connection only: another client gets in once that one's
+    // time has run out.
+    options.limits.max_connections = 1;
+    options.limits.threads = 1;
+    options.limits.idle_timeout = std::chrono::seconds(1);
     AssetServer server(catalogue, std::move(options));
     ASSERT_TRUE(server.bind().ok());
     server.start();
+    auto expected = catalogue.get("/assets/synthetic.js");
+    auto shell_bytes = catalogue.get("/index.html");
+    ASSERT_TRUE(expected && shell_bytes);
+    std::string const shell(shell_bytes->begin(), shell_bytes->end());
 
-    int fd = test::connect_loopback(server.port());
-    ASSERT_GE(fd, 0);
-    // A header line well inside each read timeout, but never the end: for up
-    // to 100 lines (10 s, over thirty times the deadline), or until the
-    // server closes the connection.
-    std::string received;
-    bool closed = false;
-    for (int i = 0; i < 100 && !closed; ++i) {
-        test::send_all(fd, i == 0 ? "GET / HTTP/1.1\r\n" : "X-Slow: 1\r\n");
-        char buffer[256];
-        timeval short_wait { 0, 100 * 1000 };
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &short_wait, sizeof short_wait);
-        auto got = ::recv(fd, buffer, sizeof buffer, 0);
-        closed = got == 0 || (got < 0 && errno == ECONNRESET);
-        if (got > 0)
-            received.append(buffer, static_cast<size_t>(got));
+    struct Case {
+        char const* name;
+        char const* sent;
+        int receive_buffer;
+    } const cases[] = {
+        { "a request head that never ends", "GET / HTTP/1.1\r\nHost: localhost\r\n", 0 },
+        // HTTP/1.0, so that the body runs to the end of the connection.
+        { "an answer its client never reads", "GET /assets/synthetic.js HTTP/1.0\r\n\r\n", 4096 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        int holder = connection_with_receive_buffer(server.port(), c.receive_buffer);
+        ASSERT_GE(holder, 0);
+        test::send_all(holder, c.sent);
+        // Asks again whenever its connection is closed without an answer,
+        // as a browser does.
+        test::RawResponse newcomer;
+        for (int attempt = 0; attempt < 600 && !newcomer.answered; ++attempt)
+            newcomer = patient_exchange(server.port(), simple_request("GET", "/about"));
+        EXPECT_EQ(newcomer.status, 200);
+        EXPECT_EQ(newcomer.body, shell);
+
+        // The one that stood still was closed: what it reads now ends, short
+        // of the whole file.
+        std::string held;
+        char buffer[65536];
+        ssize_t got = 0;
+        while ((got = ::recv(holder, buffer, sizeof buffer, 0)) > 0)
+            held.append(buffer, static_cast<size_t>(got));
+        EXPECT_TRUE(got == 0 || errno == ECONNRESET) << "the connection was not closed";
+        ::close(holder);
+        auto head_end = held.find("\r\n\r\n");
+        if (head_end != std::string::npos) {
+            EXPECT_LT(held.size() - head_end - 4, expected->size());
+        }
     }
-    ::close(fd);
-    EXPECT_TRUE(closed);
-    EXPECT_EQ(received, "");
-    EXPECT_EQ(exchange(server.port(), simple_request("GET", "/")).status, 200);
-}
-
-TEST(AssetServerDeadlines, ConnectionsBeyondTheLimitPushOutTheOldestWaitingOne)
-{
-    AssetCatalogue catalogue(host_fixture::site::catalogue_description());
-    AssetServerOptions options({ ipv4_loopback });
-    options.max_connections = 8;
-    AssetServer server(catalogue, std::move(options));
-    ASSERT_TRUE(server.bind().ok());
-    server.start();
-
-    std::vector<int> silent;
-    for (int i = 0; i < 20; ++i)
-        silent.push_back(test::connect_loopback(server.port()));
-    auto page = std::async(std::launch::async, [&] { return exchange(server.port(), simple_request("GET", "/")); });
-    ASSERT_EQ(page.wait_for(std::chrono::seconds(2)), std::future_status::ready);
-    EXPECT_EQ(page.get().status, 200);
-    // The first of the silent ones has been closed to make room.
-    char byte;
-    EXPECT_EQ(::recv(silent.front(), &byte, 1, 0), 0);
-    for (int fd : silent)
-        ::close(fd);
 }
 
 TEST(AssetServerBinding, ASecondBindOfTheSamePortFailsOnEachAddressFamily)
@@ -917,97 +1058,6 @@ TEST(RequestTargets, TheLookedUpPathIsTheTargetsPathOrItsRawText)
     };
     for (auto const& c : cases)
         EXPECT_EQ(request_path_for_target(c.target), c.path) << c.target;
-}
-
-TEST(RequestHeads, ParsesTheRequestLineFramingAndKeepAliveOrRefusesTheHead)
-{
-    struct Case {
-        std::string text;
-        HeadState state;
-        BodyFraming framing;
-        uint64_t length;
-        KeepAlive keep_alive;
-    } const cases[] = {
-        { "GET / HTTP/1.1\r\nHost: x\r\n\r\n", HeadState::Complete, BodyFraming::None, 0, KeepAlive::Yes },
-        { "\r\nGET / HTTP/1.1\n\n", HeadState::Complete, BodyFraming::None, 0, KeepAlive::Yes },
-        { "GET / HTTP/1.0\r\n\r\n", HeadState::Complete, BodyFraming::None, 0, KeepAlive::No },
-        { "GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", HeadState::Complete, BodyFraming::None, 0,
-            KeepAlive::Yes },
-        { "GET / HTTP/1.1\r\nConnection: upgrade, close\r\n\r\n", HeadState::Complete, BodyFraming::None, 0,
-            KeepAlive::No },
-        { "POST / HTTP/1.1\r\ncontent-length: 12\r\n\r\n", HeadState::Complete, BodyFraming::Length, 12,
-            KeepAlive::Yes },
-        { "POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\n", HeadState::Complete, BodyFraming::Length,
-            3, KeepAlive::Yes },
-        { "POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", HeadState::Complete, BodyFraming::Chunked, 0,
-            KeepAlive::Yes },
-        { "GET / HTTP/1.1\r\nHost: x\r\n", HeadState::Incomplete, BodyFraming::None, 0, KeepAlive::Yes },
-        { "GET / HTTP/1.1\r\nX: " + std::string(kMaxRequestHead, 'a'), HeadState::Malformed, BodyFraming::None, 0,
-            KeepAlive::Yes },
-        { "GET /a b HTTP/1.1\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
-        { "GET / HTTP/2\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
-        { "G(T / HTTP/1.1\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
-        { "GET / HTTP/1.1\r\nX : y\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
-        { "GET / HTTP/1.1\r\nX: y\r\n folded\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
-        { "GET / HTTP/1.1\r\nX: a\rb\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
-        { "POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0, KeepAlive::Yes },
-        { "POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", HeadState::Malformed, BodyFraming::None,
-            0, KeepAlive::Yes },
-        { "POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", HeadState::Malformed,
-            BodyFraming::None, 0, KeepAlive::Yes },
-        { "POST / HTTP/1.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", HeadState::Malformed, BodyFraming::None, 0,
-            KeepAlive::Yes },
-    };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.text.substr(0, 60));
-        auto parsed = parse_request_head(c.text);
-        ASSERT_EQ(parsed.state, c.state);
-        if (c.state != HeadState::Complete)
-            continue;
-        EXPECT_EQ(parsed.head.framing, c.framing);
-        EXPECT_EQ(parsed.head.content_length, c.length);
-        EXPECT_EQ(parsed.head.keep_alive, c.keep_alive);
-        EXPECT_EQ(parsed.head.size, c.text.size());
-        EXPECT_EQ(parsed.head.target, "/");
-    }
-}
-
-TEST(RequestHeads, FindsTheEndOfAChunkedBodyHoweverItArrives)
-{
-    struct Case {
-        std::string body;
-        ChunkedBodySkipper::State state;
-    } const cases[] = {
-        { "5\r\nhello\r\n0\r\n\r\n", ChunkedBodySkipper::State::Finished },
-        { "A;name=value\r\n0123456789\r\n1\nx\n0\r\nTrailer: t\r\n\r\n", ChunkedBodySkipper::State::Finished },
-        { "0\n\n", ChunkedBodySkipper::State::Finished },
-        { "5\r\nhel", ChunkedBodySkipper::State::Reading },
-        { "zz\r\n", ChunkedBodySkipper::State::Malformed },
-        { "5\r\nhelloXX", ChunkedBodySkipper::State::Malformed },
-        { "ffffffffffffffffff\r\n", ChunkedBodySkipper::State::Malformed },
-    };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.body);
-        // What follows a finished body belongs to the next request.
-        bool const finished = c.state == ChunkedBodySkipper::State::Finished;
-        std::string const input = c.body + (finished ? "GET / HTTP/1.1\r\n" : "");
-        // Whole, and one byte at a time.
-        ChunkedBodySkipper whole;
-        auto taken = whole.feed(input);
-        EXPECT_EQ(whole.state(), c.state);
-        ChunkedBodySkipper bytewise;
-        size_t bytes = 0;
-        for (char ch : input) {
-            if (bytewise.state() != ChunkedBodySkipper::State::Reading)
-                break;
-            bytes += bytewise.feed(std::string_view(&ch, 1));
-        }
-        EXPECT_EQ(bytewise.state(), c.state);
-        if (finished) {
-            EXPECT_EQ(taken, c.body.size());
-            EXPECT_EQ(bytes, c.body.size());
-        }
-    }
 }
 
 }

@@ -1,0 +1,301 @@
+#include "http_server.h"
+
+#include <microhttpd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace qv::platform {
+
+namespace {
+
+// Descriptors kept for the rest of the program beside the connections.
+constexpr rlim_t kOtherFiles = 512;
+// The system doubles it for its own bookkeeping; a client that does not
+// read takes little of what is written for it.
+constexpr int kSendBufferSize = 256 * 1024;
+// The piece the server asks a body source for at a time.
+constexpr size_t kBodyPiece = 64 * 1024;
+
+// How many connections the open-file limit admits on each listener, raising
+// the limit as far as the system lets the program and as far as needed.
+unsigned admitted_connections(HttpServerLimits const& limits, size_t listeners)
+{
+    rlim_t const wanted = static_cast<rlim_t>(limits.max_connections) * listeners + kOtherFiles;
+    rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return limits.max_connections;
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+        rlimit raised = files;
+        raised.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            files = raised;
+    }
+    if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= wanted)
+        return limits.max_connections;
+    auto const room = files.rlim_cur > 2 * kOtherFiles ? files.rlim_cur - kOtherFiles : files.rlim_cur / 2;
+    return std::max(1u, static_cast<unsigned>(room / std::max<size_t>(1, listeners)));
+}
+
+}
+
+// One connection's side of the exchange between the server's threads and
+// the answering thread: the request it has read and the answer it waits for.
+struct PendingRequest::Exchange {
+    enum class Stage {
+        // Reading a request's head.
+        Head,
+        // Reading (and throwing away) its body.
+        Body,
+        // Held, its request queued for the answering thread.
+        Queued,
+        Answered,
+        // Closed without an answer.
+        Dropped,
+    };
+
+    HttpServer::Shared* shared { nullptr };
+    MHD_Connection* connection { nullptr };
+    Stage stage { Stage::Head };
+    std::string method;
+    std::string target;
+    MHD_Response* response { nullptr };
+    unsigned status { 0 };
+};
+
+struct HttpServer::Shared {
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::deque<PendingRequest::Exchange*> queue;
+    bool stopping { false };
+    std::vector<MHD_Daemon*> daemons;
+};
+
+namespace {
+
+using Exchange = PendingRequest::Exchange;
+using Stage = Exchange::Stage;
+
+// Lets the connection go on, with its answer or to be closed; nothing of the
+// exchange may be touched afterwards.
+void release(Exchange* exchange, Stage stage)
+{
+    auto* connection = exchange->connection;
+    exchange->stage = stage;
+    MHD_resume_connection(connection);
+}
+
+void on_connection(void* cls, MHD_Connection* connection, void** socket_context, MHD_ConnectionNotificationCode code)
+{
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        auto* exchange = new Exchange;
+        exchange->shared = static_cast<HttpServer::Shared*>(cls);
+        exchange->connection = connection;
+        *socket_context = exchange;
+        if (auto const* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+            int send_buffer = kSendBufferSize;
+            ::setsockopt(info->connect_fd, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+        }
+        return;
+    }
+    auto* exchange = static_cast<Exchange*>(*socket_context);
+    if (exchange && exchange->response)
+        MHD_destroy_response(exchange->response);
+    delete exchange;
+    *socket_context = nullptr;
+}
+
+// Called for each request before its head is parsed, with its target as the
+// client sent it.
+void* on_request_line(void*, char const* uri, MHD_Connection* connection)
+{
+    auto const* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    auto* exchange = info ? static_cast<Exchange*>(info->socket_context) : nullptr;
+    if (!exchange)
+        return nullptr;
+    exchange->stage = Stage::Head;
+    exchange->target = uri ? uri : "";
+    exchange->method.clear();
+    return exchange;
+}
+
+MHD_Result on_request(void*, MHD_Connection* connection, char const*, char const* method, char const*, char const*,
+    size_t* upload_data_size, void** request_context)
+{
+    auto* exchange = static_cast<Exchange*>(*request_context);
+    if (!exchange)
+        return MHD_NO;
+    switch (exchange->stage) {
+    case Stage::Head:
+        exchange->method = method ? method : "";
+        exchange->stage = Stage::Body;
+        return MHD_YES;
+    case Stage::Body: {
+        if (*upload_data_size != 0) {
+            *upload_data_size = 0;
+            return MHD_YES;
+        }
+        auto& shared = *exchange->shared;
+        {
+            std::lock_guard lock(shared.lock);
+            if (shared.stopping)
+                return MHD_NO;
+            exchange->stage = Stage::Queued;
+            MHD_suspend_connection(connection);
+            shared.queue.push_back(exchange);
+        }
+        shared.arrived.notify_one();
+        return MHD_YES;
+    }
+    case Stage::Answered: {
+        auto* response = std::exchange(exchange->response, nullptr);
+        exchange->stage = Stage::Head;
+        auto queued = MHD_queue_response(connection, exchange->status, response);
+        MHD_destroy_response(response);
+        return queued;
+    }
+    case Stage::Queued:
+    case Stage::Dropped:
+        return MHD_NO;
+    }
+    return MHD_NO;
+}
+
+ssize_t read_body(void* cls, uint64_t, char* buffer, size_t room)
+{
+    auto piece = static_cast<BodySource*>(cls)->next({ buffer, room });
+    if (piece.status == BodySource::Status::Broken)
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+    if (piece.size > 0)
+        return static_cast<ssize_t>(piece.size);
+    // Nothing more to give: the end, or a source that would only be asked
+    // again and again.
+    return piece.status == BodySource::Status::Finished ? MHD_CONTENT_READER_END_OF_STREAM
+                                                        : MHD_CONTENT_READER_END_WITH_ERROR;
+}
+
+void free_body(void* cls)
+{
+    delete static_cast<BodySource*>(cls);
+}
+
+}
+
+PendingRequest& PendingRequest::operator=(PendingRequest&& other) noexcept
+{
+    if (this != &other) {
+        if (m_exchange)
+            release(m_exchange, Stage::Dropped);
+        m_exchange = std::exchange(other.m_exchange, nullptr);
+    }
+    return *this;
+}
+
+PendingRequest::~PendingRequest()
+{
+    if (m_exchange)
+        release(m_exchange, Stage::Dropped);
+}
+
+std::string_view PendingRequest::method() const
+{
+    return m_exchange ? std::string_view(m_exchange->method) : std::string_view();
+}
+
+std::string_view PendingRequest::target() const
+{
+    return m_exchange ? std::string_view(m_exchange->target) : std::string_view();
+}
+
+Result<std::unique_ptr<HttpServer>> HttpServer::start(std::vector<StreamSocket> listeners, HttpServerLimits limits)
+{
+    if (listeners.empty())
+        return Error { "no socket to serve on" };
+    std::unique_ptr<HttpServer> server(new HttpServer);
+    server->m_shared = std::make_unique<Shared>();
+    auto* shared = server->m_shared.get();
+    auto const connections = admitted_connections(limits, listeners.size());
+    for (auto& listener : listeners) {
+        // The daemon closes the socket when it stops.
+        MHD_socket const handle = listener.release();
+        auto* daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
+            &on_request, shared, MHD_OPTION_LISTEN_SOCKET, handle, MHD_OPTION_THREAD_POOL_SIZE,
+            std::max(1u, limits.threads), MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+            limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(limits.idle_timeout.count()),
+            MHD_OPTION_URI_LOG_CALLBACK, &on_request_line, shared, MHD_OPTION_NOTIFY_CONNECTION, &on_connection, shared,
+            MHD_OPTION_END);
+        if (!daemon)
+            return Error { "cannot start the HTTP server" };
+        shared->daemons.push_back(daemon);
+    }
+    return server;
+}
+
+HttpServer::~HttpServer()
+{
+    if (!m_shared)
+        return;
+    stop();
+    // Every held connection must go on before its daemon stops.
+    std::deque<PendingRequest::Exchange*> queued;
+    {
+        std::lock_guard lock(m_shared->lock);
+        queued.swap(m_shared->queue);
+    }
+    for (auto* exchange : queued)
+        release(exchange, Stage::Dropped);
+    for (auto* daemon : m_shared->daemons)
+        MHD_stop_daemon(daemon);
+}
+
+std::optional<PendingRequest> HttpServer::next_request()
+{
+    std::unique_lock lock(m_shared->lock);
+    m_shared->arrived.wait(lock, [this] { return m_shared->stopping || !m_shared->queue.empty(); });
+    if (m_shared->stopping)
+        return std::nullopt;
+    auto* exchange = m_shared->queue.front();
+    m_shared->queue.pop_front();
+    return PendingRequest(exchange);
+}
+
+Result<std::monostate> HttpServer::answer(PendingRequest request, HttpAnswer answer)
+{
+    auto* exchange = request.m_exchange;
+    if (!exchange)
+        return Error { "no request to answer" };
+    MHD_Response* response = nullptr;
+    if (answer.stream) {
+        auto* source = answer.stream.release();
+        response = MHD_create_response_from_callback(
+            answer.stream_length.value_or(MHD_SIZE_UNKNOWN), kBodyPiece, &read_body, source, &free_body);
+        if (!response)
+            delete source;
+    } else {
+        response = MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
+    }
+    if (!response)
+        return Error { "cannot set up the response" };
+    for (auto const& [name, value] : answer.headers)
+        MHD_add_response_header(response, name.c_str(), value.c_str());
+    exchange->response = response;
+    exchange->status = answer.status;
+    request.m_exchange = nullptr;
+    release(exchange, Stage::Answered);
+    return std::monostate {};
+}
+
+void HttpServer::stop()
+{
+    {
+        std::lock_guard lock(m_shared->lock);
+        m_shared->stopping = true;
+    }
+    m_shared->arrived.notify_all();
+}
+
+}

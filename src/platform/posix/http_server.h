@@ -1,0 +1,135 @@
+#pragma once
+
+// The embedded HTTP/1.1 server under the local asset server. Its own
+// threads accept connections on every listener and read requests on all of
+// them at once (HTTP/1.0 and 1.1, bodies of any framing, keep-alive), and
+// queue each complete request with its connection held; one thread of the
+// caller's takes them in the order they came and answers each. Writing an
+// answer, piece by piece as its client takes it, is the server's own again.
+
+#include "context/result.h"
+#include "stream_socket.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace qv::platform {
+
+// Makes an answer's body on the server's threads as its client takes it.
+class BodySource {
+public:
+    virtual ~BodySource() = default;
+
+    enum class Status {
+        More,
+        Finished,
+        // The body cannot go on: the client sees its answer end unfinished.
+        Broken,
+    };
+    struct Piece {
+        Status status { Status::Finished };
+        size_t size { 0 };
+    };
+    // Fills `out` with the next bytes of the body, as far as it goes.
+    virtual Piece next(std::span<char> out) = 0;
+};
+
+struct HttpAnswer {
+    unsigned status { 200 };
+    // Sent in this order; one the server cannot represent is left out.
+    std::vector<std::pair<std::string, std::string>> headers;
+    // The body, when it is all there.
+    std::string body;
+    // Or a body made as the client takes it: sent chunked (to the end of
+    // the connection for HTTP/1.0) unless its length is known.
+    std::unique_ptr<BodySource> stream;
+    std::optional<uint64_t> stream_length;
+};
+
+struct HttpServerLimits {
+    // Connections held open at once on each listener; one beyond it waits
+    // in the system's queue or is closed unanswered.
+    unsigned max_connections { 4096 };
+    // What one connection may hold: its request's head and its buffers.
+    size_t connection_memory { 64 * 1024 };
+    // A connection on which nothing moves for this long, in either
+    // direction, is closed: one that sends no whole request, or whose client
+    // takes nothing of its answer. A request waiting for its answer does not
+    // count it.
+    std::chrono::seconds idle_timeout { 10 };
+    // Threads that read and write connections, on each listener.
+    unsigned threads { 4 };
+};
+
+class HttpServer;
+
+// A request the server has read, whose connection waits for its answer.
+// One dropped without an answer closes its connection.
+class PendingRequest {
+public:
+    PendingRequest() = default;
+    PendingRequest(PendingRequest&& other) noexcept
+        : m_exchange(std::exchange(other.m_exchange, nullptr))
+    {
+    }
+    PendingRequest& operator=(PendingRequest&& other) noexcept;
+    PendingRequest(PendingRequest const&) = delete;
+    PendingRequest& operator=(PendingRequest const&) = delete;
+    ~PendingRequest();
+
+    std::string_view method() const;
+    // The request target as the client sent it.
+    std::string_view target() const;
+
+    // The server's own record of the connection.
+    struct Exchange;
+
+private:
+    friend class HttpServer;
+    explicit PendingRequest(Exchange* exchange)
+        : m_exchange(exchange)
+    {
+    }
+    Exchange* m_exchange { nullptr };
+};
+
+class HttpServer {
+public:
+    // Serves on the listeners, which it takes over; the open-file limit is
+    // raised as far as the system allows for the connections, and the
+    // connection limit lowered to what it then admits.
+    static Result<std::unique_ptr<HttpServer>> start(std::vector<StreamSocket> listeners, HttpServerLimits limits);
+
+    ~HttpServer();
+    HttpServer(HttpServer const&) = delete;
+    HttpServer& operator=(HttpServer const&) = delete;
+
+    // Waits for the next complete request, in the order requests came;
+    // nothing once the server is stopping.
+    std::optional<PendingRequest> next_request();
+
+    // Hands the connection its answer. Fails only when the answer cannot be
+    // set up at all; the request's connection is then closed.
+    Result<std::monostate> answer(PendingRequest request, HttpAnswer answer);
+
+    // Wakes next_request for good; the requests still queued are closed
+    // when the server goes.
+    void stop();
+
+    struct Shared;
+
+private:
+    HttpServer() = default;
+    std::unique_ptr<Shared> m_shared;
+};
+
+}
