@@ -336,6 +336,33 @@ describeWithSession('the workspace at every width', {}, (session) => {
     await page.getByRole('button', { name: 'Close comments' }).click();
   });
 
+  it('at 1440 px with the preview at 400 px every lesson card holds its whole "Delete exercise" button', async () => {
+    const page = session.driver;
+    await session.leavePage();
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await openResource(page, space.id, resourceOf(space, article).id);
+    await page.getByText('Insight analysis loaded!').first().waitFor({ timeout: 30000 });
+    expect(await previewWidth(page)).toBe(400);
+    await page.getByRole('button', { name: '4. Lessons', exact: true }).click();
+    await page.locator('.exercise-card [aria-label="Delete exercise"]').first().waitFor(firstLoad);
+    await finiteAnimationsEnded(page);
+    const cut = await page.evaluate(() =>
+      Array.from(document.querySelectorAll('.exercise-card')).flatMap((card, index) => {
+        const outer = card.getBoundingClientRect();
+        return Array.from(card.querySelectorAll('button, [role="button"]')).flatMap((button) => {
+          const box = button.getBoundingClientRect();
+          const whole =
+            box.left >= outer.left - 0.5 &&
+            box.right <= outer.right + 0.5 &&
+            box.top >= outer.top - 0.5 &&
+            box.bottom <= outer.bottom + 0.5;
+          return whole ? [] : [`card ${index}: ${button.getAttribute('aria-label') ?? button.textContent}`];
+        });
+      }),
+    );
+    expect(cut).toEqual([]);
+  });
+
   it('at 1440 px a split bar dragged over the framed page follows the pointer and lets go where it is released', async () => {
     const page = session.driver;
     await session.leavePage();
@@ -406,6 +433,11 @@ if (engine === 'webkit') {
       expect(await field.inputValue()).toBe(silentPdf);
       expect(await field.getAttribute('readonly')).not.toBeNull();
       expect(await dialog.getByRole('button', { name: 'Copy' }).count()).toBe(1);
+      // Its "Close" is one of the app's buttons, not the library's bare text button.
+      const close = await dialog
+        .getByRole('button', { name: 'Close' })
+        .evaluate((button) => getComputedStyle(button).backgroundColor);
+      expect(close).toBe('rgb(107, 79, 187)');
       session.assertNoOutsideTraffic();
     });
   });
