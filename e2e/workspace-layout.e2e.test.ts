@@ -376,7 +376,8 @@ describeWithSession('the workspace at every width', {}, (session) => {
       const frame = document.querySelector('.webpage-preview-iframe')!.getBoundingClientRect();
       return { barX: bar.left + bar.width / 2, y: Math.round(frame.top + frame.height / 2), frameLeft: frame.left };
     });
-    const overFrame = Math.round(at.frameLeft + 150);
+    // Over the frame, past the narrowest the pane is dragged to (200 px).
+    const overFrame = Math.round(at.frameLeft + 250);
     await page.mouse([
       { move: { x: at.barX, y: at.y } },
       'down',

@@ -54,16 +54,19 @@ export function PagePreview({
   if (markdown !== null) return <MarkdownViewer content={markdown} />;
   if (!embedUrl) return null;
   if (hasError) return <RefusedFramePanel capture={capture} />;
+  // Given up, the page's container stays, so the capture still finds what it photographs.
   if (gaveUp)
     return (
-      <LoadFailure
-        text="This page could not be loaded."
-        link={embedUrl}
-        onRetry={() => {
-          setTries((count) => count + 1);
-          onLoading();
-        }}
-      />
+      <div className="webpage-preview-container">
+        <LoadFailure
+          text="This page could not be loaded."
+          link={embedUrl}
+          onRetry={() => {
+            setTries((count) => count + 1);
+            onLoading();
+          }}
+        />
+      </div>
     );
   const onLoad = () => {
     setLoadedTry(tries);
