@@ -65,6 +65,9 @@ describeWithSession('signing in', {}, (session) => {
     await session.standin.signUp('once@example.test', 'Once', 'long enough secret');
     // The profile the app makes sure of after the sign-in is held, so the form stays on screen meanwhile.
     await session.standin.delayRoute({ method: 'POST', path: '/api/v1/users', ms: 20000, count: 1 });
+    const profileCalls = async () =>
+      (await session.standin.requests()).filter((r) => r.method === 'POST' && r.path === '/api/v1/users').length;
+    const before = await profileCalls();
     await page.getByLabel('Email').fill('once@example.test');
     await page.getByLabel('Password').fill('long enough secret');
     await page.getByRole('button', { name: 'Continue' }).click();
@@ -79,8 +82,7 @@ describeWithSession('signing in', {}, (session) => {
     expect(button).toEqual({ disabled: true, text: 'Signing in…' });
     await page.waitForURL(`${pageOrigin}/`, { timeout: 60000 });
     await page.getByText('Login successful!').waitFor();
-    const sent = (await session.standin.requests()).filter((r) => r.method === 'POST' && r.path === '/api/v1/users');
-    expect(sent).toHaveLength(1);
+    expect((await profileCalls()) - before).toBe(1);
     session.assertNoOutsideTraffic();
   });
 });
