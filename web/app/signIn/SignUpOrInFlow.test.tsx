@@ -66,7 +66,7 @@ describe('SignUpOrInFlow', () => {
     ['went through and said so', true, true],
     ['failed', false, false],
   ] as const)(
-    'once signed in the form cannot be sent again while what follows %s (sendable again: %s)',
+    'once signed in, the form stays shut while what follows %s (answer %s, disabled: %s)',
     async (_, answer, disabled) => {
       const { onSuccess } = renderFlow(() => signedIn(false));
       onSuccess.mockReturnValue(Promise.resolve(answer));
