@@ -1,5 +1,6 @@
 import { expect, it } from 'vitest';
 import { accessibilityViolations } from './harness/axe';
+import { finiteAnimationsEnded } from './harness/animations';
 import { describeWithSession } from './harness/describeWithSession';
 import type { Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
@@ -187,5 +188,33 @@ describeWithSession('onboarding', {}, (session) => {
     expect(await page.locator('.pricing-card h3').textContent()).toBe('Team');
     expect(await page.locator('.onboarding-chatbot b').count()).toBe(0);
     session.assertNoOutsideTraffic();
+  });
+  it('a hovered plan card rises above its neighbours, every card being popular, at 1000 and 1440 px', async () => {
+    const page = session.driver;
+    await session.leavePage({ signOut: true });
+    await signUp(page, 'hoverer@example.test', 'Hoverer');
+    await page.getByRole('button', { name: /For Personal Use/ }).click();
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await page.getByText('✨ Choose your personal plan:').waitFor();
+    await page.locator('.pricing-card').nth(1).waitFor();
+    for (const width of [1000, 1440]) {
+      await page.setViewportSize({ width, height: 900 });
+      const box = await page.locator('.pricing-card').first().boundingBox();
+      if (!box) throw new Error('no Hobby card');
+      await page.mouse([{ move: { x: box.x + box.width / 2, y: box.y + box.height / 2 } }]);
+      await finiteAnimationsEnded(page);
+      // Along its right edge, next to the card beside it, the hovered card is what a click hits.
+      const covered = await page.evaluate(() => {
+        const hobby = document.querySelector('.pricing-card')!;
+        const rect = hobby.getBoundingClientRect();
+        const misses: number[] = [];
+        for (let y = rect.top + 24; y < rect.bottom - 24; y += 16) {
+          const hit = document.elementFromPoint(rect.right - 2, y);
+          if (!hit || !hobby.contains(hit)) misses.push(Math.round(y));
+        }
+        return { hovered: hobby.matches(':hover'), misses };
+      });
+      expect(covered, `at ${width} px`).toEqual({ hovered: true, misses: [] });
+    }
   });
 });

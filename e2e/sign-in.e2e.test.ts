@@ -1,4 +1,5 @@
 import { beforeEach, expect, it } from 'vitest';
+import { poll } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { describeWithSession } from './harness/describeWithSession';
 import { fillSignInForm } from './harness/signInForm';
@@ -57,5 +58,31 @@ describeWithSession('signing in', {}, (session) => {
 
     await expect.poll(() => page.getByRole('alert').textContent()).toBe('Incorrect email or password');
     expect(await page.url()).toBe(`${pageOrigin}/login`);
+  });
+
+  it('once the service has signed the user in, the form cannot be sent again', async () => {
+    const page = session.driver;
+    await session.standin.signUp('once@example.test', 'Once', 'long enough secret');
+    // The profile the app makes sure of after the sign-in is held, so the form stays on screen meanwhile.
+    await session.standin.delayRoute({ method: 'POST', path: '/api/v1/users', ms: 20000, count: 1 });
+    const profileCalls = async () =>
+      (await session.standin.requests()).filter((r) => r.method === 'POST' && r.path === '/api/v1/users').length;
+    const before = await profileCalls();
+    await page.getByLabel('Email').fill('once@example.test');
+    await page.getByLabel('Password').fill('long enough secret');
+    await page.getByRole('button', { name: 'Continue' }).click();
+    // The sign-in service's answer is in: the session is stored.
+    await poll('the session stored', async () =>
+      (await page.evaluate(() => Object.keys(localStorage).some((key) => key.endsWith('.session')))) ? true : undefined,
+    );
+    const button = await page.locator('.signin-submit').evaluate((element) => ({
+      disabled: (element as HTMLButtonElement).disabled,
+      text: element.textContent,
+    }));
+    expect(button).toEqual({ disabled: true, text: 'Signing in…' });
+    await page.waitForURL(`${pageOrigin}/`, { timeout: 60000 });
+    await page.getByText('Login successful!').waitFor();
+    expect((await profileCalls()) - before).toBe(1);
+    session.assertNoOutsideTraffic();
   });
 });

@@ -4,8 +4,16 @@ import { afterAll, beforeAll, expect, it } from 'vitest';
 import { finiteAnimationsEnded } from './harness/animations';
 import { describeWithSession } from './harness/describeWithSession';
 import { engine, poll, type Driver } from './harness/driver';
+import type { ChromiumSession } from './harness/session';
 import { bookPageSize, bookPdf, PdfSite } from './workspace/pdfFixture';
-import { openResource, resourceOf, signInWithSpace, type CreatedSpace } from './workspace/openSpace';
+import {
+  FixtureSite,
+  openResource,
+  previewWidth,
+  resourceOf,
+  signInWithSpace,
+  type CreatedSpace,
+} from './workspace/openSpace';
 
 /** How long a first visit to a screen may take on a machine that is busy building and testing. */
 const firstLoad = { timeout: 30000 };
@@ -193,6 +201,202 @@ describeWithSession('the workspace panes', {}, (session) => {
   );
 });
 
+/** Where the element `css` finds stands in the window: whether some of it is in view and on top there. */
+function reachedInWindow(page: Driver, css: string) {
+  return page.evaluate((css) => {
+    const element = document.querySelector(css);
+    if (!element) return { found: false, inView: false, onTop: false };
+    const box = element.getBoundingClientRect();
+    const top = Math.max(0, box.top);
+    const bottom = Math.min(innerHeight, box.bottom);
+    const inView = bottom - top >= Math.min(40, box.height) && box.left < innerWidth && box.right > 0;
+    const hit = document.elementFromPoint(box.left + Math.min(box.width / 2, 40), (top + bottom) / 2);
+    return { found: true, inView, onTop: hit !== null && element.contains(hit) };
+  }, css);
+}
+
+/** Scrolls the page's own scroller (the space page's column) until `css` stands at the window's top. */
+function scrollPageTo(page: Driver, css: string) {
+  return page.evaluate((css) => {
+    const scroller = document.querySelector<HTMLElement>('.space-layout')!;
+    const element = document.querySelector(css)!;
+    scroller.scrollTop += element.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
+  }, css);
+}
+
+/**
+ * The workspace wherever its split layout stacks the panels (below 900 px):
+ * the page scrolls, so the tab bar, a view and the notes are each reached;
+ * the preview, shown at the column's full width, offers its capture without
+ * an expand button that could change nothing; side by side at 1000 px with
+ * the notes open, "Expand" makes the preview wide (closing the notes) and
+ * "Screenshot" captures it; a split bar dragged over the framed page follows
+ * the pointer and lets go where the button is released.
+ */
+describeWithSession('the workspace at every width', {}, (session) => {
+  let pdfSite: PdfSite;
+  let pages: FixtureSite;
+  let space: CreatedSpace;
+  let book = '';
+  let article = '';
+
+  beforeAll(async () => {
+    pdfSite = await PdfSite.start({ '/short.pdf': bookPdf(3) });
+    pages = await FixtureSite.start({
+      '/article.html':
+        '<!doctype html><html lang="en"><head><title>Article</title></head><body style="margin:0;height:100vh"><p>An article to read</p></body></html>',
+    });
+    book = `${pdfSite.origin}/short.pdf`;
+    article = `${pages.origin}/article.html`;
+    if (engine === 'chromium') {
+      // Headless Chromium offers no tab to share: the refusal sends the capture to the page's own drawing.
+      await (session as ChromiumSession).browser.page.addInitScript(() => {
+        navigator.mediaDevices.getDisplayMedia = () =>
+          Promise.reject(new DOMException('Permission denied', 'NotAllowedError'));
+      });
+    }
+    space = await signInWithSpace(session.driver, session.standin, 'widths@example.test', [
+      { title: 'A short book', url: book },
+      { title: 'An article', url: article },
+    ]);
+  }, 60000);
+
+  afterAll(async () => {
+    await pdfSite?.stop();
+    await pages?.stop();
+  });
+
+  it.each([780, 850, 899])(
+    'at %i px the stacked workspace scrolls to its tab bar, a view and the notes',
+    async (width) => {
+      const page = session.driver;
+      await page.setViewportSize({ width, height: 800 });
+      await openResource(page, space.id, resourceOf(space, article).id);
+      await page.locator('.content-artifact-tabs').waitFor(firstLoad);
+
+      await scrollPageTo(page, '.content-artifact-tabs');
+      expect(await reachedInWindow(page, '.content-artifact-tabs')).toEqual({ found: true, inView: true, onTop: true });
+
+      await page.getByRole('button', { name: '2. Highlights', exact: true }).click();
+      await page.locator('.highlight-cards-center').waitFor();
+      await scrollPageTo(page, '.highlight-cards-center');
+      expect(await reachedInWindow(page, '.highlight-cards-center')).toEqual({ found: true, inView: true, onTop: true });
+
+      await scrollPageTo(page, '.content-artifact-tabs');
+      await page.getByRole('button', { name: 'Comments', exact: true }).click();
+      await page.getByRole('button', { name: 'Close comments' }).waitFor();
+      await scrollPageTo(page, '.split-layout-right');
+      expect(await reachedInWindow(page, '.split-layout-right')).toEqual({ found: true, inView: true, onTop: true });
+      await page.getByRole('button', { name: 'Close comments' }).click();
+      await page.getByRole('button', { name: 'Comments', exact: true }).waitFor();
+    },
+  );
+
+  /** Presses "Screenshot" and waits for the capture's dialog, then closes it. */
+  async function capture(page: Driver) {
+    await page.getByRole('button', { name: 'Screenshot', exact: true }).click();
+    const dialog = page.getByRole('dialog', { name: 'Screenshot Preview' });
+    await dialog.waitFor({ timeout: 30000 });
+    await page.press('Escape');
+    await dialog.waitFor({ state: 'hidden' });
+  }
+
+  it('at 850 px the stacked preview, as wide as the window, offers "Screenshot", which captures it', async () => {
+    const page = session.driver;
+    await session.leavePage();
+    await page.setViewportSize({ width: 850, height: 800 });
+    await openResource(page, space.id, resourceOf(space, book).id);
+    await page.locator('.pdf-page-slot[data-page="1"] canvas.pdf-page').waitFor(firstLoad);
+    expect(await page.getByRole('button', { name: 'Expand panel' }).count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Collapse panel' }).count()).toBe(0);
+    expect(await previewWidth(page)).toBeGreaterThan(800);
+    await capture(page);
+  });
+
+  it('at 1000 px with the notes open, "Expand" makes room for the wide preview and "Screenshot" captures it', async () => {
+    const page = session.driver;
+    await session.leavePage();
+    await page.setViewportSize({ width: 1000, height: 800 });
+    await openResource(page, space.id, resourceOf(space, book).id);
+    await page.locator('.pdf-page-slot[data-page="1"] canvas.pdf-page').waitFor(firstLoad);
+    await page.getByRole('button', { name: 'Comments', exact: true }).click();
+    await page.getByRole('button', { name: 'Close comments' }).waitFor();
+    expect(await page.getByRole('button', { name: 'Screenshot', exact: true }).count()).toBe(0);
+
+    await page.getByRole('button', { name: 'Expand panel' }).click();
+    await page.getByRole('button', { name: 'Collapse panel' }).waitFor();
+    await finiteAnimationsEnded(page);
+    expect(await previewWidth(page)).toBeGreaterThan(450);
+    expect(await page.locator('.split-layout-right').count()).toBe(0);
+    await capture(page);
+
+    // Opened again, the notes take their room back: the pane, narrow again, offers "Expand".
+    await page.getByRole('button', { name: 'Comments', exact: true }).click();
+    await page.getByRole('button', { name: 'Expand panel' }).waitFor();
+    await page.getByRole('button', { name: 'Close comments' }).click();
+  });
+
+  it('at 1440 px with the preview at 400 px every lesson card holds its whole "Delete exercise" button', async () => {
+    const page = session.driver;
+    await session.leavePage();
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await openResource(page, space.id, resourceOf(space, article).id);
+    await page.getByText('Insight analysis loaded!').first().waitFor({ timeout: 30000 });
+    expect(await previewWidth(page)).toBe(400);
+    await page.getByRole('button', { name: '4. Lessons', exact: true }).click();
+    await page.locator('.exercise-card [aria-label="Delete exercise"]').first().waitFor(firstLoad);
+    await finiteAnimationsEnded(page);
+    const cut = await page.evaluate(() =>
+      Array.from(document.querySelectorAll('.exercise-card')).flatMap((card, index) => {
+        const outer = card.getBoundingClientRect();
+        return Array.from(card.querySelectorAll('button, [role="button"]')).flatMap((button) => {
+          const box = button.getBoundingClientRect();
+          const whole =
+            box.left >= outer.left - 0.5 &&
+            box.right <= outer.right + 0.5 &&
+            box.top >= outer.top - 0.5 &&
+            box.bottom <= outer.bottom + 0.5;
+          return whole ? [] : [`card ${index}: ${button.getAttribute('aria-label') ?? button.textContent}`];
+        });
+      }),
+    );
+    expect(cut).toEqual([]);
+  });
+
+  it('at 1440 px a split bar dragged over the framed page follows the pointer and lets go where it is released', async () => {
+    const page = session.driver;
+    await session.leavePage();
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await openResource(page, space.id, resourceOf(space, article).id);
+    await page.frameLocator('.webpage-preview-iframe').getByText('An article to read').waitFor(firstLoad);
+    await page.getByText('Loading preview...').waitFor({ state: 'hidden' });
+    await finiteAnimationsEnded(page);
+    const at = await page.evaluate(() => {
+      const bar = document.querySelector('.split-bar')!.getBoundingClientRect();
+      const frame = document.querySelector('.webpage-preview-iframe')!.getBoundingClientRect();
+      return { barX: bar.left + bar.width / 2, y: Math.round(frame.top + frame.height / 2), frameLeft: frame.left };
+    });
+    // Over the frame, past the narrowest the pane is dragged to (200 px).
+    const overFrame = Math.round(at.frameLeft + 250);
+    await page.mouse([
+      { move: { x: at.barX, y: at.y } },
+      'down',
+      { move: { x: at.barX - 60, y: at.y } },
+      { move: { x: overFrame, y: at.y } },
+      'up',
+    ]);
+    // The pane followed the pointer over the frame.
+    await poll('the pane at the release point', async () =>
+      Math.abs((await previewWidth(page)) - overFrame) <= 2 ? true : undefined,
+    );
+    // With no button held, the pointer moved over the centre no longer drags the pane.
+    await page.mouse([{ move: { x: 900, y: at.y } }, { move: { x: 1000, y: at.y } }]);
+    expect(Math.abs((await previewWidth(page)) - overFrame)).toBeLessThanOrEqual(2);
+    expect(await page.locator('.split-layout-dragging').count()).toBe(0);
+    session.assertNoOutsideTraffic();
+  });
+});
+
 // The desktop window on a machine whose opener finds no browser (its
 // xdg-open exits with status 4): a PDF whose server never answers is given
 // up after the stall limit with "Open in new tab", which says why the
@@ -230,6 +434,11 @@ if (engine === 'webkit') {
       expect(await field.inputValue()).toBe(silentPdf);
       expect(await field.getAttribute('readonly')).not.toBeNull();
       expect(await dialog.getByRole('button', { name: 'Copy' }).count()).toBe(1);
+      // Its "Close" is one of the app's buttons, not the library's bare text button.
+      const close = await dialog
+        .getByRole('button', { name: 'Close' })
+        .evaluate((button) => getComputedStyle(button).backgroundColor);
+      expect(close).toBe('rgb(107, 79, 187)');
       session.assertNoOutsideTraffic();
     });
   });

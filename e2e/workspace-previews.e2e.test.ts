@@ -21,6 +21,8 @@ const links = {
   github: 'https://github.com/ada/notes/blob/main/README.md',
   page: 'https://blog.example.test/post',
   stalledPdf: 'https://stalled.example.test/report.pdf',
+  stalledPage: 'https://stalled.example.test/post',
+  stalledVideo: 'https://www.youtube.com/watch?v=stalledVid0',
 };
 
 const fixturePage = (text: string, script = '') =>
@@ -64,6 +66,8 @@ async function fulfil(route: Route) {
   const url = new URL(route.request().url());
   const html = (body: string) => route.fulfill({ status: 200, contentType: 'text/html', body });
   const script = (body: string) => route.fulfill({ status: 200, contentType: 'text/javascript', body });
+  // A player frame that never comes.
+  if (url.hostname === 'www.youtube.com' && url.pathname.startsWith('/embed/stalledVid0')) return new Promise<void>(() => {});
   if (url.hostname === 'www.youtube.com' && url.pathname.startsWith('/embed/')) return html(fakePlayerFrame);
   if (url.hostname === 'platform.twitter.com') return script(fakeWidgets);
   if (url.hostname === 'www.linkedin.com') return html(fixturePage('LinkedIn post fixture'));
@@ -210,4 +214,33 @@ describeWithChromiumSession('previews of every link kind', (session) => {
     await failure.waitFor({ state: 'hidden' });
     await failure.waitFor({ timeout: 30000 });
   });
+  it.each([
+    ['web page', 'stalledPage', 'This page could not be loaded.', 'iframe[title="Webpage Preview"]'],
+    ['video', 'stalledVideo', 'This video could not be loaded.', '.youtube-wrapper iframe'],
+  ] as const)(
+    'a %s that never comes is given up with a word of it, a new try and "Open in new tab", its loading text readable meanwhile',
+    async (_, kind, text, content) => {
+      const page = session.driver;
+      await openResource(page, space.id, resourceOf(space, links[kind]).id);
+      await page.getByText('Loading preview...').waitFor();
+      // Readable over the frame's white: the text stands on a dark ground.
+      const ground = await page
+        .locator('.preview-loading-text')
+        .evaluate((element) => getComputedStyle(element).backgroundColor);
+      const alpha = Number(/rgba?\((?:[\d.]+, ){3}([\d.]+)\)/.exec(ground)?.[1] ?? (ground.startsWith('rgb(') ? 1 : 0));
+      expect(alpha, ground).toBeGreaterThanOrEqual(0.6);
+
+      const failure = page.locator('.preview-load-error[role="alert"]');
+      await failure.waitFor({ timeout: 30000 });
+      expect(await failure.textContent()).toContain(text);
+      await page.getByText('Loading preview...').waitFor({ state: 'hidden' });
+      await failure.getByRole('button', { name: 'Open in new tab' }).waitFor();
+      expect(await page.locator(content).count()).toBe(0);
+      // A new try loads it afresh and waits for it again.
+      await failure.getByRole('button', { name: 'Try again' }).click();
+      await page.getByText('Loading preview...').waitFor();
+      await page.locator(content).waitFor();
+      await failure.waitFor({ timeout: 30000 });
+    },
+  );
 });

@@ -74,6 +74,8 @@ export interface Locator extends Scope {
   evaluate<R, A = undefined>(fn: (element: Element, arg: A) => R | Promise<R>, arg?: A): Promise<R>;
 }
 
+export type MouseStep = { move: { x: number; y: number } } | 'down' | 'up';
+
 export interface FunctionWaitOptions {
   timeout?: number;
   polling?: number;
@@ -96,6 +98,11 @@ export interface Driver extends Scope {
   setViewportSize(size: { width: number; height: number }): Promise<void>;
   /** A key with modifiers, Playwright's way: "Control+b", "Enter". */
   press(keys: string): Promise<void>;
+  /**
+   * The real mouse, moved to points of the window (CSS pixels from its top
+   * left) and its left button pressed or released there, in order.
+   */
+  mouse(steps: MouseStep[]): Promise<void>;
   /**
    * Marks the current document; `waitForNewDocument` then waits until the
    * window shows a freshly loaded one (a reload or a navigation).
@@ -296,6 +303,13 @@ export class ChromiumDriver extends ChromiumScope implements Driver {
   }
   press(keys: string) {
     return this.page.keyboard.press(keys);
+  }
+  async mouse(steps: MouseStep[]) {
+    for (const step of steps) {
+      if (step === 'down') await this.page.mouse.down();
+      else if (step === 'up') await this.page.mouse.up();
+      else await this.page.mouse.move(step.move.x, step.move.y, { steps: 4 });
+    }
   }
   markDocument() {
     return documentMarks.markDocument(this);

@@ -6,6 +6,7 @@ import {
   type Driver,
   type FunctionWaitOptions,
   type Locator,
+  type MouseStep,
   type Role,
   type RoleOptions,
   type Scope,
@@ -405,6 +406,20 @@ export class WebKitDriver extends WebKitScope implements Driver {
       ...codes.reverse().map((value) => ({ type: 'keyUp', value })),
     ];
     await this.session.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.session.command('DELETE', '/actions');
+  }
+
+  async mouse(steps: MouseStep[]) {
+    const actions = steps.map((step) =>
+      step === 'down'
+        ? { type: 'pointerDown', button: 0 }
+        : step === 'up'
+          ? { type: 'pointerUp', button: 0 }
+          : { type: 'pointerMove', origin: 'viewport', x: Math.round(step.move.x), y: Math.round(step.move.y), duration: 100 },
+    );
+    await this.session.command('POST', '/actions', {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+    });
     await this.session.command('DELETE', '/actions');
   }
 

@@ -88,7 +88,8 @@ export async function dragSplitBar(page: Driver, index: number, x: number) {
   // The layout listens on the document once it has rendered the drag.
   await new Promise((resolve) => setTimeout(resolve, 100));
   await page.evaluate(
-    ({ x, y }) => document.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: x, clientY: y })),
+    ({ x, y }) =>
+      document.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: x, clientY: y, buttons: 1 })),
     { x, y },
   );
   await new Promise((resolve) => setTimeout(resolve, 100));

@@ -17,7 +17,7 @@ export function LoginPage() {
       <SignUpOrInFlow
         flowId="sign-up-or-in"
         theme="dark"
-        onSuccess={(event) => void completeSignIn(event.detail, dispatch, navigate)}
+        onSuccess={(event) => completeSignIn(event.detail, dispatch, navigate)}
         onError={(event) =>
           toast.error(event.detail?.errorMessage || 'Authentication failed. Please try again.')
         }

@@ -13,18 +13,19 @@ export interface SignInSuccess {
  * What follows a successful sign-in: the back end's record of the person is
  * made sure of, the support widget learns who signed in, and a new account
  * goes to onboarding while a known one goes home, unless a screen kept a
- * place to come back to (an invitation opened before signing in).
+ * place to come back to (an invitation opened before signing in). Answers
+ * whether the sign-in went through to its screen.
  */
 export async function completeSignIn(
   detail: SignInSuccess,
   dispatch: AppDispatch,
   navigate: (path: string) => unknown,
-): Promise<void> {
+): Promise<boolean> {
   const email = detail.user?.email;
   const name = detail.user?.name;
   if (!email || !name) {
     toast.error('Authentication failed: Missing user information');
-    return;
+    return false;
   }
 
   let profile;
@@ -32,7 +33,7 @@ export async function completeSignIn(
     profile = await dispatch(userThunks.ensureUserProfile({ email, name })).unwrap();
   } catch {
     toast.error('Failed to fetch user profile. Please try again.');
-    return;
+    return false;
   }
 
   const firstSeen = detail.firstSeen === true;
@@ -43,4 +44,5 @@ export async function completeSignIn(
   }
   navigate(takeReturnPath() ?? (firstSeen ? '/onboarding' : '/'));
   toast.success('Login successful!');
+  return true;
 }

@@ -61,6 +61,26 @@ describe('SignUpOrInFlow', () => {
     expect(client.getSnapshot().isAuthenticated).toBe(true);
   });
 
+  it.each([
+    ['went through', undefined, true],
+    ['went through and said so', true, true],
+    ['failed', false, false],
+  ] as const)(
+    'once signed in, the form stays shut while what follows %s (answer %s, disabled: %s)',
+    async (_, answer, disabled) => {
+      const { onSuccess } = renderFlow(() => signedIn(false));
+      onSuccess.mockReturnValue(Promise.resolve(answer));
+      await fillIn('ada@example.com', 'longenough');
+      await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
+      const button = await screen.findByRole('button', {
+        name: disabled ? 'Signing in…' : 'Continue',
+      });
+      expect(button).toHaveProperty('disabled', disabled);
+      await userEvent.setup().click(button);
+      expect(calls).toHaveLength(disabled ? 1 : 2);
+    },
+  );
+
   it('asks for the name only when the address is new, then creates the account', async () => {
     const { onSuccess, onError } = renderFlow((_, __, body) =>
       (body as { name: string }).name

@@ -17,7 +17,12 @@ export interface FlowErrorDetail {
 interface SignUpOrInFlowProps {
   flowId: 'sign-up-or-in';
   theme?: 'dark' | 'light';
-  onSuccess?: (event: CustomEvent<FlowSuccessDetail>) => void;
+  /**
+   * The signed-in answer. It may answer (or promise) false when what follows
+   * the sign-in failed, which lets the form be sent again; otherwise the form
+   * stays disabled until the screen leaves.
+   */
+  onSuccess?: (event: CustomEvent<FlowSuccessDetail>) => void | boolean | Promise<boolean | void>;
   onError?: (event: CustomEvent<FlowErrorDetail>) => void;
 }
 
@@ -66,6 +71,8 @@ export function SignUpOrInFlow({
   const [errors, setErrors] = useState<FieldErrors>({});
   const [formError, setFormError] = useState('');
   const [submitting, setSubmitting] = useState(false);
+  // The service has signed the person in: the form is not sent again.
+  const [signedIn, setSignedIn] = useState(false);
   // Whether the address was found new, so the account needs a name.
   const [askName, setAskName] = useState(false);
 
@@ -83,7 +90,7 @@ export function SignUpOrInFlow({
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    if (submitting) return;
+    if (submitting || signedIn) return;
     const found = validateSignUpOrIn(fields, { askName });
     setErrors(found);
     setFormError('');
@@ -95,7 +102,9 @@ export function SignUpOrInFlow({
         name: askName ? fields.name.trim() : '',
         password: fields.password,
       });
-      onSuccess?.(new CustomEvent('success', { detail: result }));
+      setSignedIn(true);
+      const followed = await onSuccess?.(new CustomEvent('success', { detail: result }));
+      if (followed === false) setSignedIn(false);
     } catch (error) {
       const message = error instanceof Error && error.message ? error.message : '';
       if (!askName && isNewAddress(error)) {
@@ -154,8 +163,8 @@ export function SignUpOrInFlow({
           {formError}
         </p>
       )}
-      <button className="signin-submit" type="submit" disabled={submitting}>
-        {submitting ? 'Signing in…' : 'Continue'}
+      <button className="signin-submit" type="submit" disabled={submitting || signedIn}>
+        {submitting || signedIn ? 'Signing in…' : 'Continue'}
       </button>
     </form>
   );

@@ -9,7 +9,7 @@ import { useAnalysisRun } from './useAnalysisRun';
 import { useLearningMemory } from './useLearningMemory';
 import { usePreviewSync } from './usePreviewSync';
 import { ViewTabs } from './ViewTabs';
-import { defaultPreviewWidth, expandedPreviewWidth, isExpandedWidth } from './workspaceLayout';
+import { defaultPreviewWidth, expandedPreviewWidth, previewPaneControls } from './workspaceLayout';
 import './workspace.css';
 
 export {
@@ -104,12 +104,16 @@ export default function ResourceWorkspace({
     memoryRevision,
   });
 
+  // Expanding asks for the wide width; where the notes panel leaves no room
+  // for it, the notes close, so the button always changes what is shown.
   const onPreviewExpandChange = useCallback(
-    (expand: boolean) => {
+    (expand: boolean, needsRightClosed: (width: number) => boolean) => {
       const windowWidth = typeof window !== 'undefined' ? window.innerWidth : null;
-      setLeftWidth(expand ? expandedPreviewWidth(windowWidth) : defaultPreviewWidth);
+      const width = expand ? expandedPreviewWidth(windowWidth) : defaultPreviewWidth;
+      if (expand && rightPanelOpen && needsRightClosed(width)) onCloseRightPanel?.();
+      setLeftWidth(width);
     },
-    [setLeftWidth],
+    [setLeftWidth, rightPanelOpen, onCloseRightPanel],
   );
 
   const getResourceInsightStatus = useCallback(
@@ -163,23 +167,29 @@ export default function ResourceWorkspace({
       <SplitLayout
         leftWidth={effectiveLeftWidth}
         onLeftWidthChange={setLeftWidth}
-        leftPanel={(shownWidth) => (
-          <ResourcePreview
-            selectedLink={selectedLink}
-            userSpace={userSpace}
-            analysisData={currentAnalysis?.hierarchy}
-            timestamp={sync.timestamp}
-            pdfLocation={sync.pdfLocation}
-            isPreviewPanelExpanded={isExpandedWidth(shownWidth)}
-            onPreviewExpandChange={onPreviewExpandChange}
-            getResourceInsightStatus={getResourceInsightStatus}
-            onHighlightMarkersChange={sync.setMarkers}
-            onPlaybackTimeChange={sync.onPlaybackTimeChange}
-            onBack={resetPhase}
-            isPublic={isPublic}
-            onDeleteResource={onDeleteResource}
-          />
-        )}
+        leftPanel={(shown) => {
+          const controls = previewPaneControls(shown.arrangement, shown.width);
+          return (
+            <ResourcePreview
+              selectedLink={selectedLink}
+              userSpace={userSpace}
+              analysisData={currentAnalysis?.hierarchy}
+              timestamp={sync.timestamp}
+              pdfLocation={sync.pdfLocation}
+              isPreviewPanelExpanded={controls.wide}
+              canExpandPanel={controls.toggle}
+              onPreviewExpandChange={(expand) =>
+                onPreviewExpandChange(expand, shown.needsRightClosed)
+              }
+              getResourceInsightStatus={getResourceInsightStatus}
+              onHighlightMarkersChange={sync.setMarkers}
+              onPlaybackTimeChange={sync.onPlaybackTimeChange}
+              onBack={resetPhase}
+              isPublic={isPublic}
+              onDeleteResource={onDeleteResource}
+            />
+          );
+        }}
         centerPanel={centerPanel}
         rightPanel={rightPanel}
       />

@@ -1,4 +1,6 @@
 import Box from '@mui/material/Box';
+import { useTheme } from '@mui/material/styles';
+import useMediaQuery from '@mui/material/useMediaQuery';
 import {
   useEffect,
   useLayoutEffect,
@@ -9,14 +11,25 @@ import {
 } from 'react';
 import {
   defaultRightWidth,
+  expandClosesNotes,
   fittedPanelWidths,
   minPanelWidth,
   splitBarWidth,
+  type PanelArrangement,
 } from './workspaceLayout';
 
+/** How the left panel is shown, for a left panel that adapts to it. */
+export interface ShownLeftPanel {
+  /** The width it is shown at side by side (the fitted one). */
+  width: number;
+  arrangement: PanelArrangement;
+  /** Whether asking `width` for the left panel leaves it narrow unless the right panel closes. */
+  needsRightClosed: (width: number) => boolean;
+}
+
 export interface SplitLayoutProps {
-  /** The left panel, or a function of the width it is shown at (the fitted one). */
-  leftPanel: ReactNode | ((shownWidth: number) => ReactNode);
+  /** The left panel, or a function of how it is shown. */
+  leftPanel: ReactNode | ((shown: ShownLeftPanel) => ReactNode);
   centerPanel: ReactNode;
   rightPanel?: ReactNode;
   leftWidth?: number;
@@ -77,6 +90,8 @@ export function SplitLayout({
   const hasRight = rightPanel !== undefined && rightPanel !== null && rightPanel !== false;
   const root = useRef<HTMLDivElement>(null);
   const available = useWidthOf(root);
+  const theme = useTheme();
+  const stacked = useMediaQuery(theme.breakpoints.down('md'));
 
   const effectiveLeft = leftWidth ?? ownLeftWidth;
 
@@ -90,14 +105,19 @@ export function SplitLayout({
       if (onLeftWidthChange) onLeftWidthChange(width);
       else setOwnLeftWidth(width);
     };
-    const move = (event: MouseEvent) => {
-      if (draggingLeft) setLeft(Math.max(minPanelWidth, event.clientX));
-      else if (draggingRight)
-        setRightWidth(Math.max(minPanelWidth, window.innerWidth - event.clientX));
-    };
     const release = () => {
       setDraggingLeft(false);
       setDraggingRight(false);
+    };
+    const move = (event: MouseEvent) => {
+      // A release the page did not see (outside the window) ends the drag at the next move.
+      if ((event.buttons & 1) === 0) {
+        release();
+        return;
+      }
+      if (draggingLeft) setLeft(Math.max(minPanelWidth, event.clientX));
+      else if (draggingRight)
+        setRightWidth(Math.max(minPanelWidth, window.innerWidth - event.clientX));
     };
     document.addEventListener('mousemove', move);
     document.addEventListener('mouseup', release);
@@ -108,11 +128,19 @@ export function SplitLayout({
   }, [draggingLeft, draggingRight, onLeftWidthChange]);
 
   const dragging = draggingLeft || draggingRight;
+  const shownLeft: ShownLeftPanel = {
+    width: fitted.left,
+    arrangement: stacked ? 'stacked' : 'side-by-side',
+    needsRightClosed: (width) =>
+      !stacked && expandClosesNotes(available, width, hasRight ? effectiveRight : null),
+  };
 
   return (
     <Box
       ref={root}
-      className="split-layout"
+      // While a bar is dragged, frames take no pointer input (workspace.css), so
+      // the drag follows the pointer over the framed page and its release is seen.
+      className={dragging ? 'split-layout split-layout-dragging' : 'split-layout'}
       sx={{
         display: 'flex',
         flexDirection: { xs: 'column', md: 'row' },
@@ -132,7 +160,7 @@ export function SplitLayout({
           transition: draggingLeft ? 'none' : 'width 0.25s ease-out',
         }}
       >
-        {typeof leftPanel === 'function' ? leftPanel(fitted.left) : leftPanel}
+        {typeof leftPanel === 'function' ? leftPanel(shownLeft) : leftPanel}
       </Box>
       <Box
         className="split-bar"

@@ -1,8 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import {
   defaultRightWidth,
+  expandClosesNotes,
+  expandedPreviewWidth,
   fittedPanelWidths,
   isExpandedWidth,
+  previewPaneControls,
   splitBarWidth,
 } from './workspaceLayout';
 
@@ -62,6 +65,38 @@ describe('isExpandedWidth', () => {
     (available, asked, notes, expanded) => {
       const shown = fittedPanelWidths(available, asked, notes ? defaultRightWidth : null).left;
       expect(isExpandedWidth(shown)).toBe(expanded);
+    },
+  );
+});
+
+describe('what the expand button does at every width', () => {
+  it.each([
+    // [layout width, stacked, notes open, wide before, toggle offered, notes closed by expanding]
+    [700, true, false, true, false, false],
+    [850, true, true, true, false, false],
+    [400, true, false, true, false, false],
+    [900, false, true, false, true, true],
+    [1000, false, true, false, true, true],
+    [1100, false, true, false, true, true],
+    [1200, false, true, false, true, false],
+    [1440, false, true, false, true, false],
+    [900, false, false, false, true, false],
+  ])(
+    'at %i px (stacked: %s, notes open: %s) the pane is wide: %s, offers the toggle: %s, and expanding closes the notes: %s',
+    (available, stacked, notes, wide, toggle, closes) => {
+      const right = notes ? defaultRightWidth : null;
+      const shown = fittedPanelWidths(available, 400, right).left;
+      expect(previewPaneControls(stacked ? 'stacked' : 'side-by-side', shown)).toEqual({
+        wide,
+        toggle,
+      });
+      const expanded = expandedPreviewWidth(available);
+      expect(!stacked && expandClosesNotes(available, expanded, right)).toBe(closes);
+      // Side by side, once expanded (the notes closed where they must be), the pane is shown wide.
+      if (!stacked) {
+        const after = fittedPanelWidths(available, expanded, closes ? null : right).left;
+        expect(previewPaneControls('side-by-side', after).wide).toBe(true);
+      }
     },
   );
 });

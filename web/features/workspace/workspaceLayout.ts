@@ -15,6 +15,32 @@ export function isExpandedWidth(shownWidth: number): boolean {
   return shownWidth > 450;
 }
 
+/** How the split layout places its panels: in a row, or stacked in a column on narrow windows. */
+export type PanelArrangement = 'side-by-side' | 'stacked';
+
+/** What the preview pane's header offers, and the form the pane takes. */
+export interface PaneControls {
+  /** The pane takes its wide form (the capture button, the video's 16:9 box). */
+  wide: boolean;
+  /** The expand/collapse button is offered: only where pressing it changes what is shown. */
+  toggle: boolean;
+}
+
+/**
+ * Side by side the pane is wide by the width it is shown at, and the
+ * expand button resizes it. Stacked, the pane fills the column whatever
+ * width is asked: it is shown wide (so the capture is at hand at every
+ * width) and there is nothing to expand or collapse.
+ */
+export function previewPaneControls(
+  arrangement: PanelArrangement,
+  shownWidth: number,
+): PaneControls {
+  return arrangement === 'stacked'
+    ? { wide: true, toggle: false }
+    : { wide: isExpandedWidth(shownWidth), toggle: true };
+}
+
 const roundZoom = (value: number) => Math.round(value * 100) / 100;
 
 /** The map's zoom one step in (`1`) or out (`-1`), kept within its bounds. */
@@ -67,4 +93,18 @@ export function fittedPanelWidths(
     Math.min(minCenterWidth, available - bars - fittedLeft - (fittedRight ?? 0)),
   );
   return { left: fittedLeft, right: fittedRight, centerMin };
+}
+
+/**
+ * Whether expanding the preview to `expandedWidth` needs the notes panel
+ * closed: where, beside the notes panel, the pane would still be shown
+ * narrow, the expand button makes its room by closing the notes.
+ */
+export function expandClosesNotes(
+  available: number | null,
+  expandedWidth: number,
+  right: number | null,
+): boolean {
+  if (right === null) return false;
+  return !isExpandedWidth(fittedPanelWidths(available, expandedWidth, right).left);
 }

@@ -61,6 +61,15 @@ describe('a link the system could not open', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
+  it.each([
+    ['the host opened it', () => Promise.resolve(null), true],
+    ['the host could not', () => Promise.reject('xdg-open exited with status 4'), false],
+  ])('the opener answers whether the link went out: %s', async (_, invoke, opened) => {
+    installHost(invoke);
+    expect(await openOutside(manual)).toBe(opened);
+    expect(await openOutside('')).toBe(false);
+  });
+
   it('ignores a host event without an address', () => {
     render(<OpenFailureDialog />);
     act(() => {

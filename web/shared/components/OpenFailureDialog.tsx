@@ -42,7 +42,9 @@ export function OpenFailureDialog() {
         <OpenFailureNotice failure={failure} />
       </DialogContent>
       <DialogActions>
-        <Button onClick={() => setOpen(false)}>Close</Button>
+        <Button className="open-failure-close" onClick={() => setOpen(false)}>
+          Close
+        </Button>
       </DialogActions>
     </Dialog>
   );

@@ -50,9 +50,12 @@ function asOpenFailure(detail: unknown): OpenFailure | null {
  * Opens a link outside the application (`openExternalUrl`) and, when the
  * system could not open it, reports the failure so that the window shows
  * the system's reason and the address to open by hand. Every control that
- * opens an outside address goes this way. Never rejects.
+ * opens an outside address goes this way. Never rejects; answers whether the
+ * link was handed on to be opened.
  */
-export async function openOutside(url: string | null | undefined): Promise<void> {
+export async function openOutside(url: string | null | undefined): Promise<boolean> {
+  if (!url) return false;
   const error = await openExternalUrl(url);
-  if (error && url) reportOpenFailure({ url, error });
+  if (error) reportOpenFailure({ url, error });
+  return !error;
 }

@@ -2,9 +2,11 @@ import CameraAlt from '@mui/icons-material/CameraAlt';
 import ErrorOutline from '@mui/icons-material/ErrorOutline';
 import FlashOn from '@mui/icons-material/FlashOn';
 import IconButton from '@mui/material/IconButton';
-import { useRef } from 'react';
+import { useRef, useState } from 'react';
 import type { usePreviewCapture } from '../capture/usePreviewCapture';
 import { isPageFrameRefused, type DelayedCheck } from './frameChecks';
+import { useLoadLimit } from './loadLimit';
+import { LoadFailure } from './LoadFailure';
 import { MarkdownViewer } from './MarkdownViewer';
 import { SafeFrame } from './PreviewFrames';
 
@@ -19,6 +21,8 @@ export interface PagePreviewProps {
   /** The refused-frame test, which the reset cancels. */
   check: DelayedCheck;
   onLoaded: () => void;
+  /** The page is loaded afresh: the loading text comes back. */
+  onLoading: () => void;
   onRefused: (refused: boolean) => void;
 }
 
@@ -26,7 +30,9 @@ export interface PagePreviewProps {
  * A web page or a ChatGPT share: the page in a frame; a frame of our own
  * origin is read a while after its load, and one that shows a refused
  * connection gives way to the refused-frame panel, and that to the page's
- * extracted text once it has arrived.
+ * extracted text once it has arrived. A frame that has not loaded within
+ * the load limit gives way to a word of it, a new try and the link to open
+ * the page outside.
  */
 export function PagePreview({
   embedUrl,
@@ -35,19 +41,42 @@ export function PagePreview({
   capture,
   check,
   onLoaded,
+  onLoading,
   onRefused,
 }: PagePreviewProps) {
   const frameRef = useRef<HTMLIFrameElement | null>(null);
+  // Each try frames the page afresh.
+  const [tries, setTries] = useState(0);
+  const [loadedTry, setLoadedTry] = useState<number | null>(null);
+  const attempt = `${tries} ${embedUrl ?? ''}`;
+  const settled = loadedTry === tries || hasError || markdown !== null || !embedUrl;
+  const gaveUp = useLoadLimit(attempt, settled, onLoaded);
   if (markdown !== null) return <MarkdownViewer content={markdown} />;
   if (!embedUrl) return null;
   if (hasError) return <RefusedFramePanel capture={capture} />;
+  // Given up, the page's container stays, so the capture still finds what it photographs.
+  if (gaveUp)
+    return (
+      <div className="webpage-preview-container">
+        <LoadFailure
+          text="This page could not be loaded."
+          link={embedUrl}
+          onRetry={() => {
+            setTries((count) => count + 1);
+            onLoading();
+          }}
+        />
+      </div>
+    );
   const onLoad = () => {
+    setLoadedTry(tries);
     onLoaded();
     check.schedule(() => onRefused(isPageFrameRefused(frameRef.current, embedUrl)));
   };
   return (
     <div className="webpage-preview-container">
       <SafeFrame
+        key={tries}
         frameRef={frameRef}
         src={embedUrl}
         title="Webpage Preview"

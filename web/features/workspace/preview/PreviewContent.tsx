@@ -65,6 +65,7 @@ export function PreviewContent({
           capture={capture}
           check={pageCheck}
           onLoaded={loaded}
+          onLoading={() => update({ type: 'loading', loading: true })}
           onRefused={(error) => update({ type: 'error', error })}
         />
       );
@@ -78,6 +79,8 @@ export function PreviewContent({
           hasError={hasError}
           isCapturing={capture.isCapturing}
           markers={markers}
+          onGaveUp={loaded}
+          onLoading={() => update({ type: 'loading', loading: true })}
         />
       );
     case ResourceType.NOTION:

@@ -44,7 +44,8 @@ export interface PreviewHeaderProps {
   activeTab: number;
   onDirectoryTab: (event: SyntheticEvent) => void;
   isExpanded: boolean;
-  onExpandToggle: () => void;
+  /** Expands or collapses the pane; without it no such button is offered. */
+  onExpandToggle?: () => void;
   isCapturing: boolean;
   onScreenshot: () => void;
 }
@@ -111,16 +112,18 @@ export function PreviewHeader({
             {isCapturing ? 'Capturing...' : 'Screenshot'}
           </Button>
         )}
-        <Button
-          className="control-button"
-          title={isExpanded ? 'Collapse panel' : 'Expand panel'}
-          aria-label={isExpanded ? 'Collapse panel' : 'Expand panel'}
-          startIcon={isExpanded ? <KeyboardDoubleArrowLeft /> : <KeyboardDoubleArrowRight />}
-          onClick={onExpandToggle}
-          sx={controlButtonSx}
-        >
-          {isExpanded ? 'Collapse' : 'Expand'}
-        </Button>
+        {onExpandToggle && (
+          <Button
+            className="control-button"
+            title={isExpanded ? 'Collapse panel' : 'Expand panel'}
+            aria-label={isExpanded ? 'Collapse panel' : 'Expand panel'}
+            startIcon={isExpanded ? <KeyboardDoubleArrowLeft /> : <KeyboardDoubleArrowRight />}
+            onClick={onExpandToggle}
+            sx={controlButtonSx}
+          >
+            {isExpanded ? 'Collapse' : 'Expand'}
+          </Button>
+        )}
       </Box>
     </Box>
   );

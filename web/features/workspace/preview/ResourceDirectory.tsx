@@ -33,6 +33,8 @@ export interface ResourceDirectoryProps {
   onDeleteRequest?: (resourceId: string) => void;
   /** After a row has navigated to its resource. */
   onOpened: () => void;
+  /** A row of the resource already open: its preview shows again, views and all. */
+  onReopened: () => void;
 }
 
 function stop(event: MouseEvent) {
@@ -48,6 +50,7 @@ export function ResourceDirectory({
   getResourceInsightStatus,
   onDeleteRequest,
   onOpened,
+  onReopened,
 }: ResourceDirectoryProps) {
   const { spaceId } = useParams();
   const navigate = useNavigate();
@@ -180,6 +183,11 @@ export function ResourceDirectory({
                 onClick={(event: MouseEvent) => {
                   if (event.ctrlKey || event.shiftKey || event.metaKey) return;
                   event.preventDefault();
+                  // The open resource is already at this address: nothing to leave or load again.
+                  if (selected) {
+                    onReopened();
+                    return;
+                  }
                   void navigate(to);
                   onOpened();
                 }}

@@ -32,6 +32,8 @@ export interface ResourcePreviewProps {
   pdfLocation?: SourceLocation | null;
   analysisData?: AnalysisHierarchy | { hierarchy?: AnalysisHierarchy } | null;
   isPreviewPanelExpanded: boolean;
+  /** The expand/collapse button is offered (not where the pane cannot be resized); true unless told. */
+  canExpandPanel?: boolean;
   onPreviewExpandChange: (expand: boolean) => void;
   getResourceInsightStatus?: (resource: Resource) => 'analyzing' | undefined;
   onHighlightMarkersChange?: (markers: HighlightMarker[]) => void;
@@ -66,6 +68,7 @@ export function ResourcePreview({
   pdfLocation = null,
   analysisData = null,
   isPreviewPanelExpanded: isExpanded,
+  canExpandPanel = true,
   onPreviewExpandChange,
   getResourceInsightStatus,
   onHighlightMarkersChange,
@@ -136,7 +139,7 @@ export function ResourcePreview({
         activeTab={activeTab}
         onDirectoryTab={onDirectoryTab}
         isExpanded={isExpanded}
-        onExpandToggle={() => onPreviewExpandChange(!isExpanded)}
+        onExpandToggle={canExpandPanel ? () => onPreviewExpandChange(!isExpanded) : undefined}
         isCapturing={capture.isCapturing}
         onScreenshot={() => void capture.captureSnapshot()}
       />
@@ -153,6 +156,7 @@ export function ResourcePreview({
               onBack?.();
               setActiveTab(1);
             }}
+            onReopened={() => setActiveTab(1)}
           />
         </Box>
       ) : (
@@ -163,7 +167,11 @@ export function ResourcePreview({
           tabIndex={0}
           sx={{ flex: 1, overflowY: 'auto', p: '20px', position: 'relative' }}
         >
-          {preview.isLoading && <div className="preview-loading">Loading preview...</div>}
+          {preview.isLoading && (
+            <div className="preview-loading">
+              <span className="preview-loading-text">Loading preview...</span>
+            </div>
+          )}
           {selectedLink && (
             <ContentContainer>
               {preview.linkKind !== ResourceType.YOUTUBE && <YouTubeControlBar />}

@@ -162,6 +162,18 @@ describe('the directory rows', () => {
     expect(contentShown()).toBe(true);
   });
 
+  it("a click on the open resource's own row shows its preview again and leaves its analyses alone", async () => {
+    const view = renderPane();
+    await act(settle);
+    fireEvent.click(directoryTab());
+    view.dispatched.length = 0;
+    fireEvent.click(screen.getByRole('link', { name: /One/ }));
+    expect(contentShown()).toBe(true);
+    expect(view.router.state.location.pathname).toBe('/open-space/s1/r1');
+    expect(view.props.onBack).not.toHaveBeenCalled();
+    expect(types(view.dispatched)).not.toContain('resource/clearAllAnalyses');
+  });
+
   it('a row without link is no link; copying it says there is none', async () => {
     renderPane();
     await act(settle);

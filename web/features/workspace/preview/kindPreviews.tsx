@@ -1,11 +1,14 @@
+import { useState } from 'react';
 import toast from 'react-hot-toast';
 import type { HighlightMarker } from '../../../data/analysis/views';
 import type { SourceLocation } from '../../../data/links/linkKinds';
+import { useLoadLimit } from './loadLimit';
+import { LoadFailure } from './LoadFailure';
 import { AddressLine, SafeFrame } from './PreviewFrames';
 import { googleFrameAddress } from './previewRules';
 import type { YouTubeViewerState } from './useYouTubeViewer';
 import { YouTubeViewer, type YouTubeViewerProps } from './YouTubeViewer';
-import { buildWatchUrlAt, watchHref } from './youtubeRules';
+import { buildWatchUrl, buildWatchUrlAt, watchHref } from './youtubeRules';
 import { openOutside } from '../../../shared/host/openFailures';
 
 // The previews of the link kinds that show a single frame with the link
@@ -114,14 +117,46 @@ function seekToMarker(
     }
   }
   const address = watchHref(buildWatchUrlAt(viewer.videoId, selectedLink, marker.timestamp));
-  if (address) void openOutside(address);
-  toast('Opened video at selected timestamp on YouTube.');
+  // Said only once the watch page went out: a failure has its own dialog.
+  if (address)
+    void openOutside(address).then((opened) => {
+      if (opened) toast('Opened video at selected timestamp on YouTube.');
+    });
 }
 
-export function YouTubePreview(props: Omit<YouTubeViewerProps, 'onMarkerClick'>) {
+/**
+ * The video's viewer. A player that has neither become ready nor reported
+ * an error within the load limit gives way to a word of it, a new try (a
+ * player built afresh) and the watch page to open outside.
+ */
+export function YouTubePreview({
+  onGaveUp,
+  onLoading,
+  ...props
+}: Omit<YouTubeViewerProps, 'onMarkerClick'> & {
+  /** The pane has given up on the player: the loading text goes. */
+  onGaveUp: () => void;
+  /** The player is built afresh: the loading text comes back. */
+  onLoading: () => void;
+}) {
   const { viewer, selectedLink, hasError } = props;
+  const [tries, setTries] = useState(0);
+  const settled = viewer.isPlayerReady || hasError;
+  const gaveUp = useLoadLimit(`${tries} ${viewer.videoId} ${viewer.playerHost}`, settled, onGaveUp);
+  if (gaveUp)
+    return (
+      <LoadFailure
+        text="This video could not be loaded."
+        link={watchHref(buildWatchUrl(viewer.videoId, selectedLink)) ?? ''}
+        onRetry={() => {
+          setTries((count) => count + 1);
+          onLoading();
+        }}
+      />
+    );
   return (
     <YouTubeViewer
+      key={tries}
       {...props}
       onMarkerClick={(marker) => seekToMarker(viewer, selectedLink, hasError, marker)}
     />
