@@ -8,7 +8,13 @@ import {
   planInput,
   type Move,
 } from './conversationMachine';
-import { noValidLinksText, results, type Outcome, type ResultWorld } from './conversationResults';
+import {
+  expectedIn,
+  noValidLinksText,
+  results,
+  type Outcome,
+  type ResultWorld,
+} from './conversationResults';
 import type { AssistantCommand, ConversationSnapshot, ValidatedLink } from './conversationTypes';
 import { toValidatedLinks } from './savedLinks';
 
@@ -51,7 +57,8 @@ const onBio: Partial<ConversationSnapshot> = {
 };
 
 type Event =
-  | { outcome: Outcome; world?: ResultWorld }
+  /** `turn`: the turn the outcome answers; the conversation's own by default. */
+  | { outcome: Outcome; world?: ResultWorld; turn?: number }
   | { input: string; command: AssistantCommand | undefined };
 
 interface Row {
@@ -73,7 +80,12 @@ function play(row: Pick<Row, 'before' | 'event'>) {
   const before = { ...initialConversation, ...row.before };
   const moves =
     'outcome' in row.event
-      ? results(before, row.event.outcome, row.event.world ?? noTarget)
+      ? results(
+          before,
+          row.event.outcome,
+          row.event.world ?? noTarget,
+          row.event.turn ?? before.turn,
+        )
       : planInput(before, {
           text: row.event.input,
           command: row.event.command,
@@ -88,9 +100,13 @@ function play(row: Pick<Row, 'before' | 'event'>) {
   };
 }
 
-/** Where the next save of some links goes, by the results table's own answer. */
+/**
+ * Where the next save of some links goes, by the results table's own answer
+ * (from a state that takes a save: after a success the panel takes none).
+ */
 function nextSave(conversation: ConversationSnapshot, links: ValidatedLink[] = [one]) {
-  const moves = results(conversation, { kind: 'save', links }, noTarget);
+  const state = expectedIn.save.includes(conversation.state) ? conversation.state : 'ready_to_save';
+  const moves = results({ ...conversation, state }, { kind: 'save', links }, noTarget, conversation.turn);
   const effect = moves.find((move) => move.kind === 'add_links' || move.kind === 'create_space');
   if (effect?.kind === 'add_links')
     return { to: `space ${effect.space.title}`, urls: effect.links.map((l) => l.url) };

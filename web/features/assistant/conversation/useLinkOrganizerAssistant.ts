@@ -7,7 +7,7 @@ import type { Space } from '../../../data/records';
 import { clearAllAnalyses } from '../../../data/resources/resourceSlice';
 import { selectCurrentSpace, selectSearchableSpaces } from '../../../data/spaces/spacesSlice';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
-import { intentClassifier, matchCommand } from './commands';
+import { intentClassifier, matchCommand, panelCommand } from './commands';
 import { makeConversationContext, type ConversationWorld } from './conversationContext';
 import {
   checkOfferMoves,
@@ -16,13 +16,17 @@ import {
   makeMessage,
   needsCommand,
   openingAction,
-  planInput,
   restartMoves,
   type Move,
 } from './conversationMachine';
 import { useConversationRunner } from './conversationRunner';
 import type { AssistantMessage, ConversationContext, ValidatedLink } from './conversationTypes';
-import { saveValidatedLinks, selectSuggestedSpace, toggleMergeSelection } from './conversationOps';
+import {
+  answer,
+  saveValidatedLinks,
+  selectSuggestedSpace,
+  toggleMergeSelection,
+} from './conversationOps';
 import { runMoves } from './runMoves';
 
 export { greetingMessage, makeMessageId } from './conversationMachine';
@@ -159,16 +163,27 @@ export function useLinkOrganizerAssistant({
   }, [runner, playlistOffers, store]);
 
   const run = useCallback(
-    (ctx: ConversationContext, moves: readonly Move[]) =>
-      runMoves(ctx, moves, {
+    (ctx: ConversationContext, moves: readonly Move[], turn: number) =>
+      runMoves(
         ctx,
-        store,
-        dispatch,
-        offers: playlistOffers,
-        isShown: () => runner.isCurrent(runner.round()),
-      }),
+        moves,
+        {
+          ctx,
+          store,
+          dispatch,
+          offers: playlistOffers,
+          isShown: () => runner.isCurrent(runner.round()),
+        },
+        turn,
+      ),
     [dispatch, playlistOffers, runner, store],
   );
+
+  /** An input or a click begins a new turn: what earlier turns still bring back is stale. */
+  const beginTurn = useCallback(() => {
+    store.dispatch({ type: 'turn' });
+    return store.get().turn;
+  }, [store]);
 
   /** Input refused: a link check or a free-chat reply is running. */
   const isBusy = useCallback(() => store.get().processing || store.get().streaming, [store]);
@@ -189,20 +204,21 @@ export function useLinkOrganizerAssistant({
         return;
       }
       const ctx = currentContext();
+      const turn = beginTurn();
       const arrivedIn = store.get().state;
-      let command;
-      if (needsCommand(arrivedIn)) {
-        command = await matchCommand(text, intentClassifier(dispatch));
-        if (!ctx.isCurrent()) return;
-      }
-      await run(ctx, planInput(store.get(), { text, command, arrivedIn }));
+      // The panel's own commands are read in every state; the rest of the
+      // command table only where the state reads commands.
+      const command = needsCommand(arrivedIn)
+        ? await matchCommand(text, intentClassifier(dispatch))
+        : panelCommand(text);
+      await run(ctx, answer(ctx, { kind: 'classified', input: { text, command, arrivedIn } }, turn), turn);
     },
-    [appendUserMessage, changeDraft, currentContext, dispatch, isBusy, reset, run, store],
+    [appendUserMessage, beginTurn, changeDraft, currentContext, dispatch, isBusy, reset, run, store],
   );
 
   const restartAsNewSpace = useCallback(
-    (name?: string) => void run(currentContext(), restartMoves(store.get(), name)),
-    [currentContext, run, store],
+    (name?: string) => void run(currentContext(), restartMoves(store.get(), name), beginTurn()),
+    [beginTurn, currentContext, run, store],
   );
 
   /**
@@ -219,23 +235,23 @@ export function useLinkOrganizerAssistant({
       }
       if (isBusy()) return;
       appendUserMessage(offer.buttonText ?? playlist);
-      await run(currentContext(), checkOfferMoves(playlist));
+      await run(currentContext(), checkOfferMoves(playlist), beginTurn());
     },
-    [appendUserMessage, currentContext, isBusy, playlistOffers, run, submitInput],
+    [appendUserMessage, beginTurn, currentContext, isBusy, playlistOffers, run, submitInput],
   );
 
   const pickSuggestedSpace = useCallback(
-    (space: Space) => selectSuggestedSpace(currentContext(), space),
-    [currentContext],
+    (space: Space) => selectSuggestedSpace(currentContext(), space, beginTurn()),
+    [beginTurn, currentContext],
   );
   const toggleMergeSpace = useCallback(
-    (space: Space) => toggleMergeSelection(currentContext(), space),
-    [currentContext],
+    (space: Space) => toggleMergeSelection(currentContext(), space, beginTurn()),
+    [beginTurn, currentContext],
   );
   const quickSave = useCallback(
     (links: ValidatedLink[] = store.get().validatedLinks) =>
-      saveValidatedLinks(currentContext(), links),
-    [currentContext, store],
+      saveValidatedLinks(currentContext(), links, { turn: beginTurn() }),
+    [beginTurn, currentContext, store],
   );
 
   const close = useCallback(() => {
