@@ -113,14 +113,7 @@ describe('the input table', () => {
       ['process_links'],
     ],
     // Links pasted after a summary go with the links summed up.
-    [
-      'ready_to_create',
-      'https://a.example',
-      undefined,
-      'processing_links',
-      [],
-      ['process_links'],
-    ],
+    ['ready_to_create', 'https://a.example', undefined, 'processing_links', [], ['process_links']],
     ['ready_to_create', 'hello', undefined, 'chatting', [], ['free_chat']],
     ['ready_to_save', 'https://a.example', undefined, 'processing_links', [], ['process_links']],
     ['ready_to_save', 'hello', undefined, 'chatting', [], ['free_chat']],

@@ -5,12 +5,7 @@ import type {
   ConversationSnapshot,
   ValidatedLink,
 } from './conversationTypes';
-import {
-  extractNewSpaceName,
-  extractSearchTerm,
-  extractSpaceName,
-  panelCommand,
-} from './commands';
+import { extractNewSpaceName, extractSearchTerm, extractSpaceName, panelCommand } from './commands';
 import { extractLinks, textBeforeLinks } from './links';
 import { aimAt, type Destination } from './conversationResults';
 import type { Space } from '../../../data/records';

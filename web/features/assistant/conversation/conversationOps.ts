@@ -30,12 +30,7 @@ import {
 /** The results table's answer to an outcome of the turn `turn`. */
 export function answer(ctx: ConversationContext, outcome: Outcome, turn: number): Move[] {
   if (!ctx.isCurrent()) return [];
-  return results(
-    ctx.read(),
-    outcome,
-    { hasTargetSpace: ctx.targetSpace() !== undefined },
-    turn,
-  );
+  return results(ctx.read(), outcome, { hasTargetSpace: ctx.targetSpace() !== undefined }, turn);
 }
 
 /** Hands an outcome of the turn `turn` to the results table and carries out its answer. */
@@ -182,11 +177,7 @@ export async function saveValidatedLinks(
   links: readonly ValidatedLink[],
   { promised, turn }: SaveOptions,
 ): Promise<void> {
-  await report(
-    ctx,
-    { kind: 'save', links: [...links], ...(promised ? { promised } : {}) },
-    turn,
-  );
+  await report(ctx, { kind: 'save', links: [...links], ...(promised ? { promised } : {}) }, turn);
 }
 
 /** Lists the user's spaces to pick for a merge. */

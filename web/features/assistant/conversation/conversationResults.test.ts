@@ -106,7 +106,12 @@ function play(row: Pick<Row, 'before' | 'event'>) {
  */
 function nextSave(conversation: ConversationSnapshot, links: ValidatedLink[] = [one]) {
   const state = expectedIn.save.includes(conversation.state) ? conversation.state : 'ready_to_save';
-  const moves = results({ ...conversation, state }, { kind: 'save', links }, noTarget, conversation.turn);
+  const moves = results(
+    { ...conversation, state },
+    { kind: 'save', links },
+    noTarget,
+    conversation.turn,
+  );
   const effect = moves.find((move) => move.kind === 'add_links' || move.kind === 'create_space');
   if (effect?.kind === 'add_links')
     return { to: `space ${effect.space.title}`, urls: effect.links.map((l) => l.url) };

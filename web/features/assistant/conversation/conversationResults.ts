@@ -411,7 +411,11 @@ export function results(
   return answerTo(conversation, outcome, world);
 }
 
-function answerTo(conversation: ConversationSnapshot, outcome: Outcome, world: ResultWorld): Move[] {
+function answerTo(
+  conversation: ConversationSnapshot,
+  outcome: Outcome,
+  world: ResultWorld,
+): Move[] {
   switch (outcome.kind) {
     case 'classified':
       return [{ kind: 'plan_input', input: outcome.input }];

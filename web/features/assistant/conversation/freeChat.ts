@@ -76,10 +76,10 @@ export async function streamFreeChat(
 
   function offerPlaylist(playlist: string) {
     const offer = makeMessage(
-    'bot',
-    `I spotted a playlist in my answer: ${playlist}\nShall I check its links for you?`,
-    { showButton: true, buttonText: '🔍 Check playlist links', buttonCommand: playlist },
-  );
+      'bot',
+      `I spotted a playlist in my answer: ${playlist}\nShall I check its links for you?`,
+      { showButton: true, buttonText: '🔍 Check playlist links', buttonCommand: playlist },
+    );
     offers.set(offer.id, playlist);
     store.dispatch({ type: 'say', message: offer });
   }

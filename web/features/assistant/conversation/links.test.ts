@@ -420,7 +420,9 @@ describe('processLinks', () => {
 
   it('checks duplicates only against earlier batches', async () => {
     const fake = checkingConversation();
-    await processLinks(fake.ctx, [video('aaaaaaaaaaa'), 'https://youtu.be/aaaaaaaaaaa'], { turn: 0 });
+    await processLinks(fake.ctx, [video('aaaaaaaaaaa'), 'https://youtu.be/aaaaaaaaaaa'], {
+      turn: 0,
+    });
     expect(fake.snapshot.validatedLinks.map((link) => link.url)).toEqual([
       video('aaaaaaaaaaa'),
       'https://youtu.be/aaaaaaaaaaa',
@@ -520,7 +522,10 @@ describe('processLinks', () => {
   it('changes nothing once the conversation has gone', async () => {
     let answer!: (value: FakeAnswer) => void;
     api.answer = () => new Promise((resolve) => (answer = resolve));
-    const fake = checkingConversation({ isAddPlaylistMode: true, snapshot: { spaceName: 'Reading' } });
+    const fake = checkingConversation({
+      isAddPlaylistMode: true,
+      snapshot: { spaceName: 'Reading' },
+    });
     const batch = processLinks(fake.ctx, [playlist], { turn: 0 });
     await vi.waitFor(() => expect(api.requests).toHaveLength(1));
     fake.end();

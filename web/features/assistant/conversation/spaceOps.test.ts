@@ -222,10 +222,11 @@ describe('saveValidatedLinks', () => {
       body: { id: 's1', addedCount: 1, autoAnalyzeSkippedResourceIds: ['r9'] },
     });
     const fake = fakeConversation({ snapshot: { pickedSpace: picked } });
-    await saveValidatedLinks(fake.ctx, [
-      link('https://held.example/a'),
-      link('https://new.example/b', { title: '' }),
-    ], { turn: 0 });
+    await saveValidatedLinks(
+      fake.ctx,
+      [link('https://held.example/a'), link('https://new.example/b', { title: '' })],
+      { turn: 0 },
+    );
     expect(api.requests).toHaveLength(1);
     expect(api.requests[0]).toMatchObject({
       method: 'PUT',
@@ -253,10 +254,14 @@ describe('saveValidatedLinks', () => {
   it('adds a playlist with each link of its source playlist', async () => {
     const context = { playlistId: 'PL1', playlistUrl: 'https://www.youtube.com/playlist?list=PL1' };
     const fake = fakeConversation({ snapshot: { pickedSpace: picked }, isAddPlaylistMode: true });
-    await saveValidatedLinks(fake.ctx, [
-      link('https://www.youtube.com/watch?v=aaaaaaaaaaa', { playlistContext: context }),
-      link('https://youtu.be/bbbbbbbbbbb'),
-    ], { turn: 0 });
+    await saveValidatedLinks(
+      fake.ctx,
+      [
+        link('https://www.youtube.com/watch?v=aaaaaaaaaaa', { playlistContext: context }),
+        link('https://youtu.be/bbbbbbbbbbb'),
+      ],
+      { turn: 0 },
+    );
     expect(api.requests[0]!.body).toEqual({
       resources: [
         {

@@ -211,9 +211,23 @@ export function useLinkOrganizerAssistant({
       const command = needsCommand(arrivedIn)
         ? await matchCommand(text, intentClassifier(dispatch))
         : panelCommand(text);
-      await run(ctx, answer(ctx, { kind: 'classified', input: { text, command, arrivedIn } }, turn), turn);
+      await run(
+        ctx,
+        answer(ctx, { kind: 'classified', input: { text, command, arrivedIn } }, turn),
+        turn,
+      );
     },
-    [appendUserMessage, beginTurn, changeDraft, currentContext, dispatch, isBusy, reset, run, store],
+    [
+      appendUserMessage,
+      beginTurn,
+      changeDraft,
+      currentContext,
+      dispatch,
+      isBusy,
+      reset,
+      run,
+      store,
+    ],
   );
 
   const restartAsNewSpace = useCallback(
