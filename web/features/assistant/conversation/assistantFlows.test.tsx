@@ -520,6 +520,26 @@ describe('the merge button after a free-text turn', () => {
   });
 });
 
+describe('when the spaces cannot be loaded', () => {
+  it('says so, offers to try again, and opens once they load', async () => {
+    backEnd([bio, chem], [bio, chem]);
+    const base = api.answer;
+    let failing = true;
+    api.answer = (request) =>
+      failing && request.url.includes('viewMode=search')
+        ? { status: 503, body: {} }
+        : base(request);
+    renderPanel();
+    await screen.findByText(
+      "😔 I couldn't load your spaces, so I can't suggest any of them yet. Please try again.",
+    );
+    failing = false;
+    fireEvent.click(screen.getByRole('button', { name: '🔄 Try again' }));
+    await screen.findByText("Let's first pick space you want to save or create...");
+    expect(screen.queryByText(/I couldn't load your spaces/)).toBeNull();
+  });
+});
+
 /** Sends at once, for a test whose timers are faked (no waiting helper of the library runs). */
 function sendNow(text: string) {
   fireEvent.change(messageBox(), { target: { value: text } });

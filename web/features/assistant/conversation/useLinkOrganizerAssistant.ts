@@ -41,6 +41,10 @@ export interface LinkOrganizerOptions {
   currentSpaceId?: string;
 }
 
+const loadFailedText =
+  "😔 I couldn't load your spaces, so I can't suggest any of them yet. Please try again.";
+const tryAgainText = '🔄 Try again';
+
 const isResetWord = (text: string) => ['reset', '/reset'].includes(text.toLowerCase());
 
 /**
@@ -111,13 +115,31 @@ export function useLinkOrganizerAssistant({
     return current;
   });
 
+  // Notices that the spaces could not be loaded, by message id: their button loads them again.
+  const [loadNotices] = useState(() => new Set<string>());
+  const loadSpaces = useCallback(
+    (forUser: string) => {
+      dispatch(spaceThunks.getAllSearchableSpaces({ userId: forUser, viewMode: 'search' }))
+        .unwrap()
+        .catch(() => {
+          // Without its spaces the assistant has nothing to open with: it
+          // says so and offers to try again (every try that fails says so).
+          if (store.get().started) return;
+          const notice = makeMessage('bot', loadFailedText, {
+            showButton: true,
+            buttonText: tryAgainText,
+          });
+          loadNotices.add(notice.id);
+          store.dispatch({ type: 'say', message: notice });
+        });
+    },
+    [dispatch, loadNotices, store],
+  );
+
   // The searchable spaces, on mount and for every new signed-in user.
   useEffect(() => {
-    if (!userId) return;
-    dispatch(spaceThunks.getAllSearchableSpaces({ userId, viewMode: 'search' }))
-      .unwrap()
-      .catch(() => {});
-  }, [dispatch, userId]);
+    if (userId) loadSpaces(userId);
+  }, [loadSpaces, userId]);
 
   // The opening, once: as soon as there are searchable spaces, or the
   // requested space has been loaded.
@@ -126,7 +148,8 @@ export function useLinkOrganizerAssistant({
     (currentSpaceId !== undefined && targetSpace?.id === currentSpaceId);
   useEffect(() => {
     if (store.get().started || !startReady) return;
-    if (store.get().messages.length > 0) {
+    const said = store.get().messages.filter((message) => !loadNotices.has(message.id));
+    if (said.length > 0) {
       // The user began before there was anything to open with (a user
       // without spaces): the conversation goes on as it stands.
       store.dispatch({ type: 'started' });
@@ -139,6 +162,7 @@ export function useLinkOrganizerAssistant({
     store.dispatch(openingAction(targetSpace, { isAddPlaylistMode, isCreateSpaceMode }));
   }, [
     startReady,
+    loadNotices,
     targetSpace,
     isAddPlaylistMode,
     isCreateSpaceMode,
@@ -242,6 +266,11 @@ export function useLinkOrganizerAssistant({
    */
   const pressMessageButton = useCallback(
     async (offer: AssistantMessage) => {
+      if (loadNotices.has(offer.id)) {
+        const { userId: forUser } = world.current;
+        if (forUser && !store.get().started) loadSpaces(forUser);
+        return;
+      }
       const playlist = playlistOffers.get(offer.id);
       if (playlist === undefined) {
         if (offer.buttonCommand !== undefined) await submitInput(offer.buttonCommand);
@@ -251,7 +280,18 @@ export function useLinkOrganizerAssistant({
       appendUserMessage(offer.buttonText ?? playlist);
       await run(currentContext(), checkOfferMoves(playlist), beginTurn());
     },
-    [appendUserMessage, beginTurn, currentContext, isBusy, playlistOffers, run, submitInput],
+    [
+      appendUserMessage,
+      beginTurn,
+      currentContext,
+      isBusy,
+      loadNotices,
+      loadSpaces,
+      playlistOffers,
+      run,
+      store,
+      submitInput,
+    ],
   );
 
   const pickSuggestedSpace = useCallback(
