@@ -422,7 +422,6 @@ describeWithSession(
         .waitFor();
       await messageBox.fill(pastedLinks[1]!);
       await page.press('Enter');
-      await page.getByText('"Kept" has been created successfully with 2 links!', { exact: false }).waitFor();
       const { made } = await openedSpace('Kept');
       expect(made.resources?.map((resource) => resource.link)).toEqual([pastedLinks[0], pastedLinks[1]]);
       session.assertNoOutsideTraffic();
@@ -692,7 +691,9 @@ describeWithSession(
       }
       await signIn(page, email);
       await page.goto(`${pageOrigin}/create-space`);
-      await page.getByText('What should we call your new space?').waitFor();
+      await page.getByPlaceholder('Enter space name').fill('notes');
+      await page.press('Enter');
+      await page.getByText('I found 2 existing spaces that might be similar to "notes".').waitFor();
       const messageBox = page.locator('.chat-input').getByLabel('Message');
       await messageBox.fill('/merge');
       await page.press('Enter');
