@@ -249,3 +249,34 @@ describe('the plan cards sheet', () => {
     expect(zIndexOf('.pricing-card:hover')).toBeGreaterThan(zIndexOf('.pricing-card.popular') ?? 0);
   });
 });
+
+describe('plans that cannot be read', () => {
+  it('say so and are read again on "Retry"', async () => {
+    const view = renderWithProviders(
+      <PlanSelection
+        accountType="personal"
+        setOpenDialog={vi.fn()}
+        setSelectedCurrentPlan={vi.fn()}
+        setCurrentBillingCycle={vi.fn()}
+      />,
+      { path: '/onboarding' },
+    );
+    act(() => {
+      view.store.dispatch({
+        type: 'billing/getPlans/rejected',
+        error: { message: 'down' },
+        meta: { rejectedWithValue: false },
+      });
+    });
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      'Failed to load pricing plans. Please try again.',
+    );
+    api.answer = (request) =>
+      request.url.includes('plans')
+        ? { status: 200, body: { success: true, data: plans } }
+        : undefined;
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await vi.waitFor(() => expect(planNames()).toEqual(['Hobby', 'Pro']));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+});
