@@ -210,6 +210,48 @@ describe('going to checkout', () => {
     }
   });
 
+  it('back from a checkout paid in the browser, shows the plan and goes on', async () => {
+    const host = window as unknown as Record<string, unknown>;
+    host[hostBridgeProperty] = { invoke: vi.fn(async () => null), convertFileSrc: String };
+    const team = plans[2]!;
+    api.answer = (request) =>
+      request.url === '/billing/subscription'
+        ? {
+            status: 200,
+            body: {
+              success: true,
+              data: {
+                subscription: {
+                  id: 'sub1',
+                  priceId: 'p',
+                  status: 'active',
+                  plan: team,
+                  userSeats: 3,
+                },
+                usage: null,
+              },
+            },
+          }
+        : undefined;
+    try {
+      const view = showGrid('organization');
+      act(() => {
+        view.store.dispatch(session('https://checkout.stripe.com/c/pay/cs_1'));
+      });
+      act(() => {
+        window.dispatchEvent(new Event('focus'));
+      });
+      await vi.waitFor(() =>
+        expect(screen.getByRole('status')).toHaveTextContent('✅ Your Team plan is active.'),
+      );
+      expect(screen.queryByRole('button', { name: 'Get Started' })).toBeNull();
+      fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
+      expect(view.router.state.location.pathname).toBe('/');
+    } finally {
+      delete host[hostBridgeProperty];
+    }
+  });
+
   it('refuses any other address with an error toast', () => {
     const view = showGrid('personal');
     act(() => {

@@ -109,6 +109,20 @@ export function PlanSelection({
   };
 
   const offered = plansForAccountType(plans, accountType);
+  // Back from a checkout paid in the browser: the plan is shown, and the
+  // user goes on instead of being offered a plan the account holds already.
+  const held = subscription?.status === 'active' ? subscription.plan : undefined;
+  if (held)
+    return (
+      <div className="price-grid-container">
+        <div className="plan-active" role="status">
+          <p>✅ Your {held.name} plan is active.</p>
+          <button type="button" className="plan-button primary" onClick={() => void navigate('/')}>
+            Continue
+          </button>
+        </div>
+      </div>
+    );
   // The plans could not be read: say so rather than show an empty grid.
   const plansFailed = offered.length === 0 && !plansLoading && billingError !== null;
 
