@@ -287,14 +287,10 @@ describeWithSession(
       session.assertNoOutsideTraffic();
     });
 
-    /**
-     * "Add Links" on the open space "Reading list", which holds the first
-     * pasted link; a batch with that link and another one ends in its
-     * summary, after which commands are read again.
-     */
-    async function summedUpOnReadingList() {
+    /** "Add Links" on the open space "Reading list", which holds the first pasted link. */
+    async function openedOnReadingList() {
       const page = session.driver;
-      const [held, other] = pastedLinks;
+      const [held] = pastedLinks;
       const space = await session.standin.call('POST', '/spaces', account.jwt, {
         userId: account.userId,
         title: 'Reading list',
@@ -310,10 +306,20 @@ describeWithSession(
       const dialog = page.getByRole('dialog', { name: 'Add Links' });
       await dialog.getByText('Please paste new link(s) for space "Reading list"...').waitFor();
       const messageBox = dialog.locator('.chat-input').getByLabel('Message');
-      await messageBox.fill(`${held} ${other}`);
+      return { page, dialog, messageBox, id, held: held! };
+    }
+
+    /**
+     * Then a batch with the link "Reading list" holds and another one ends
+     * in its summary, after which commands are read again.
+     */
+    async function summedUpOnReadingList() {
+      const opened = await openedOnReadingList();
+      const { page, dialog, messageBox, held } = opened;
+      await messageBox.fill(`${held} ${pastedLinks[1]}`);
       await page.press('Enter');
       await dialog.getByText('✅ 1 links are valid.', { exact: false }).waitFor();
-      return { page, dialog, messageBox, id, held: held! };
+      return opened;
     }
 
     /** After the save, the new space opens holding `links`; "Reading list" holds its one link still. */
@@ -356,6 +362,93 @@ describeWithSession(
       await messageBox.fill(held);
       await page.press('Enter');
       await savedInto('Bar', [held], id, held);
+      session.assertNoOutsideTraffic();
+    });
+
+    /** A link the assistant accepts that no test has pasted yet. */
+    const freshLink = (name: string, video: string) =>
+      engine === 'chromium' ? `https://articles.example.test/${name}` : `https://www.youtube.com/watch?v=${video}`;
+
+    for (const when of ['right after the opening', 'after a summary'] as const)
+      it(`"/new Bar" with a link on the open space ${when} makes "Bar" with that link`, async () => {
+        const next = freshLink('bar', 'aaaaaaaaab1');
+        const summed = when === 'after a summary';
+        const { page, dialog, messageBox, id, held } = summed
+          ? await summedUpOnReadingList()
+          : await openedOnReadingList();
+        await messageBox.fill(`/new Bar ${next}`);
+        await page.press('Enter');
+        await dialog
+          .getByText('Got it! I\'ll create "Bar". Now, please share your links with me - paste multiple or send one by one.')
+          .waitFor();
+        await savedInto('Bar', [next], id, held);
+        session.assertNoOutsideTraffic();
+      });
+
+    /** The create-space page with a summary of one good link and one malformed one for the new space `name`. */
+    async function summedUpOnCreateSpace(name: string) {
+      const page = session.driver;
+      await createSpace(session, account, 'Jazz Theory');
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/create-space`);
+      await page.getByPlaceholder('Enter space name').fill(name);
+      await page.press('Enter');
+      await page.getByText(`Perfect! "${name}" is a great name.`, { exact: false }).waitFor();
+      const messageBox = page.locator('.chat-input').getByLabel('Message');
+      await messageBox.fill(`${pastedLinks[0]} http://[bad`);
+      await page.press('Enter');
+      await page.getByText(`🎯 Your space "${name}" is ready!`, { exact: false }).waitFor();
+      expect(await page.getByText('✅ 1 links are valid.', { exact: false }).count()).toBe(1);
+      return { page, messageBox };
+    }
+
+    /** The space the create-space page opened, by its stored record. */
+    async function openedSpace(title: string) {
+      const page = session.driver;
+      await page.waitForURL(/\/open-space\/[^/?]+$/);
+      const spaces = await spacesOf(session, account);
+      const made = spaces.find((entry) => entry.title === title);
+      expect(await page.url()).toBe(`${pageOrigin}/open-space/${made!.id}`);
+      await page.getByRole('heading', { name: title }).waitFor();
+      return { made: made!, spaces };
+    }
+
+    it('a link shown valid in a summary is saved with the next one after "done"', async () => {
+      const { page, messageBox } = await summedUpOnCreateSpace('Kept');
+      await messageBox.fill('done');
+      await page.press('Enter');
+      await page
+        .getByText('Got it! I\'ll create "Kept". Now, please share your links with me - paste multiple or send one by one.')
+        .waitFor();
+      await messageBox.fill(pastedLinks[1]!);
+      await page.press('Enter');
+      const { made } = await openedSpace('Kept');
+      expect(made.resources?.map((resource) => resource.link)).toEqual([pastedLinks[0], pastedLinks[1]]);
+      session.assertNoOutsideTraffic();
+    });
+
+    it('the late answer to "thanks a lot" after "/new Bar" changes nothing: the links go into "Bar"', async () => {
+      const { page, messageBox } = await summedUpOnCreateSpace('Reading');
+      // The intent of the sentence is answered only after "/new Bar" has been read.
+      await session.standin.delayRoute({ method: 'POST', path: '/api/v1/chat/classify', ms: 6000, count: 1 });
+      await messageBox.fill('thanks a lot');
+      await page.press('Enter');
+      await messageBox.fill('/new Bar');
+      await page.press('Enter');
+      await page
+        .getByText('Got it! I\'ll create "Bar". Now, please share your links with me - paste multiple or send one by one.')
+        .waitFor();
+      const classified = async () =>
+        (await session.standin.requests()).filter((r) => r.path === '/api/v1/chat/classify').length;
+      await expect.poll(classified).toBe(1);
+      // The late answer has arrived.
+      await page.waitForNetworkIdle();
+      await messageBox.fill(pastedLinks[1]!);
+      await page.press('Enter');
+      const { made, spaces } = await openedSpace('Bar');
+      expect(made.resources?.map((resource) => resource.link)).toEqual([pastedLinks[0], pastedLinks[1]]);
+      expect(spaces.map((space) => space.title).sort()).toEqual(['Bar', 'Jazz Theory']);
+      expect((await session.standin.requests()).some((r) => r.path === '/api/v1/chat/stream')).toBe(false);
       session.assertNoOutsideTraffic();
     });
 
@@ -578,6 +671,57 @@ describeWithSession(
       const merged = (await spacesOf(session, account)).find((space) => space.title === 'Lab notes');
       expect(merged?.resources?.map((resource) => resource.link).sort()).toEqual([...links].sort());
       expect(await page.url()).toBe(`${pageOrigin}/open-space/${merged!.id}`);
+      session.assertNoOutsideTraffic();
+    });
+
+    it('"🔗 Confirm Merge" after a free-text turn with both spaces picked merges', async () => {
+      const page = session.driver;
+      const links = ['https://articles.example.test/cells', 'https://articles.example.test/bonds'] as const;
+      for (const [title, link] of [
+        ['Bio notes', links[0]],
+        ['Chem notes', links[1]],
+      ] as const) {
+        const created = await session.standin.call('POST', '/spaces', account.jwt, {
+          userId: account.userId,
+          title,
+          description: '',
+          resources: [{ title: link.split('/').pop(), url: link }],
+        });
+        expect(created.status).toBe(201);
+      }
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/create-space`);
+      await page.getByPlaceholder('Enter space name').fill('notes');
+      await page.press('Enter');
+      await page.getByText('I found 2 existing spaces that might be similar to "notes".').waitFor();
+      const messageBox = page.locator('.chat-input').getByLabel('Message');
+      await messageBox.fill('/merge');
+      await page.press('Enter');
+      await page.getByText('Great! I found 2 spaces in your account.', { exact: false }).waitFor();
+      const pickList = page.locator('.available-spaces');
+      for (const title of ['Bio notes', 'Chem notes']) {
+        await finiteAnimationsEnded(page);
+        await pickList.getByRole('button', { name: title }).click();
+        await pickList.getByRole('button', { name: `✓ ${title}` }).waitFor();
+      }
+      await messageBox.fill('hello there');
+      await page.press('Enter');
+      await page.locator('.message.ai:not(.streaming)').waitFor();
+      await clickInConversation(page, '🔗 Confirm Merge (2 spaces)');
+      expect(await messageBox.inputValue()).toBe('confirm merge');
+      await page.press('Enter');
+      await page.getByText("Great! You've selected 2 spaces to merge. What would you like to name the new merged space?").waitFor();
+      await messageBox.fill('Lab notes');
+      await page.press('Enter');
+      await page.getByText('Into a new space called "Lab notes"', { exact: false }).waitFor();
+      await messageBox.fill('yes');
+      await page.press('Enter');
+      await page.waitForURL(/\/open-space\/[^/?]+$/);
+      const spaces = await spacesOf(session, account);
+      const merged = spaces.find((space) => space.title === 'Lab notes');
+      expect(merged?.resources?.map((resource) => resource.link).sort()).toEqual([...links].sort());
+      expect(await page.url()).toBe(`${pageOrigin}/open-space/${merged!.id}`);
+      expect(spaces).toHaveLength(3);
       session.assertNoOutsideTraffic();
     });
 

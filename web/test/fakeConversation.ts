@@ -32,6 +32,7 @@ export function fakeConversation(options: FakeConversationOptions = {}) {
     mergeSelection: [],
     processing: false,
     autoSaving: false,
+    turn: 0,
     ...options.snapshot,
   };
   const record = {

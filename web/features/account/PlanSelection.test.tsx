@@ -210,6 +210,48 @@ describe('going to checkout', () => {
     }
   });
 
+  it('back from a checkout paid in the browser, shows the plan and goes on', async () => {
+    const host = window as unknown as Record<string, unknown>;
+    host[hostBridgeProperty] = { invoke: vi.fn(async () => null), convertFileSrc: String };
+    const team = plans[2]!;
+    api.answer = (request) =>
+      request.url === '/billing/subscription'
+        ? {
+            status: 200,
+            body: {
+              success: true,
+              data: {
+                subscription: {
+                  id: 'sub1',
+                  priceId: 'p',
+                  status: 'active',
+                  plan: team,
+                  userSeats: 3,
+                },
+                usage: null,
+              },
+            },
+          }
+        : undefined;
+    try {
+      const view = showGrid('organization');
+      act(() => {
+        view.store.dispatch(session('https://checkout.stripe.com/c/pay/cs_1'));
+      });
+      act(() => {
+        window.dispatchEvent(new Event('focus'));
+      });
+      await vi.waitFor(() =>
+        expect(screen.getByRole('status')).toHaveTextContent('✅ Your Team plan is active.'),
+      );
+      expect(screen.queryByRole('button', { name: 'Get Started' })).toBeNull();
+      fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
+      expect(view.router.state.location.pathname).toBe('/');
+    } finally {
+      delete host[hostBridgeProperty];
+    }
+  });
+
   it('refuses any other address with an error toast', () => {
     const view = showGrid('personal');
     act(() => {
@@ -247,5 +289,36 @@ describe('the plan cards sheet', () => {
       return value;
     };
     expect(zIndexOf('.pricing-card:hover')).toBeGreaterThan(zIndexOf('.pricing-card.popular') ?? 0);
+  });
+});
+
+describe('plans that cannot be read', () => {
+  it('say so and are read again on "Retry"', async () => {
+    const view = renderWithProviders(
+      <PlanSelection
+        accountType="personal"
+        setOpenDialog={vi.fn()}
+        setSelectedCurrentPlan={vi.fn()}
+        setCurrentBillingCycle={vi.fn()}
+      />,
+      { path: '/onboarding' },
+    );
+    act(() => {
+      view.store.dispatch({
+        type: 'billing/getPlans/rejected',
+        error: { message: 'down' },
+        meta: { rejectedWithValue: false },
+      });
+    });
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      'Failed to load pricing plans. Please try again.',
+    );
+    api.answer = (request) =>
+      request.url.includes('plans')
+        ? { status: 200, body: { success: true, data: plans } }
+        : undefined;
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await vi.waitFor(() => expect(planNames()).toEqual(['Hobby', 'Pro']));
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });

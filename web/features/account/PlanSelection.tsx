@@ -4,7 +4,13 @@ import { useAppDispatch, useAppSelector } from '../../data/hooks';
 import { BillingCycleToggle } from './BillingCycleToggle';
 import type { BillingCycle, Plan } from '../../data/billing/billingService';
 import { discountCode, isPromoActive, offerLabel } from '../../data/billing/promotion';
-import { selectAvailablePlans, selectBillingLoading, selectSubscription } from './billingSlice';
+import {
+  selectAvailablePlans,
+  selectBillingError,
+  selectBillingLoading,
+  selectPlansLoading,
+  selectSubscription,
+} from './billingSlice';
 import { billingThunks } from '../../data/billing/billingThunks';
 import { BrowserHandoffNotice } from './BrowserHandoffNotice';
 import { useBrowserHandoff } from './useBrowserHandoff';
@@ -71,6 +77,8 @@ export function PlanSelection({
   const navigate = useNavigate();
   const plans = useAppSelector(selectAvailablePlans);
   const isLoading = useAppSelector(selectBillingLoading);
+  const plansLoading = useAppSelector(selectPlansLoading);
+  const billingError = useAppSelector(selectBillingError);
   const subscription = useAppSelector(selectSubscription);
   const [cycle, setCycle] = useState<BillingCycle>('yearly');
   const { readSubscription } = useSubscriptionRead();
@@ -100,12 +108,42 @@ export function PlanSelection({
     void dispatch(billingThunks.createCheckoutSession({ priceId: price.priceId, promoCode }));
   };
 
+  const offered = plansForAccountType(plans, accountType);
+  // Back from a checkout paid in the browser: the plan is shown, and the
+  // user goes on instead of being offered a plan the account holds already.
+  const held = subscription?.status === 'active' ? subscription.plan : undefined;
+  if (held)
+    return (
+      <div className="price-grid-container">
+        <div className="plan-active" role="status">
+          <p>✅ Your {held.name} plan is active.</p>
+          <button type="button" className="plan-button primary" onClick={() => void navigate('/')}>
+            Continue
+          </button>
+        </div>
+      </div>
+    );
+  // The plans could not be read: say so rather than show an empty grid.
+  const plansFailed = offered.length === 0 && !plansLoading && billingError !== null;
+
   return (
     <div className="price-grid-container">
       <BrowserHandoffNotice notice={notice} failure={failure} />
+      {plansFailed && (
+        <div className="plan-load-error" role="alert">
+          Failed to load pricing plans. Please try again.
+          <button
+            type="button"
+            className="plan-load-retry"
+            onClick={() => void dispatch(billingThunks.getPlans())}
+          >
+            Retry
+          </button>
+        </div>
+      )}
       <BillingCycleToggle cycle={cycle} onChange={setCycle} />
       <div className="pricing-grid">
-        {plansForAccountType(plans, accountType).map((plan) => (
+        {offered.map((plan) => (
           <div key={plan.id ?? plan.name} className="pricing-card popular">
             {plan.popular && <div className="popular-badge">Most Popular</div>}
             <div className="plan-header">

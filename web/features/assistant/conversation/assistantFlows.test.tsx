@@ -379,6 +379,167 @@ describe('a merge with a free-text turn between the picks', () => {
   });
 });
 
+describe('an answer belongs to the turn that asked for it', () => {
+  const additions = () => api.requests.filter((request) => request.method === 'PUT');
+
+  /** The back end holds its answers to the requests `which` picks until released. */
+  function holding(which: (request: RecordedRequest) => boolean) {
+    const base = api.answer;
+    const held: (() => void)[] = [];
+    api.answer = (request) => {
+      const answer = base(request);
+      if (!which(request)) return answer;
+      return new Promise<FakeAnswer>((resolve) =>
+        held.push(() => resolve((answer as FakeAnswer) ?? { status: 200, body: {} })),
+      );
+    };
+    return {
+      count: () => held.length,
+      release: () => held.splice(0).forEach((resolve) => resolve()),
+    };
+  }
+
+  it('the late classification of "thanks a lot" after "/new Bar" leaves the links going to "Bar"', async () => {
+    backEnd([bio, chem], [bio]);
+    renderPanel(bio);
+    await screen.findByText('Please paste new link(s) for space "Bio"...');
+    await send(`${video('bio')} ${video('one')}`);
+    await screen.findByText(/✅ 1 links are valid/);
+    const classifier = holding(
+      (request) =>
+        request.url === '/chat/classify' &&
+        (request.body as { message: string }).message === 'thanks a lot',
+    );
+    await send('thanks a lot');
+    await waitFor(() => expect(classifier.count()).toBe(1));
+    await send('/new Bar');
+    await screen.findByText(/Got it! I'll create "Bar"/);
+    await act(async () => classifier.release());
+    await send(video('two'));
+    await waitFor(() => expect(creations()).toHaveLength(1), saveSoon);
+    expect(creations()[0]!.body).toMatchObject({ title: 'Bar' });
+    expect(sentUrls(creations()[0]!)).toEqual([video('two')]);
+    expect(screen.queryByText('Hello there')).toBeNull();
+    expect(api.requests.some((request) => request.url === '/chat/stream')).toBe(false);
+  });
+
+  it('of two suggestions clicked one after the other, the links go to the second', async () => {
+    backEnd([bio, chem], [bio, chem]);
+    const loads = holding((request) => request.method === 'GET' && request.url === '/spaces/s1');
+    renderPanel();
+    const nameBox = await screen.findByPlaceholderText('Enter space name');
+    fireEvent.change(nameBox, { target: { value: 'Bio Chem' } });
+    fireEvent.keyDown(nameBox, { key: 'Enter' });
+    fireEvent.click(await screen.findByText('Bio', { selector: '.space-name' }));
+    await waitFor(() => expect(loads.count()).toBe(1));
+    fireEvent.click(screen.getByText('Chem', { selector: '.space-name' }));
+    await screen.findByText(/Great choice! Space "Chem" is selected/);
+    await act(async () => loads.release());
+    await send(video('two'));
+    await waitFor(() => expect(additions()).toHaveLength(1), saveSoon);
+    expect(additions()[0]!.url).toBe('/spaces/s2/links');
+    expect(screen.queryByText(/Great choice! Space "Bio" is selected/)).toBeNull();
+  });
+});
+
+describe('a command is a command in every state', () => {
+  const additions = () => api.requests.filter((request) => request.method === 'PUT');
+
+  it.each([
+    ['right after the opening', false],
+    ['after a summary', true],
+  ])(
+    '"/new Bar" with a link on an opened space %s makes "Bar" with that link',
+    async (_, summed) => {
+      backEnd([bio, chem], [bio]);
+      renderPanel(bio);
+      await screen.findByText('Please paste new link(s) for space "Bio"...');
+      if (summed) {
+        await send(`${video('bio')} ${video('one')}`);
+        await screen.findByText(/✅ 1 links are valid/);
+      }
+      await send(`/new Bar ${video('two')}`);
+      await screen.findByText(
+        'Got it! I\'ll create "Bar". Now, please share your links with me - paste multiple or send one by one.',
+      );
+      await waitFor(() => expect(creations()).toHaveLength(1), saveSoon);
+      expect(creations()[0]!.body).toMatchObject({ title: 'Bar' });
+      expect(sentUrls(creations()[0]!)).toEqual([video('two')]);
+      expect(additions()).toEqual([]);
+    },
+  );
+
+  it('after the opened space is gone, "/new Elsewhere" takes the links', async () => {
+    backEnd([bio, chem], [bio]);
+    renderPanel(bio);
+    await screen.findByText('Please paste new link(s) for space "Bio"...');
+    addAnswers = [{ status: 404, body: {} }];
+    await send(video('one'));
+    await screen.findByText(/something went wrong while adding links/, {}, saveSoon);
+    await send('/new Elsewhere');
+    await screen.findByText(/Got it! I'll create "Elsewhere"/);
+    await send(video('two'));
+    await waitFor(() => expect(creations()).toHaveLength(1), saveSoon);
+    expect(creations()[0]!.body).toMatchObject({ title: 'Elsewhere' });
+    expect(sentUrls(creations()[0]!)).toEqual([video('two')]);
+  });
+});
+
+describe('what the assistant calls valid is saved', () => {
+  it('the link a summary showed valid is saved with the next one', async () => {
+    renderPanel();
+    await send('Create new space Kept');
+    await screen.findByText(/Got it! I'll create "Kept"/);
+    await send(`${video('one')} http://[bad`);
+    await screen.findByText(/✅ 1 links are valid\. 🎯 Your space "Kept" is ready!/);
+    await send('done');
+    await waitFor(() => expect(screen.getAllByText(/Got it! I'll create "Kept"/)).toHaveLength(2));
+    await send(video('two'));
+    await screen.findByText(/"Kept" has been created successfully with 2 links/, {}, saveSoon);
+    expect(creations()).toHaveLength(1);
+    expect(sentUrls(creations()[0]!)).toEqual([video('one'), video('two')]);
+  });
+});
+
+describe('the merge button after a free-text turn', () => {
+  it('"🔗 Confirm Merge" leads to the merge', async () => {
+    renderPanel();
+    await send('/merge');
+    fireEvent.click(await screen.findByText('Bio'));
+    fireEvent.click(screen.getByText('Chem'));
+    await screen.findByText(/Type "confirm merge" when ready/);
+    await send('hello');
+    await screen.findByText('Hello there');
+    fireEvent.click(screen.getByRole('button', { name: '🔗 Confirm Merge (2 spaces)' }));
+    expect(messageBox()).toHaveValue('confirm merge');
+    fireEvent.keyDown(messageBox(), { key: 'Enter' });
+    await screen.findByText(/What would you like to name the new merged space\?/);
+    await send('yes');
+    await screen.findByText(/🎉 Success! Created "Merged Space" with 2 unique resources/);
+    expect(creations()).toHaveLength(1);
+  });
+});
+
+describe('when the spaces cannot be loaded', () => {
+  it('says so, offers to try again, and opens once they load', async () => {
+    backEnd([bio, chem], [bio, chem]);
+    const base = api.answer;
+    let failing = true;
+    api.answer = (request) =>
+      failing && request.url.includes('viewMode=search')
+        ? { status: 503, body: {} }
+        : base(request);
+    renderPanel();
+    await screen.findByText(
+      "😔 I couldn't load your spaces, so I can't suggest any of them yet. Please try again.",
+    );
+    failing = false;
+    fireEvent.click(screen.getByRole('button', { name: '🔄 Try again' }));
+    await screen.findByText("Let's first pick space you want to save or create...");
+    expect(screen.queryByText(/I couldn't load your spaces/)).toBeNull();
+  });
+});
+
 /** Sends at once, for a test whose timers are faked (no waiting helper of the library runs). */
 function sendNow(text: string) {
   fireEvent.change(messageBox(), { target: { value: text } });

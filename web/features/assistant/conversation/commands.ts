@@ -36,6 +36,26 @@ const commandPhrases: readonly (readonly [string, AssistantCommand])[] = [
   ['cancel', AssistantCommand.CANCEL],
 ];
 
+/**
+ * The commands the panel offers. A message that begins with one of them is
+ * that command in every state of the conversation, without asking the
+ * classifier (reset is read before anything else).
+ */
+const panelCommands: readonly (readonly [string, AssistantCommand])[] = [
+  ['/new', AssistantCommand.CREATE_NEW_SPACE],
+  ['/search', AssistantCommand.SEARCH_SPACE],
+  ['/merge', AssistantCommand.MERGE_SPACES],
+  ['/rename', AssistantCommand.RENAME_SPACE],
+];
+
+/** The panel's command a message begins with (the word alone or followed by white space). */
+export function panelCommand(text: string): AssistantCommand | undefined {
+  const lower = text.trim().toLowerCase();
+  return panelCommands.find(
+    ([word]) => lower === word || (lower.startsWith(word) && /\s/.test(lower.charAt(word.length))),
+  )?.[1];
+}
+
 /** Words that, typed alone, save what has been gathered when nobody else knows the sentence. */
 const saveWords = ['done', 'save', 'create'];
 
@@ -48,6 +68,8 @@ export async function matchCommand(
   classify: IntentClassifier,
 ): Promise<AssistantCommand | undefined> {
   const lower = text.toLowerCase().trim();
+  const byPanel = panelCommand(text);
+  if (byPanel) return byPanel;
   const byPhrase = commandPhrases.find(([phrase]) => lower.includes(phrase));
   if (byPhrase) return byPhrase[1];
 

@@ -112,7 +112,9 @@ describe('the input table', () => {
       [],
       ['process_links'],
     ],
-    ['ready_to_create', 'https://a.example', undefined, 'chatting', [], ['free_chat']],
+    // Links pasted after a summary go with the links summed up.
+    ['ready_to_create', 'https://a.example', undefined, 'processing_links', [], ['process_links']],
+    ['ready_to_create', 'hello', undefined, 'chatting', [], ['free_chat']],
     ['ready_to_save', 'https://a.example', undefined, 'processing_links', [], ['process_links']],
     ['ready_to_save', 'hello', undefined, 'chatting', [], ['free_chat']],
     [
@@ -263,6 +265,8 @@ describe('the reducer', () => {
     const greeting = greetingMessage(false);
     expect(conversationReducer(busy, { type: 'reset', greeting })).toEqual({
       ...initialConversation,
+      // Answers to the turns before the reset stay stale.
+      turn: busy.turn + 1,
       started: true,
       messages: [greeting],
     });

@@ -5,8 +5,8 @@ import type {
   ConversationSnapshot,
   ValidatedLink,
 } from './conversationTypes';
-import { extractNewSpaceName, extractSearchTerm, extractSpaceName } from './commands';
-import { extractLinks } from './links';
+import { extractNewSpaceName, extractSearchTerm, extractSpaceName, panelCommand } from './commands';
+import { extractLinks, textBeforeLinks } from './links';
 import { aimAt, type Destination } from './conversationResults';
 import type { Space } from '../../../data/records';
 
@@ -35,6 +35,7 @@ export const initialSnapshot: ConversationSnapshot = {
   processing: false,
   autoSaving: false,
   unsavedLinks: [],
+  turn: 0,
 };
 
 export const initialConversation: Conversation = {
@@ -117,6 +118,8 @@ export type ConversationAction =
   | { type: 'start'; patch: Partial<ConversationSnapshot>; opening: AssistantMessage }
   /** No opening any more: the conversation began without one. */
   | { type: 'started' }
+  /** An input or a click: what is still running for the earlier turns is stale. */
+  | { type: 'turn' }
   | { type: 'reset'; greeting: AssistantMessage };
 
 /** The one place where the conversation changes. */
@@ -144,12 +147,16 @@ export function conversationReducer(
       return { ...conversation, ...action.patch, messages: [action.opening], started: true };
     case 'started':
       return { ...conversation, started: true };
+    case 'turn':
+      return { ...conversation, turn: conversation.turn + 1 };
     case 'reset':
       // The reset keeps only what is not the conversation's: whether it has
       // started, and a reply still being read.
       return {
         ...conversation,
         ...initialSnapshot,
+        // Answers to the turns before the reset stay stale.
+        turn: conversation.turn + 1,
         draft: '',
         messages: [action.greeting],
       };
@@ -160,8 +167,9 @@ export function conversationReducer(
 export function snapshotOf(conversation: Conversation): ConversationSnapshot {
   const { state, spaceName, validatedLinks, pickedSpace, mergeSelection, processing } =
     conversation;
-  const { autoSaving, unsavedLinks } = conversation;
+  const { autoSaving, unsavedLinks, turn } = conversation;
   return {
+    turn,
     state,
     spaceName,
     validatedLinks,
@@ -222,7 +230,8 @@ export const inputRules: Readonly<Record<AssistantState, InputRule>> = {
   waiting_links: { routing: 'step', step: 'links' },
   // Input is refused while the check runs (the processing flag).
   processing_links: { routing: 'commands', step: 'none' },
-  ready_to_create: { routing: 'commands', step: 'none' },
+  // Links pasted after a summary go with the links summed up.
+  ready_to_create: { routing: 'commands', step: 'none', linksBeforeChat: true },
   ready_to_save: { routing: 'commands', step: 'links', linksBeforeChat: true },
   adding_to_existing: { routing: 'step', step: 'links' },
   // The panel disables input while saving.
@@ -242,7 +251,8 @@ export type Effect =
   // Named by the input table.
   | { kind: 'free_chat'; text: string }
   /** `wait`: the input's turn ends when the suggestion does. */
-  | { kind: 'suggest'; query: string; wait: boolean }
+  /** `links`: given with the name, for the new space it may name. */
+  | { kind: 'suggest'; query: string; wait: boolean; links?: string[] }
   /** `autoSave` false: the check ends in its summary, never in a save on its own. */
   | { kind: 'process_links'; links: string[]; autoSave?: boolean }
   | { kind: 'save'; links: ValidatedLink[] }
@@ -273,6 +283,10 @@ export type Move =
   /** `afterMs`: later, and even when the conversation is reset meanwhile. */
   | { kind: 'navigate'; path: string; afterMs?: number }
   | { kind: 'discover'; urls: string[] }
+  /** The input, its command known, is answered by the input table. */
+  | { kind: 'plan_input'; input: Input }
+  /** A playlist a free-chat reply named, offered for checking. */
+  | { kind: 'offer_playlist'; playlist: string }
   | Effect;
 
 const say = (text: string): Move => ({ kind: 'say', text });
@@ -285,8 +299,16 @@ export interface Input {
   arrivedIn: AssistantState;
 }
 
-function createMoves(conversation: Conversation, text: string): Move[] {
-  const name = extractSpaceName(text) ?? (conversation.spaceName || undefined);
+/** The links of a command's message go with the target the command names. */
+function linksMoves(links: string[]): Move[] {
+  return links.length > 0
+    ? [set({ state: 'processing_links' }), { kind: 'process_links', links }]
+    : [];
+}
+
+function createMoves(conversation: ConversationSnapshot, text: string): Move[] {
+  // A name ends where the first link begins.
+  const name = extractSpaceName(textBeforeLinks(text)) ?? (conversation.spaceName || undefined);
   if (!name)
     return [
       say('Great! What would you like to search or name your new space?'),
@@ -299,22 +321,28 @@ function createMoves(conversation: Conversation, text: string): Move[] {
       `Got it! I'll create "${name}". Now, please share your links with me - paste multiple or send one by one.`,
     ),
     set({ ...aimAt(conversation, { kind: 'new', name }), state: 'waiting_links' }),
+    ...linksMoves(extractLinks(text)),
   ];
 }
 
 function searchMoves(text: string): Move[] {
-  const term = extractSearchTerm(text);
+  const term = extractSearchTerm(textBeforeLinks(text));
   if (!term)
     return [say('Please provide a space name to search for.'), set({ state: 'waiting_title' })];
+  const links = extractLinks(text);
   return [
     say(`Got it! I'll search for "${term}".`),
     set({ state: 'waiting_title' }),
-    { kind: 'suggest', query: term, wait: false },
+    { kind: 'suggest', query: term, wait: false, ...(links.length > 0 ? { links } : {}) },
   ];
 }
 
 /** Switch from a picked existing space to a new one, optionally named. */
-export function restartMoves(conversation: Conversation, name?: string): Move[] {
+export function restartMoves(
+  conversation: ConversationSnapshot,
+  name?: string,
+  links: string[] = [],
+): Move[] {
   const hadPicked = conversation.pickedSpace !== undefined;
   const moves: Move[] = [
     set({ ...aimAt(conversation, { kind: 'new', name: name ?? '' }), state: 'waiting_title' }),
@@ -335,12 +363,12 @@ export function restartMoves(conversation: Conversation, name?: string): Move[] 
         `Got it! I'll change the space name to "${name}" and create a new space instead of adding to the existing one. Let me check for similar existing spaces...`,
       ),
     );
-  moves.push({ kind: 'suggest', query: name, wait: false });
+  moves.push({ kind: 'suggest', query: name, wait: false, ...(links.length > 0 ? { links } : {}) });
   return moves;
 }
 
-function renameMoves(conversation: Conversation, text: string): Move[] {
-  const newName = extractNewSpaceName(text);
+function renameMoves(conversation: ConversationSnapshot, text: string): Move[] {
+  const newName = extractNewSpaceName(textBeforeLinks(text));
   const { spaceName, pickedSpace } = conversation;
   if (newName) {
     const from = spaceName ? ` from "${spaceName}"` : '';
@@ -349,7 +377,7 @@ function renameMoves(conversation: Conversation, text: string): Move[] {
       say(
         `Got it! I'll change the space name${from} to "${newName}"${instead}. Let me check for similar existing spaces...`,
       ),
-      ...restartMoves(conversation, newName),
+      ...restartMoves(conversation, newName, extractLinks(text)),
     ];
   }
   const currently = spaceName ? ` (currently "${spaceName}")` : '';
@@ -364,16 +392,16 @@ function renameMoves(conversation: Conversation, text: string): Move[] {
   ];
 }
 
-function stepMoves(conversation: Conversation, { text, command, arrivedIn }: Input): Move[] {
-  switch (inputRules[arrivedIn].step) {
+function stepMoves(conversation: ConversationSnapshot, step: StepKind, input: Input): Move[] {
+  const { text, command } = input;
+  switch (step) {
     case 'none':
       return [];
     case 'suggest':
       return [{ kind: 'suggest', query: text, wait: true }];
     case 'links': {
       const links = extractLinks(text);
-      if (links.length > 0)
-        return [set({ state: 'processing_links' }), { kind: 'process_links', links }];
+      if (links.length > 0) return linksMoves(links);
       if (text.toLowerCase() === 'done')
         return [{ kind: 'save', links: conversation.validatedLinks }];
       return [say(noLinksFoundText)];
@@ -385,36 +413,66 @@ function stepMoves(conversation: Conversation, { text, command, arrivedIn }: Inp
   }
 }
 
+/** The moves of a command that names what comes next (a new space, a merge, a new name). */
+function leadingMoves(
+  conversation: ConversationSnapshot,
+  command: AssistantCommand,
+  text: string,
+): Move[] | undefined {
+  switch (command) {
+    case AssistantCommand.CREATE_NEW_SPACE:
+      return createMoves(conversation, text);
+    case AssistantCommand.MERGE_SPACES:
+      return [{ kind: 'start_merge' }];
+    case AssistantCommand.RENAME_SPACE:
+      return renameMoves(conversation, text);
+    case AssistantCommand.SEARCH_SPACE:
+      return searchMoves(text);
+    default:
+      return undefined;
+  }
+}
+
 /**
  * The answer to one input (the reset words aside, which the hook handles
  * first): the command of a routed state is handled, then the step of the
- * state the input arrived in.
+ * state the input arrived in. A message that begins with one of the panel's
+ * commands is that command in every state, and the step of a state that
+ * reads no commands does not follow it.
  */
-export function planInput(conversation: Conversation, input: Input): Move[] {
+export function planInput(conversation: ConversationSnapshot, input: Input): Move[] {
   const rule = inputRules[input.arrivedIn];
-  const moves: Move[] = [];
-  if (rule.routing === 'commands') {
-    switch (input.command) {
-      case undefined:
-        if (rule.linksBeforeChat && extractLinks(input.text).length > 0) break;
-        return [set({ state: 'chatting' }), { kind: 'free_chat', text: input.text }];
-      case AssistantCommand.CREATE_NEW_SPACE:
-        return createMoves(conversation, input.text);
-      case AssistantCommand.MERGE_SPACES:
-        return [{ kind: 'start_merge' }];
-      case AssistantCommand.RENAME_SPACE:
-        return renameMoves(conversation, input.text);
-      case AssistantCommand.SEARCH_SPACE:
-        moves.push(...searchMoves(input.text));
-        break;
-      case AssistantCommand.CONFIRM_MERGE:
-      case AssistantCommand.CANCEL_MERGE:
-        break;
-      default:
-        moves.push(say(notUnderstoodText));
-    }
+  const stepKind = rule.step;
+  if (rule.routing !== 'commands') {
+    const panel = panelCommand(input.text);
+    const moves = panel && leadingMoves(conversation, panel, input.text);
+    return moves ?? stepMoves(conversation, stepKind, input);
   }
-  return [...moves, ...stepMoves(conversation, input)];
+  const moves: Move[] = [];
+  switch (input.command) {
+    case undefined:
+      if (rule.linksBeforeChat && extractLinks(input.text).length > 0)
+        return stepMoves(conversation, 'links', input);
+      return [set({ state: 'chatting' }), { kind: 'free_chat', text: input.text }];
+    case AssistantCommand.CREATE_NEW_SPACE:
+    case AssistantCommand.MERGE_SPACES:
+    case AssistantCommand.RENAME_SPACE:
+      return leadingMoves(conversation, input.command, input.text)!;
+    case AssistantCommand.SEARCH_SPACE:
+      moves.push(...searchMoves(input.text));
+      break;
+    case AssistantCommand.CONFIRM_MERGE:
+      // Spaces picked for a merge, then a turn of another kind: the merge
+      // steps still read the confirmation.
+      if (stepKind === 'none' && conversation.mergeSelection.length > 0)
+        return stepMoves(conversation, 'merge_confirmation', input);
+      break;
+    case AssistantCommand.CANCEL_MERGE:
+      break;
+    default:
+      moves.push(say(notUnderstoodText));
+  }
+  return [...moves, ...stepMoves(conversation, stepKind, input)];
 }
 
 /** A playlist that a free-chat reply offered, asked to be checked: summed up, never saved on its own. */

@@ -22,24 +22,40 @@ import {
 // The assistant's operations as the conversation sees them: each runs its
 // effect, hands the outcome to the results table and carries out the moves
 // the table answers, which are the only changes of the conversation that
-// follow from an effect. An outcome that arrives once its conversation has
-// gone (reset, unmount) changes nothing.
+// follow from an effect. Every outcome carries the turn that asked for it:
+// one that arrives once its conversation has gone (reset, unmount), or once
+// a later input or click has begun another turn, changes nothing.
 // ---------------------------------------------------------------------------
 
-/** Hands an outcome to the results table and carries out its answer. */
-export async function report(ctx: ConversationContext, outcome: Outcome): Promise<void> {
-  if (!ctx.isCurrent()) return;
-  await carryOut(
-    ctx,
-    results(ctx.read(), outcome, { hasTargetSpace: ctx.targetSpace() !== undefined }),
-  );
+/** The results table's answer to an outcome of the turn `turn`. */
+export function answer(ctx: ConversationContext, outcome: Outcome, turn: number): Move[] {
+  if (!ctx.isCurrent()) return [];
+  return results(ctx.read(), outcome, { hasTargetSpace: ctx.targetSpace() !== undefined }, turn);
+}
+
+/** Hands an outcome of the turn `turn` to the results table and carries out its answer. */
+export async function report(
+  ctx: ConversationContext,
+  outcome: Outcome,
+  turn: number,
+): Promise<void> {
+  await carryOut(ctx, answer(ctx, outcome, turn), turn);
+}
+
+/** Whether `turn` is still the conversation's turn. */
+export function isTurn(ctx: ConversationContext, turn: number): boolean {
+  return ctx.isCurrent() && ctx.read().turn === turn;
 }
 
 /**
  * Carries out the moves of the results table in order; an effect's outcome
- * goes back to the table before the next move.
+ * goes back to the table, for the same turn, before the next move.
  */
-export async function carryOut(ctx: ConversationContext, moves: readonly Move[]): Promise<void> {
+export async function carryOut(
+  ctx: ConversationContext,
+  moves: readonly Move[],
+  turn: number,
+): Promise<void> {
   for (const move of moves) {
     switch (move.kind) {
       case 'say':
@@ -66,24 +82,29 @@ export async function carryOut(ctx: ConversationContext, moves: readonly Move[])
         break;
       case 'save_later': {
         const { links, promised } = move;
-        // The user has seen the links accepted: a reset within that time does not lose them.
+        // The user has seen the links accepted: a reset within that time
+        // does not lose them. The save is a request of its own, answered in
+        // the turn it begins in.
         ctx.scheduleBeyondReset(
           move.ms,
-          (now) => void saveValidatedLinks(now, links, { promised }),
+          (now) => void saveValidatedLinks(now, links, { promised, turn: now.read().turn }),
         );
         break;
       }
       case 'load_space':
-        await report(ctx, await loadPickedSpace(ctx, move.space));
+        await report(ctx, await loadPickedSpace(ctx, move.space), turn);
         break;
       case 'add_links':
-        await report(ctx, await addLinksToSpace(ctx, move.space, move.links));
+        await report(ctx, await addLinksToSpace(ctx, move.space, move.links), turn);
         break;
       case 'create_space':
-        await report(ctx, await createSpaceWith(ctx, move.name, move.links, move.urls));
+        await report(ctx, await createSpaceWith(ctx, move.name, move.links, move.urls), turn);
         break;
       case 'create_merged':
-        await report(ctx, await createMergedSpace(ctx, move));
+        await report(ctx, await createMergedSpace(ctx, move), turn);
+        break;
+      case 'process_links':
+        await processLinks(ctx, move.links, { autoSave: move.autoSave ?? true, turn });
         break;
       default:
         // The input table's own effects (free chat, checks, saves and merge
@@ -93,60 +114,80 @@ export async function carryOut(ctx: ConversationContext, moves: readonly Move[])
   }
 }
 
-/** Offers the spaces that resemble a name, or takes it for a new space. */
-export async function suggestSpaces(ctx: ConversationContext, query: string): Promise<void> {
-  await report(ctx, await findSuggestions(ctx, query));
+/** Offers the spaces that resemble a name, or takes it (and the links given with it) for a new space. */
+export async function suggestSpaces(
+  ctx: ConversationContext,
+  query: string,
+  turn: number,
+  links: readonly string[] = [],
+): Promise<void> {
+  const outcome = await findSuggestions(ctx, query);
+  await report(
+    ctx,
+    outcome.kind === 'no_match' && links.length > 0 ? { ...outcome, links: [...links] } : outcome,
+    turn,
+  );
 }
 
-/** A click on a suggested space: links go there from now on. */
-export async function selectSuggestedSpace(ctx: ConversationContext, space: Space): Promise<void> {
-  await report(ctx, { kind: 'picking', space });
+/** A click on a suggested space (a turn of its own): links go there from now on. */
+export async function selectSuggestedSpace(
+  ctx: ConversationContext,
+  space: Space,
+  turn: number,
+): Promise<void> {
+  await report(ctx, { kind: 'picking', space }, turn);
 }
 
 export interface ProcessLinksOptions {
   /** Save a clean batch on its own a second later (the default); false always shows the summary. */
   autoSave?: boolean;
+  /** The turn that asked for the check. */
+  turn: number;
 }
 
 /** Checks one batch of links; the table saves it or sums it up. */
 export async function processLinks(
   ctx: ConversationContext,
   links: readonly string[],
-  { autoSave = true }: ProcessLinksOptions = {},
+  { autoSave = true, turn }: ProcessLinksOptions,
 ): Promise<void> {
-  await report(ctx, { kind: 'checking' });
+  await report(ctx, { kind: 'checking' }, turn);
   const { validatedLinks: earlier, unsavedLinks: kept = [] } = ctx.read();
   const outcome = await checkLinks(
-    ctx,
+    { isAddPlaylistMode: ctx.isAddPlaylistMode, isCurrent: () => isTurn(ctx, turn) },
     links,
     { earlier, kept, autoSave },
-    (found) => void report(ctx, found),
+    (found) => void report(ctx, found, turn),
   );
-  await report(ctx, outcome);
+  await report(ctx, outcome, turn);
+  // The check is over, whatever became of its answer: input is taken again.
+  if (ctx.isCurrent() && ctx.read().processing) ctx.update({ processing: false });
 }
 
 export interface SaveOptions {
   /** Where the automatic save was announced to go. */
   promised?: Destination;
+  /** The turn that asked for the save. */
+  turn: number;
 }
 
 /** Saves links where the conversation says they go. */
 export async function saveValidatedLinks(
   ctx: ConversationContext,
   links: readonly ValidatedLink[],
-  { promised }: SaveOptions = {},
+  { promised, turn }: SaveOptions,
 ): Promise<void> {
-  await report(ctx, { kind: 'save', links: [...links], ...(promised ? { promised } : {}) });
+  await report(ctx, { kind: 'save', links: [...links], ...(promised ? { promised } : {}) }, turn);
 }
 
 /** Lists the user's spaces to pick for a merge. */
-export async function startMerge(ctx: ConversationContext): Promise<void> {
-  await report(ctx, await listSpacesToMerge(ctx));
+export async function startMerge(ctx: ConversationContext, turn: number): Promise<void> {
+  await report(ctx, await listSpacesToMerge(ctx), turn);
 }
 
-/** Adds a listed space to the merge, or takes it out again. */
-export function toggleMergeSelection(ctx: ConversationContext, space: Space): void {
-  void report(ctx, { kind: 'toggled', space });
+/** A click on a listed space (a turn of its own): adds it to the merge, or takes it out again. */
+export function toggleMergeSelection(ctx: ConversationContext, space: Space, turn: number): void {
+  void report(ctx, { kind: 'toggled', space }, turn);
 }
 
 /** Input while spaces are being picked. */
@@ -154,8 +195,9 @@ export async function mergeConfirmationStep(
   ctx: ConversationContext,
   _text: string,
   command: AssistantCommand | undefined,
+  turn: number,
 ): Promise<void> {
-  await carryOut(ctx, mergeConfirmationMoves(ctx.read(), command));
+  await carryOut(ctx, mergeConfirmationMoves(ctx.read(), command), turn);
 }
 
 /** Input once the merge is confirmed. */
@@ -163,11 +205,16 @@ export async function mergeNameStep(
   ctx: ConversationContext,
   text: string,
   command: AssistantCommand | undefined,
+  turn: number,
 ): Promise<void> {
-  await carryOut(ctx, mergeNameMoves(ctx.read(), text, command));
+  await carryOut(ctx, mergeNameMoves(ctx.read(), text, command), turn);
 }
 
 /** Creates a new space with the links of the selected spaces, each link once (ignoring case). */
-export async function performMerge(ctx: ConversationContext, name: string): Promise<void> {
-  await report(ctx, { kind: 'merge', name });
+export async function performMerge(
+  ctx: ConversationContext,
+  name: string,
+  turn: number,
+): Promise<void> {
+  await report(ctx, { kind: 'merge', name }, turn);
 }

@@ -8,7 +8,13 @@ import {
   planInput,
   type Move,
 } from './conversationMachine';
-import { noValidLinksText, results, type Outcome, type ResultWorld } from './conversationResults';
+import {
+  expectedIn,
+  noValidLinksText,
+  results,
+  type Outcome,
+  type ResultWorld,
+} from './conversationResults';
 import type { AssistantCommand, ConversationSnapshot, ValidatedLink } from './conversationTypes';
 import { toValidatedLinks } from './savedLinks';
 
@@ -51,7 +57,8 @@ const onBio: Partial<ConversationSnapshot> = {
 };
 
 type Event =
-  | { outcome: Outcome; world?: ResultWorld }
+  /** `turn`: the turn the outcome answers; the conversation's own by default. */
+  | { outcome: Outcome; world?: ResultWorld; turn?: number }
   | { input: string; command: AssistantCommand | undefined };
 
 interface Row {
@@ -73,7 +80,12 @@ function play(row: Pick<Row, 'before' | 'event'>) {
   const before = { ...initialConversation, ...row.before };
   const moves =
     'outcome' in row.event
-      ? results(before, row.event.outcome, row.event.world ?? noTarget)
+      ? results(
+          before,
+          row.event.outcome,
+          row.event.world ?? noTarget,
+          row.event.turn ?? before.turn,
+        )
       : planInput(before, {
           text: row.event.input,
           command: row.event.command,
@@ -88,9 +100,18 @@ function play(row: Pick<Row, 'before' | 'event'>) {
   };
 }
 
-/** Where the next save of some links goes, by the results table's own answer. */
+/**
+ * Where the next save of some links goes, by the results table's own answer
+ * (from a state that takes a save: after a success the panel takes none).
+ */
 function nextSave(conversation: ConversationSnapshot, links: ValidatedLink[] = [one]) {
-  const moves = results(conversation, { kind: 'save', links }, noTarget);
+  const state = expectedIn.save.includes(conversation.state) ? conversation.state : 'ready_to_save';
+  const moves = results(
+    { ...conversation, state },
+    { kind: 'save', links },
+    noTarget,
+    conversation.turn,
+  );
   const effect = moves.find((move) => move.kind === 'add_links' || move.kind === 'create_space');
   if (effect?.kind === 'add_links')
     return { to: `space ${effect.space.title}`, urls: effect.links.map((l) => l.url) };
@@ -421,6 +442,280 @@ const rows: Row[] = [
     state: 'selecting_spaces_to_merge',
     says: ['😔 Sorry, something went wrong while merging your spaces. Please try again!'],
     also: (after) => expect(after.mergeSelection).toEqual([bio, chem]),
+  },
+
+  // An answer to an earlier turn: a later input or click has made it stale.
+  ...(
+    [
+      [
+        'a classification',
+        {
+          kind: 'classified',
+          input: { text: 'thanks a lot', command: undefined, arrivedIn: 'ready_to_create' },
+        },
+      ],
+      ['a failed free-chat reply', { kind: 'chat_failed' }],
+      [
+        'a free-chat reply naming a playlist',
+        { kind: 'chat_replied', playlist: 'https://www.youtube.com/playlist?list=PL1' },
+      ],
+      ['a search', { kind: 'no_match', query: 'Physics' }],
+      ['a search that found spaces', { kind: 'found', query: 'Bio', candidates: [bio] }],
+      ['the load of a picked space', { kind: 'picked', space: bio, loaded: bio }],
+      [
+        'a link check',
+        { kind: 'checked', count: 1, accepted: [one], retried: [], rejected: [], autoSave: true },
+      ],
+      ['a broken link check', { kind: 'check_failed' }],
+      ['a save asked for', { kind: 'save', links: [one] }],
+      ['an addition', { kind: 'saved', space: bio, sent: 1, addedCount: 1 }],
+      ['a creation', { kind: 'created', name: 'Reading', sent: 1, id: 'n1', urls: [one.url] }],
+      ['a failed creation', { kind: 'create_failed', name: 'Reading', links: [one] }],
+      ['the list of spaces to merge', { kind: 'merge_listed', spaces: [bio, chem] }],
+      ['a merge', { kind: 'merged', name: 'Science', unique: 2, count: 2, id: 'm1' }],
+    ] satisfies [string, Outcome][]
+  ).map(([what, outcome]): Row => ({
+    name: `${what} of an earlier turn changes nothing`,
+    // In the state that outcome expects, but one turn later.
+    before: { state: expectedIn[outcome.kind][0], spaceName: 'Reading', turn: 3 },
+    event: { outcome, turn: 2 },
+    state: expectedIn[outcome.kind][0]!,
+    says: [],
+    moves: [],
+    also: (after) => expect(after).toMatchObject({ spaceName: 'Reading', validatedLinks: [] }),
+  })),
+
+  // An outcome the state does not expect: the conversation has gone on without it.
+  {
+    name: 'a check that ends while saving changes nothing',
+    before: { state: 'saving', spaceName: 'Reading' },
+    event: {
+      outcome: {
+        kind: 'checked',
+        count: 1,
+        accepted: [two],
+        retried: [],
+        rejected: [],
+        autoSave: true,
+      },
+    },
+    state: 'saving',
+    says: [],
+    moves: [],
+    waiting: [],
+  },
+  {
+    name: 'a picked space loaded after the links step went on changes nothing',
+    before: { ...onBio },
+    event: { outcome: { kind: 'picked', space: chem, loaded: chem } },
+    state: 'waiting_links',
+    says: [],
+    also: (after) => expect(after.pickedSpace).toBe(bio),
+  },
+  {
+    name: 'a search that answers once the conversation waits for links changes nothing',
+    before: { state: 'waiting_links', spaceName: 'Bar' },
+    event: { outcome: { kind: 'no_match', query: 'Physics' } },
+    state: 'waiting_links',
+    says: [],
+    also: (after) => expect(after.spaceName).toBe('Bar'),
+  },
+  {
+    name: 'a creation answered after another space was picked changes nothing',
+    before: { state: 'adding_to_existing', pickedSpace: chem },
+    event: { outcome: { kind: 'created', name: 'Reading', sent: 1, id: 'n1', urls: [] } },
+    state: 'adding_to_existing',
+    says: [],
+    moves: [],
+  },
+  {
+    name: 'no input is read while saving',
+    before: { state: 'saving', spaceName: 'Reading' },
+    event: {
+      outcome: {
+        kind: 'classified',
+        input: { text: 'hello', command: undefined, arrivedIn: 'ready_to_create' },
+      },
+    },
+    state: 'saving',
+    says: [],
+    moves: [],
+  },
+  {
+    name: 'an input of the current turn is read once its command is known',
+    before: { state: 'ready_to_create', spaceName: 'Reading', turn: 3 },
+    event: {
+      outcome: {
+        kind: 'classified',
+        input: { text: 'hello', command: undefined, arrivedIn: 'ready_to_create' },
+      },
+      turn: 3,
+    },
+    state: 'ready_to_create',
+    says: [],
+    moves: ['plan_input'],
+  },
+
+  // The late answer to "thanks a lot" after "/new Bar".
+  {
+    name: 'the classification of "thanks a lot" after "/new Bar" leaves the links going to "Bar"',
+    before: { state: 'waiting_links', spaceName: 'Bar', turn: 5 },
+    event: {
+      outcome: {
+        kind: 'classified',
+        input: { text: 'thanks a lot', command: undefined, arrivedIn: 'ready_to_create' },
+      },
+      turn: 4,
+    },
+    state: 'waiting_links',
+    says: [],
+    moves: [],
+  },
+  // Two suggestions clicked one after the other: the first one's load answers last.
+  {
+    name: 'Bio loaded after Chem was picked leaves the links going to Chem',
+    before: {
+      state: 'adding_to_existing',
+      pickedSpace: chem,
+      validatedLinks: toValidatedLinks(chem),
+      turn: 2,
+    },
+    event: { outcome: { kind: 'picked', space: bio, loaded: bio }, turn: 1 },
+    state: 'adding_to_existing',
+    says: [],
+    also: (after) => expect(nextSave(after).to).toBe('space Chem'),
+  },
+  // Links shown valid in a summary wait for their target.
+  {
+    name: 'the automatic save sends the links a summary showed valid with the new batch',
+    before: { state: 'processing_links', spaceName: 'Kept', validatedLinks: [one] },
+    event: {
+      outcome: {
+        kind: 'checked',
+        count: 1,
+        accepted: [two],
+        retried: [],
+        rejected: [],
+        autoSave: true,
+      },
+    },
+    state: 'processing_links',
+    says: [],
+    moves: ['save_later'],
+    also: (_, moves) =>
+      expect(moves.find((m) => m.kind === 'save_later')).toMatchObject({ links: [one, two] }),
+  },
+  {
+    name: 'the automatic save on a picked space sends the links shown valid for it, not its own',
+    before: {
+      ...onBio,
+      state: 'processing_links',
+      validatedLinks: [...onBio.validatedLinks!, one],
+    },
+    event: {
+      outcome: {
+        kind: 'checked',
+        count: 1,
+        accepted: [two],
+        retried: [],
+        rejected: [],
+        autoSave: true,
+      },
+    },
+    state: 'processing_links',
+    says: [],
+    moves: ['save_later'],
+    also: (_, moves) =>
+      expect(moves.find((m) => m.kind === 'save_later')).toMatchObject({ links: [one, two] }),
+  },
+
+  // The panel's commands, in every state; the links of the message go with the command's target.
+  ...(
+    [
+      ['on an opened space', { ...onBio }],
+      ['after a summary on an opened space', { ...onBio, state: 'ready_to_create' }],
+      ['after a failed addition', { ...onBio, state: 'adding_to_existing', unsavedLinks: [one] }],
+      ['while a name is asked for', { state: 'waiting_title' }],
+      ['while a merge is being named', { state: 'confirming_merge', mergeSelection: [bio, chem] }],
+    ] satisfies [string, Partial<ConversationSnapshot>][]
+  ).flatMap(([where, before]): Row[] => [
+    {
+      name: `"/new Fresh" ${where} makes "Fresh"`,
+      before,
+      event: { input: '/new Fresh', command: 'create new space' },
+      state: 'waiting_links',
+      says: [/^Got it! I'll create "Fresh"\./],
+      moves: [],
+      waiting: [],
+    },
+    {
+      name: `"/new Bar" with a link ${where} makes "Bar" and checks the link for it`,
+      before,
+      event: { input: '/new Bar https://new.example/x', command: 'create new space' },
+      state: 'processing_links',
+      says: [/^Got it! I'll create "Bar"\./],
+      moves: ['process_links'],
+      also: (after, moves) => {
+        expect(moves.at(-1)).toEqual({ kind: 'process_links', links: ['https://new.example/x'] });
+        expect(nextSave(after).to).toBe('new Bar');
+      },
+    },
+  ]),
+  {
+    name: '"/search" on an opened space searches, and the link goes with the name',
+    before: { ...onBio },
+    event: { input: '/search Physics https://new.example/x', command: 'search space' },
+    state: 'waiting_title',
+    says: ['Got it! I\'ll search for "Physics".'],
+    moves: ['suggest'],
+    also: (_, moves) =>
+      expect(moves.at(-1)).toEqual({
+        kind: 'suggest',
+        query: 'Physics',
+        wait: false,
+        links: ['https://new.example/x'],
+      }),
+  },
+  {
+    name: 'a search that finds nothing checks the links given with the name for the new space',
+    before: { state: 'waiting_title' },
+    event: { outcome: { kind: 'no_match', query: 'Physics', links: ['https://new.example/x'] } },
+    state: 'processing_links',
+    says: [/^Perfect! "Physics" is a great name/],
+    moves: ['process_links'],
+  },
+  {
+    name: '"/merge" on an opened space lists the spaces to merge',
+    before: { ...onBio },
+    event: { input: '/merge', command: 'merge spaces' },
+    state: 'waiting_links',
+    says: [],
+    moves: ['start_merge'],
+  },
+  {
+    name: 'a link after a summary goes with the links summed up, not to free chat',
+    before: { state: 'ready_to_create', spaceName: 'Kept', validatedLinks: [one] },
+    event: { input: 'https://new.example/two', command: undefined },
+    state: 'processing_links',
+    says: [],
+    moves: ['process_links'],
+  },
+  // "confirm merge" after a free-text turn between the picks and the button.
+  {
+    name: '"confirm merge" after a free-text turn with two spaces picked reaches the merge step',
+    before: { state: 'chatting', mergeSelection: [bio, chem] },
+    event: { input: 'confirm merge', command: 'confirm merge' },
+    state: 'chatting',
+    says: [],
+    moves: ['merge_confirmation'],
+  },
+  {
+    name: '"confirm merge" with no merge under way is no merge step',
+    before: { state: 'chatting' },
+    event: { input: 'confirm merge', command: 'confirm merge' },
+    state: 'chatting',
+    says: [],
+    moves: [],
   },
 ];
 

@@ -1,5 +1,5 @@
 import type { Space } from '../../../data/records';
-import type { Move } from './conversationMachine';
+import type { Input, Move } from './conversationMachine';
 import {
   AssistantCommand,
   type AssistantMessage,
@@ -35,15 +35,24 @@ export type Destination = Pick<ConversationSnapshot, 'pickedSpace' | 'spaceName'
 /** Where a message tells the user the links will go. */
 export type Target = { kind: 'space'; space: Space } | { kind: 'new'; name: string };
 
+/** The URLs of the links a space holds. */
+function heldBy(space: Space | undefined): Set<string> {
+  return new Set((space?.resources ?? []).map((resource) => resource.link));
+}
+
 /**
  * The one rule of a message that names where links will go: from then on
  * the next save goes there and nowhere else, and the links waiting in the
  * conversation are those given for that target. Leaving a picked space
  * drops its links (the space's own ones, and those given for it, and those
  * of a save into it that failed); a new space that gets another name keeps
- * the links given for it.
+ * the links given for it; the same space, loaded again, brings its own
+ * links as they are now and keeps those given for it.
  */
-export function aimAt(conversation: Destination, target: Target): Partial<ConversationSnapshot> {
+export function aimAt(
+  conversation: Destination & Pick<ConversationSnapshot, 'validatedLinks'>,
+  target: Target,
+): Partial<ConversationSnapshot> {
   const { pickedSpace } = conversation;
   if (target.kind === 'new') {
     const leaving = pickedSpace !== undefined;
@@ -53,12 +62,33 @@ export function aimAt(conversation: Destination, target: Target): Partial<Conver
       ...(leaving ? { validatedLinks: [], unsavedLinks: [] } : {}),
     };
   }
-  if (pickedSpace?.id === target.space.id) return { pickedSpace: target.space };
+  if (pickedSpace?.id === target.space.id) {
+    const own = heldBy(pickedSpace);
+    const fresh = toValidatedLinks(target.space);
+    const known = new Set(fresh.map((link) => link.url));
+    const given = conversation.validatedLinks.filter(
+      (link) => !own.has(link.url) && !known.has(link.url),
+    );
+    return { pickedSpace: target.space, validatedLinks: [...fresh, ...given] };
+  }
   return {
     pickedSpace: target.space,
     validatedLinks: toValidatedLinks(target.space),
     unsavedLinks: [],
   };
+}
+
+/**
+ * The links waiting for the conversation's target: every link shown valid
+ * for it (in a summary, or in a save that failed) that it does not hold
+ * yet, each once. They wait until they are saved or the target is left.
+ */
+export function waitingLinks(conversation: ConversationSnapshot): ValidatedLink[] {
+  const { pickedSpace, validatedLinks, unsavedLinks = [] } = conversation;
+  const own = heldBy(pickedSpace);
+  return withoutRepeatedUrls([...unsavedLinks, ...validatedLinks]).filter(
+    (link) => !own.has(link.url),
+  );
 }
 
 /** A rejected link of a batch, with the reason shown. */
@@ -69,8 +99,14 @@ export interface RejectedLink {
 
 /** What an operation brought back, or a user's click on something it showed. */
 export type Outcome =
+  // An input, once its command is known (the classifier may take a while).
+  | { kind: 'classified'; input: Input }
+  // A free-chat reply: it failed, or it ended (naming a playlist or not).
+  | { kind: 'chat_failed' }
+  | { kind: 'chat_replied'; playlist: string | undefined }
   // Suggestions for a name.
-  | { kind: 'no_match'; query: string }
+  /** `links`: given with the name; they go with the new space it names. */
+  | { kind: 'no_match'; query: string; links?: string[] }
   | { kind: 'found'; query: string; candidates: Space[] }
   /** A suggested space was clicked; `picked` follows once it has been loaded. */
   | { kind: 'picking'; space: Space }
@@ -139,18 +175,20 @@ function checkedMoves(
   world: ResultWorld,
 ): Move[] {
   const { count, accepted, retried, rejected, autoSave } = outcome;
-  const { validatedLinks, pickedSpace, spaceName, unsavedLinks = [] } = conversation;
-  const moves: Move[] = [set({ validatedLinks: [...validatedLinks, ...accepted] })];
+  const { validatedLinks, pickedSpace, spaceName } = conversation;
+  const gathered = [...validatedLinks, ...accepted];
+  const moves: Move[] = [set({ validatedLinks: gathered })];
   const valid = [...retried, ...accepted];
   const clean = rejected.length === 0 && valid.length > 0;
   const hasDestination = pickedSpace !== undefined || spaceName.trim() !== '';
   if (autoSave && clean && hasDestination) {
-    // The links of a save that failed go with this batch. The user has seen
-    // them accepted: a reset within that second does not lose them.
+    // Every link shown valid for this target goes with this batch (those of
+    // a summary, and of a save that failed). The user has seen them
+    // accepted: a reset within that second does not lose them.
     moves.push(set({ autoSaving: true, processing: false }), {
       kind: 'save_later',
       ms: autoSaveDelayMs,
-      links: withoutRepeatedUrls([...unsavedLinks, ...accepted]),
+      links: waitingLinks({ ...conversation, validatedLinks: gathered }),
       promised: { pickedSpace, spaceName },
     });
     return moves;
@@ -302,15 +340,93 @@ export function mergeNameMoves(
   ];
 }
 
-/** The conversation's answer to an outcome. */
+const everyState: readonly AssistantState[] = [
+  'greeting',
+  'chatting',
+  'waiting_title',
+  'showing_suggestions',
+  'waiting_links',
+  'processing_links',
+  'ready_to_create',
+  'ready_to_save',
+  'adding_to_existing',
+  'saving',
+  'selecting_spaces_to_merge',
+  'confirming_merge',
+  'merging_spaces',
+];
+const except = (...left: AssistantState[]) => everyState.filter((state) => !left.includes(state));
+/** The panel takes no input while saving. */
+const takingInput = except('saving');
+/** Nothing new starts while a save or a merge is being made. */
+const idle = except('saving', 'merging_spaces');
+const suggesting: readonly AssistantState[] = ['waiting_title', 'showing_suggestions'];
+const checking: readonly AssistantState[] = ['processing_links'];
+const saving: readonly AssistantState[] = ['saving'];
+const merging: readonly AssistantState[] = ['merging_spaces'];
+
+/**
+ * The rows of the table: the states in which each outcome is read. In any
+ * other state it changes nothing: the conversation has gone on without it.
+ */
+export const expectedIn: Readonly<Record<Outcome['kind'], readonly AssistantState[]>> = {
+  classified: takingInput,
+  chat_failed: ['chatting'],
+  chat_replied: ['chatting'],
+  no_match: suggesting,
+  found: suggesting,
+  picking: idle,
+  picked: ['adding_to_existing'],
+  checking,
+  playlist_detected: checking,
+  playlist_unread: checking,
+  announced: checking,
+  checked: checking,
+  check_failed: checking,
+  save: idle,
+  saved: saving,
+  save_failed: saving,
+  created: saving,
+  create_failed: saving,
+  merge_listed: idle,
+  toggled: everyState,
+  merge: ['confirming_merge'],
+  merged: merging,
+  merge_failed: merging,
+};
+
+/**
+ * The conversation's answer to an outcome of the turn `turn`: nothing when
+ * a later input or click has begun another turn, or when the state it is in
+ * does not expect that outcome.
+ */
 export function results(
+  conversation: ConversationSnapshot,
+  outcome: Outcome,
+  world: ResultWorld,
+  turn: number,
+): Move[] {
+  if (turn !== conversation.turn) return [];
+  if (!expectedIn[outcome.kind].includes(conversation.state)) return [];
+  return answerTo(conversation, outcome, world);
+}
+
+function answerTo(
   conversation: ConversationSnapshot,
   outcome: Outcome,
   world: ResultWorld,
 ): Move[] {
   switch (outcome.kind) {
-    case 'no_match':
+    case 'classified':
+      return [{ kind: 'plan_input', input: outcome.input }];
+    case 'chat_failed':
       return [
+        say('Sorry, I encountered an error while processing your request. Please try again.'),
+      ];
+    case 'chat_replied':
+      return outcome.playlist ? [{ kind: 'offer_playlist', playlist: outcome.playlist }] : [];
+    case 'no_match': {
+      const moves: Move[] = [
         say(
           `Perfect! "${outcome.query}" is a great name. Share your links with me - I'll validate and organize them for you! 💡`,
         ),
@@ -319,6 +435,11 @@ export function results(
           state: 'waiting_links',
         }),
       ];
+      const { links = [] } = outcome;
+      if (links.length > 0)
+        moves.push(set({ state: 'processing_links' }), { kind: 'process_links', links });
+      return moves;
+    }
     case 'found':
       return [
         set({ spaceName: outcome.query, state: 'showing_suggestions' }),
@@ -347,7 +468,8 @@ export function results(
     case 'picked': {
       const space = outcome.loaded ?? outcome.space;
       return [
-        set({ pickedSpace: space, validatedLinks: toValidatedLinks(space), unsavedLinks: [] }),
+        // As when it was picked: only the space's own links, as loaded.
+        set(aimAt({ ...conversation, pickedSpace: undefined }, { kind: 'space', space })),
         say(
           `Great choice! Space "${outcome.space.title}" is selected. Now, you can paste content link(s) with me...`,
         ),

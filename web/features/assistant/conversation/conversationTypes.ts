@@ -100,6 +100,11 @@ export interface ConversationSnapshot {
   autoSaving: boolean;
   /** Links of a save that failed: the next save sends them again. */
   unsavedLinks?: ValidatedLink[];
+  /**
+   * The turn the conversation is in: every input and every click begins a
+   * new one, and an answer to an earlier turn changes nothing.
+   */
+  turn: number;
 }
 
 /**

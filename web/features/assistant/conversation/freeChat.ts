@@ -1,9 +1,9 @@
 import type { AppDispatch } from '../../../app/store';
 import { streamChat } from '../../../data/chat/chatThunks';
 import { makeMessage, makeMessageId, type ConversationStore } from './conversationMachine';
+import { answer } from './conversationOps';
 import type { AssistantMessage, ConversationContext } from './conversationTypes';
 
-const chatFailed = 'Sorry, I encountered an error while processing your request. Please try again.';
 const playlistMarker = /\[EXTRACT_PLAYLIST:\s*([^\]]+)\]/;
 
 export interface FreeChatTurn {
@@ -17,12 +17,15 @@ export interface FreeChatTurn {
 }
 
 /**
- * One free-chat turn: the reply is shown as it arrives; a playlist that it
- * names is offered for checking, never checked or saved on its own.
+ * One free-chat reply, for the turn `turn`: it is shown as it arrives; a
+ * playlist that it names is offered for checking, never checked or saved on
+ * its own. What the reply ends in (an apology, an offer) is the results
+ * table's, and changes nothing once another turn has begun.
  */
 export async function streamFreeChat(
   { ctx, store, dispatch, isShown, offers }: FreeChatTurn,
   text: string,
+  turn: number,
 ): Promise<void> {
   const id = makeMessageId();
   let reply = '';
@@ -60,20 +63,24 @@ export async function streamFreeChat(
     ).unwrap();
   } catch {
     if (!isShown()) return;
-    ctx.addBotMessage(chatFailed);
+    for (const move of answer(ctx, { kind: 'chat_failed' }, turn))
+      if (move.kind === 'say') ctx.addBotMessage(move.text, move.extra);
     finish();
     return;
   }
   if (!isShown()) return;
   finish();
-  if (!ctx.isCurrent()) return;
-  const playlist = playlistMarker.exec(reply)?.[1]?.trim();
-  if (!playlist) return;
-  const offer = makeMessage(
-    'bot',
-    `I spotted a playlist in my answer: ${playlist}\nShall I check its links for you?`,
-    { showButton: true, buttonText: '🔍 Check playlist links', buttonCommand: playlist },
-  );
-  offers.set(offer.id, playlist);
-  store.dispatch({ type: 'say', message: offer });
+  const named = playlistMarker.exec(reply)?.[1]?.trim() || undefined;
+  for (const move of answer(ctx, { kind: 'chat_replied', playlist: named }, turn))
+    if (move.kind === 'offer_playlist') offerPlaylist(move.playlist);
+
+  function offerPlaylist(playlist: string) {
+    const offer = makeMessage(
+      'bot',
+      `I spotted a playlist in my answer: ${playlist}\nShall I check its links for you?`,
+      { showButton: true, buttonText: '🔍 Check playlist links', buttonCommand: playlist },
+    );
+    offers.set(offer.id, playlist);
+    store.dispatch({ type: 'say', message: offer });
+  }
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeApi, networkDown, type FakeAnswer } from '../../../test/fakeApi';
-import { fakeConversation } from '../../../test/fakeConversation';
+import { fakeConversation, type FakeConversationOptions } from '../../../test/fakeConversation';
 import type { ValidatedLink } from './conversationTypes';
 import {
   checkLinkReachable,
@@ -253,6 +253,10 @@ describe('checkLinkReachable', () => {
   });
 });
 
+/** A conversation whose link step has found links: the check's outcomes are read. */
+const checkingConversation = (options: FakeConversationOptions = {}) =>
+  fakeConversation({ ...options, snapshot: { ...options.snapshot, state: 'processing_links' } });
+
 describe('processLinks', () => {
   const playlist = 'https://www.youtube.com/playlist?list=PL123';
   const playlistAnswer = (links: unknown): FakeAnswer => ({
@@ -268,18 +272,18 @@ describe('processLinks', () => {
         'Perfect! I found 2 total links. Let me validate them...',
       ],
     ] as const) {
-      const fake = fakeConversation();
-      await processLinks(fake.ctx, links);
+      const fake = checkingConversation();
+      await processLinks(fake.ctx, links, { turn: 0 });
       expect(fake.messages[0]).toEqual({ content: text, extra: { processingLinks: true } });
     }
   });
 
   it('saves a clean batch with a destination one second later, without a summary', async () => {
     vi.useFakeTimers();
-    const fake = fakeConversation({
+    const fake = checkingConversation({
       snapshot: { spaceName: 'Reading', state: 'processing_links' },
     });
-    await processLinks(fake.ctx, [video('aaaaaaaaaaa')]);
+    await processLinks(fake.ctx, [video('aaaaaaaaaaa')], { turn: 0 });
     expect(fake.snapshot).toMatchObject({ autoSaving: true, processing: false });
     expect(fake.snapshot.state).toBe('processing_links');
     expect(fake.texts()).toEqual(['Perfect! I found 1 link. Let me validate it...']);
@@ -295,8 +299,8 @@ describe('processLinks', () => {
 
   it('drops the automatic save when the conversation ends within that second', async () => {
     vi.useFakeTimers();
-    const fake = fakeConversation({ snapshot: { spaceName: 'Reading' } });
-    await processLinks(fake.ctx, [video('aaaaaaaaaaa')]);
+    const fake = checkingConversation({ snapshot: { spaceName: 'Reading' } });
+    await processLinks(fake.ctx, [video('aaaaaaaaaaa')], { turn: 0 });
     fake.end();
     await vi.advanceTimersByTimeAsync(1000);
     expect(api.requests).toEqual([]);
@@ -304,8 +308,8 @@ describe('processLinks', () => {
   });
 
   it('never schedules a save when asked not to', async () => {
-    const fake = fakeConversation({ snapshot: { spaceName: 'Reading' } });
-    await processLinks(fake.ctx, [video('aaaaaaaaaaa')], { autoSave: false });
+    const fake = checkingConversation({ snapshot: { spaceName: 'Reading' } });
+    await processLinks(fake.ctx, [video('aaaaaaaaaaa')], { autoSave: false, turn: 0 });
     expect(fake.scheduled).toEqual([]);
     expect(fake.snapshot.autoSaving).toBe(false);
     expect(fake.snapshot.state).toBe('ready_to_create');
@@ -353,8 +357,8 @@ describe('processLinks', () => {
     },
   ])('summary: $name', async ({ options, links, summary, accepted }) => {
     stubFetch((url) => url.includes('gone'));
-    const fake = fakeConversation(options);
-    await processLinks(fake.ctx, links);
+    const fake = checkingConversation(options);
+    await processLinks(fake.ctx, links, { turn: 0 });
     // A batch that brought nothing to save says what to do next and waits
     // for other links; one that did waits for the save or more.
     const at = fake.texts().lastIndexOf(summary);
@@ -371,7 +375,7 @@ describe('processLinks', () => {
   describe('a link of a failed save, pasted again', () => {
     const kept = checked(video('aaaaaaaaaaa'));
     const retrying = () =>
-      fakeConversation({
+      checkingConversation({
         snapshot: {
           spaceName: 'Reading',
           state: 'ready_to_save',
@@ -393,7 +397,7 @@ describe('processLinks', () => {
       vi.useFakeTimers();
       api.answer = () => ({ status: 201, body: { id: 'n1' } });
       const fake = retrying();
-      await processLinks(fake.ctx, links);
+      await processLinks(fake.ctx, links, { turn: 0 });
       expect(fake.texts().join('\n')).not.toContain('Duplicate');
       expect(fake.snapshot.autoSaving).toBe(true);
       await vi.advanceTimersByTimeAsync(1000);
@@ -404,7 +408,7 @@ describe('processLinks', () => {
     it('counts as valid in the summary of a batch with issues', async () => {
       stubFetch((url) => url.includes('gone'));
       const fake = retrying();
-      await processLinks(fake.ctx, [kept.url, 'https://gone.example/']);
+      await processLinks(fake.ctx, [kept.url, 'https://gone.example/'], { turn: 0 });
       expect(fake.texts().at(-1)).toBe(
         '✨ I\'ve analyzed 2 total links:\n\n❌ 1 links had issues:\n  • https://gone.example/\n    Link is not accessible\n\n✅ 1 links are valid.\n🎯 Your space "Reading" is ready!\n\n',
       );
@@ -415,13 +419,17 @@ describe('processLinks', () => {
   });
 
   it('checks duplicates only against earlier batches', async () => {
-    const fake = fakeConversation();
-    await processLinks(fake.ctx, [video('aaaaaaaaaaa'), 'https://youtu.be/aaaaaaaaaaa']);
+    const fake = checkingConversation();
+    await processLinks(fake.ctx, [video('aaaaaaaaaaa'), 'https://youtu.be/aaaaaaaaaaa'], {
+      turn: 0,
+    });
     expect(fake.snapshot.validatedLinks.map((link) => link.url)).toEqual([
       video('aaaaaaaaaaa'),
       'https://youtu.be/aaaaaaaaaaa',
     ]);
-    await processLinks(fake.ctx, ['https://youtu.be/aaaaaaaaaaa?t=4']);
+    // The link step of the next input.
+    fake.snapshot.state = 'processing_links';
+    await processLinks(fake.ctx, ['https://youtu.be/aaaaaaaaaaa?t=4'], { turn: 0 });
     expect(fake.snapshot.validatedLinks).toHaveLength(2);
     expect(fake.texts().at(-2)).toContain('Duplicate youtube content');
   });
@@ -432,8 +440,8 @@ describe('processLinks', () => {
     }));
     api.answer = (request) =>
       request.url === '/spaces/extract-playlist' ? playlistAnswer(videos) : undefined;
-    const fake = fakeConversation({ isAddPlaylistMode: true });
-    await processLinks(fake.ctx, [playlist]);
+    const fake = checkingConversation({ isAddPlaylistMode: true });
+    await processLinks(fake.ctx, [playlist], { turn: 0 });
     expect(api.requests[0]).toMatchObject({ body: { url: playlist } });
     expect(fake.texts().slice(0, 2)).toEqual([
       "I've detected a YouTube playlist! Let me extract the individual videos for you...",
@@ -448,8 +456,8 @@ describe('processLinks', () => {
 
   it('announces an empty playlist with the no-links text and sums it up as 0 links', async () => {
     api.answer = () => playlistAnswer([]);
-    const fake = fakeConversation({ isAddPlaylistMode: true });
-    await processLinks(fake.ctx, [playlist]);
+    const fake = checkingConversation({ isAddPlaylistMode: true });
+    await processLinks(fake.ctx, [playlist], { turn: 0 });
     expect(fake.texts()[1]).toBe(noLinksText);
     expect(fake.texts().at(-2)).toMatch(/^✨ I've analyzed 0 total links:\n\n✅ 0 links are valid/);
     expect(fake.texts().at(-1)).toBe(noValidLinksText);
@@ -468,8 +476,8 @@ describe('processLinks', () => {
     },
   ])('keeps the pasted playlist link after $name', async ({ answer, toast }) => {
     api.answer = () => answer;
-    const fake = fakeConversation({ isAddPlaylistMode: true });
-    await processLinks(fake.ctx, [playlist]);
+    const fake = checkingConversation({ isAddPlaylistMode: true });
+    await processLinks(fake.ctx, [playlist], { turn: 0 });
     expect(fake.errorToasts).toEqual(toast);
     expect(fake.snapshot.validatedLinks.map((link) => link.url)).toEqual([playlist]);
   });
@@ -482,15 +490,15 @@ describe('processLinks', () => {
       url: 'https://www.linkedin.com/posts/a-activity-777-x',
     },
   ])('does not expand $name', async ({ mode, url }) => {
-    const fake = fakeConversation({ isAddPlaylistMode: mode });
-    await processLinks(fake.ctx, [url]);
+    const fake = checkingConversation({ isAddPlaylistMode: mode });
+    await processLinks(fake.ctx, [url], { turn: 0 });
     expect(api.requests).toEqual([]);
     expect(fake.texts()[0]).toBe('Perfect! I found 1 link. Let me validate it...');
   });
 
   it("gives a watch link with a list id that playlist's page", async () => {
-    const fake = fakeConversation();
-    await processLinks(fake.ctx, [`${video('aaaaaaaaaaa')}&list=PL9`]);
+    const fake = checkingConversation();
+    await processLinks(fake.ctx, [`${video('aaaaaaaaaaa')}&list=PL9`], { turn: 0 });
     expect(fake.snapshot.validatedLinks[0]!.playlistContext).toEqual({
       playlistId: 'PL9',
       playlistUrl: 'https://www.youtube.com/playlist?list=PL9',
@@ -499,8 +507,8 @@ describe('processLinks', () => {
 
   it('apologises when the batch breaks, keeping none of it', async () => {
     api.answer = () => playlistAnswer([null]);
-    const fake = fakeConversation({ isAddPlaylistMode: true });
-    await processLinks(fake.ctx, [video('aaaaaaaaaaa'), playlist]);
+    const fake = checkingConversation({ isAddPlaylistMode: true });
+    await processLinks(fake.ctx, [video('aaaaaaaaaaa'), playlist], { turn: 0 });
     expect(fake.texts().at(-1)).toBe(
       '😔 Sorry, something went wrong while processing your links. Please try again!',
     );
@@ -514,8 +522,11 @@ describe('processLinks', () => {
   it('changes nothing once the conversation has gone', async () => {
     let answer!: (value: FakeAnswer) => void;
     api.answer = () => new Promise((resolve) => (answer = resolve));
-    const fake = fakeConversation({ isAddPlaylistMode: true, snapshot: { spaceName: 'Reading' } });
-    const batch = processLinks(fake.ctx, [playlist]);
+    const fake = checkingConversation({
+      isAddPlaylistMode: true,
+      snapshot: { spaceName: 'Reading' },
+    });
+    const batch = processLinks(fake.ctx, [playlist], { turn: 0 });
     await vi.waitFor(() => expect(api.requests).toHaveLength(1));
     fake.end();
     answer(playlistAnswer([{ url: video('aaaaaaaaaaa') }]));

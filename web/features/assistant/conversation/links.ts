@@ -26,14 +26,33 @@ export { linkDomain, toValidatedLinks } from './savedLinks';
  * white space, then every line that looks like a bare address (given
  * "https://"), without exact repeats.
  */
+const isBareAddress = (line: string) =>
+  line !== '' && line.includes('.') && !line.includes(' ') && line.length > 4;
+
 export function extractLinks(text: string): string[] {
   const runs = text.match(/https?:\/\/\S+/g) ?? [];
   const lines = text
     .split('\n')
     .map((line) => line.trim())
-    .filter((line) => line !== '' && line.includes('.') && !line.includes(' ') && line.length > 4)
+    .filter(isBareAddress)
     .map((line) => (line.startsWith('http') ? line : `https://${line}`));
   return [...new Set([...runs, ...lines])];
+}
+
+/** The text up to where its first link begins (all of it when it holds none). */
+export function textBeforeLinks(text: string): string {
+  const run = text.search(/https?:\/\//);
+  let end = run < 0 ? text.length : run;
+  let offset = 0;
+  for (const line of text.split('\n')) {
+    if (offset >= end) break;
+    if (isBareAddress(line.trim())) {
+      end = offset;
+      break;
+    }
+    offset += line.length + 1;
+  }
+  return text.slice(0, end);
 }
 
 /** Whether a text is an address, read as https when it has no http(s) scheme. */

@@ -111,8 +111,11 @@ describe('getBatchSpaceName', () => {
 
 describe('suggestSpaces and selectSuggestedSpace', () => {
   it('offers similar spaces with a button to create the new one', async () => {
-    const fake = fakeConversation({ searchableSpaces: [space('1', 'Biology')] });
-    await suggestSpaces(fake.ctx, 'biology');
+    const fake = fakeConversation({
+      snapshot: { state: 'waiting_title' },
+      searchableSpaces: [space('1', 'Biology')],
+    });
+    await suggestSpaces(fake.ctx, 'biology', 0);
     expect(fake.snapshot).toMatchObject({ spaceName: 'biology', state: 'showing_suggestions' });
     expect(fake.messages).toEqual([
       {
@@ -128,8 +131,8 @@ describe('suggestSpaces and selectSuggestedSpace', () => {
   });
 
   it('takes the name for a new space when nothing resembles it', async () => {
-    const fake = fakeConversation();
-    await suggestSpaces(fake.ctx, 'Birds');
+    const fake = fakeConversation({ snapshot: { state: 'waiting_title' } });
+    await suggestSpaces(fake.ctx, 'Birds', 0);
     expect(fake.texts()).toEqual([
       'Perfect! "Birds" is a great name. Share your links with me - I\'ll validate and organize them for you! 💡',
     ]);
@@ -138,7 +141,7 @@ describe('suggestSpaces and selectSuggestedSpace', () => {
 
   it('acts after a caller that starts it without waiting has set its own state', async () => {
     const fake = fakeConversation();
-    const running = suggestSpaces(fake.ctx, 'Birds');
+    const running = suggestSpaces(fake.ctx, 'Birds', 0);
     fake.ctx.update({ state: 'waiting_title' });
     await running;
     expect(fake.snapshot.state).toBe('waiting_links');
@@ -160,7 +163,7 @@ describe('suggestSpaces and selectSuggestedSpace', () => {
     const fake = fakeConversation({
       snapshot: { validatedLinks: [link('https://earlier.example')] },
     });
-    await selectSuggestedSpace(fake.ctx, space('s1', 'Bio', ['https://listed.example']));
+    await selectSuggestedSpace(fake.ctx, space('s1', 'Bio', ['https://listed.example']), 0);
     expect(api.requests[0]).toMatchObject({ method: 'GET', url: '/spaces/s1' });
     expect(fake.snapshot.state).toBe('adding_to_existing');
     expect(fake.snapshot.validatedLinks.map((l) => l.url)).toEqual(links);
@@ -207,7 +210,7 @@ describe('saveValidatedLinks', () => {
     },
   ])('sends nothing for $name', async ({ snapshot, links, texts, state }) => {
     const fake = fakeConversation({ snapshot: { autoSaving: true, ...snapshot } });
-    await saveValidatedLinks(fake.ctx, links);
+    await saveValidatedLinks(fake.ctx, links, { turn: 0 });
     expect(fake.texts()).toEqual(texts);
     expect(fake.snapshot).toMatchObject({ state, autoSaving: false });
     expect(api.requests).toEqual([]);
@@ -219,10 +222,11 @@ describe('saveValidatedLinks', () => {
       body: { id: 's1', addedCount: 1, autoAnalyzeSkippedResourceIds: ['r9'] },
     });
     const fake = fakeConversation({ snapshot: { pickedSpace: picked } });
-    await saveValidatedLinks(fake.ctx, [
-      link('https://held.example/a'),
-      link('https://new.example/b', { title: '' }),
-    ]);
+    await saveValidatedLinks(
+      fake.ctx,
+      [link('https://held.example/a'), link('https://new.example/b', { title: '' })],
+      { turn: 0 },
+    );
     expect(api.requests).toHaveLength(1);
     expect(api.requests[0]).toMatchObject({
       method: 'PUT',
@@ -250,10 +254,14 @@ describe('saveValidatedLinks', () => {
   it('adds a playlist with each link of its source playlist', async () => {
     const context = { playlistId: 'PL1', playlistUrl: 'https://www.youtube.com/playlist?list=PL1' };
     const fake = fakeConversation({ snapshot: { pickedSpace: picked }, isAddPlaylistMode: true });
-    await saveValidatedLinks(fake.ctx, [
-      link('https://www.youtube.com/watch?v=aaaaaaaaaaa', { playlistContext: context }),
-      link('https://youtu.be/bbbbbbbbbbb'),
-    ]);
+    await saveValidatedLinks(
+      fake.ctx,
+      [
+        link('https://www.youtube.com/watch?v=aaaaaaaaaaa', { playlistContext: context }),
+        link('https://youtu.be/bbbbbbbbbbb'),
+      ],
+      { turn: 0 },
+    );
     expect(api.requests[0]!.body).toEqual({
       resources: [
         {
@@ -274,7 +282,7 @@ describe('saveValidatedLinks', () => {
   it('apologises when adding fails and lets the user try again', async () => {
     api.answer = () => ({ status: 500 });
     const fake = fakeConversation({ snapshot: { pickedSpace: picked }, withoutOnClose: true });
-    await saveValidatedLinks(fake.ctx, [link('https://new.example/b')]);
+    await saveValidatedLinks(fake.ctx, [link('https://new.example/b')], { turn: 0 });
     expect(fake.texts().at(-1)).toBe(
       '😔 Sorry, something went wrong while adding links to the existing space. Please try again!',
     );
@@ -290,7 +298,7 @@ describe('saveValidatedLinks', () => {
       isAddPlaylistMode: true,
     });
     const links = [link('https://a.example'), link('https://www.youtube.com/watch?v=aaaaaaaaaaa')];
-    await saveValidatedLinks(fake.ctx, links);
+    await saveValidatedLinks(fake.ctx, links, { turn: 0 });
     expect(api.requests[0]).toMatchObject({
       method: 'POST',
       url: '/spaces',
@@ -320,7 +328,7 @@ describe('saveValidatedLinks', () => {
   it('neither toasts nor opens anything when the new space has no id', async () => {
     api.answer = () => ({ status: 200, body: {} });
     const fake = fakeConversation({ snapshot: { spaceName: 'Reading' } });
-    await saveValidatedLinks(fake.ctx, [link('https://a.example')]);
+    await saveValidatedLinks(fake.ctx, [link('https://a.example')], { turn: 0 });
     expect(fake.texts().at(-1)).toMatch(/^🎉 Congratulations!/);
     expect([fake.successToasts, fake.discovered, fake.scheduled]).toEqual([[], [], []]);
   });
@@ -335,7 +343,7 @@ describe('saveValidatedLinks', () => {
   ])('apologises when creating fails because $name', async ({ answer, userId }) => {
     api.answer = () => answer;
     const fake = fakeConversation({ snapshot: { spaceName: 'Reading' }, userId });
-    await saveValidatedLinks(fake.ctx, [link('https://a.example')]);
+    await saveValidatedLinks(fake.ctx, [link('https://a.example')], { turn: 0 });
     expect(fake.texts().at(-1)).toBe(
       '😔 Sorry, something went wrong while creating your space. Please try again!',
     );
@@ -346,7 +354,7 @@ describe('saveValidatedLinks', () => {
     let answer!: (value: FakeAnswer) => void;
     api.answer = () => new Promise((resolve) => (answer = resolve));
     const fake = fakeConversation({ snapshot: { spaceName: 'Reading' } });
-    const saving = saveValidatedLinks(fake.ctx, [link('https://a.example')]);
+    const saving = saveValidatedLinks(fake.ctx, [link('https://a.example')], { turn: 0 });
     await vi.waitFor(() => expect(api.requests).toHaveLength(1));
     fake.end();
     answer({ status: 200, body: { id: 'n1' } });
@@ -369,7 +377,7 @@ describe('merging', () => {
   ])('lists the spaces of $name', async ({ body, count }) => {
     api.answer = () => ({ status: 200, body });
     const fake = fakeConversation({ snapshot: { mergeSelection: [first] } });
-    await startMerge(fake.ctx);
+    await startMerge(fake.ctx, 0);
     expect(api.requests[0]).toMatchObject({
       url: '/spaces/user/user-1?page=1&limit=100&viewMode=all',
     });
@@ -392,10 +400,10 @@ describe('merging', () => {
 
   it('toggles spaces in and out of the selection', () => {
     const fake = fakeConversation();
-    toggleMergeSelection(fake.ctx, first);
-    toggleMergeSelection(fake.ctx, second);
-    toggleMergeSelection(fake.ctx, first);
-    toggleMergeSelection(fake.ctx, second);
+    toggleMergeSelection(fake.ctx, first, 0);
+    toggleMergeSelection(fake.ctx, second, 0);
+    toggleMergeSelection(fake.ctx, first, 0);
+    toggleMergeSelection(fake.ctx, second, 0);
     expect(fake.texts()).toEqual([
       'Added "Bio" to merge selection! You now have 1 spaces selected. Select at least one more space to merge.',
       'Added "Chem" to merge selection! You now have 2 spaces selected. Type "confirm merge" when ready, or select more spaces.',
@@ -428,7 +436,7 @@ describe('merging', () => {
     const fake = fakeConversation({
       snapshot: { state: 'selecting_spaces_to_merge', mergeSelection: selection },
     });
-    mergeConfirmationStep(fake.ctx, 'anything', command);
+    mergeConfirmationStep(fake.ctx, 'anything', command, 0);
     expect(fake.texts()).toEqual([text]);
     expect(fake.snapshot.state).toBe(state);
   });
@@ -440,7 +448,7 @@ describe('merging', () => {
     const fake = fakeConversation({
       snapshot: { state: 'confirming_merge', mergeSelection: [first, second] },
     });
-    await mergeNameStep(fake.ctx, input, command);
+    await mergeNameStep(fake.ctx, input, command, 0);
     expect(fake.texts()).toEqual([
       "Merge cancelled. You can start over by saying 'merge spaces' again.",
     ]);
@@ -453,13 +461,13 @@ describe('merging', () => {
     const fake = fakeConversation({
       snapshot: { state: 'confirming_merge', mergeSelection: [first, second] },
     });
-    await mergeNameStep(fake.ctx, 'Science', undefined);
+    await mergeNameStep(fake.ctx, 'Science', undefined, 0);
     expect(fake.snapshot).toMatchObject({ spaceName: 'Science', state: 'confirming_merge' });
     expect(fake.texts()).toEqual([
       'Perfect! I\'ll merge these 2 spaces:\n• Bio, Chem\n\nInto a new space called "Science" with approximately 3 resources.\n\nType "yes" to confirm or "no" to cancel.',
     ]);
 
-    await mergeNameStep(fake.ctx, 'YES', undefined);
+    await mergeNameStep(fake.ctx, 'YES', undefined, 0);
     expect(api.requests[0]).toMatchObject({
       method: 'POST',
       url: '/spaces',
@@ -487,14 +495,16 @@ describe('merging', () => {
 
   it('merges under "Merged Space" when no name was given', async () => {
     const fake = fakeConversation({ snapshot: { mergeSelection: [first, second] } });
-    await mergeNameStep(fake.ctx, 'yes', undefined);
+    await mergeNameStep(fake.ctx, 'yes', undefined, 0);
     expect(api.requests[0]!.body).toMatchObject({ title: 'Merged Space' });
   });
 
   it('keeps the selection when the merge fails', async () => {
     api.answer = () => ({ status: 500 });
-    const fake = fakeConversation({ snapshot: { mergeSelection: [first, second] } });
-    await performMerge(fake.ctx, 'Science');
+    const fake = fakeConversation({
+      snapshot: { state: 'confirming_merge', mergeSelection: [first, second] },
+    });
+    await performMerge(fake.ctx, 'Science', 0);
     expect(fake.texts().at(-1)).toBe(
       '😔 Sorry, something went wrong while merging your spaces. Please try again!',
     );
@@ -505,8 +515,10 @@ describe('merging', () => {
   });
 
   it('asks for more spaces before merging fewer than two', async () => {
-    const fake = fakeConversation({ snapshot: { mergeSelection: [first] } });
-    await performMerge(fake.ctx, 'Science');
+    const fake = fakeConversation({
+      snapshot: { state: 'confirming_merge', mergeSelection: [first] },
+    });
+    await performMerge(fake.ctx, 'Science', 0);
     expect(fake.texts()).toEqual([
       'You need to select at least 2 spaces to merge. Please select more spaces first.',
     ]);

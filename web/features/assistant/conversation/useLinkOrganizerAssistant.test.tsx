@@ -273,7 +273,7 @@ describe('routing an input', () => {
     act(() => lastContext(ops.startMerge).update({ state: 'selecting_spaces_to_merge' }));
     send('confirm merge');
     await waitFor(() => expect(ops.mergeConfirmationStep).toHaveBeenCalledTimes(1));
-    expect(ops.mergeConfirmationStep.mock.calls[0]!.slice(1)).toEqual([
+    expect(ops.mergeConfirmationStep.mock.calls[0]!.slice(1, 3)).toEqual([
       'confirm merge',
       'confirm merge',
     ]);
@@ -294,7 +294,7 @@ describe('routing an input', () => {
       const streams = api.requests.filter((r) => r.url.includes('/chat/stream')).length;
       send(input);
       await waitFor(() => expect(ops.mergeNameStep).toHaveBeenCalledTimes(1));
-      expect(ops.mergeNameStep.mock.calls[0]!.slice(1)).toEqual([input, word]);
+      expect(ops.mergeNameStep.mock.calls[0]!.slice(1, 3)).toEqual([input, word]);
       expect(api.requests.filter((r) => r.url.includes('/chat/stream')).length).toBe(streams);
     },
   );
@@ -547,7 +547,10 @@ describe('free chat', () => {
     expect(ops.processLinks).not.toHaveBeenCalled();
     fireEvent.click(offer);
     await waitFor(() => expect(ops.processLinks).toHaveBeenCalledTimes(1));
-    expect(ops.processLinks.mock.calls[0]!.slice(1)).toEqual([[url], { autoSave: false }]);
+    expect(ops.processLinks.mock.calls[0]!.slice(1)).toEqual([
+      [url],
+      { autoSave: false, turn: expect.any(Number) },
+    ]);
     expect(within(document.body).getAllByText(url, { exact: false }).length).toBeGreaterThan(0);
   });
 

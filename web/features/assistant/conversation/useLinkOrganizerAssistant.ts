@@ -7,7 +7,7 @@ import type { Space } from '../../../data/records';
 import { clearAllAnalyses } from '../../../data/resources/resourceSlice';
 import { selectCurrentSpace, selectSearchableSpaces } from '../../../data/spaces/spacesSlice';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
-import { intentClassifier, matchCommand } from './commands';
+import { intentClassifier, matchCommand, panelCommand } from './commands';
 import { makeConversationContext, type ConversationWorld } from './conversationContext';
 import {
   checkOfferMoves,
@@ -16,13 +16,17 @@ import {
   makeMessage,
   needsCommand,
   openingAction,
-  planInput,
   restartMoves,
   type Move,
 } from './conversationMachine';
 import { useConversationRunner } from './conversationRunner';
 import type { AssistantMessage, ConversationContext, ValidatedLink } from './conversationTypes';
-import { saveValidatedLinks, selectSuggestedSpace, toggleMergeSelection } from './conversationOps';
+import {
+  answer,
+  saveValidatedLinks,
+  selectSuggestedSpace,
+  toggleMergeSelection,
+} from './conversationOps';
 import { runMoves } from './runMoves';
 
 export { greetingMessage, makeMessageId } from './conversationMachine';
@@ -36,6 +40,10 @@ export interface LinkOrganizerOptions {
   isAddPlaylistMode?: boolean;
   currentSpaceId?: string;
 }
+
+const loadFailedText =
+  "😔 I couldn't load your spaces, so I can't suggest any of them yet. Please try again.";
+const tryAgainText = '🔄 Try again';
 
 const isResetWord = (text: string) => ['reset', '/reset'].includes(text.toLowerCase());
 
@@ -107,13 +115,31 @@ export function useLinkOrganizerAssistant({
     return current;
   });
 
+  // Notices that the spaces could not be loaded, by message id: their button loads them again.
+  const [loadNotices] = useState(() => new Set<string>());
+  const loadSpaces = useCallback(
+    (forUser: string) => {
+      dispatch(spaceThunks.getAllSearchableSpaces({ userId: forUser, viewMode: 'search' }))
+        .unwrap()
+        .catch(() => {
+          // Without its spaces the assistant has nothing to open with: it
+          // says so and offers to try again (every try that fails says so).
+          if (store.get().started) return;
+          const notice = makeMessage('bot', loadFailedText, {
+            showButton: true,
+            buttonText: tryAgainText,
+          });
+          loadNotices.add(notice.id);
+          store.dispatch({ type: 'say', message: notice });
+        });
+    },
+    [dispatch, loadNotices, store],
+  );
+
   // The searchable spaces, on mount and for every new signed-in user.
   useEffect(() => {
-    if (!userId) return;
-    dispatch(spaceThunks.getAllSearchableSpaces({ userId, viewMode: 'search' }))
-      .unwrap()
-      .catch(() => {});
-  }, [dispatch, userId]);
+    if (userId) loadSpaces(userId);
+  }, [loadSpaces, userId]);
 
   // The opening, once: as soon as there are searchable spaces, or the
   // requested space has been loaded.
@@ -122,7 +148,8 @@ export function useLinkOrganizerAssistant({
     (currentSpaceId !== undefined && targetSpace?.id === currentSpaceId);
   useEffect(() => {
     if (store.get().started || !startReady) return;
-    if (store.get().messages.length > 0) {
+    const said = store.get().messages.filter((message) => !loadNotices.has(message.id));
+    if (said.length > 0) {
       // The user began before there was anything to open with (a user
       // without spaces): the conversation goes on as it stands.
       store.dispatch({ type: 'started' });
@@ -135,6 +162,7 @@ export function useLinkOrganizerAssistant({
     store.dispatch(openingAction(targetSpace, { isAddPlaylistMode, isCreateSpaceMode }));
   }, [
     startReady,
+    loadNotices,
     targetSpace,
     isAddPlaylistMode,
     isCreateSpaceMode,
@@ -159,16 +187,27 @@ export function useLinkOrganizerAssistant({
   }, [runner, playlistOffers, store]);
 
   const run = useCallback(
-    (ctx: ConversationContext, moves: readonly Move[]) =>
-      runMoves(ctx, moves, {
+    (ctx: ConversationContext, moves: readonly Move[], turn: number) =>
+      runMoves(
         ctx,
-        store,
-        dispatch,
-        offers: playlistOffers,
-        isShown: () => runner.isCurrent(runner.round()),
-      }),
+        moves,
+        {
+          ctx,
+          store,
+          dispatch,
+          offers: playlistOffers,
+          isShown: () => runner.isCurrent(runner.round()),
+        },
+        turn,
+      ),
     [dispatch, playlistOffers, runner, store],
   );
+
+  /** An input or a click begins a new turn: what earlier turns still bring back is stale. */
+  const beginTurn = useCallback(() => {
+    store.dispatch({ type: 'turn' });
+    return store.get().turn;
+  }, [store]);
 
   /** Input refused: a link check or a free-chat reply is running. */
   const isBusy = useCallback(() => store.get().processing || store.get().streaming, [store]);
@@ -189,20 +228,35 @@ export function useLinkOrganizerAssistant({
         return;
       }
       const ctx = currentContext();
+      const turn = beginTurn();
       const arrivedIn = store.get().state;
-      let command;
-      if (needsCommand(arrivedIn)) {
-        command = await matchCommand(text, intentClassifier(dispatch));
-        if (!ctx.isCurrent()) return;
-      }
-      await run(ctx, planInput(store.get(), { text, command, arrivedIn }));
+      // The panel's own commands are read in every state; the rest of the
+      // command table only where the state reads commands.
+      const command = needsCommand(arrivedIn)
+        ? await matchCommand(text, intentClassifier(dispatch))
+        : panelCommand(text);
+      await run(
+        ctx,
+        answer(ctx, { kind: 'classified', input: { text, command, arrivedIn } }, turn),
+        turn,
+      );
     },
-    [appendUserMessage, changeDraft, currentContext, dispatch, isBusy, reset, run, store],
+    [
+      appendUserMessage,
+      beginTurn,
+      changeDraft,
+      currentContext,
+      dispatch,
+      isBusy,
+      reset,
+      run,
+      store,
+    ],
   );
 
   const restartAsNewSpace = useCallback(
-    (name?: string) => void run(currentContext(), restartMoves(store.get(), name)),
-    [currentContext, run, store],
+    (name?: string) => void run(currentContext(), restartMoves(store.get(), name), beginTurn()),
+    [beginTurn, currentContext, run, store],
   );
 
   /**
@@ -212,6 +266,11 @@ export function useLinkOrganizerAssistant({
    */
   const pressMessageButton = useCallback(
     async (offer: AssistantMessage) => {
+      if (loadNotices.has(offer.id)) {
+        const { userId: forUser } = world.current;
+        if (forUser && !store.get().started) loadSpaces(forUser);
+        return;
+      }
       const playlist = playlistOffers.get(offer.id);
       if (playlist === undefined) {
         if (offer.buttonCommand !== undefined) await submitInput(offer.buttonCommand);
@@ -219,23 +278,34 @@ export function useLinkOrganizerAssistant({
       }
       if (isBusy()) return;
       appendUserMessage(offer.buttonText ?? playlist);
-      await run(currentContext(), checkOfferMoves(playlist));
+      await run(currentContext(), checkOfferMoves(playlist), beginTurn());
     },
-    [appendUserMessage, currentContext, isBusy, playlistOffers, run, submitInput],
+    [
+      appendUserMessage,
+      beginTurn,
+      currentContext,
+      isBusy,
+      loadNotices,
+      loadSpaces,
+      playlistOffers,
+      run,
+      store,
+      submitInput,
+    ],
   );
 
   const pickSuggestedSpace = useCallback(
-    (space: Space) => selectSuggestedSpace(currentContext(), space),
-    [currentContext],
+    (space: Space) => selectSuggestedSpace(currentContext(), space, beginTurn()),
+    [beginTurn, currentContext],
   );
   const toggleMergeSpace = useCallback(
-    (space: Space) => toggleMergeSelection(currentContext(), space),
-    [currentContext],
+    (space: Space) => toggleMergeSelection(currentContext(), space, beginTurn()),
+    [beginTurn, currentContext],
   );
   const quickSave = useCallback(
     (links: ValidatedLink[] = store.get().validatedLinks) =>
-      saveValidatedLinks(currentContext(), links),
-    [currentContext, store],
+      saveValidatedLinks(currentContext(), links, { turn: beginTurn() }),
+    [beginTurn, currentContext, store],
   );
 
   const close = useCallback(() => {
