@@ -27,10 +27,15 @@ export const starTick = 100;
 export const mascotTick = 50;
 
 /** The one page timer's tick at the `steps` pace, in ms: every stepped motion falls on it. */
-export const clockTick = 25;
-/** At the `steps` pace each part of the star field steps once in this many ms, the mascots once in `mascotStep`. */
-export const starStep = 200;
-export const mascotStep = 100;
+export const clockTick = 50;
+/**
+ * At the `steps` pace each part of the star field steps once in this many
+ * ms, the mascots once in `mascotStep`: where the page is painted in
+ * software, every step costs a repaint of much of the window, so the
+ * background moves a few times a second, not ten.
+ */
+export const starStep = 400;
+export const mascotStep = 200;
 
 /** The frame rate the per-frame speeds of the backgrounds are given for. */
 const framesPerSecond = 60;
