@@ -89,6 +89,24 @@ describeWithSession('the mind map', {}, (session) => {
     await waitForMap(page);
     await shot(page, 'map');
 
+    // At rest the map stands still: these runs paint without a graphics
+    // processor, where the edges' dashes do not flow (their own style still
+    // names the flow that a graphics processor draws).
+    await page.locator('.react-flow__edge-path').first().waitFor({ state: 'attached' });
+    const atRest = await page.evaluate(() => {
+      const map = document.querySelector('.map-visualization');
+      return {
+        flow: map?.getAttribute('data-edge-flow'),
+        edges: Array.from(document.querySelectorAll<SVGElement>('.react-flow__edge-path'), (path) => path.style.animationName),
+        running: (map?.getAnimations({ subtree: true }) ?? []).filter((animation) => animation.playState === 'running')
+          .length,
+      };
+    });
+    expect(atRest.flow).toBe('still');
+    expect(atRest.edges.length).toBeGreaterThan(0);
+    expect(new Set(atRest.edges)).toEqual(new Set(['dashedFlow']));
+    expect(atRest.running).toBe(0);
+
     // Rename the first branch; the name is kept over a reload.
     await doubleClick(page, '.react-flow__node.branch-node .custom-node');
     const editor = page.locator('textarea.node-input');

@@ -1,20 +1,29 @@
 // The desktop program at rest: the CPU that all its processes (web, UI and
 // network, printed apart) take while nobody touches a page, per screen (on
-// home and focus also with the page hidden), beside a floor measured in the same run (the
-// same page without its background's star field and mascots and with every
-// other animation on it cancelled); and the home page's memory after 1 and
-// after 10 minutes at rest, beside the same page without its background
-// (measured first, in the same web process, over the same minutes).
-// WebKitGTK through WebKitWebDriver, in the display it is given (Xvfb when
+// home and focus also with the page hidden), beside a floor measured in the
+// same run (the same page without its background's star field and mascots
+// and with every other animation on it cancelled), with the machine's load
+// beside each figure; and the home page's memory after 1 and after 10
+// minutes at rest, beside the same page without its background (measured
+// first, in the same web process, over the same minutes). The screens are
+// those of the demo account (the stand-in's own seed): home, focus, a space
+// page and the workspace of an analysed resource on each of its five tabs.
+// The program is the shipped one with automation allowed
+// (`quorvandelle-automation-shipped`: the client's own build, not the test
+// build), driven by WebKitWebDriver, in the display it is given (Xvfb when
 // there is none).
 // Goals: home and focus take at most 25 % of one core, all the program's
-// processes together, and hidden within 2 points of the floor; the home page's memory grows by no more than 10 % from the
-// first sample to the last.
+// processes together, and hidden within 2 points of the floor; every other
+// screen at most 2 %; the home page's memory grows by no more than 10 % from
+// the first sample to the last.
 // Usage: scripts/bench-desktop-idle.sh [seconds per figure] [memory minutes]
-// (QV_BENCH_SCREENS=/,/focus: only those screens, none when empty;
-// QV_BENCH_MEMORY_MINUTES=1,4: other sample times, none when empty).
+// (QV_BENCH_SCREENS=home,focus: only those screens, none when empty; the
+// names are those of `screenPaths` below; QV_BENCH_SIZE=1280x800: the
+// window's size, 1440x900 unless set; QV_BENCH_MEMORY_MINUTES=1,4: other
+// sample times, none when empty).
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { beforeAll, it } from 'vitest';
 import { describeWithSession } from '../../e2e/harness/describeWithSession';
 import { pageOrigin } from '../../e2e/harness/paths';
@@ -23,9 +32,41 @@ import { fillSignInForm } from '../../e2e/harness/signInForm';
 const seconds = Number(process.env.QV_BENCH_SECONDS ?? 10);
 const settle = 6000;
 const list = (text: string) => text.split(',').filter((item) => item.trim() !== '');
-const screens = list(process.env.QV_BENCH_SCREENS ?? '/,/focus,/create-space,/spaces,/settings');
+const [width, height] = (process.env.QV_BENCH_SIZE ?? '1440x900').split('x').map(Number) as [
+  number,
+  number,
+];
+
+/** The workspace's tabs, by the names the bench knows them by. */
+const workspaceTabs: Record<string, string> = {
+  map: '1. Insight Map',
+  highlights: '2. Highlights',
+  questions: '3. Questions',
+  lessons: '4. Lessons',
+  screenshots: '5. Screenshots',
+};
+/** Where each screen is, given the demo account's first space and its analysed first resource. */
+const screenPaths = (spaceId: string, resourceId: string): Record<string, string> => ({
+  home: '/',
+  focus: '/focus',
+  space: `/open-space/${spaceId}`,
+  ...Object.fromEntries(
+    Object.keys(workspaceTabs).map((tab) => [tab, `/open-space/${spaceId}/${resourceId}`]),
+  ),
+  spaces: '/spaces',
+  'create-space': '/create-space',
+  settings: '/settings',
+});
+const screens = list(
+  process.env.QV_BENCH_SCREENS ??
+    'home,focus,space,map,highlights,questions,lessons,screenshots,spaces',
+);
 const memoryMinutes = list(process.env.QV_BENCH_MEMORY_MINUTES ?? '1,10').map(Number);
-const password = 'long enough secret';
+const demo = {
+  email: 'demo@quorvandelle.test',
+  name: 'Demo Learner',
+  password: 'long enough secret',
+};
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** What a process of the program does: the program's own (UI) process, or one of the engine's. */
@@ -121,8 +162,20 @@ async function programCpu(): Promise<ProgramCpu> {
   return cpu;
 }
 
-const shown = (cpu: ProgramCpu) =>
-  `${cpu.all.toFixed(1).padStart(5)} % (web ${cpu.web.toFixed(1)}, UI ${cpu.UI.toFixed(1)}, network ${cpu.network.toFixed(1)})`;
+interface Figure {
+  cpu: ProgramCpu;
+  /** The machine's load (one-minute average) at the figure's end. */
+  load: number;
+}
+
+/** The program's CPU over the next `seconds`, with the machine's load beside it. */
+async function figure(): Promise<Figure> {
+  const cpu = await programCpu();
+  return { cpu, load: loadavg()[0]! };
+}
+
+const shown = ({ cpu, load }: Figure) =>
+  `${cpu.all.toFixed(1).padStart(5)} % (web ${cpu.web.toFixed(1)}, UI ${cpu.UI.toFixed(1)}, network ${cpu.network.toFixed(1)}; load ${load.toFixed(1)})`;
 
 /** Tells the page it is hidden (or shown again), as the engine does when its window is minimised or covered. */
 const setPageHidden = (hidden: boolean) => {
@@ -133,123 +186,153 @@ const setPageHidden = (hidden: boolean) => {
   document.dispatchEvent(new Event('visibilitychange'));
 };
 
-/** Screens whose background moves, measured hidden too. */
-const moving = new Set(['/', '/focus']);
+/** Screens whose background moves, measured hidden too, and held to 25 % (every other to 2 %). */
+const moving = new Set(['home', 'focus']);
 
-describeWithSession('the desktop program at rest', {}, (session) => {
-  beforeAll(async () => {
-    const page = session.driver;
-    await page.setViewportSize({ width: 1440, height: 900 });
-    const account = await session.standin.signUp('resting@example.test', 'Resting', password);
-    await session.standin.call('POST', '/spaces', account.sessionJwt, {
-      userId: account.user.userId,
-      title: 'Shelf',
-      description: '',
-      resources: Array.from({ length: 10 }, (_, n) => ({
-        title: `Saved ${n + 1}`,
-        url: `https://example.com/saved/${n + 1}`,
-      })),
-    });
-    await page.goto(`${pageOrigin}/login`);
-    await page.getByRole('button', { name: 'Continue' }).waitFor();
-    await fillSignInForm(page, 'resting@example.test', 'Resting', password);
-    await page.getByText('What to learn next').waitFor();
-  }, 180000);
-
-  it.skipIf(screens.length === 0)(
-    'costs little more than its floor on each screen',
-    { timeout: 900000 },
-    async () => {
+describeWithSession(
+  'the desktop program at rest',
+  { extraArgs: ['--seed-demo', '--demo-password', demo.password] },
+  (session) => {
+    const where = { spaceId: '', resourceId: '' };
+    beforeAll(async () => {
       const page = session.driver;
-      const rows: string[] = [];
-      const met: boolean[] = [];
-      for (const path of screens) {
-        await page.goto(`${pageOrigin}${path}`);
-        await page.waitForFunction(() => document.readyState === 'complete', undefined);
-        await pause(settle);
-        const running = await page.evaluate(
-          () => document.getAnimations().filter((a) => a.playState === 'running').length,
-        );
-        const cost = await programCpu();
-        let hidden: ProgramCpu | undefined;
-        if (moving.has(path)) {
-          await page.evaluate(setPageHidden, true);
+      await page.setViewportSize({ width, height });
+      const account = await session.standin.signUp(demo.email, demo.name, demo.password);
+      const listed = await session.standin.call(
+        'GET',
+        `/spaces/user/${account.user.userId}`,
+        account.sessionJwt,
+      );
+      const spaces = (listed.body?.data ?? listed.body) as {
+        id: string;
+        title: string;
+        resources?: { id: string }[];
+      }[];
+      const first = spaces.find((space) => space.title === 'Learning how to learn') ?? spaces[0]!;
+      where.spaceId = first.id;
+      where.resourceId = first.resources![0]!.id;
+      await page.goto(`${pageOrigin}/login`);
+      await page.getByRole('button', { name: 'Continue' }).waitFor();
+      await fillSignInForm(page, demo.email, demo.name, demo.password);
+      await page.getByText('What to learn next').waitFor();
+    }, 180000);
+
+    it.skipIf(screens.length === 0)(
+      'costs little more than its floor on each screen',
+      { timeout: screens.length * (3 * seconds + 60) * 1000 + 300000 },
+      async () => {
+        const page = session.driver;
+        const rows: string[] = [];
+        const met: boolean[] = [];
+        const paths = screenPaths(where.spaceId, where.resourceId);
+        for (const name of screens) {
+          const path = paths[name];
+          if (!path)
+            throw new Error(
+              `no screen named ${name}; the screens are ${Object.keys(paths).join(', ')}`,
+            );
+          await page.goto(`${pageOrigin}${path}`);
+          await page.waitForFunction(() => document.readyState === 'complete', undefined);
+          const tab = workspaceTabs[name];
+          if (tab) {
+            const button = page.getByRole('button', { name: tab });
+            await button.waitFor({ timeout: 30000 });
+            await button.click();
+            if (name === 'map')
+              await page
+                .locator('.react-flow__node.branch-node')
+                .first()
+                .waitFor({ timeout: 30000 });
+          }
+          await pause(settle);
+          const running = await page.evaluate(
+            () => document.getAnimations().filter((a) => a.playState === 'running').length,
+          );
+          const cost = await figure();
+          let hidden: Figure | undefined;
+          if (moving.has(name)) {
+            await page.evaluate(setPageHidden, true);
+            await pause(1000);
+            hidden = await figure();
+            await page.evaluate(setPageHidden, false);
+          }
+          await page.evaluate(() => {
+            document
+              .querySelectorAll('.space-canvas-container, .floating-agents-canvas')
+              .forEach((layer) => layer.remove());
+            document.getAnimations().forEach((animation) => animation.cancel());
+          });
           await pause(1000);
-          hidden = await programCpu();
-          await page.evaluate(setPageHidden, false);
+          const floor = await figure();
+          met.push(
+            moving.has(name)
+              ? cost.cpu.all <= 25 && hidden!.cpu.all <= floor.cpu.all + 2
+              : cost.cpu.all <= 2,
+          );
+          rows.push(
+            [
+              `${name.padEnd(14)} ${shown(cost)}   floor ${shown(floor)}   (${running} animations running)`,
+              ...(hidden ? [`${''.padEnd(14)} hidden ${shown(hidden)}`] : []),
+            ].join('\n'),
+          );
         }
-        await page.evaluate(() => {
-          document
-            .querySelectorAll('.space-canvas-container, .floating-agents-canvas')
-            .forEach((layer) => layer.remove());
-          document.getAnimations().forEach((animation) => animation.cancel());
-        });
-        await pause(1000);
-        const floor = await programCpu();
-        if (moving.has(path)) met.push(cost.all <= 25 && hidden!.all <= floor.all + 2);
-        rows.push(
+        console.log(
           [
-            `${path.padEnd(14)} ${shown(cost)}   floor ${shown(floor)}   (${running} animations running)`,
-            ...(hidden ? [`${''.padEnd(14)} hidden ${shown(hidden)}`] : []),
+            `the shipped program's CPU at rest, every process of it (web, UI, network), demo account, ${width} × ${height}, ${seconds} s a figure (% of one core; load: the machine's one-minute average):`,
+            ...rows,
+            ...(met.length > 0
+              ? [
+                  `goal, home and focus at most 25 % and hidden within 2 points of the floor, every other screen at most 2 %: ${met.every(Boolean) ? 'met' : 'missed'}`,
+                ]
+              : []),
           ].join('\n'),
         );
-      }
-      console.log(
-        [
-          `the program's CPU at rest, every process of it (web, UI, network), 1440 × 900, ${seconds} s a figure (% of one core):`,
-          ...rows,
-          ...(met.length > 0
-            ? [
-                `goal, home and focus at most 25 % and hidden within 2 points of the floor: ${met.every(Boolean) ? 'met' : 'missed'}`,
-              ]
-            : []),
-        ].join('\n'),
-      );
-    },
-  );
+      },
+    );
 
-  const last = memoryMinutes.at(-1) ?? 0;
-  it.skipIf(memoryMinutes.length < 2)(
-    "keeps the home page's memory flat at rest",
-    { timeout: 2 * last * 60000 + 300000 },
-    async () => {
-      const page = session.driver;
-      /** The web process's memory at each sample time after the home page stood. */
-      const samples = async (withBackground: boolean) => {
-        await page.goto(`${pageOrigin}/`);
-        await page.getByText('What to learn next').waitFor();
-        if (!withBackground)
-          await page.evaluate(() => {
-            for (const layer of document.querySelectorAll(
-              '.space-canvas-container, .floating-agents-canvas',
-            )) {
-              layer.getAnimations({ subtree: true }).forEach((animation) => animation.cancel());
-              layer.remove();
-            }
-          });
-        const stood = Date.now();
-        const taken: number[] = [];
-        for (const minutes of memoryMinutes) {
-          await pause(Math.max(0, stood + minutes * 60000 - Date.now()));
-          taken.push(webProcessMb());
-        }
-        return taken;
-      };
-      const floor = await samples(false);
-      const home = await samples(true);
-      const growth = (taken: number[]) => taken.at(-1)! / taken[0]! - 1;
-      const line = (name: string, taken: number[]) =>
-        `${name.padEnd(22)} ${taken
-          .map((mb, i) => `${mb.toFixed(0)} MB after ${memoryMinutes[i]} min`)
-          .join(', ')} (${(100 * growth(taken)).toFixed(1)} %)`;
-      console.log(
-        [
-          "web process memory on the home page at rest (resident, the page's web process), 1440 × 900:",
-          line('home', home),
-          line('floor (no background)', floor),
-          `goal, growing by at most 10 %: ${growth(home) <= 0.1 ? 'met' : 'missed'}`,
-        ].join('\n'),
-      );
-    },
-  );
-});
+    const last = memoryMinutes.at(-1) ?? 0;
+    it.skipIf(memoryMinutes.length < 2)(
+      "keeps the home page's memory flat at rest",
+      { timeout: 2 * last * 60000 + 300000 },
+      async () => {
+        const page = session.driver;
+        /** The web process's memory at each sample time after the home page stood. */
+        const samples = async (withBackground: boolean) => {
+          await page.goto(`${pageOrigin}/`);
+          await page.getByText('What to learn next').waitFor();
+          if (!withBackground)
+            await page.evaluate(() => {
+              for (const layer of document.querySelectorAll(
+                '.space-canvas-container, .floating-agents-canvas',
+              )) {
+                layer.getAnimations({ subtree: true }).forEach((animation) => animation.cancel());
+                layer.remove();
+              }
+            });
+          const stood = Date.now();
+          const taken: number[] = [];
+          for (const minutes of memoryMinutes) {
+            await pause(Math.max(0, stood + minutes * 60000 - Date.now()));
+            taken.push(webProcessMb());
+          }
+          return taken;
+        };
+        const floor = await samples(false);
+        const home = await samples(true);
+        const growth = (taken: number[]) => taken.at(-1)! / taken[0]! - 1;
+        const line = (name: string, taken: number[]) =>
+          `${name.padEnd(22)} ${taken
+            .map((mb, i) => `${mb.toFixed(0)} MB after ${memoryMinutes[i]} min`)
+            .join(', ')} (${(100 * growth(taken)).toFixed(1)} %)`;
+        console.log(
+          [
+            `web process memory on the home page at rest (resident, the page's web process), ${width} × ${height}:`,
+            line('home', home),
+            line('floor (no background)', floor),
+            `goal, growing by at most 10 %: ${growth(home) <= 0.1 ? 'met' : 'missed'}`,
+          ].join('\n'),
+        );
+      },
+    );
+  },
+);

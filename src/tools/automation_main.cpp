@@ -1,13 +1,19 @@
 // The desktop program as a WebDriver drives it: the client's test build in
 // the program's own window, with automation allowed. For end-to-end tests
-// only; the shipped program never allows automation.
+// only; the shipped program never allows automation. Built with
+// QV_AUTOMATION_SHIPPED_CLIENT it serves the client's own build instead, as
+// the shipped program does, for the benches.
 
 #include "platform/gtk/automation/gtk_automation.h"
 
 #include "generated/app_constants.h"
 #include "host/setup.h"
 #include "host/startup.h"
+#if defined(QV_AUTOMATION_SHIPPED_CLIENT)
+#include "qv_web_catalogue.h"
+#else
 #include "qv_web_e2e_catalogue.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +30,12 @@ int main(int argc, char** argv)
 
     qv::LocalServerSettings server;
     server.port = qv::generated::kAssetServerPort;
-    qv::run(qv::StartupInputs { qv::generated::e2e::web_catalogue(), qv::context_thread_body,
+#if defined(QV_AUTOMATION_SHIPPED_CLIENT)
+    auto catalogue = qv::generated::web_catalogue();
+#else
+    auto catalogue = qv::generated::e2e::web_catalogue();
+#endif
+    qv::run(qv::StartupInputs { std::move(catalogue), qv::context_thread_body,
         [options = std::move(*options)] { return qv::platform::create_automation_platform(options); },
         std::move(server) });
     return EXIT_SUCCESS;

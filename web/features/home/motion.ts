@@ -1,6 +1,14 @@
-import { hostBridge } from '../../shared/host/isDesktopHost';
+import { motionPace, watchMotionHeld, type MotionPace } from '../../shared/motion/motion';
 
-const reducedMotionQuery = '(prefers-reduced-motion: reduce)';
+export {
+  chooseMotionPace,
+  forgetMotionPace,
+  motionHeld,
+  motionPace,
+  watchMotionHeld,
+  watchReducedMotion,
+  type MotionPace,
+} from '../../shared/motion/motion';
 
 /** Whether the browser can run the backgrounds' animations (jsdom and old engines cannot). */
 export const canAnimate = (element: Element) => typeof element.animate === 'function';
@@ -19,10 +27,15 @@ export const starTick = 100;
 export const mascotTick = 50;
 
 /** The one page timer's tick at the `steps` pace, in ms: every stepped motion falls on it. */
-export const clockTick = 25;
-/** At the `steps` pace each part of the star field steps once in this many ms, the mascots once in `mascotStep`. */
-export const starStep = 200;
-export const mascotStep = 100;
+export const clockTick = 50;
+/**
+ * At the `steps` pace each part of the star field steps once in this many
+ * ms, the mascots once in `mascotStep`: where the page is painted in
+ * software, every step costs a repaint of much of the window, so the
+ * background moves a few times a second, not ten.
+ */
+export const starStep = 400;
+export const mascotStep = 200;
 
 /** The frame rate the per-frame speeds of the backgrounds are given for. */
 const framesPerSecond = 60;
@@ -106,60 +119,6 @@ export function createPageClock(timers: ClockTimers = browserTimers): PageClock 
 /** The page's clock. */
 export const pageClock = createPageClock();
 
-/**
- * How the background moves: at the display's rate where a graphics
- * processor draws the page (smooth motion costs next to nothing there), or
- * in steps on the page-wide clocks where the page is painted in software.
- */
-export type MotionPace = 'display' | 'steps';
-
-/** Software renderers as WebGL names them. */
-const softwareRenderer = /swiftshader|llvmpipe|softpipe|software|basic render/i;
-
-/**
- * Whether the browser draws with a graphics processor: it hands out a WebGL
- * context without a major performance caveat (a software rasteriser is
- * one), from a renderer that is not a known software one.
- */
-function browserHasGraphicsProcessor(): boolean {
-  try {
-    const canvas = document.createElement('canvas');
-    const gl = canvas.getContext('webgl', { failIfMajorPerformanceCaveat: true });
-    if (typeof WebGLRenderingContext === 'undefined' || !(gl instanceof WebGLRenderingContext))
-      return false;
-    const info = gl.getExtension('WEBGL_debug_renderer_info');
-    const renderer = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
-    gl.getExtension('WEBGL_lose_context')?.loseContext();
-    return !softwareRenderer.test(renderer);
-  } catch {
-    return false;
-  }
-}
-
-/**
- * The pace for this page: the desktop host says how its window is drawn
- * (the bridge's `graphics`); elsewhere the browser's WebGL tells.
- */
-export function chooseMotionPace(): MotionPace {
-  const graphics = hostBridge()?.graphics;
-  if (graphics === 'hardware') return 'display';
-  if (graphics === 'software') return 'steps';
-  return browserHasGraphicsProcessor() ? 'display' : 'steps';
-}
-
-let pace: MotionPace | undefined;
-
-/** The page's pace, chosen once. */
-export function motionPace(): MotionPace {
-  pace ??= chooseMotionPace();
-  return pace;
-}
-
-/** Lets the next `motionPace()` choose again (the tests' way to try both paces). */
-export function forgetMotionPace(): void {
-  pace = undefined;
-}
-
 export interface TickTiming {
   /** A whole number of ticks, in ms. */
   duration: number;
@@ -200,48 +159,6 @@ export function startOnTicks(animation: Animation, at: number, tick: number): vo
     return;
   }
   animation.startTime = Math.floor(now / tick) * tick - Math.round(at / tick) * tick;
-}
-
-/**
- * Calls `onChange(true)` now and whenever the user asks for reduced motion,
- * `onChange(false)` when that ends. Answers the function that stops listening.
- */
-export function watchReducedMotion(onChange: (reduced: boolean) => void): () => void {
-  const query =
-    typeof window.matchMedia === 'function' ? window.matchMedia(reducedMotionQuery) : null;
-  const update = () => onChange(query?.matches === true);
-  query?.addEventListener?.('change', update);
-  update();
-  return () => query?.removeEventListener?.('change', update);
-}
-
-/** Whether the background holds still: while the page is hidden, and while the user asks for reduced motion. */
-export const motionHeld = (state: { hidden: boolean; reduced: boolean }): boolean =>
-  state.hidden || state.reduced;
-
-/**
- * Calls `onChange(held)` now and whenever the page is hidden or shown or
- * the reduced-motion preference changes (see `motionHeld`). Answers the
- * function that stops listening.
- */
-export function watchMotionHeld(onChange: (held: boolean) => void): () => void {
-  let reduced = false;
-  let last: boolean | undefined;
-  const update = () => {
-    const held = motionHeld({ hidden: document.visibilityState === 'hidden', reduced });
-    if (held === last) return;
-    last = held;
-    onChange(held);
-  };
-  const stopReduced = watchReducedMotion((now) => {
-    reduced = now;
-    update();
-  });
-  document.addEventListener('visibilitychange', update);
-  return () => {
-    stopReduced();
-    document.removeEventListener('visibilitychange', update);
-  };
 }
 
 /**

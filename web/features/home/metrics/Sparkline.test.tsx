@@ -205,7 +205,7 @@ describe('Sparkline', () => {
       expect(made).toHaveLength(1);
       expect(made[0]!.options).toMatchObject({
         duration: 2000,
-        easing: 'steps(10, end)',
+        easing: 'steps(5, end)',
         iterations: Infinity,
       });
       expect(made[0]!.animation.state).toBe('running');

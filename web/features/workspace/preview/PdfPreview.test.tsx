@@ -13,9 +13,15 @@ import { ResourcePreview } from './ResourcePreview';
 installFakeApi();
 
 const pdf = vi.hoisted(() => ({ getDocument: vi.fn() }));
-/** How PDF.js itself loads: at once unless a test holds it. */
-const library = vi.hoisted(() => ({ load: () => Promise.resolve(pdf as unknown) }));
-vi.mock('./pdfLibrary', () => ({ loadPdfLibrary: () => library.load() }));
+/** How PDF.js itself loads and its worker starts: at once unless a test holds them. */
+const library = vi.hoisted(() => ({
+  load: () => Promise.resolve(pdf as unknown),
+  worker: () => Promise.resolve({} as unknown),
+}));
+vi.mock('./pdfLibrary', () => ({
+  loadPdfLibrary: () => library.load(),
+  startedPdfWorker: () => library.worker(),
+}));
 const opened = vi.hoisted(() => vi.fn(() => Promise.resolve()));
 vi.mock('../../../shared/host/openExternalUrl', () => ({ openExternalUrl: opened }));
 
@@ -144,6 +150,28 @@ describe('a PDF that cannot be fetched', () => {
       expect(screen.getByRole('alert')).toHaveTextContent('This PDF could not be loaded.');
     } finally {
       library.load = () => Promise.resolve(pdf);
+    }
+  });
+
+  it("counts the stall limit from the file's own request, not from the start of PDF.js's worker", async () => {
+    pdf.getDocument.mockImplementation(() => documentTask(new Promise(() => {})) as never);
+    let workerStarted: () => void = () => {};
+    library.worker = () => new Promise((resolve) => (workerStarted = () => resolve({})));
+    try {
+      renderPdfPane();
+      await flush();
+      // The worker's script is held back for 8 s: the file is asked for only then.
+      await act(() => vi.advanceTimersByTimeAsync(8_000));
+      expect(pdf.getDocument).not.toHaveBeenCalled();
+      await act(async () => workerStarted());
+      expect(pdf.getDocument).toHaveBeenCalledTimes(1);
+      await act(() => vi.advanceTimersByTimeAsync(pdfStallLimitMs - 1));
+      expect(screen.queryByRole('alert')).toBeNull();
+      expect(screen.getByText('Loading preview...')).toBeInTheDocument();
+      await act(() => vi.advanceTimersByTimeAsync(1));
+      expect(screen.getByRole('alert')).toHaveTextContent('This PDF could not be loaded.');
+    } finally {
+      library.worker = () => Promise.resolve({});
     }
   });
 

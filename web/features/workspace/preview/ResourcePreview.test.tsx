@@ -17,7 +17,10 @@ const pdf = vi.hoisted(() => ({
     destroy: () => Promise.resolve(),
   })),
 }));
-vi.mock('./pdfLibrary', () => ({ loadPdfLibrary: () => Promise.resolve(pdf) }));
+vi.mock('./pdfLibrary', () => ({
+  loadPdfLibrary: () => Promise.resolve(pdf),
+  startedPdfWorker: () => Promise.resolve({}),
+}));
 
 function readablePdf(pages: number) {
   const page = {

@@ -27,7 +27,10 @@ const pdf = vi.hoisted(() => ({
     destroy: () => Promise.resolve(),
   })),
 }));
-vi.mock('./pdfLibrary', () => ({ loadPdfLibrary: () => Promise.resolve(pdf) }));
+vi.mock('./pdfLibrary', () => ({
+  loadPdfLibrary: () => Promise.resolve(pdf),
+  startedPdfWorker: () => Promise.resolve({}),
+}));
 
 const page = 'https://articles.example.test/post';
 const notion = 'https://www.notion.so/team/My-Page-0123abcd';

@@ -1,7 +1,7 @@
 import type { PDFDocumentLoadingTask } from 'pdfjs-dist';
 import { getResourceTypeFromUrl } from '../../../data/links/linkKinds';
 import { ResourceType } from '../../../data/records';
-import { loadPdfLibrary } from './pdfLibrary';
+import { loadPdfLibrary, startedPdfWorker } from './pdfLibrary';
 import { pdfDocumentAddress } from './previewRules';
 
 /** A document asked for ahead of its preview, with the time it was asked for. */
@@ -16,11 +16,17 @@ const unclaimedLimitMs = 30_000;
 
 let prepared: { address: string; request: Promise<PdfRequest>; timer: number } | null = null;
 
-/** Asks PDF.js for the document at `address` (it reads it as data, in its worker). */
+/**
+ * Asks PDF.js for the document at `address` (it reads it as data, in its
+ * worker). The file is asked for once the worker has started, so the
+ * request's time is taken then: the worker's start is PDF.js's own loading,
+ * not the file's server.
+ */
 export async function requestPdf(address: string): Promise<PdfRequest> {
-  const library = await loadPdfLibrary();
+  const [library, worker] = await Promise.all([loadPdfLibrary(), startedPdfWorker()]);
   const task = library.getDocument({
     url: address,
+    worker,
     withCredentials: false,
     isEvalSupported: false,
     enableXfa: false,

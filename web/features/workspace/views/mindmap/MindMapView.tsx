@@ -22,6 +22,7 @@ import { MindMapNode } from './MindMapNode';
 import { NewThreadComposer } from './NewThreadComposer';
 import { ThreadMarkerNode } from './ThreadMarkerNode';
 import { useCanvasZoom } from './useCanvasZoom';
+import { useEdgeFlow } from './useEdgeFlow';
 import { useCentreOnThread } from './useCentreOnThread';
 import { useKeyboardEdit } from './useKeyboardEdit';
 import { useMapBuild } from './useMapBuild';
@@ -66,6 +67,7 @@ export default function MindMapView({
   isPublic = false,
 }: MindMapViewProps) {
   const threads = useAppSelector(selectThreads);
+  const edgeFlow = useEdgeFlow();
   const [nodes, setNodes] = useState<Node[]>([]);
   const [edges, setEdges] = useState<Edge[]>([]);
   const [instance, setInstance] = useState<ReactFlowInstance | null>(null);
@@ -130,7 +132,7 @@ export default function MindMapView({
   );
 
   return (
-    <div className="map-visualization">
+    <div className="map-visualization" data-edge-flow={edgeFlow}>
       <div
         className="react-flow-wrapper"
         ref={wrapper}
