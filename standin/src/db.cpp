@@ -103,6 +103,21 @@ void Statement::run()
     while (step()) { }
 }
 
+bool Statement::write_column(int column, int fd) const
+{
+    auto const* data = static_cast<char const*>(sqlite3_column_blob(m_stmt, column));
+    size_t const size = static_cast<size_t>(sqlite3_column_bytes(m_stmt, column));
+    for (size_t at = 0; at < size;) {
+        ssize_t n = ::write(fd, data + at, size - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 std::string Statement::text(int column) const
 {
     auto* data = sqlite3_column_blob(m_stmt, column);

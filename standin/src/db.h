@@ -63,6 +63,9 @@ public:
     void run();
 
     std::string text(int column) const;
+    // Writes a column's bytes to the file open at `fd`; false when writing
+    // fails.
+    bool write_column(int column, int fd) const;
     std::optional<std::string> optional_text(int column) const;
     int64_t integer(int column) const;
     bool is_null(int column) const;

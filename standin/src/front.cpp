@@ -1,0 +1,786 @@
+#include "front.h"
+
+#include <microhttpd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace qv::standin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs every task on a thread of its own, up to a cap; later tasks wait for
+// one to end. A request that sits on a progress stream then never delays
+// anyone else's call, which a fixed pool of workers would. A thread whose
+// task ended waits a while for the next one before it exits.
+class WorkerThreads {
+public:
+    explicit WorkerThreads(size_t max_threads)
+        : m_max_threads(max_threads)
+    {
+    }
+
+    // False once the threads are shutting down: the task is not run.
+    bool enqueue(std::function<void()> task)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return false;
+        m_waiting.push_back(std::move(task));
+        if (m_idle < m_waiting.size() && m_threads < m_max_threads) {
+            ++m_threads;
+            std::thread([this] { work(); }).detach();
+        }
+        m_ready.notify_one();
+        return true;
+    }
+
+    // Runs the tasks already given, then waits until every thread has ended.
+    void shutdown()
+    {
+        std::unique_lock lock(m_mutex);
+        m_stopping = true;
+        m_ready.notify_all();
+        m_ended.wait(lock, [this] { return m_threads == 0; });
+    }
+
+private:
+    static constexpr std::chrono::seconds kLinger { 2 };
+
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (!m_waiting.empty()) {
+                auto task = std::move(m_waiting.front());
+                m_waiting.pop_front();
+                lock.unlock();
+                task();
+                task = nullptr;
+                lock.lock();
+                continue;
+            }
+            if (m_stopping)
+                break;
+            ++m_idle;
+            bool woken = m_ready.wait_for(lock, kLinger, [this] { return !m_waiting.empty() || m_stopping; });
+            --m_idle;
+            if (!woken)
+                break;
+        }
+        --m_threads;
+        m_ended.notify_all();
+    }
+
+    size_t m_max_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_ended;
+    std::deque<std::function<void()>> m_waiting;
+    size_t m_threads { 0 };
+    size_t m_idle { 0 };
+    bool m_stopping { false };
+};
+
+// A body of at most this many bytes is never refused for room: it is
+// charged, and the number of connections bounds what such bodies hold.
+constexpr size_t kSmallBodyBytes = 64 * 1024;
+
+struct Exchange;
+
+// The memory that the bodies still arriving hold together: what their
+// buffers hold (their capacity, not only the bytes in them), charged as
+// they grow with each piece that arrives and given back once the request
+// is answered or its connection ends. When a large body finds no room, the
+// youngest large body gives up its room for it, or it is refused itself
+// when it is the youngest.
+class BodyBudget {
+public:
+    explicit BodyBudget(size_t max_bytes)
+        : m_max(max_bytes)
+    {
+    }
+
+    // Charges `bytes` more to `exchange`; false when it finds no room and is
+    // to be refused.
+    bool charge(Exchange& exchange, size_t bytes, bool large);
+    // Gives back everything the exchange holds and forgets it.
+    void release(Exchange& exchange);
+
+private:
+    bool take(size_t bytes)
+    {
+        size_t used = m_used.load();
+        do {
+            if (used > m_max || bytes > m_max - used)
+                return false;
+        } while (!m_used.compare_exchange_weak(used, used + bytes));
+        return true;
+    }
+
+    size_t m_max;
+    std::atomic<size_t> m_used { 0 };
+    std::mutex m_mutex;
+    // The large bodies holding room, oldest first.
+    std::set<std::pair<Clock::time_point, Exchange*>> m_large;
+};
+
+// One request on its way through the front. Created when its head begins
+// to be read, deleted when the library is done with it. The connection's
+// polling thread and the worker that holds it while it is suspended never
+// touch it at once.
+struct Exchange {
+    enum class Phase { Head, Admitting, Body, Handling, Answered };
+
+    MHD_Connection* connection { nullptr };
+    Phase phase { Phase::Head };
+    Request request;
+    Response response;
+    // The answer a worker made, queued once the connection resumes.
+    MHD_Response* answer { nullptr };
+    unsigned answer_status { 0 };
+    size_t limit { 0 };
+    MHD_PostProcessor* form { nullptr };
+    bool form_failed { false };
+    size_t form_bytes { 0 };
+    // The room this body holds in the budget; taken back (and `evicted`
+    // set) when a body that began earlier needs it.
+    std::atomic<size_t> charged { 0 };
+    std::atomic<bool> evicted { false };
+    bool large { false };
+    Clock::time_point started { Clock::now() };
+
+    ~Exchange()
+    {
+        if (form)
+            MHD_destroy_post_processor(form);
+        if (answer)
+            MHD_destroy_response(answer);
+    }
+};
+
+bool BodyBudget::charge(Exchange& exchange, size_t bytes, bool large)
+{
+    std::lock_guard lock(m_mutex);
+    if (large && !exchange.large) {
+        exchange.large = true;
+        m_large.emplace(exchange.started, &exchange);
+    }
+    while (!take(bytes)) {
+        // The youngest large body makes room, unless it is this one.
+        if (m_large.empty() || std::prev(m_large.end())->second == &exchange)
+            return false;
+        auto youngest = std::prev(m_large.end());
+        Exchange& other = *youngest->second;
+        m_large.erase(youngest);
+        other.large = false;
+        other.evicted = true;
+        m_used -= other.charged.exchange(0);
+    }
+    exchange.charged += bytes;
+    return true;
+}
+
+void BodyBudget::release(Exchange& exchange)
+{
+    std::lock_guard lock(m_mutex);
+    if (exchange.large) {
+        m_large.erase({ exchange.started, &exchange });
+        exchange.large = false;
+    }
+    m_used -= exchange.charged.exchange(0);
+}
+
+std::string address_text(sockaddr const* address)
+{
+    char text[INET6_ADDRSTRLEN] {};
+    if (address && address->sa_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in const*>(address)->sin_addr, text, sizeof text);
+    else if (address && address->sa_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 const*>(address)->sin6_addr, text, sizeof text);
+    return text;
+}
+
+// The soft limit of open files is raised to the hard one, so the connections
+// are bounded by what the system allows; answers that limit.
+size_t open_file_limit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return static_cast<size_t>(limit.rlim_cur);
+}
+
+std::string error_json(std::string const& message)
+{
+    return Json { { "success", false }, { "error", message }, { "message", message } }.dump();
+}
+
+} // namespace
+
+// A streamed answer: its provider runs on a worker and writes into a small
+// buffer, which the library's polling thread sends as the client reads it.
+// While the buffer is empty the connection is suspended, so a stream that
+// waits for its next message costs no polling; while it is full the
+// provider waits, so a slow reader holds no more than the buffer.
+class ProviderStream final : public DataSink {
+public:
+    ProviderStream(MHD_Connection* connection, ContentProvider provider, ContentReleaser releaser)
+        : m_connection(connection)
+        , m_provider(std::move(provider))
+        , m_releaser(std::move(releaser))
+    {
+    }
+
+    bool write(char const* data, size_t length) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_drained.wait(lock, [&] { return m_ended || m_buffer.size() < kBufferBytes; });
+        if (m_ended)
+            return false;
+        m_buffer.append(data, length);
+        m_written += length;
+        wake();
+        return true;
+    }
+
+    void done() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+        wake();
+    }
+
+    // The provider's turns until it is done, fails or the answer ends.
+    void pump()
+    {
+        for (;;) {
+            size_t offset = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_done || m_ended)
+                    break;
+                offset = m_written;
+            }
+            if (!m_provider(offset, *this))
+                break;
+        }
+        bool done = false;
+        {
+            // However it ended, the library learns it.
+            std::lock_guard lock(m_mutex);
+            done = m_done;
+            m_failed = !done;
+            wake();
+        }
+        if (m_releaser)
+            m_releaser(done);
+    }
+
+    // The library asks for what to send next (on its polling thread).
+    ssize_t read(char* into, size_t max, std::function<bool()> const& start_pump)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_pumping && !m_failed) {
+            m_pumping = start_pump();
+            m_failed = !m_pumping;
+        }
+        if (!m_buffer.empty()) {
+            size_t n = std::min(max, m_buffer.size());
+            std::memcpy(into, m_buffer.data(), n);
+            m_buffer.erase(0, n);
+            m_drained.notify_all();
+            return static_cast<ssize_t>(n);
+        }
+        if (m_failed)
+            return MHD_CONTENT_READER_END_WITH_ERROR;
+        if (m_done)
+            return MHD_CONTENT_READER_END_OF_STREAM;
+        m_suspended = true;
+        MHD_suspend_connection(m_connection);
+        return 0;
+    }
+
+    // The answer is over (sent, or its connection ended).
+    bool end()
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_drained.notify_all();
+        return m_pumping;
+    }
+
+    void release_unstarted()
+    {
+        if (m_releaser)
+            m_releaser(false);
+    }
+
+private:
+    static constexpr size_t kBufferBytes = 64 * 1024;
+
+    // With the mutex held.
+    void wake()
+    {
+        if (std::exchange(m_suspended, false))
+            MHD_resume_connection(m_connection);
+    }
+
+    MHD_Connection* m_connection;
+    ContentProvider m_provider;
+    ContentReleaser m_releaser;
+    std::mutex m_mutex;
+    std::condition_variable m_drained;
+    std::string m_buffer;
+    size_t m_written { 0 };
+    bool m_done { false };
+    bool m_failed { false };
+    bool m_ended { false };
+    bool m_suspended { false };
+    bool m_pumping { false };
+};
+
+struct ConnectionFront::Impl {
+    Impl(Router& r, FrontLimits l)
+        : router(r)
+        , limits(l)
+        , workers(l.max_workers)
+        , budget(l.waiting_bodies_max_bytes)
+    {
+    }
+
+    Router& router;
+    FrontLimits limits;
+    WorkerThreads workers;
+    BodyBudget budget;
+    int listen_fd { -1 };
+    MHD_Daemon* daemon { nullptr };
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stopping { false };
+    std::atomic<bool> refusing { false };
+    // The streamed answers under way, ended when the server stops.
+    std::mutex streams_mutex;
+    std::vector<std::weak_ptr<ProviderStream>> streams;
+
+    static void* on_uri(void* cls, char const* uri, MHD_Connection* connection);
+    static MHD_Result on_request(void* cls, MHD_Connection* connection, char const* url, char const* method,
+        char const* version, char const* upload_data, size_t* upload_data_size, void** context);
+    static void on_completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode);
+    static MHD_Result on_form_part(void* cls, MHD_ValueKind, char const* key, char const* filename,
+        char const* content_type, char const*, char const* data, uint64_t offset, size_t size);
+
+    MHD_Result begin(Exchange& ex);
+    MHD_Result receive(Exchange& ex, char const* data, size_t size);
+    // Answers at once from the polling thread; the rest of a body is
+    // dropped and the connection ends after the answer.
+    MHD_Result refuse_now(Exchange& ex, unsigned status, std::string const& message, bool retry_later = false);
+    // Hands the exchange to a worker, its connection suspended until the
+    // worker has made its answer.
+    MHD_Result on_worker(Exchange& ex, std::function<void(Exchange&)> work);
+    void make_answer(Exchange& ex);
+    MHD_Result queue_answer(Exchange& ex);
+};
+
+void* ConnectionFront::Impl::on_uri(void*, char const* uri, MHD_Connection* connection)
+{
+    auto* ex = new Exchange;
+    ex->connection = connection;
+    ex->request.target = uri ? uri : "";
+    return ex;
+}
+
+namespace {
+
+MHD_Result collect_header(void* cls, MHD_ValueKind, char const* key, char const* value)
+{
+    static_cast<Request*>(cls)->headers.emplace(key ? key : "", value ? value : "");
+    return MHD_YES;
+}
+
+MHD_Result collect_param(void* cls, MHD_ValueKind, char const* key, char const* value)
+{
+    static_cast<Request*>(cls)->params.emplace(key ? key : "", value ? value : "");
+    return MHD_YES;
+}
+
+// Bytes that a buffer of `capacity` holding `size` takes to hold `extra`
+// more: twice what it holds, at most `limit`, at least what is needed.
+size_t grown_capacity(size_t capacity, size_t size, size_t extra, size_t limit)
+{
+    size_t const need = size + extra;
+    if (need <= capacity)
+        return capacity;
+    return std::max(need, std::min(std::max<size_t>(capacity * 2, 16 * 1024), limit));
+}
+
+} // namespace
+
+MHD_Result ConnectionFront::Impl::on_request(void* cls, MHD_Connection* connection, char const*, char const* method,
+    char const* version, char const* upload_data, size_t* upload_data_size, void** context)
+{
+    auto& front = *static_cast<Impl*>(cls);
+    auto& ex = *static_cast<Exchange*>(*context);
+    switch (ex.phase) {
+    case Exchange::Phase::Head:
+        ex.request.method = method;
+        ex.request.version = version;
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, collect_header, &ex.request);
+        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collect_param, &ex.request);
+        if (auto const* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+            ex.request.remote_addr = address_text(info->client_addr);
+        return front.begin(ex);
+    case Exchange::Phase::Admitting:
+        // Resumed: the route has decided from the head. The library asks
+        // again for the body's pieces, or once more when it is whole.
+        if (ex.answer)
+            return front.queue_answer(ex);
+        ex.phase = Exchange::Phase::Body;
+        if (*upload_data_size == 0)
+            return MHD_YES;
+        [[fallthrough]];
+    case Exchange::Phase::Body:
+        if (*upload_data_size > 0) {
+            size_t const size = std::exchange(*upload_data_size, 0);
+            return front.receive(ex, upload_data, size);
+        }
+        if (ex.evicted)
+            return front.refuse_now(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", true);
+        if (ex.form && (MHD_destroy_post_processor(std::exchange(ex.form, nullptr)) != MHD_YES || ex.form_failed))
+            return front.refuse_now(ex, 400, "Request body is malformed");
+        return front.on_worker(ex, [&front](Exchange& e) {
+            front.router.dispatch(e.request, e.response);
+            apply_cors(e.request, e.response);
+            front.make_answer(e);
+        });
+    case Exchange::Phase::Handling:
+        if (ex.answer)
+            return front.queue_answer(ex);
+        return MHD_YES;
+    case Exchange::Phase::Answered:
+        *upload_data_size = 0;
+        return MHD_YES;
+    }
+    return MHD_NO;
+}
+
+MHD_Result ConnectionFront::Impl::begin(Exchange& ex)
+{
+    if (refusing)
+        return refuse_now(ex, 503, "The server is stopping");
+    auto const& req = ex.request;
+    bool const body = req.has_header("Transfer-Encoding")
+        || (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+    if (!body) {
+        return on_worker(ex, [this](Exchange& e) {
+            router.dispatch(e.request, e.response);
+            apply_cors(e.request, e.response);
+            make_answer(e);
+        });
+    }
+    ex.phase = Exchange::Phase::Admitting;
+    return on_worker(ex, [this](Exchange& e) {
+        auto limit = router.admit(e.request, e.response);
+        if (limit) {
+            e.limit = *limit;
+            e.phase = Exchange::Phase::Admitting;
+            return;
+        }
+        apply_cors(e.request, e.response);
+        make_answer(e);
+    });
+}
+
+MHD_Result ConnectionFront::Impl::receive(Exchange& ex, char const* data, size_t size)
+{
+    if (ex.evicted)
+        return refuse_now(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", true);
+    size_t const received = ex.request.body.size() + ex.form_bytes;
+    if (size > ex.limit || received > ex.limit - size)
+        return refuse_now(ex, 413, "Request body is too large");
+    bool const large = received + size > kSmallBodyBytes;
+    auto fits = [&](size_t extra) {
+        return extra == 0 || budget.charge(ex, extra, large);
+    };
+    if (ex.request.is_multipart_form_data()) {
+        if (!ex.form) {
+            ex.form = MHD_create_post_processor(ex.connection, 16 * 1024, on_form_part, &ex);
+            if (!ex.form)
+                return refuse_now(ex, 400, "Request body is malformed");
+        }
+        // The parts grow by at most the bytes that arrive; the room is taken
+        // before, as the decoder writes them.
+        if (!fits(size))
+            return refuse_now(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", true);
+        ex.form_bytes += size;
+        if (MHD_post_process(ex.form, data, size) != MHD_YES || ex.form_failed)
+            return refuse_now(ex, 400, "Request body is malformed");
+        return MHD_YES;
+    }
+    auto& body = ex.request.body;
+    size_t const capacity = grown_capacity(body.capacity(), body.size(), size, ex.limit);
+    if (capacity > body.capacity()) {
+        if (!fits(capacity - body.capacity()))
+            return refuse_now(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", true);
+        body.reserve(capacity);
+    }
+    body.append(data, size);
+    return MHD_YES;
+}
+
+MHD_Result ConnectionFront::Impl::on_form_part(void* cls, MHD_ValueKind, char const* key, char const* filename,
+    char const* content_type, char const*, char const* data, uint64_t offset, size_t size)
+{
+    auto& ex = *static_cast<Exchange*>(cls);
+    auto& files = ex.request.files;
+    std::string const name = key ? key : "";
+    if (offset == 0) {
+        FormPart part { name, filename ? filename : "", content_type ? content_type : "", {} };
+        files.emplace(name, std::move(part));
+    }
+    auto range = files.equal_range(name);
+    if (range.first == range.second) {
+        ex.form_failed = true;
+        return MHD_NO;
+    }
+    std::prev(range.second)->second.content.append(data, size);
+    return MHD_YES;
+}
+
+MHD_Result ConnectionFront::Impl::refuse_now(Exchange& ex, unsigned status, std::string const& message, bool retry_later)
+{
+    budget.release(ex);
+    std::string().swap(ex.request.body);
+    ex.request.files.clear();
+    std::string const text = error_json(message);
+    MHD_Response* answer
+        = MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+    if (!answer)
+        return MHD_NO;
+    MHD_add_response_header(answer, "Content-Type", "application/json");
+    MHD_add_response_header(answer, "Vary", "Origin");
+    if (retry_later)
+        MHD_add_response_header(answer, "Retry-After", "5");
+    MHD_add_response_header(answer, MHD_HTTP_HEADER_CONNECTION, "close");
+    ex.phase = Exchange::Phase::Answered;
+    // An answer may not be queued while a body piece is being handed over,
+    // but may be for a suspended connection: it goes out once resumed.
+    MHD_suspend_connection(ex.connection);
+    MHD_Result queued = MHD_queue_response(ex.connection, status, answer);
+    MHD_resume_connection(ex.connection);
+    MHD_destroy_response(answer);
+    return queued;
+}
+
+MHD_Result ConnectionFront::Impl::on_worker(Exchange& ex, std::function<void(Exchange&)> work)
+{
+    if (ex.phase != Exchange::Phase::Admitting)
+        ex.phase = Exchange::Phase::Handling;
+    MHD_suspend_connection(ex.connection);
+    Exchange* raw = &ex;
+    bool const taken = workers.enqueue([raw, work = std::move(work)] {
+        work(*raw);
+        MHD_resume_connection(raw->connection);
+    });
+    if (taken)
+        return MHD_YES;
+    MHD_resume_connection(ex.connection);
+    return refuse_now(ex, 503, "The server is stopping");
+}
+
+namespace {
+
+ssize_t read_stream(void* cls, uint64_t, char* into, size_t max);
+void free_stream(void* cls);
+
+struct StreamHandle {
+    std::shared_ptr<ProviderStream> stream;
+    std::function<bool(std::function<void()>)> enqueue;
+};
+
+ssize_t read_stream(void* cls, uint64_t, char* into, size_t max)
+{
+    auto& handle = *static_cast<StreamHandle*>(cls);
+    return handle.stream->read(into, max, [&handle] {
+        auto stream = handle.stream;
+        return handle.enqueue([stream] { stream->pump(); });
+    });
+}
+
+void free_stream(void* cls)
+{
+    auto* handle = static_cast<StreamHandle*>(cls);
+    if (!handle->stream->end())
+        handle->stream->release_unstarted();
+    delete handle;
+}
+
+} // namespace
+
+void ConnectionFront::Impl::make_answer(Exchange& ex)
+{
+    auto& res = ex.response;
+    MHD_Response* answer = nullptr;
+    if (res.provider) {
+        auto stream = std::make_shared<ProviderStream>(ex.connection, std::move(res.provider), std::move(res.releaser));
+        {
+            std::lock_guard lock(streams_mutex);
+            std::erase_if(streams, [](auto const& s) { return s.expired(); });
+            streams.push_back(stream);
+        }
+        auto* handle = new StreamHandle { stream,
+            [this](std::function<void()> task) { return workers.enqueue(std::move(task)); } };
+        answer = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, read_stream, handle, free_stream);
+        if (!answer)
+            free_stream(handle);
+    } else if (res.file_fd >= 0) {
+        answer = MHD_create_response_from_fd(res.file_size, std::exchange(res.file_fd, -1));
+    } else {
+        answer = MHD_create_response_from_buffer(
+            res.body.size(), const_cast<char*>(res.body.data()), MHD_RESPMEM_MUST_COPY);
+    }
+    if (!answer) {
+        std::string const text = error_json("Internal error");
+        answer = MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+        res.status = 500;
+    }
+    for (auto const& [name, value] : res.headers)
+        MHD_add_response_header(answer, name.c_str(), value.c_str());
+    // The body is no longer needed once the answer is made.
+    budget.release(ex);
+    std::string().swap(ex.request.body);
+    ex.request.files.clear();
+    ex.answer = answer;
+    ex.answer_status = static_cast<unsigned>(res.status);
+}
+
+MHD_Result ConnectionFront::Impl::queue_answer(Exchange& ex)
+{
+    ex.phase = Exchange::Phase::Answered;
+    MHD_Result queued = MHD_queue_response(ex.connection, ex.answer_status, ex.answer);
+    MHD_destroy_response(std::exchange(ex.answer, nullptr));
+    return queued;
+}
+
+void ConnectionFront::Impl::on_completed(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode)
+{
+    auto& front = *static_cast<Impl*>(cls);
+    auto* ex = static_cast<Exchange*>(*context);
+    if (!ex)
+        return;
+    front.budget.release(*ex);
+    delete ex;
+    *context = nullptr;
+}
+
+ConnectionFront::ConnectionFront(Router& router, FrontLimits limits)
+    : m_impl(std::make_unique<Impl>(router, limits))
+{
+}
+
+ConnectionFront::~ConnectionFront()
+{
+    stop();
+    if (m_impl->listen_fd >= 0)
+        ::close(m_impl->listen_fd);
+}
+
+int ConnectionFront::bind(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1024) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    m_impl->listen_fd = fd;
+    return ntohs(address.sin_port);
+}
+
+void ConnectionFront::run()
+{
+    auto& impl = *m_impl;
+    {
+        std::lock_guard lock(impl.mutex);
+        if (impl.stopping || impl.listen_fd < 0)
+            return;
+        // What may be open besides the connections: the database, its
+        // journal, files being answered and the client side of tests.
+        size_t const files = open_file_limit();
+        unsigned const connections = static_cast<unsigned>(std::max<size_t>(files > 256 ? files - 128 : files / 2, 16));
+        unsigned const threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+        impl.daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
+            Impl::on_request, &impl, MHD_OPTION_LISTEN_SOCKET, impl.listen_fd, MHD_OPTION_THREAD_POOL_SIZE, threads,
+            MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+            impl.limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT,
+            static_cast<unsigned>(impl.limits.timeout.count()), MHD_OPTION_URI_LOG_CALLBACK, Impl::on_uri, &impl,
+            MHD_OPTION_NOTIFY_COMPLETED, Impl::on_completed, &impl, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
+        if (!impl.daemon)
+            return;
+    }
+    std::unique_lock lock(impl.mutex);
+    impl.stopped.wait(lock, [&] { return impl.stopping; });
+}
+
+void ConnectionFront::stop()
+{
+    auto& impl = *m_impl;
+    MHD_Daemon* daemon = nullptr;
+    {
+        std::lock_guard lock(impl.mutex);
+        if (impl.stopping)
+            return;
+        impl.stopping = true;
+        daemon = std::exchange(impl.daemon, nullptr);
+        impl.stopped.notify_all();
+    }
+    // New requests are refused; those on a worker end and resume their
+    // connections before the library stops.
+    impl.refusing = true;
+    {
+        std::lock_guard lock(impl.streams_mutex);
+        for (auto const& weak : impl.streams) {
+            if (auto stream = weak.lock())
+                stream->end();
+        }
+    }
+    impl.workers.shutdown();
+    if (daemon) {
+        MHD_stop_daemon(daemon);
+        impl.listen_fd = -1;
+    }
+}
+
+} // namespace qv::standin
