@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -102,15 +103,17 @@ private:
 // A body of at most this many bytes is never refused for room: it is
 // charged, and the number of connections bounds what such bodies hold.
 constexpr size_t kSmallBodyBytes = 64 * 1024;
+// What a refused body is read past at most before its connection ends.
+constexpr size_t kDrainBytes = 16 * 1024 * 1024;
+constexpr size_t kDrainPieces = 64 * 1024;
 
 struct Exchange;
 
 // The memory that the bodies still arriving hold together: what their
 // buffers hold (their capacity, not only the bytes in them), charged as
 // they grow with each piece that arrives and given back once the request
-// is answered or its connection ends. When a large body finds no room, the
-// youngest large body gives up its room for it, or it is refused itself
-// when it is the youngest.
+// is answered or its connection ends. A body whose piece finds no room is
+// refused; the bodies already holding room keep it.
 class BodyBudget {
 public:
     explicit BodyBudget(size_t max_bytes)
@@ -118,9 +121,9 @@ public:
     {
     }
 
-    // Charges `bytes` more to `exchange`; false when it finds no room and is
-    // to be refused.
-    bool charge(Exchange& exchange, size_t bytes, bool large);
+    // Charges `bytes` more to `exchange`; false when they find no room and
+    // the body is to be refused.
+    bool charge(Exchange& exchange, size_t bytes);
     // Gives back everything the exchange holds and forgets it.
     void release(Exchange& exchange);
 
@@ -137,9 +140,6 @@ private:
 
     size_t m_max;
     std::atomic<size_t> m_used { 0 };
-    std::mutex m_mutex;
-    // The large bodies holding room, oldest first.
-    std::set<std::pair<Clock::time_point, Exchange*>> m_large;
 };
 
 // One request on its way through the front. Created when its head begins
@@ -147,25 +147,32 @@ private:
 // polling thread and the worker that holds it while it is suspended never
 // touch it at once.
 struct Exchange {
-    enum class Phase { Head, Admitting, Body, Handling, Answered };
+    enum class Phase { Head, Admitting, Body, Draining, Handling, Answered };
 
     MHD_Connection* connection { nullptr };
     Phase phase { Phase::Head };
+    bool head_read { false };
+    // Set by the worker that admitted the body: the library may ask once
+    // more, without a piece, before the body's pieces come.
+    bool admitted { false };
+    // After a refusal met while the body arrives: what of the rest of the
+    // body was read past and dropped.
+    size_t drained { 0 };
+    size_t drained_pieces { 0 };
     Request request;
     Response response;
     // The answer a worker made, queued once the connection resumes.
     MHD_Response* answer { nullptr };
     unsigned answer_status { 0 };
     size_t limit { 0 };
+    BodyKind kind { BodyKind::JsonObject };
+    // Whether the body's length was announced (else it comes in chunks).
+    bool announced { false };
     MHD_PostProcessor* form { nullptr };
     bool form_failed { false };
     size_t form_bytes { 0 };
-    // The room this body holds in the budget; taken back (and `evicted`
-    // set) when a body that began earlier needs it.
+    // The room this body holds in the budget.
     std::atomic<size_t> charged { 0 };
-    std::atomic<bool> evicted { false };
-    bool large { false };
-    Clock::time_point started { Clock::now() };
 
     ~Exchange()
     {
@@ -176,35 +183,16 @@ struct Exchange {
     }
 };
 
-bool BodyBudget::charge(Exchange& exchange, size_t bytes, bool large)
+bool BodyBudget::charge(Exchange& exchange, size_t bytes)
 {
-    std::lock_guard lock(m_mutex);
-    if (large && !exchange.large) {
-        exchange.large = true;
-        m_large.emplace(exchange.started, &exchange);
-    }
-    while (!take(bytes)) {
-        // The youngest large body makes room, unless it is this one.
-        if (m_large.empty() || std::prev(m_large.end())->second == &exchange)
-            return false;
-        auto youngest = std::prev(m_large.end());
-        Exchange& other = *youngest->second;
-        m_large.erase(youngest);
-        other.large = false;
-        other.evicted = true;
-        m_used -= other.charged.exchange(0);
-    }
+    if (!take(bytes))
+        return false;
     exchange.charged += bytes;
     return true;
 }
 
 void BodyBudget::release(Exchange& exchange)
 {
-    std::lock_guard lock(m_mutex);
-    if (exchange.large) {
-        m_large.erase({ exchange.started, &exchange });
-        exchange.large = false;
-    }
     m_used -= exchange.charged.exchange(0);
 }
 
@@ -234,6 +222,12 @@ size_t open_file_limit()
     return static_cast<size_t>(limit.rlim_cur);
 }
 
+char const* reason_phrase(unsigned status)
+{
+    char const* phrase = MHD_get_reason_phrase_for(status);
+    return phrase && *phrase ? phrase : "Error";
+}
+
 std::string error_json(std::string const& message)
 {
     return Json { { "success", false }, { "error", message }, { "message", message } }.dump();
@@ -258,10 +252,12 @@ public:
     bool write(char const* data, size_t length) override
     {
         std::unique_lock lock(m_mutex);
-        m_drained.wait(lock, [&] { return m_ended || m_buffer.size() < kBufferBytes; });
+        m_drained.wait(lock, [&] { return m_ended || m_buffered < kBufferBytes; });
         if (m_ended)
             return false;
-        m_buffer.append(data, length);
+        // Each write goes out as a chunk of its own.
+        m_pieces.emplace_back(data, length);
+        m_buffered += length;
         m_written += length;
         wake();
         return true;
@@ -308,10 +304,14 @@ public:
             m_pumping = start_pump();
             m_failed = !m_pumping;
         }
-        if (!m_buffer.empty()) {
-            size_t n = std::min(max, m_buffer.size());
-            std::memcpy(into, m_buffer.data(), n);
-            m_buffer.erase(0, n);
+        if (!m_pieces.empty()) {
+            auto& piece = m_pieces.front();
+            size_t n = std::min(max, piece.size());
+            std::memcpy(into, piece.data(), n);
+            piece.erase(0, n);
+            if (piece.empty())
+                m_pieces.pop_front();
+            m_buffered -= n;
             m_drained.notify_all();
             return static_cast<ssize_t>(n);
         }
@@ -354,7 +354,8 @@ private:
     ContentReleaser m_releaser;
     std::mutex m_mutex;
     std::condition_variable m_drained;
-    std::string m_buffer;
+    std::deque<std::string> m_pieces;
+    size_t m_buffered { 0 };
     size_t m_written { 0 };
     bool m_done { false };
     bool m_failed { false };
@@ -393,11 +394,18 @@ struct ConnectionFront::Impl {
     static MHD_Result on_form_part(void* cls, MHD_ValueKind, char const* key, char const* filename,
         char const* content_type, char const*, char const* data, uint64_t offset, size_t size);
 
-    MHD_Result begin(Exchange& ex);
+    // Answers a request received whole, on a worker.
+    MHD_Result answer_whole(Exchange& ex);
+    // Has a worker decide from the head whether the body is received.
+    MHD_Result admit(Exchange& ex);
     MHD_Result receive(Exchange& ex, char const* data, size_t size);
-    // Answers at once from the polling thread; the rest of a body is
-    // dropped and the connection ends after the answer.
+    // Answers at once from the polling thread (when the request is whole,
+    // or from its head); the connection ends after the answer.
     MHD_Result refuse_now(Exchange& ex, unsigned status, std::string const& message, bool retry_later = false);
+    // Refuses a body while it arrives: what it holds is let go, the refusal
+    // answered at once and the rest read past until the body ends.
+    MHD_Result refuse(Exchange& ex, unsigned status, std::string message, bool retry_later = false);
+    MHD_Result answer_refusal(Exchange& ex);
     // Hands the exchange to a worker, its connection suspended until the
     // worker has made its answer.
     MHD_Result on_worker(Exchange& ex, std::function<void(Exchange&)> work);
@@ -445,37 +453,47 @@ MHD_Result ConnectionFront::Impl::on_request(void* cls, MHD_Connection* connecti
     auto& front = *static_cast<Impl*>(cls);
     auto& ex = *static_cast<Exchange*>(*context);
     switch (ex.phase) {
-    case Exchange::Phase::Head:
+    case Exchange::Phase::Head: {
         ex.request.method = method;
         ex.request.version = version;
         MHD_get_connection_values(connection, MHD_HEADER_KIND, collect_header, &ex.request);
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collect_param, &ex.request);
         if (auto const* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
             ex.request.remote_addr = address_text(info->client_addr);
-        return front.begin(ex);
-    case Exchange::Phase::Admitting:
-        // Resumed: the route has decided from the head. The library asks
-        // again for the body's pieces, or once more when it is whole.
-        if (ex.answer)
-            return front.queue_answer(ex);
-        ex.phase = Exchange::Phase::Body;
-        if (*upload_data_size == 0)
+        auto const& req = ex.request;
+        bool const body = req.has_header("Transfer-Encoding")
+            || (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+        // A request without a body is answered once the library has it
+        // whole (an answer given now would end the connection). One with a
+        // body is decided from its head first: a refusal goes out at once,
+        // without the body, and ends the connection.
+        if (!body) {
+            ex.phase = Exchange::Phase::Body;
             return MHD_YES;
-        [[fallthrough]];
+        }
+        return front.admit(ex);
+    }
+    case Exchange::Phase::Admitting:
+        return MHD_YES;
     case Exchange::Phase::Body:
         if (*upload_data_size > 0) {
+            ex.admitted = false;
             size_t const size = std::exchange(*upload_data_size, 0);
             return front.receive(ex, upload_data, size);
         }
-        if (ex.evicted)
-            return front.refuse_now(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", true);
+        if (std::exchange(ex.admitted, false))
+            return MHD_YES;
         if (ex.form && (MHD_destroy_post_processor(std::exchange(ex.form, nullptr)) != MHD_YES || ex.form_failed))
-            return front.refuse_now(ex, 400, "Request body is malformed");
-        return front.on_worker(ex, [&front](Exchange& e) {
-            front.router.dispatch(e.request, e.response);
-            apply_cors(e.request, e.response);
-            front.make_answer(e);
-        });
+            return front.refuse(ex, 400, "Request body is malformed");
+        return front.answer_whole(ex);
+    case Exchange::Phase::Draining:
+        if (*upload_data_size > 0) {
+            ex.drained += std::exchange(*upload_data_size, 0);
+            // A refused body is read past only so far (in bytes and in
+            // pieces); then the connection ends without an answer.
+            return ex.drained > kDrainBytes || ++ex.drained_pieces > kDrainPieces ? MHD_NO : MHD_YES;
+        }
+        return front.answer_refusal(ex);
     case Exchange::Phase::Handling:
         if (ex.answer)
             return front.queue_answer(ex);
@@ -487,64 +505,105 @@ MHD_Result ConnectionFront::Impl::on_request(void* cls, MHD_Connection* connecti
     return MHD_NO;
 }
 
-MHD_Result ConnectionFront::Impl::begin(Exchange& ex)
+MHD_Result ConnectionFront::Impl::answer_whole(Exchange& ex)
 {
     if (refusing)
         return refuse_now(ex, 503, "The server is stopping");
-    auto const& req = ex.request;
-    bool const body = req.has_header("Transfer-Encoding")
-        || (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
-    if (!body) {
-        return on_worker(ex, [this](Exchange& e) {
-            router.dispatch(e.request, e.response);
-            apply_cors(e.request, e.response);
-            make_answer(e);
-        });
-    }
-    ex.phase = Exchange::Phase::Admitting;
+    ex.phase = Exchange::Phase::Handling;
     return on_worker(ex, [this](Exchange& e) {
-        auto limit = router.admit(e.request, e.response);
-        if (limit) {
-            e.limit = *limit;
-            e.phase = Exchange::Phase::Admitting;
-            return;
-        }
+        router.dispatch(e.request, e.response);
         apply_cors(e.request, e.response);
         make_answer(e);
     });
 }
 
+MHD_Result ConnectionFront::Impl::admit(Exchange& ex)
+{
+    if (refusing)
+        return refuse_now(ex, 503, "The server is stopping");
+    ex.phase = Exchange::Phase::Admitting;
+    return on_worker(ex, [this](Exchange& e) {
+        e.admitted = true;
+        auto admitted = router.admit(e.request, e.response);
+        if (admitted) {
+            e.limit = admitted->limit;
+            e.kind = admitted->kind;
+            // A body announced by its length needs no more room than that.
+            auto const length = e.request.get_header_value("Content-Length");
+            if (!length.empty()) {
+                e.limit = std::min<size_t>(e.limit, std::strtoull(length.c_str(), nullptr, 10));
+                e.announced = true;
+            }
+            e.phase = Exchange::Phase::Body;
+            return;
+        }
+        apply_cors(e.request, e.response);
+        make_answer(e);
+        // The answer goes out while the body is still unread, so the
+        // connection ends after it.
+        e.phase = Exchange::Phase::Answered;
+        MHD_queue_response(e.connection, std::exchange(e.answer_status, 0), e.answer);
+        MHD_destroy_response(std::exchange(e.answer, nullptr));
+    });
+}
+
+MHD_Result ConnectionFront::Impl::refuse(Exchange& ex, unsigned status, std::string message, bool retry_later)
+{
+    budget.release(ex);
+    std::string().swap(ex.request.body);
+    ex.request.files.clear();
+    if (ex.form)
+        MHD_destroy_post_processor(std::exchange(ex.form, nullptr));
+    ex.phase = Exchange::Phase::Draining;
+    // The library answers only once a request is whole, and this one may
+    // never be: the refusal is written to the socket now, and what the
+    // client still sends is read past until its body ends, so the answer
+    // is not lost to a reset; then the connection ends.
+    auto const* info = MHD_get_connection_info(ex.connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info)
+        return MHD_NO;
+    std::string const text = error_json(message);
+    std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status)
+        + "\r\nConnection: close\r\nContent-Type: application/json\r\nVary: Origin\r\n"
+        + (retry_later ? "Retry-After: 5\r\n" : "") + "Content-Length: " + std::to_string(text.size())
+        + "\r\n\r\n" + text;
+    ssize_t sent = ::send(info->connect_fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(info->connect_fd, SHUT_WR);
+    return sent == static_cast<ssize_t>(answer.size()) ? MHD_YES : MHD_NO;
+}
+
+MHD_Result ConnectionFront::Impl::answer_refusal(Exchange&)
+{
+    // The refusal went out when it was met.
+    return MHD_NO;
+}
+
 MHD_Result ConnectionFront::Impl::receive(Exchange& ex, char const* data, size_t size)
 {
-    if (ex.evicted)
-        return refuse_now(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", true);
     size_t const received = ex.request.body.size() + ex.form_bytes;
     if (size > ex.limit || received > ex.limit - size)
-        return refuse_now(ex, 413, "Request body is too large");
-    bool const large = received + size > kSmallBodyBytes;
-    auto fits = [&](size_t extra) {
-        return extra == 0 || budget.charge(ex, extra, large);
-    };
-    if (ex.request.is_multipart_form_data()) {
+        return refuse(ex, 413, "Request body is too large");
+    auto fits = [&](size_t extra) { return extra == 0 || budget.charge(ex, extra); };
+    if (ex.kind == BodyKind::Multipart && ex.request.is_multipart_form_data()) {
         if (!ex.form) {
             ex.form = MHD_create_post_processor(ex.connection, 16 * 1024, on_form_part, &ex);
             if (!ex.form)
-                return refuse_now(ex, 400, "Request body is malformed");
+                return refuse(ex, 400, "Request body is malformed");
         }
         // The parts grow by at most the bytes that arrive; the room is taken
         // before, as the decoder writes them.
         if (!fits(size))
-            return refuse_now(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", true);
+            return refuse(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", true);
         ex.form_bytes += size;
         if (MHD_post_process(ex.form, data, size) != MHD_YES || ex.form_failed)
-            return refuse_now(ex, 400, "Request body is malformed");
+            return refuse(ex, 400, "Request body is malformed");
         return MHD_YES;
     }
     auto& body = ex.request.body;
     size_t const capacity = grown_capacity(body.capacity(), body.size(), size, ex.limit);
     if (capacity > body.capacity()) {
         if (!fits(capacity - body.capacity()))
-            return refuse_now(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", true);
+            return refuse(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", true);
         body.reserve(capacity);
     }
     body.append(data, size);
@@ -586,19 +645,13 @@ MHD_Result ConnectionFront::Impl::refuse_now(Exchange& ex, unsigned status, std:
         MHD_add_response_header(answer, "Retry-After", "5");
     MHD_add_response_header(answer, MHD_HTTP_HEADER_CONNECTION, "close");
     ex.phase = Exchange::Phase::Answered;
-    // An answer may not be queued while a body piece is being handed over,
-    // but may be for a suspended connection: it goes out once resumed.
-    MHD_suspend_connection(ex.connection);
     MHD_Result queued = MHD_queue_response(ex.connection, status, answer);
-    MHD_resume_connection(ex.connection);
     MHD_destroy_response(answer);
     return queued;
 }
 
 MHD_Result ConnectionFront::Impl::on_worker(Exchange& ex, std::function<void(Exchange&)> work)
 {
-    if (ex.phase != Exchange::Phase::Admitting)
-        ex.phase = Exchange::Phase::Handling;
     MHD_suspend_connection(ex.connection);
     Exchange* raw = &ex;
     bool const taken = workers.enqueue([raw, work = std::move(work)] {

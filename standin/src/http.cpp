@@ -408,7 +408,7 @@ std::optional<Reply> Router::route_refusal(Request const& req, Match const& foun
     return std::nullopt;
 }
 
-std::optional<size_t> Router::admit(Request const& head, Response& res)
+std::optional<Router::Admission> Router::admit(Request const& head, Response& res)
 {
     if (auto refused = address_refusal(head)) {
         write_reply(res, std::move(*refused));
@@ -424,7 +424,7 @@ std::optional<size_t> Router::admit(Request const& head, Response& res)
         // The observer sees each request once: one whose body is over the
         // limit here, every other one whole.
         if (!length || *length <= found.limit)
-            return found.limit;
+            return Admission { found.limit, found.route ? found.route->body_kind : BodyKind::JsonObject };
         std::string path = head.target.substr(0, head.target.find('?'));
         auto injected = m_observer->intercept(head, path);
         write_reply(res, injected ? std::move(*injected) : Reply::error(413, "Request body is too large"));
@@ -435,7 +435,7 @@ std::optional<size_t> Router::admit(Request const& head, Response& res)
         write_reply(res, std::move(*refused));
         return std::nullopt;
     }
-    return found.limit;
+    return Admission { found.limit, found.route->body_kind };
 }
 
 void Router::dispatch(Request const& req, Response& res)

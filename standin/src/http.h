@@ -230,11 +230,16 @@ public:
     void set_own_hosts(std::vector<std::string> hosts) { m_own_hosts = std::move(hosts); }
 
     // Decides a request from its head, before any of its body is received:
-    // answers the limit its body is to be received within, or writes the
+    // answers the limit its body is to be received within and how it is
+    // read (a multipart body in parts), or writes the
     // refusal to `res` (the body is then never read) and answers nothing.
     // With an observer the request is only refused here when its body is
     // over the limit: the observer sees every other request once, whole.
-    std::optional<size_t> admit(Request const& head, Response& res);
+    struct Admission {
+        size_t limit;
+        BodyKind kind;
+    };
+    std::optional<Admission> admit(Request const& head, Response& res);
 
     // Answers a whole request: its body has been received within the
     // limit that admit() named.
