@@ -565,8 +565,8 @@ MHD_Result ConnectionFront::Impl::refuse(Exchange& ex, unsigned status, std::str
     std::string const text = error_json(message);
     std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status)
         + "\r\nConnection: close\r\nContent-Type: application/json\r\nVary: Origin\r\n"
-        + (retry_later ? "Retry-After: 5\r\n" : "") + "Content-Length: " + std::to_string(text.size())
-        + "\r\n\r\n" + text;
+        + (retry_later ? "Retry-After: 5\r\n" : "") + "Content-Length: " + std::to_string(text.size()) + "\r\n\r\n"
+        + text;
     ssize_t sent = ::send(info->connect_fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(info->connect_fd, SHUT_WR);
     return sent == static_cast<ssize_t>(answer.size()) ? MHD_YES : MHD_NO;
@@ -604,7 +604,13 @@ MHD_Result ConnectionFront::Impl::receive(Exchange& ex, char const* data, size_t
     if (capacity > body.capacity()) {
         if (!fits(capacity - body.capacity()))
             return refuse(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", true);
-        body.reserve(capacity);
+        // A fresh string takes exactly the capacity asked for (a growing
+        // one may take twice what it held), so the budget holds what is
+        // allocated.
+        std::string next;
+        next.reserve(capacity);
+        next.append(body);
+        body.swap(next);
     }
     body.append(data, size);
     return MHD_YES;
@@ -629,7 +635,8 @@ MHD_Result ConnectionFront::Impl::on_form_part(void* cls, MHD_ValueKind, char co
     return MHD_YES;
 }
 
-MHD_Result ConnectionFront::Impl::refuse_now(Exchange& ex, unsigned status, std::string const& message, bool retry_later)
+MHD_Result ConnectionFront::Impl::refuse_now(
+    Exchange& ex, unsigned status, std::string const& message, bool retry_later)
 {
     budget.release(ex);
     std::string().swap(ex.request.body);
@@ -796,10 +803,10 @@ void ConnectionFront::run()
         unsigned const threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
         impl.daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
             Impl::on_request, &impl, MHD_OPTION_LISTEN_SOCKET, impl.listen_fd, MHD_OPTION_THREAD_POOL_SIZE, threads,
-            MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-            impl.limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT,
-            static_cast<unsigned>(impl.limits.timeout.count()), MHD_OPTION_URI_LOG_CALLBACK, Impl::on_uri, &impl,
-            MHD_OPTION_NOTIFY_COMPLETED, Impl::on_completed, &impl, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
+            MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT, impl.limits.connection_memory,
+            MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(impl.limits.timeout.count()),
+            MHD_OPTION_URI_LOG_CALLBACK, Impl::on_uri, &impl, MHD_OPTION_NOTIFY_COMPLETED, Impl::on_completed, &impl,
+            MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
         if (!impl.daemon)
             return;
     }

@@ -3,9 +3,9 @@
 #include "analysis.h"
 #include "app.h"
 #include "auth.h"
-#include "front.h"
 #include "crypto.h"
 #include "db.h"
+#include "front.h"
 #include "http.h"
 #include "test_control.h"
 
@@ -32,7 +32,6 @@ struct Server::Impl {
         router.add_all(api_routes(app));
         router.add_all(intake_routes(app));
         router.add_all(analysis_routes(app));
-
     }
 
     Settings settings;

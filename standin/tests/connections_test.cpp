@@ -468,8 +468,8 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
     EXPECT_EQ(status_of(refused), 503) << refused.substr(0, 300);
     EXPECT_NE(refused.find("Retry-After: "), std::string::npos) << refused.substr(0, 300);
     // A chunked body counts its bytes as they come.
-    auto chunked = refused_now(
-        chunked_head(port, "/api/bug-reports", "") + chunk(std::string(300 * 1000, ' ')) + "0\r\n\r\n");
+    auto chunked
+        = refused_now(chunked_head(port, "/api/bug-reports", "") + chunk(std::string(300 * 1000, ' ')) + "0\r\n\r\n");
     EXPECT_EQ(status_of(chunked), 503) << chunked.substr(0, 300);
 
     // Signed-in calls go on, and small bodies need no room, whether they
@@ -846,6 +846,103 @@ TEST(Connections, a_chunked_body_is_charged_for_what_its_buffer_holds)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(server.call("GET", "/api/v1/billing/plans").status, 401);
     EXPECT_LT(heap_bytes() - std::min(before, heap_bytes()), budget + budget / 4 + (1u << 20));
+}
+
+} // namespace
+} // namespace qv::standin::testing
+
+namespace qv::standin::testing {
+namespace {
+
+TEST(Connections, downloads_that_are_never_read_hold_a_socket_buffer_each_not_the_file)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    auto space = server.create_space(ann, "Shots", { "https://example.com/video" });
+    std::string rid = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"][0]["id"];
+    std::string image = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(8u << 20, 'x');
+    httplib::MultipartFormDataItems form {
+        { "file", image, "big.png", "image/png" },
+        { "fileType", "screenshot", "", "" },
+        { "userResourceId", rid, "", "" },
+    };
+    auto uploaded = server.client()->Post("/api/v1/uploadFile", { { "Authorization", "Bearer " + ann.token } }, form);
+    ASSERT_TRUE(uploaded);
+    ASSERT_EQ(uploaded->status, 201) << uploaded->body;
+    std::string fid = server.call("GET", "/api/v1/getFiles/" + rid, ann.token).body["data"][0]["id"];
+    std::string url = server.call("GET", "/api/v1/file/previewUrl/" + fid, ann.token).body["data"]["url"];
+    std::string const target = TestServer::local_target(url);
+    // A reader that reads gets the whole file.
+    {
+        auto whole = server.client()->Get(target.c_str());
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(whole->status, 200);
+        EXPECT_EQ(whole->body.size(), image.size());
+    }
+    size_t const before = heap_bytes();
+
+    // 40 downloads of an 8 MiB image whose readers never read: held in
+    // memory they would take 320 MiB.
+    std::vector<std::unique_ptr<Raw>> readers;
+    for (int i = 0; i < 40; ++i) {
+        readers.push_back(std::make_unique<Raw>(server.port()));
+        readers.back()->send(
+            "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
+    }
+    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+        if (std::all_of(readers.begin(), readers.end(), [](auto& r) { return r->all_received(); }))
+            break;
+    }
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + space, ann.token).status, 200);
+    // Far less than the files (the database's page caches hold some).
+    EXPECT_LT(heap_bytes() - std::min(before, heap_bytes()), readers.size() * image.size() / 2);
+}
+
+TEST(Connections, a_body_is_framed_one_way_only)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    std::string const host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    std::string const smuggled = "GET /api/v1/spaces/user/" + ann.id + "?viewMode=search HTTP/1.1\r\n" + host
+        + "Authorization: Bearer " + ann.token + "\r\n\r\n";
+
+    // A GET or OPTIONS whose body holds a request: the body is never read
+    // as one.
+    for (auto const* method : { "GET", "OPTIONS" }) {
+        Raw c(server.port());
+        c.send(std::string(method) + " /api/v1/billing/plans HTTP/1.1\r\n" + host
+            + "Content-Length: " + std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled);
+        auto first = c.answer();
+        EXPECT_NE(status_of(first), -1) << method;
+        auto second = c.answer(500ms);
+        EXPECT_NE(status_of(second), 200) << method << ": the body was answered as a request";
+    }
+
+    // Refused, each ending its connection: two lengths, chunks in HTTP/1.0.
+    struct Case {
+        char const* what;
+        std::string request;
+    };
+    for (auto const& c : std::vector<Case> {
+             { "two lengths",
+                 "POST /analytics/capture HTTP/1.1\r\n" + host
+                     + "Content-Type: application/json\r\nContent-Length: 2\r\nContent-Length: 40\r\n\r\n{}" },
+             { "chunks in HTTP/1.0",
+                 "POST /analytics/capture HTTP/1.0\r\n" + host
+                     + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n" },
+         }) {
+        Raw raw(server.port());
+        raw.send(c.request + smuggled);
+        auto got = raw.answer();
+        EXPECT_EQ(status_of(got) / 100, 4) << c.what << ": " << got.substr(0, 300);
+        EXPECT_NE(status_of(raw.answer(500ms)), 200) << c.what << ": the connection read on";
+        EXPECT_TRUE(raw.closed_by_server()) << c.what;
+    }
 }
 
 } // namespace

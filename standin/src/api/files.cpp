@@ -276,7 +276,8 @@ Reply get_file_content(App& app, RequestContext& ctx)
         }
         // Only images are served as what they claim to be; anything
         // else downloads as plain bytes and cannot run as a page.
-        return Reply::file(fd, static_cast<uint64_t>(q.integer(2)), is_image_type(type) ? type : "application/octet-stream");
+        return Reply::file(
+            fd, static_cast<uint64_t>(q.integer(2)), is_image_type(type) ? type : "application/octet-stream");
     });
 }
 
