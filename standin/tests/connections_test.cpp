@@ -901,6 +901,41 @@ TEST(Connections, downloads_that_are_never_read_hold_a_socket_buffer_each_not_th
     EXPECT_LT(heap_bytes() - std::min(before, heap_bytes()), readers.size() * image.size() / 2);
 }
 
+TEST(Connections, kept_connections_hold_no_body_between_requests)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    settings.waiting_bodies_max_bytes = 4u << 20;
+    settings.connection_timeout_seconds = 600;
+    TestServer server(settings);
+    int port = server.port();
+    std::string report = Json {
+        { "description", "It broke" }, { "userEmail", "ann@example.test" }, { "userAgent", "test" },
+        { "timestamp", "2026-01-01T00:00:00Z" }, { "url", "https://example.com/" }
+    }.dump();
+    report.insert(report.size() - 1, std::string(126 * 1024 - report.size(), ' '));
+    std::string const request = post_head(port, "/api/bug-reports", "", report.size()) + report;
+    size_t const before = heap_bytes();
+
+    // 300 connections each carry one 126 KiB report and stay open: 37 MiB
+    // kept in their buffers would fill the budget many times over.
+    std::vector<std::unique_ptr<Raw>> kept;
+    for (int i = 0; i < 300; ++i) {
+        kept.push_back(std::make_unique<Raw>(port));
+        kept.back()->send(request);
+        ASSERT_EQ(status_of(kept.back()->answer()), 201) << "report " << i;
+    }
+    EXPECT_LT(heap_bytes() - std::min(before, heap_bytes()), 300 * 2 * settings.connection_memory_bytes + (4u << 20));
+    // The budget is whole for the next large body, on a kept connection too.
+    for (int i = 0; i < 3; ++i) {
+        Raw fresh(port);
+        fresh.send(request);
+        EXPECT_EQ(status_of(fresh.answer()), 201);
+        kept[static_cast<size_t>(i)]->send(request);
+        EXPECT_EQ(status_of(kept[static_cast<size_t>(i)]->answer()), 201);
+    }
+}
+
 TEST(Connections, a_body_is_framed_one_way_only)
 {
     auto settings = TestServer::fast_settings();
