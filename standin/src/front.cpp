@@ -16,7 +16,6 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,8 +23,6 @@
 namespace qv::standin {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Runs every task on a thread of its own, up to a cap; later tasks wait for
 // one to end. A request that sits on a progress stream then never delays
