@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -796,6 +797,9 @@ void ConnectionFront::run()
         // What may be open besides the connections: the database, its
         // journal, files being answered and the client side of tests.
         size_t const files = open_file_limit();
+        // A file answer is sent with sendfile(), which cannot be told not
+        // to raise SIGPIPE when the client has gone.
+        std::signal(SIGPIPE, SIG_IGN);
         unsigned const connections = static_cast<unsigned>(std::max<size_t>(files > 256 ? files - 128 : files / 2, 16));
         unsigned const threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
         impl.daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
