@@ -103,21 +103,6 @@ void Statement::run()
     while (step()) { }
 }
 
-bool Statement::write_column(int column, int fd) const
-{
-    auto const* data = static_cast<char const*>(sqlite3_column_blob(m_stmt, column));
-    size_t const size = static_cast<size_t>(sqlite3_column_bytes(m_stmt, column));
-    for (size_t at = 0; at < size;) {
-        ssize_t n = ::write(fd, data + at, size - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        at += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 std::string Statement::text(int column) const
 {
     auto* data = sqlite3_column_blob(m_stmt, column);
@@ -142,6 +127,32 @@ int64_t Statement::integer(int column) const
 bool Statement::is_null(int column) const
 {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+bool Tx::copy_file_data(int64_t rowid, int fd) const
+{
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(m_db, "main", "files", "data", rowid, 0, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return false;
+    }
+    int const size = sqlite3_blob_bytes(blob);
+    char piece[64 * 1024];
+    bool ok = true;
+    for (int at = 0; ok && at < size;) {
+        int const n = std::min<int>(sizeof piece, size - at);
+        ok = sqlite3_blob_read(blob, piece, n, at) == SQLITE_OK;
+        for (int written = 0; ok && written < n;) {
+            ssize_t w = ::write(fd, piece + written, static_cast<size_t>(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            written += static_cast<int>(std::max<ssize_t>(w, 0));
+        }
+        at += n;
+    }
+    sqlite3_blob_close(blob);
+    return ok;
 }
 
 int64_t Tx::changes() const

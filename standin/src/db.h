@@ -63,9 +63,6 @@ public:
     void run();
 
     std::string text(int column) const;
-    // Writes a column's bytes to the file open at `fd`; false when writing
-    // fails.
-    bool write_column(int column, int fd) const;
     std::optional<std::string> optional_text(int column) const;
     int64_t integer(int column) const;
     bool is_null(int column) const;
@@ -91,6 +88,10 @@ public:
     }
     Statement query(std::string_view sql) const { return Statement(m_db, m_cache, sql); }
     int64_t changes() const;
+    // Writes the blob in `column` of the files row `rowid` to the file open
+    // at `fd`, a piece at a time (never the whole blob in memory); false
+    // when reading or writing fails.
+    bool copy_file_data(int64_t rowid, int fd) const;
 
 private:
     sqlite3* m_db;

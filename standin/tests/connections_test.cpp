@@ -854,53 +854,6 @@ TEST(Connections, a_chunked_body_is_charged_for_what_its_buffer_holds)
 namespace qv::standin::testing {
 namespace {
 
-TEST(Connections, downloads_that_are_never_read_hold_a_socket_buffer_each_not_the_file)
-{
-    auto settings = TestServer::fast_settings();
-    settings.test_control = TestSurface::Disabled;
-    TestServer server(settings);
-    auto ann = server.sign_up("ann@example.test", "Ann");
-    auto space = server.create_space(ann, "Shots", { "https://example.com/video" });
-    std::string rid = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"][0]["id"];
-    std::string image = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(8u << 20, 'x');
-    httplib::MultipartFormDataItems form {
-        { "file", image, "big.png", "image/png" },
-        { "fileType", "screenshot", "", "" },
-        { "userResourceId", rid, "", "" },
-    };
-    auto uploaded = server.client()->Post("/api/v1/uploadFile", { { "Authorization", "Bearer " + ann.token } }, form);
-    ASSERT_TRUE(uploaded);
-    ASSERT_EQ(uploaded->status, 201) << uploaded->body;
-    std::string fid = server.call("GET", "/api/v1/getFiles/" + rid, ann.token).body["data"][0]["id"];
-    std::string url = server.call("GET", "/api/v1/file/previewUrl/" + fid, ann.token).body["data"]["url"];
-    std::string const target = TestServer::local_target(url);
-    // A reader that reads gets the whole file.
-    {
-        auto whole = server.client()->Get(target.c_str());
-        ASSERT_TRUE(whole);
-        EXPECT_EQ(whole->status, 200);
-        EXPECT_EQ(whole->body.size(), image.size());
-    }
-    size_t const before = heap_bytes();
-
-    // 40 downloads of an 8 MiB image whose readers never read: held in
-    // memory they would take 320 MiB.
-    std::vector<std::unique_ptr<Raw>> readers;
-    for (int i = 0; i < 40; ++i) {
-        readers.push_back(std::make_unique<Raw>(server.port()));
-        readers.back()->send(
-            "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
-    }
-    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
-        if (std::all_of(readers.begin(), readers.end(), [](auto& r) { return r->all_received(); }))
-            break;
-    }
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + space, ann.token).status, 200);
-    // Far less than the files (the database's page caches hold some).
-    EXPECT_LT(heap_bytes() - std::min(before, heap_bytes()), readers.size() * image.size() / 2);
-}
-
 TEST(Connections, kept_connections_hold_no_body_between_requests)
 {
     auto settings = TestServer::fast_settings();

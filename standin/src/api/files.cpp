@@ -259,7 +259,7 @@ Reply get_file_content(App& app, RequestContext& ctx)
         || !constant_time_equals(sig, signature(app, id, expires)))
         return Reply::error(403, "This file address has expired or is not valid");
     return db.read([&](Tx& tx) {
-        auto q = tx.query("SELECT content_type, data, LENGTH(data) FROM files WHERE id = ?1");
+        auto q = tx.query("SELECT content_type, rowid, LENGTH(data) FROM files WHERE id = ?1");
         q.bind(1, id);
         if (!q.step())
             return Reply::error(404, "File not found");
@@ -269,7 +269,7 @@ Reply get_file_content(App& app, RequestContext& ctx)
         // answer ends: a client that reads slowly holds a socket's buffer,
         // not the file.
         int fd = unnamed_file(app.settings.db_path);
-        if (fd < 0 || !q.write_column(1, fd) || ::lseek(fd, 0, SEEK_SET) != 0) {
+        if (fd < 0 || !tx.copy_file_data(q.integer(1), fd) || ::lseek(fd, 0, SEEK_SET) != 0) {
             if (fd >= 0)
                 ::close(fd);
             return Reply::error(500, "The file cannot be read now");
