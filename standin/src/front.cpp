@@ -404,6 +404,9 @@ struct ConnectionFront::Impl {
     // answered at once and the rest read past until the body ends.
     MHD_Result refuse(Exchange& ex, unsigned status, std::string message, bool retry_later = false);
     MHD_Result answer_refusal(Exchange& ex);
+    // Writes an answer to the connection's socket itself, for a request
+    // refused before it is whole; the connection ends once its body has.
+    bool send_at_once(Exchange& ex, unsigned status, Headers const& headers, std::string const& body);
     // Hands the exchange to a worker, its connection suspended until the
     // worker has made its answer.
     MHD_Result on_worker(Exchange& ex, std::function<void(Exchange&)> work);
@@ -536,12 +539,11 @@ MHD_Result ConnectionFront::Impl::admit(Exchange& ex)
             return;
         }
         apply_cors(e.request, e.response);
-        make_answer(e);
-        // The answer goes out while the body is still unread, so the
-        // connection ends after it.
-        e.phase = Exchange::Phase::Answered;
-        MHD_queue_response(e.connection, std::exchange(e.answer_status, 0), e.answer);
-        MHD_destroy_response(std::exchange(e.answer, nullptr));
+        // The answer goes out at once while the body is still unread; the
+        // body is read past, so the answer is not lost to a reset, and the
+        // connection ends with it.
+        e.phase = Exchange::Phase::Draining;
+        send_at_once(e, static_cast<unsigned>(e.response.status), e.response.headers, e.response.body);
     });
 }
 
@@ -557,17 +559,24 @@ MHD_Result ConnectionFront::Impl::refuse(Exchange& ex, unsigned status, std::str
     // never be: the refusal is written to the socket now, and what the
     // client still sends is read past until its body ends, so the answer
     // is not lost to a reset; then the connection ends.
+    Headers headers { { "Content-Type", "application/json" }, { "Vary", "Origin" } };
+    if (retry_later)
+        headers.emplace("Retry-After", "5");
+    return send_at_once(ex, status, headers, error_json(message)) ? MHD_YES : MHD_NO;
+}
+
+bool ConnectionFront::Impl::send_at_once(Exchange& ex, unsigned status, Headers const& headers, std::string const& body)
+{
     auto const* info = MHD_get_connection_info(ex.connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     if (!info)
-        return MHD_NO;
-    std::string const text = error_json(message);
-    std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status)
-        + "\r\nConnection: close\r\nContent-Type: application/json\r\nVary: Origin\r\n"
-        + (retry_later ? "Retry-After: 5\r\n" : "") + "Content-Length: " + std::to_string(text.size()) + "\r\n\r\n"
-        + text;
+        return false;
+    std::string answer
+        = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) + "\r\nConnection: close\r\n";
+    for (auto const& [name, value] : headers)
+        answer += name + ": " + value + "\r\n";
+    answer += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     ssize_t sent = ::send(info->connect_fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::shutdown(info->connect_fd, SHUT_WR);
-    return sent == static_cast<ssize_t>(answer.size()) ? MHD_YES : MHD_NO;
+    return sent == static_cast<ssize_t>(answer.size());
 }
 
 MHD_Result ConnectionFront::Impl::answer_refusal(Exchange&)
