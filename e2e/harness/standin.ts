@@ -32,6 +32,15 @@ export interface StreamCounts {
   opened: number;
 }
 
+/** An analysis run a test holds at a message, so that a state it passes through stays until the test has seen it. */
+export interface AnalysisHold {
+  readonly id: number;
+  /** Until the run has sent the messages it is held after and waits. */
+  reached(): Promise<void>;
+  /** Lets the run go on to its end. */
+  release(): Promise<void>;
+}
+
 export interface StandinOptions {
   /** A fixed port instead of a free one. */
   port?: number;
@@ -153,6 +162,31 @@ export class Standin {
 
   async streams(): Promise<StreamCounts> {
     return this.control<StreamCounts>('GET', 'streams');
+  }
+
+  /**
+   * Holds the next analysis (of the resource, when one is named) once it
+   * has sent `afterEvents` progress messages, until the test releases it or
+   * resets the stand-in: the progress it has shown stays on screen however
+   * slowly the test looks.
+   */
+  async holdNextAnalysis(afterEvents: number, resourceId?: string): Promise<AnalysisHold> {
+    const { id } = await this.control<{ id: number }>('POST', 'analysis/hold', { afterEvents, resourceId });
+    const state = async () =>
+      (await this.control<{ holds: Array<{ id: number; state: string }> }>('GET', 'analysis/holds')).holds.find(
+        (hold) => hold.id === id,
+      )?.state;
+    return {
+      id,
+      reached: async () => {
+        await poll(`the analysis to be held after ${afterEvents} messages`, async () =>
+          (await state()) === 'held' ? true : undefined,
+        );
+      },
+      release: async () => {
+        await this.control('POST', 'analysis/release', { id });
+      },
+    };
   }
 
   async failNextAnalysis(error = 'Analysis failed'): Promise<void> {

@@ -1,6 +1,7 @@
 #include "test_control.h"
 #include "auth.h"
 
+#include <limits>
 #include <thread>
 
 namespace qv::standin {
@@ -115,6 +116,35 @@ std::optional<StreamFault> TestControl::take_stream_fault()
     return out;
 }
 
+std::shared_ptr<AnalysisHold> TestControl::take_analysis_hold(std::string const& resource_id)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& h : m_holds) {
+        if (!h.taken && (h.resource_id.empty() || h.resource_id == resource_id)) {
+            h.taken = true;
+            return h.hold;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+char const* state_name(AnalysisHold::State state)
+{
+    switch (state) {
+    case AnalysisHold::State::Waiting:
+        return "waiting";
+    case AnalysisHold::State::Held:
+        return "held";
+    case AnalysisHold::State::Released:
+        return "released";
+    }
+    return "waiting";
+}
+
+} // namespace
+
 void TestControl::register_routes(Router& router)
 {
     router.add_all({
@@ -206,6 +236,58 @@ void TestControl::register_routes(Router& router)
                     m_analysis_failures.push_back(error.value_or("Analysis failed"));
                 return Reply::json({ { "ok", true } });
             } },
+        // Holds the next analysis (of the resource, when one is named) once
+        // it has published `afterEvents` messages, until the hold is
+        // released or the control is reset.
+        { "POST", "/__test/analysis/hold", Access::Public,
+            [this](RequestContext& ctx) {
+                auto parsed = read_body(ctx);
+                if (!parsed)
+                    return Reply::error(parsed.error());
+                Fields f(*parsed);
+                auto after = f.integer("afterEvents", Required::Yes, 0, 1000);
+                auto resource = f.string("resourceId", Required::No, 100);
+                if (f.error())
+                    return Reply::error(*f.error());
+                std::lock_guard lock(m_mutex);
+                auto id = ++m_hold_seq;
+                m_holds.push_back(
+                    { id, resource.value_or(""), std::make_shared<AnalysisHold>(static_cast<int>(*after)) });
+                return Reply::json({ { "id", id } });
+            } },
+        { "GET", "/__test/analysis/holds", Access::Public,
+            [this](RequestContext&) {
+                std::lock_guard lock(m_mutex);
+                Json out = Json::array();
+                for (auto const& h : m_holds)
+                    out.push_back({ { "id", h.id }, { "resourceId", h.resource_id },
+                        { "afterEvents", h.hold->after_events() }, { "state", state_name(h.hold->state()) } });
+                return Reply::json({ { "holds", out } });
+            } },
+        // Releases one hold by id, or every hold when none is named.
+        { "POST", "/__test/analysis/release", Access::Public,
+            [this](RequestContext& ctx) {
+                auto parsed = read_body(ctx);
+                if (!parsed)
+                    return Reply::error(parsed.error());
+                Fields f(*parsed);
+                auto id = f.integer("id", Required::No, 1, std::numeric_limits<int64_t>::max());
+                if (f.error())
+                    return Reply::error(*f.error());
+                std::vector<std::shared_ptr<AnalysisHold>> releasing;
+                {
+                    std::lock_guard lock(m_mutex);
+                    for (auto const& h : m_holds)
+                        if (!id || h.id == *id)
+                            releasing.push_back(h.hold);
+                }
+                if (id && releasing.empty())
+                    return Reply::error(404, "No such hold");
+                // Outside the lock: a released run schedules its next step.
+                for (auto const& hold : releasing)
+                    hold->release();
+                return Reply::json({ { "ok", true } });
+            } },
         { "GET", "/__test/requests", Access::Public,
             [this](RequestContext&) {
                 std::lock_guard lock(m_mutex);
@@ -274,14 +356,19 @@ void TestControl::register_routes(Router& router)
             } },
         { "POST", "/__test/reset", Access::Public,
             [this](RequestContext&) {
+                std::vector<Hold> holds;
                 {
                     std::lock_guard lock(m_mutex);
+                    holds = std::exchange(m_holds, {});
                     m_faults.clear();
                     m_delays.clear();
                     m_log.clear();
                     m_analysis_failures.clear();
                     m_stream_faults.clear();
                 }
+                // A run a test left held goes on to its end.
+                for (auto const& h : holds)
+                    h.hold->release();
                 m_hub.reset_stream_counts();
                 m_db.write([](Tx& tx) {
                     tx.query("DELETE FROM analytics_events").run();
