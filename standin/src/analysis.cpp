@@ -23,7 +23,7 @@ struct Step {
 struct Script {
     std::vector<Step> steps;
     // A test's hold, until the run reaches it; none when no test asked.
-    std::shared_ptr<AnalysisHold> hold;
+    std::shared_ptr<TestHold> hold;
     std::function<size_t()> published;
 };
 
@@ -62,13 +62,13 @@ struct SubscriberState {
 
 } // namespace
 
-AnalysisHold::State AnalysisHold::state()
+TestHold::State TestHold::state()
 {
     std::lock_guard lock(m_mutex);
     return m_state;
 }
 
-void AnalysisHold::park(std::function<void()> resume)
+void TestHold::park(std::function<void()> resume)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -81,7 +81,7 @@ void AnalysisHold::park(std::function<void()> resume)
     resume();
 }
 
-void AnalysisHold::release()
+void TestHold::release()
 {
     std::function<void()> resume;
     {

@@ -28,15 +28,16 @@ struct StreamFault {
     int hold_ms { 15000 }; // NeverOpen: how long the request is held unanswered
 };
 
-// A point at which a test holds an analysis run: once the run has published
-// `after_events` messages, its next step waits until the hold is released,
-// so a state the run passes through stays on screen for as long as a test
-// needs to see it. The parked step is run by whoever releases the hold.
-class AnalysisHold {
+// A point at which a test holds an analysis run or a request, so that a
+// state the page passes through stays on screen for as long as the test
+// needs to see it. An analysis run is held once it has published
+// `after_events` messages: its next step waits. Whatever was parked is run
+// by whoever releases the hold.
+class TestHold {
 public:
     enum class State { Waiting, Held, Released };
 
-    explicit AnalysisHold(int after_events)
+    explicit TestHold(int after_events = 0)
         : m_after_events(after_events)
     {
     }
@@ -44,8 +45,8 @@ public:
     int after_events() const { return m_after_events; }
     State state();
 
-    // Parks the run's next step until the hold is released, or runs it at
-    // once when it was released already.
+    // Parks what is held (the run's next step, the request's answer) until
+    // the hold is released, or runs it at once when it was released already.
     void park(std::function<void()> resume);
     void release();
 
@@ -64,7 +65,7 @@ public:
     virtual std::optional<std::string> take_analysis_failure() = 0;
     virtual std::optional<StreamFault> take_stream_fault() = 0;
     // The hold for the next analysis of the resource, if a test asked for one.
-    virtual std::shared_ptr<AnalysisHold> take_analysis_hold(std::string const& resource_id) = 0;
+    virtual std::shared_ptr<TestHold> take_analysis_hold(std::string const& resource_id) = 0;
 };
 
 // Whether a published message is the last of its run.

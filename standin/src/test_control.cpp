@@ -1,6 +1,7 @@
 #include "test_control.h"
 #include "auth.h"
 
+#include <future>
 #include <limits>
 #include <thread>
 
@@ -9,6 +10,7 @@ namespace qv::standin {
 namespace {
 
 constexpr size_t kLogCapacity = 20000;
+constexpr auto kLongestRequestHold = std::chrono::seconds(120);
 
 bool method_matches(std::string const& rule, std::string const& method)
 {
@@ -64,6 +66,7 @@ std::optional<Reply> TestControl::intercept(httplib::Request const& req, std::st
     }
     int delay = 0;
     std::optional<Reply> fault;
+    std::shared_ptr<TestHold> held;
     {
         std::lock_guard lock(m_mutex);
         std::string auth = req.get_header_value("Authorization");
@@ -82,6 +85,14 @@ std::optional<Reply> TestControl::intercept(httplib::Request const& req, std::st
                 break;
             }
         }
+        for (auto& h : m_holds) {
+            if (h.kind == Hold::Kind::Request && !h.taken && method_matches(h.method, req.method)
+                && pattern_matches(h.pattern, path)) {
+                h.taken = true;
+                held = h.hold;
+                break;
+            }
+        }
         for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
             if (method_matches(it->method, req.method) && pattern_matches(it->pattern, path)) {
                 fault = Reply::json(it->body, it->status);
@@ -90,6 +101,14 @@ std::optional<Reply> TestControl::intercept(httplib::Request const& req, std::st
                 break;
             }
         }
+    }
+    if (held) {
+        // The request waits on its worker until the test lets it go; a hold
+        // a test forgot ends after a while, so the server can still stop.
+        auto go = std::make_shared<std::promise<void>>();
+        auto released = go->get_future();
+        held->park([go] { go->set_value(); });
+        released.wait_for(kLongestRequestHold);
     }
     if (delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -116,11 +135,11 @@ std::optional<StreamFault> TestControl::take_stream_fault()
     return out;
 }
 
-std::shared_ptr<AnalysisHold> TestControl::take_analysis_hold(std::string const& resource_id)
+std::shared_ptr<TestHold> TestControl::take_analysis_hold(std::string const& resource_id)
 {
     std::lock_guard lock(m_mutex);
     for (auto& h : m_holds) {
-        if (!h.taken && (h.resource_id.empty() || h.resource_id == resource_id)) {
+        if (h.kind == Hold::Kind::Analysis && !h.taken && (h.resource_id.empty() || h.resource_id == resource_id)) {
             h.taken = true;
             return h.hold;
         }
@@ -130,14 +149,14 @@ std::shared_ptr<AnalysisHold> TestControl::take_analysis_hold(std::string const&
 
 namespace {
 
-char const* state_name(AnalysisHold::State state)
+char const* state_name(TestHold::State state)
 {
     switch (state) {
-    case AnalysisHold::State::Waiting:
+    case TestHold::State::Waiting:
         return "waiting";
-    case AnalysisHold::State::Held:
+    case TestHold::State::Held:
         return "held";
-    case AnalysisHold::State::Released:
+    case TestHold::State::Released:
         return "released";
     }
     return "waiting";
@@ -251,21 +270,49 @@ void TestControl::register_routes(Router& router)
                     return Reply::error(*f.error());
                 std::lock_guard lock(m_mutex);
                 auto id = ++m_hold_seq;
-                m_holds.push_back(
-                    { id, resource.value_or(""), std::make_shared<AnalysisHold>(static_cast<int>(*after)) });
+                m_holds.push_back({ id, Hold::Kind::Analysis, resource.value_or(""), {}, {},
+                    std::make_shared<TestHold>(static_cast<int>(*after)) });
                 return Reply::json({ { "id", id } });
             } },
-        { "GET", "/__test/analysis/holds", Access::Public,
+        // Holds the next matching request before it is answered, until the
+        // hold is released or the control is reset.
+        { "POST", "/__test/requests/hold", Access::Public,
+            [this](RequestContext& ctx) {
+                auto parsed = read_body(ctx);
+                if (!parsed)
+                    return Reply::error(parsed.error());
+                Hold hold { 0, Hold::Kind::Request, {}, {}, {}, std::make_shared<TestHold>() };
+                int count = 1;
+                if (auto e = read_rule(*parsed, hold.method, hold.pattern, count, 1))
+                    return Reply::error(*e);
+                if (count != 1)
+                    return Reply::error(400, "a hold holds one request");
+                std::lock_guard lock(m_mutex);
+                hold.id = ++m_hold_seq;
+                m_holds.push_back(hold);
+                return Reply::json({ { "id", hold.id } });
+            } },
+        { "GET", "/__test/holds", Access::Public,
             [this](RequestContext&) {
                 std::lock_guard lock(m_mutex);
                 Json out = Json::array();
-                for (auto const& h : m_holds)
-                    out.push_back({ { "id", h.id }, { "resourceId", h.resource_id },
-                        { "afterEvents", h.hold->after_events() }, { "state", state_name(h.hold->state()) } });
+                for (auto const& h : m_holds) {
+                    Json entry = { { "id", h.id }, { "state", state_name(h.hold->state()) } };
+                    if (h.kind == Hold::Kind::Analysis) {
+                        entry["kind"] = "analysis";
+                        entry["resourceId"] = h.resource_id;
+                        entry["afterEvents"] = h.hold->after_events();
+                    } else {
+                        entry["kind"] = "request";
+                        entry["method"] = h.method;
+                        entry["path"] = h.pattern;
+                    }
+                    out.push_back(std::move(entry));
+                }
                 return Reply::json({ { "holds", out } });
             } },
         // Releases one hold by id, or every hold when none is named.
-        { "POST", "/__test/analysis/release", Access::Public,
+        { "POST", "/__test/holds/release", Access::Public,
             [this](RequestContext& ctx) {
                 auto parsed = read_body(ctx);
                 if (!parsed)
@@ -274,7 +321,7 @@ void TestControl::register_routes(Router& router)
                 auto id = f.integer("id", Required::No, 1, std::numeric_limits<int64_t>::max());
                 if (f.error())
                     return Reply::error(*f.error());
-                std::vector<std::shared_ptr<AnalysisHold>> releasing;
+                std::vector<std::shared_ptr<TestHold>> releasing;
                 {
                     std::lock_guard lock(m_mutex);
                     for (auto const& h : m_holds)

@@ -187,15 +187,17 @@ private:
 };
 
 // Until the hold with the id reports the state, or a generous safety net.
-bool hold_reaches(TestServer const& server, int64_t id, std::string const& state)
+::testing::AssertionResult hold_reaches(TestServer const& server, int64_t id, std::string const& state)
 {
+    Answer last;
     for (int i = 0; i < 2000; ++i) {
-        for (auto const& hold : server.call("GET", "/__test/analysis/holds").body["holds"])
+        last = server.call("GET", "/__test/holds");
+        for (auto const& hold : last.body["holds"])
             if (hold["id"] == id && hold["state"] == state)
-                return true;
+                return ::testing::AssertionSuccess();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return ::testing::AssertionFailure() << "the holds stand at " << last.status << " " << last.body.dump();
 }
 
 TEST_F(ProgressStream, a_held_analysis_sends_the_given_messages_and_no_more_until_the_test_releases_it)
@@ -212,12 +214,12 @@ TEST_F(ProgressStream, a_held_analysis_sends_the_given_messages_and_no_more_unti
         Follower follower(server, resource, owner.token);
         ASSERT_TRUE(follower.wait_for(after));
         follower.releasing();
-        ASSERT_EQ(server.call("POST", "/__test/analysis/release", {}, Json { { "id", id } }).status, 200);
+        ASSERT_EQ(server.call("POST", "/__test/holds/release", {}, Json { { "id", id } }).status, 200);
         EXPECT_EQ(statuses(follower.finish()), kFullScript);
         EXPECT_EQ(follower.before_release(), static_cast<size_t>(after)) << "nothing past the hold came before it";
         EXPECT_TRUE(hold_reaches(server, id, "released"));
     }
-    EXPECT_EQ(server.call("POST", "/__test/analysis/release", {}, Json { { "id", 99 } }).status, 404);
+    EXPECT_EQ(server.call("POST", "/__test/holds/release", {}, Json { { "id", 99 } }).status, 404);
     EXPECT_EQ(server.call("POST", "/__test/analysis/hold", {}, Json::object()).status, 400);
 }
 
@@ -241,7 +243,7 @@ TEST_F(ProgressStream, a_replay_can_be_held_too_and_a_reset_releases_every_hold)
     EXPECT_EQ(statuses(follower.finish()),
         (std::vector<std::string> { "signal:completed", "question:completed", "memory:completed" }));
     EXPECT_EQ(follower.before_release(), 1u);
-    EXPECT_TRUE(server.call("GET", "/__test/analysis/holds").body["holds"].empty());
+    EXPECT_TRUE(server.call("GET", "/__test/holds").body["holds"].empty());
 }
 
 TEST_F(ProgressStream, a_stalled_stream_sends_no_headers_until_it_gives_up)
@@ -667,6 +669,28 @@ TEST(TestControl, injected_failures_and_delays_apply_to_matching_calls_and_the_l
 
     server.call("POST", "/__test/reset");
     EXPECT_TRUE(server.call("GET", "/__test/requests").body["requests"].empty());
+}
+
+TEST(TestControl, a_held_request_is_answered_only_once_the_test_releases_it)
+{
+    TestServer server;
+    auto owner = server.sign_up("held@example.test");
+    auto hold = server.call(
+        "POST", "/__test/requests/hold", {}, Json { { "method", "GET" }, { "path", "/api/v1/users/email/*" } });
+    ASSERT_EQ(hold.status, 200) << hold.body.dump();
+    int64_t id = hold.body["id"];
+    std::atomic<bool> released { false };
+    auto answer = std::async(std::launch::async, [&] {
+        auto got = server.call("GET", "/api/v1/users/email/held%40example.test", owner.token);
+        return std::pair { got.status, released.load() };
+    });
+    ASSERT_TRUE(hold_reaches(server, id, "held"));
+    // Only the next matching request is held.
+    EXPECT_EQ(server.call("GET", "/api/v1/users/email/held%40example.test", owner.token).status, 200);
+    released = true;
+    ASSERT_EQ(server.call("POST", "/__test/holds/release", {}, Json { { "id", id } }).status, 200);
+    EXPECT_EQ(answer.get(), (std::pair { 200, true }));
+    EXPECT_EQ(server.call("POST", "/__test/requests/hold", {}, Json { { "path", "no-slash" } }).status, 400);
 }
 
 TEST(TestControl, counts_the_progress_streams_open_now_and_at_most_since_the_reset)
