@@ -68,10 +68,21 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
   const memory = async () =>
     (await api<{ data: Record<string, Section> }>('GET', `/posts/space/${spaceId}/${resourceId}`)).body.data;
 
+  /**
+   * Loads the workspace and waits for its analysis: the run is held until
+   * the page is there to see the toast it ends with, which goes after a while.
+   */
+  async function loadAnalysed(load: () => Promise<void>) {
+    const held = await session.standin.holdNextAnalysis(0, resourceId);
+    await load();
+    await held.reached();
+    await held.release();
+    await session.driver.getByText('Insight analysis loaded!').first().waitFor({ timeout: 20000 });
+  }
+
   /** Opens the resource, waits for its analysis and switches to a tab. */
   async function openTab(page: Driver, tab: string) {
-    await page.goto(`${pageOrigin}/open-space/${spaceId}/${resourceId}`);
-    await page.getByText('Insight analysis loaded!').first().waitFor({ timeout: 20000 });
+    await loadAnalysed(() => page.goto(`${pageOrigin}/open-space/${spaceId}/${resourceId}`));
     await page.getByRole('button', { name: tab, exact: true }).click();
   }
 
@@ -140,8 +151,7 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
       (await memory()).branch_1?.signalUsefulness === 'Very Useful' ? true : undefined,
     );
 
-    await page.reload();
-    await page.getByText('Insight analysis loaded!').first().waitFor({ timeout: 20000 });
+    await loadAnalysed(() => page.reload());
     await page.getByRole('button', { name: '2. Highlights', exact: true }).click();
     const again = page.locator('.highlight-cards-sidebar-card').nth(1);
     await again.locator('.branch-learning-actions-signal-label').waitFor();

@@ -189,9 +189,12 @@ describeWithSession(
       await dialog.getByPlaceholder('Enter space name').fill('Harmony course');
       await page.press('Enter');
       await dialog.getByText('"Harmony course" is a great name', { exact: false }).waitFor();
+      // The new space waits to be made until the message before it was seen: the dialog closes then.
+      const making = await session.standin.holdNextRequest({ method: 'POST', path: '/api/v1/spaces' });
       await dialog.getByPlaceholder('Paste new links here...').fill('https://www.youtube.com/playlist?list=PLqvJazzTheory');
       await page.press('Enter');
       await dialog.getByText('Perfect! I found 3 total links after extraction. Let me validate them...').waitFor();
+      await making.release();
 
       await page.waitForURL(/\/open-space\/[^/?]+$/);
       const created = (await spacesOf(session, account)).find((space) => space.title === 'Harmony course');

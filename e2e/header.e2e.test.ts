@@ -1,4 +1,5 @@
 import { beforeEach, expect, it } from 'vitest';
+import { measureAtRest } from './harness/animations';
 import { ChromiumDriver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { describeWithSession } from './harness/describeWithSession';
@@ -60,8 +61,13 @@ describeWithSession('the header, help centre, bug report and support widget', { 
       await expect.poll(() => group.getByRole('button', { name: 'Spaces' }).isVisible()).toBe(true);
       expect(await page.getByText('Add Links').first().isVisible()).toBe(true);
       expect(await addLinksRadius()).toBe('20px');
-      const search = await page.getByPlaceholder('Search or create space...').boundingBox();
-      expect(search?.width ?? 0).toBeGreaterThan(100);
+      // Measured where the header comes to rest: its parts ease into a new layout.
+      const searchWidth = await measureAtRest(
+        page,
+        '.app-header',
+        () => document.querySelector('input[placeholder="Search or create space..."]')!.getBoundingClientRect().width,
+      );
+      expect(searchWidth).toBeGreaterThan(100);
     }
     session.assertNoOutsideTraffic();
   });
@@ -75,7 +81,7 @@ describeWithSession('the header, help centre, bug report and support widget', { 
       await main.waitFor();
       // The page lays itself out again after the resize, not with it.
       await expect.poll(() => main.getByText('Learning').isVisible()).toBe(false);
-      const layout = await page.evaluate(() => {
+      const layout = await measureAtRest(page, '.app-header', () => {
         const box = (selector: string) => {
           const rect = document.querySelector(selector)!.getBoundingClientRect();
           return { left: rect.left, right: rect.right };
@@ -118,7 +124,7 @@ describeWithSession('the header, help centre, bug report and support widget', { 
       await expect
         .poll(
           () =>
-            page.evaluate(() => {
+            measureAtRest(page, '.app-header', () => {
               const controls: Array<[string, Element | null]> = [
                 ...Array.from(
                   document.querySelectorAll('nav[aria-label="Main"] > button'),
@@ -148,10 +154,12 @@ describeWithSession('the header, help centre, bug report and support widget', { 
           { message: `at ${width} px` },
         )
         .toEqual([]);
-      const nav = await page.locator('nav[aria-label="Main"]').boundingBox();
-      const search = await page.locator('.app-header .search-bar-autoComplete').boundingBox();
-      expect(search!.x + search!.width, `at ${width} px`).toBeLessThanOrEqual(nav!.x);
-      expect(search!.width, `at ${width} px`).toBeGreaterThanOrEqual(110);
+      const { nav, search } = await measureAtRest(page, '.app-header', () => ({
+        nav: document.querySelector('nav[aria-label="Main"]')!.getBoundingClientRect().toJSON() as DOMRect,
+        search: document.querySelector('.app-header .search-bar-autoComplete')!.getBoundingClientRect().toJSON() as DOMRect,
+      }));
+      expect(search.x + search.width, `at ${width} px`).toBeLessThanOrEqual(nav.x);
+      expect(search.width, `at ${width} px`).toBeGreaterThanOrEqual(110);
     }
     session.assertNoOutsideTraffic();
   });

@@ -1,6 +1,7 @@
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
+import { motionEnded } from './harness/animations';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithSession } from './harness/describeWithSession';
 import { ChromiumDriver, poll, type Driver } from './harness/driver';
@@ -34,6 +35,8 @@ async function doubleClickAt(page: Driver, x: number, y: number): Promise<void> 
 }
 
 async function doubleClick(page: Driver, css: string): Promise<void> {
+  // A pane still sliding to its width moves the map under the point.
+  await motionEnded(page, '.split-layout');
   const box = await page.locator(css).first().boundingBox();
   if (!box) throw new Error(`${css} is not shown`);
   await doubleClickAt(page, box.x + Math.min(40, box.width / 2), box.y + box.height / 2);
@@ -124,6 +127,7 @@ describeWithSession('the mind map', {}, (session) => {
     expect(await page.locator('.react-flow__node.branch-node i').count()).toBe(0);
 
     // A pin on an empty place of the canvas.
+    await motionEnded(page, '.split-layout');
     const area = await page.locator('.react-flow-wrapper').boundingBox();
     if (!area) throw new Error('no canvas');
     await doubleClickAt(page, area.x + area.width / 2, area.y + 50);

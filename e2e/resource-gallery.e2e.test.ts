@@ -174,7 +174,10 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
     await page.getByText('Added 3 item(s) to playlist').waitFor();
     await press(page, 'Filter by playlist Week 1, 3 items');
     await poll('three playlist cards', async () => ((await cardCount(page)) === 3 ? true : undefined));
-    expect(await page.locator('.playlist-chip').count()).toBe(3);
+    // The cards' chips come with the playlists' own answer, which may follow the cards.
+    await poll('three playlist chips', async () =>
+      (await page.locator('.playlist-chip').count()) === 3 ? true : undefined,
+    );
 
     await press(page, 'Test: toggle select');
     await selectCards(page, ['Item 60', 'Item 59']);

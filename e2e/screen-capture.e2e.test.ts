@@ -358,8 +358,16 @@ describe.skipIf(testBuildSkipReason !== null)('screen capture of the resource pr
     async () => {
       const { page, jwt, resourceId } = await openResource(`${contentOrigin}/swatch.html`);
       await page.locator('.webpage-preview-container iframe').waitFor();
-      // Let the framed page paint before the window is photographed.
-      await new Promise((resolve) => setTimeout(resolve, 1500));
+      // The framed page has loaded and the window has drawn two frames since, before it is photographed.
+      await page.frameLocator('.webpage-preview-container iframe').locator('body').waitFor();
+      await page.evaluate(
+        () =>
+          new Promise<void>((resolve) => {
+            const drawn = () => requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
+            if (document.readyState === 'complete') drawn();
+            else window.addEventListener('load', drawn, { once: true });
+          }),
+      );
       await page.getByRole('button', { name: 'Screenshot', exact: true }).click();
       await page.getByText('Screenshot captured. You can now annotate it.').waitFor({ timeout: 20000 });
       // The host's file of the capture is gone once read: removing it again fails.

@@ -1,5 +1,5 @@
 import { expect, it } from 'vitest';
-import { finiteAnimationsEnded } from './harness/animations';
+import { finiteAnimationsEnded, measureAtRest } from './harness/animations';
 import { describeWithSession } from './harness/describeWithSession';
 import type { Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
@@ -47,6 +47,19 @@ const wholeOnTop = (page: Driver, selector: string) =>
     return true;
   }, selector);
 
+/**
+ * An edge of the element once the drawer stands still: a shut drawer is
+ * hidden from assistive technology, so the page-wide wait does not see it
+ * slide away.
+ */
+const restingEdge = (page: Driver, selector: string, edge: 'left' | 'right') =>
+  measureAtRest(
+    page,
+    '.filters-panel',
+    ({ selector, edge }) => document.querySelector(selector)!.getBoundingClientRect()[edge],
+    { selector, edge },
+  );
+
 /** The space's gallery at 850 px: the drawer is shut, opens from the menu button and shuts from the overlay. */
 async function checkDrawer(page: Driver) {
   await page.setViewportSize({ width: 850, height: 900 });
@@ -55,19 +68,19 @@ async function checkDrawer(page: Driver) {
   await finiteAnimationsEnded(page);
 
   // Shut: the whole sidebar is off the screen, and the page's own controls take the clicks.
-  expect(await page.locator(sidebar).evaluate((node) => node.getBoundingClientRect().right)).toBeLessThanOrEqual(0);
+  expect(await restingEdge(page, sidebar, 'right')).toBeLessThanOrEqual(0);
   for (const selector of [firstCard, title, menuButton]) expect(await onTop(page, selector)).toBe(true);
 
   await page.locator(menuButton).click();
   await page.locator('.filters-panel.filters-open').waitFor({ state: 'attached' });
   await page.locator('.filters-overlay').waitFor();
   await finiteAnimationsEnded(page);
-  expect(await page.locator('.filters-panel').evaluate((node) => node.getBoundingClientRect().left)).toBe(0);
+  expect(await restingEdge(page, '.filters-panel', 'left')).toBe(0);
   expect(await onTop(page, sidebar)).toBe(true);
   // The drawer starts where the top bar ends, however many rows the bar takes: its first filter is whole.
   expect(await wholeOnTop(page, '.filters-panel .resource-filter-sidebar-item')).toBe(true);
   // The drawer is as wide as its sidebar, which fills it from its top: no empty band of it over the page.
-  const fit = await page.evaluate((selector) => {
+  const fit = await measureAtRest(page, '.filters-panel', (selector) => {
     const drawer = document.querySelector('.filters-panel')!.getBoundingClientRect();
     const inside = document.querySelector(selector)!.getBoundingClientRect();
     return { width: Math.round(inside.width - drawer.width), top: Math.round(inside.top - drawer.top) };
@@ -85,7 +98,7 @@ async function checkDrawer(page: Driver) {
   await page.locator('.filters-overlay').waitFor({ state: 'hidden' });
   expect(await page.locator('.filters-panel.filters-open').count()).toBe(0);
   await finiteAnimationsEnded(page);
-  expect(await page.locator(sidebar).evaluate((node) => node.getBoundingClientRect().right)).toBeLessThanOrEqual(0);
+  expect(await restingEdge(page, sidebar, 'right')).toBeLessThanOrEqual(0);
   for (const selector of [firstCard, title, menuButton]) expect(await onTop(page, selector)).toBe(true);
 
   // Escape shuts it too.

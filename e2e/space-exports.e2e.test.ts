@@ -4,6 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page, Request, Route } from 'playwright-core';
 import { afterAll, expect, it } from 'vitest';
+import { measureAtRest } from './harness/animations';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithChromiumSession } from './harness/describeWithSession';
 import { pageOrigin } from './harness/paths';
@@ -266,30 +267,33 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
     await driver.getByRole('button', { name: 'Copy options' }).click();
     await driver.getByRole('menuitem', { name: 'Copy highlights' }).click();
     await page.locator('[data-rht-toaster] [role="status"]').first().waitFor();
-    // The menu's backdrop fades out before the page under it takes clicks again.
+    // The menu's backdrop fades out before the page under it takes clicks
+    // again, and the toast slides in: both are judged once they are at rest.
     const reachable = () =>
-      page.evaluate(() => {
-      const button = document.querySelector('[aria-label="Download options"]')!.getBoundingClientRect();
-      const toasts = Array.from(document.querySelectorAll('[data-rht-toaster] [role="status"]')).map((t) =>
-        t.getBoundingClientRect(),
-      );
-      const hit = document.elementFromPoint(button.left + button.width / 2, button.top + button.height / 2);
-      return {
-        clear: toasts.every((t) => t.top >= button.bottom || t.bottom <= button.top),
-        reached: !!hit?.closest('[aria-label="Download options"]'),
-      };
+      measureAtRest(driver, '[data-rht-toaster] [role="status"], [aria-label="Download options"], .MuiBackdrop-root', () => {
+        const button = document.querySelector('[aria-label="Download options"]')!.getBoundingClientRect();
+        const toasts = Array.from(document.querySelectorAll('[data-rht-toaster] [role="status"]')).map((t) =>
+          t.getBoundingClientRect(),
+        );
+        const hit = document.elementFromPoint(button.left + button.width / 2, button.top + button.height / 2);
+        return {
+          clear: toasts.every((t) => t.top >= button.bottom || t.bottom <= button.top),
+          reached: !!hit?.closest('[aria-label="Download options"]'),
+        };
       });
     await expect.poll(async () => (await reachable()).reached).toBe(true);
-    const reach = await reachable();
-    expect(reach).toEqual({ clear: true, reached: true });
+    expect(await reachable()).toEqual({ clear: true, reached: true });
     await driver.getByRole('button', { name: 'Download options' }).click();
     const [file] = await Promise.all([
       page.waitForEvent('download'),
       driver.getByRole('menuitem', { name: 'Download map (PDF)' }).click(),
     ]);
     expect(file.suggestedFilename()).toMatch(/-map\.pdf$/);
-    await driver.getByText('Map downloaded as PDF').waitFor();
-    const watch = await page.evaluate(() => (window as unknown as { exportWatch: { longest: number; gap: number; toasts: string[] } }).exportWatch);
+    const watched = () =>
+      page.evaluate(() => (window as unknown as { exportWatch: { longest: number; gap: number; toasts: string[] } }).exportWatch);
+    // The toasts were noted as they came: the last may have gone by now.
+    await expect.poll(async () => (await watched()).toasts).toContain('Map downloaded as PDF');
+    const watch = await watched();
     expect(watch.toasts).toContain('Rendering diagram…');
     const workers = await page.evaluate(() =>
       performance.getEntriesByType('resource').filter((entry) => /mapPdfWorker/.test(entry.name)).length,

@@ -1,7 +1,7 @@
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { finiteAnimationsEnded } from './harness/animations';
+import { finiteAnimationsEnded, measureAtRest } from './harness/animations';
 import { describeWithSession } from './harness/describeWithSession';
 import { engine, poll, type Driver } from './harness/driver';
 import type { ChromiumSession } from './harness/session';
@@ -136,7 +136,7 @@ describeWithSession('the workspace panes', {}, (session) => {
       });
       expect(placed).toEqual({ inside: true, onTop: true, paneInside: true, pageWide: true });
       // The centre keeps its room between the two.
-      const centre = await page.evaluate(() => document.querySelector('.split-layout-center')!.getBoundingClientRect().width);
+      const centre = await measureAtRest(page, '.split-layout', () => document.querySelector('.split-layout-center')!.getBoundingClientRect().width);
       expect(centre).toBeGreaterThanOrEqual(399);
 
       await close.click();

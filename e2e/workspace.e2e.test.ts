@@ -53,7 +53,10 @@ describeWithSession('the resource workspace', { analysisStepMs: 150 }, (session)
 
   it('frames the page, follows the analysis live into the map, and the panes keep their width across views', async () => {
     const page = session.driver;
-    await openResource(page, space.id, resourceOf(space, links.article).id);
+    const resourceId = resourceOf(space, links.article).id;
+    // The run waits after its third message until the status bar was seen.
+    const held = await session.standin.holdNextAnalysis(3, resourceId);
+    await openResource(page, space.id, resourceId);
 
     const frame = page.locator('iframe[title="Webpage Preview"]');
     await frame.waitFor();
@@ -63,8 +66,10 @@ describeWithSession('the resource workspace', { analysisStepMs: 150 }, (session)
 
     // Live progress, then the map with the result.
     const status = page.locator('.analysis-status-bar[role="status"] .status-text');
-    await status.waitFor({ timeout: 10000 });
-    expect(await status.textContent()).toMatch(/^(Extraction|Analysis|Visualization|Completed) - \d+%$/);
+    await held.reached();
+    await page.getByText('Analysis - 40%', { exact: true }).waitFor();
+    expect(await status.textContent()).toBe('Analysis - 40%');
+    await held.release();
     await page.getByText('Insight analysis loaded!').waitFor({ timeout: 15000 });
     await page.locator('.map-area-with-zoom .react-flow__node').first().waitFor({ timeout: 15000 });
     await status.waitFor({ state: 'hidden', timeout: 15000 });
@@ -97,7 +102,12 @@ describeWithSession('the resource workspace', { analysisStepMs: 150 }, (session)
   it('a failed analysis shows its toast', async () => {
     const page = session.driver;
     await session.standin.failNextAnalysis('The model is busy');
-    await openResource(page, space.id, resourceOf(space, links.other).id);
+    // The failure comes once the page is there to watch for its toast, which goes after a while.
+    const resourceId = resourceOf(space, links.other).id;
+    const held = await session.standin.holdNextAnalysis(2, resourceId);
+    await openResource(page, space.id, resourceId);
+    await held.reached();
+    await held.release();
     await page.getByText('Signal analysis failed: The model is busy. Please try again.').waitFor({ timeout: 15000 });
     await page.locator('.analysis-status-bar[role="status"]').waitFor({ state: 'hidden', timeout: 5000 });
     session.assertNoOutsideTraffic();

@@ -1,4 +1,4 @@
-import type { Driver } from './driver';
+import { poll, type Driver } from './driver';
 
 interface NotingWindow {
   /** The CSS animations and transitions that started since `startNoting`. */
@@ -96,4 +96,50 @@ export async function whenStill<T>(driver: Driver, check: () => Promise<T>, atte
     const moved = await driver.evaluate(movingSince, since);
     if (moved.length === 0 || attempt >= attempts) return result;
   }
+}
+
+/**
+ * Runs in the page: whether nothing moves the elements `selector` finds: no
+ * finite animation or transition runs on one of them, inside one, or on an
+ * element around one (a toast's box slides, a pane widens, a menu grows).
+ */
+function standsStill(selector: string): boolean {
+  const finite = (animation: Animation) => animation.effect?.getTiming().iterations !== Infinity;
+  return Array.from(document.querySelectorAll(selector)).every((element) => {
+    const moving = element.getAnimations({ subtree: true });
+    for (let around = element.parentElement; around; around = around.parentElement)
+      moving.push(...around.getAnimations());
+    return moving.every((animation) => animation.playState !== 'running' || !finite(animation));
+  });
+}
+
+/**
+ * Until the elements `selector` finds stand still (see `standsStill`): a
+ * check of a position, a size or an overlap waits for this first, so it
+ * measures where an element comes to rest, not where it passes by.
+ */
+export async function motionEnded(driver: Driver, selector: string) {
+  await driver.waitForFunction(standsStill, selector);
+}
+
+/**
+ * Runs `measure` in the page at a moment when the elements `selector` finds
+ * stand still, asking both in one go, so that a position, a size or an
+ * overlap is judged where the elements rest, never on their way (a toast
+ * sliding in, a pane widening). `measure` must be self-contained, as for
+ * `evaluate`.
+ */
+export async function measureAtRest<R, A = undefined>(
+  driver: Driver,
+  selector: string,
+  measure: (arg: A) => R,
+  arg?: A,
+): Promise<R> {
+  // eslint-disable-next-line @typescript-eslint/no-implied-eval
+  const atRest = new Function(
+    'input',
+    `return (${standsStill.toString()})(input.selector) ? { value: (${measure.toString()})(input.arg) } : null;`,
+  ) as (input: { selector: string; arg: A | undefined }) => { value: R } | null;
+  const found = await poll(`${selector} to stand still`, async () => (await driver.evaluate(atRest, { selector, arg })) ?? undefined);
+  return found.value;
 }

@@ -32,6 +32,18 @@ export interface StreamCounts {
   opened: number;
 }
 
+/**
+ * An analysis run or a request the stand-in holds for a test, so that a
+ * state the page passes through stays until the test has seen it.
+ */
+export interface Hold {
+  readonly id: number;
+  /** Until the run has sent the messages it is held after, or the request has come, and waits. */
+  reached(): Promise<void>;
+  /** Lets the run go on to its end, or the request be answered. */
+  release(): Promise<void>;
+}
+
 export interface StandinOptions {
   /** A fixed port instead of a free one. */
   port?: number;
@@ -153,6 +165,43 @@ export class Standin {
 
   async streams(): Promise<StreamCounts> {
     return this.control<StreamCounts>('GET', 'streams');
+  }
+
+  /**
+   * Holds the next analysis (of the resource, when one is named) once it
+   * has sent `afterEvents` progress messages, until the test releases it or
+   * resets the stand-in: the progress it has shown stays on screen however
+   * slowly the test looks.
+   */
+  async holdNextAnalysis(afterEvents: number, resourceId?: string): Promise<Hold> {
+    const { id } = await this.control<{ id: number }>('POST', 'analysis/hold', { afterEvents, resourceId });
+    return this.hold(id, `the analysis to be held after ${afterEvents} messages`);
+  }
+
+  /**
+   * Holds the next matching request before it is answered, until the test
+   * releases it or resets the stand-in: what the page shows while it waits
+   * stays on screen.
+   */
+  async holdNextRequest(rule: { method?: string; path: string }): Promise<Hold> {
+    const { id } = await this.control<{ id: number }>('POST', 'requests/hold', rule);
+    return this.hold(id, `${rule.method ?? 'a'} request to ${rule.path} to be held`);
+  }
+
+  private hold(id: number, what: string): Hold {
+    const state = async () =>
+      (await this.control<{ holds: Array<{ id: number; state: string }> }>('GET', 'holds')).holds.find(
+        (hold) => hold.id === id,
+      )?.state;
+    return {
+      id,
+      reached: async () => {
+        await poll(what, async () => ((await state()) === 'held' ? true : undefined));
+      },
+      release: async () => {
+        await this.control('POST', 'holds/release', { id });
+      },
+    };
   }
 
   async failNextAnalysis(error = 'Analysis failed'): Promise<void> {

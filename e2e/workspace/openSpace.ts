@@ -1,4 +1,5 @@
 import { createServer, type Server } from 'node:http';
+import { motionEnded } from '../harness/animations';
 import type { Driver } from '../harness/driver';
 import { pageOrigin } from '../harness/paths';
 import type { Standin } from '../harness/standin';
@@ -76,7 +77,12 @@ export class FixtureSite {
   }
 }
 
-/** Drags the split bar at `index` to the window's horizontal position `x`, as a mouse would. */
+/**
+ * Drags the split bar at `index` (0 beside the preview, 1 beside the notes)
+ * to the window's horizontal position `x`, as a mouse would, and returns
+ * once the panes have come to rest. `x` must leave both panes a width the
+ * layout allows.
+ */
 export async function dragSplitBar(page: Driver, index: number, x: number) {
   const y = await page.evaluate((index) => {
     const bar = document.querySelectorAll('.split-bar')[index] as HTMLElement;
@@ -85,18 +91,33 @@ export async function dragSplitBar(page: Driver, index: number, x: number) {
     bar.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, clientX: box.left, clientY: y, button: 0 }));
     return y;
   }, index);
-  // The layout listens on the document once it has rendered the drag.
-  await new Promise((resolve) => setTimeout(resolve, 100));
+  // The layout listens on the document once it has rendered the drag: it then keeps the text from being selected.
+  const dragging = (wanted: boolean) =>
+    page.waitForFunction((wanted) => {
+      const style = getComputedStyle(document.querySelector('.split-layout')!);
+      const select = style.getPropertyValue('user-select') || style.getPropertyValue('-webkit-user-select');
+      return (select === 'none') === wanted;
+    }, wanted);
+  await dragging(true);
   await page.evaluate(
     ({ x, y }) =>
       document.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: x, clientY: y, buttons: 1 })),
     { x, y },
   );
-  await new Promise((resolve) => setTimeout(resolve, 100));
+  await page.waitForFunction(
+    ({ index, x }) => {
+      const pane = document.querySelector(index === 0 ? '.split-layout-left' : '.split-layout-right');
+      const width = pane?.getBoundingClientRect().width ?? -1;
+      return Math.abs(width - (index === 0 ? x : window.innerWidth - x)) <= 1;
+    },
+    { index, x },
+  );
   await page.evaluate(
     ({ x, y }) => document.dispatchEvent(new MouseEvent('mouseup', { bubbles: true, clientX: x, clientY: y })),
     { x, y },
   );
+  await dragging(false);
+  await motionEnded(page, '.split-layout');
 }
 
 export async function previewWidth(page: Driver): Promise<number> {

@@ -20,16 +20,30 @@ struct Step {
     std::function<bool()> action; // false ends the script
 };
 
+struct Script {
+    std::vector<Step> steps;
+    // A test's hold, until the run reaches it; none when no test asked.
+    std::shared_ptr<TestHold> hold;
+    std::function<size_t()> published;
+};
+
 // Each step schedules the next one only after it ran, so the pauses add up
-// and a step that ends the script stops it.
-void run_steps(Scheduler& scheduler, std::shared_ptr<std::vector<Step>> steps, size_t index)
+// and a step that ends the script stops it. A hold parks the step that
+// follows the message it waits for; it is passed once, and releasing it
+// schedules that step as if it had never waited.
+void run_steps(Scheduler& scheduler, std::shared_ptr<Script> script, size_t index)
 {
-    if (index >= steps->size())
+    if (index >= script->steps.size())
         return;
-    int delay = (*steps)[index].delay;
-    scheduler.after(delay, [&scheduler, steps, index] {
-        if ((*steps)[index].action())
-            run_steps(scheduler, steps, index + 1);
+    if (script->hold && script->published() >= static_cast<size_t>(script->hold->after_events())) {
+        auto hold = std::exchange(script->hold, nullptr);
+        hold->park([&scheduler, script, index] { run_steps(scheduler, script, index); });
+        return;
+    }
+    int delay = script->steps[index].delay;
+    scheduler.after(delay, [&scheduler, script, index] {
+        if (script->steps[index].action())
+            run_steps(scheduler, script, index + 1);
     });
 }
 
@@ -47,6 +61,39 @@ struct SubscriberState {
 };
 
 } // namespace
+
+TestHold::State TestHold::state()
+{
+    std::lock_guard lock(m_mutex);
+    return m_state;
+}
+
+void TestHold::park(std::function<void()> resume)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != State::Released) {
+            m_state = State::Held;
+            m_resume = std::move(resume);
+            return;
+        }
+    }
+    resume();
+}
+
+void TestHold::release()
+{
+    std::function<void()> resume;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state == State::Released)
+            return;
+        m_state = State::Released;
+        resume = std::exchange(m_resume, nullptr);
+    }
+    if (resume)
+        resume();
+}
 
 std::shared_ptr<ProgressHub::Run> ProgressHub::begin_run(std::string const& resource_id)
 {
@@ -70,6 +117,12 @@ void ProgressHub::publish(std::shared_ptr<Run> const& run, Json const& event, Ru
             run->finished = true;
     }
     m_changed.notify_all();
+}
+
+size_t ProgressHub::published(Run const& run)
+{
+    std::lock_guard lock(m_mutex);
+    return run.events.size();
 }
 
 void ProgressHub::hold(int ms)
@@ -451,24 +504,28 @@ void AnalysisEngine::start(std::string const& resource_id, AnalysisMode mode)
         return out;
     };
 
-    if (mode == AnalysisMode::Replay) {
-        if (auto stored = load(resource_id)) {
-            auto events = completed(*stored);
-            m_scheduler.after(0, [this, run, events] {
-                for (auto const& [event, end] : events)
-                    m_hub.publish(run, event, end);
-            });
-            return;
-        }
-    }
-
-    auto steps = std::make_shared<std::vector<Step>>();
+    auto script = std::make_shared<Script>();
+    script->hold = m_faults ? m_faults->take_analysis_hold(resource_id) : nullptr;
+    script->published = [this, run] { return m_hub.published(*run); };
+    auto* steps = &script->steps;
     auto publish = [this, run](Json event, RunEnd end = RunEnd::Continues) {
         return [this, run, event, end] {
             m_hub.publish(run, event, end);
             return end == RunEnd::Continues;
         };
     };
+
+    // A replay sends its messages without pauses, one step each, so a hold
+    // can stop it between two of them as well.
+    if (mode == AnalysisMode::Replay) {
+        if (auto stored = load(resource_id)) {
+            for (auto const& [event, end] : completed(*stored))
+                steps->push_back({ 0, publish(event, end) });
+            run_steps(m_scheduler, script, 0);
+            return;
+        }
+    }
+
     steps->push_back({ 0, publish(progress("signal", "extraction", 5, "Extracting content")) });
     steps->push_back({ step, publish(progress("signal", "extraction", 20, "Extracting content")) });
     auto failure = m_faults ? m_faults->take_analysis_failure() : std::nullopt;
@@ -525,7 +582,7 @@ void AnalysisEngine::start(std::string const& resource_id, AnalysisMode mode)
                           } });
     }
 
-    run_steps(m_scheduler, steps, 0);
+    run_steps(m_scheduler, script, 0);
 }
 
 Reply AnalysisEngine::open_stream(Response& res, StreamSubscriber subscriber)

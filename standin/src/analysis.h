@@ -28,13 +28,44 @@ struct StreamFault {
     int hold_ms { 15000 }; // NeverOpen: how long the request is held unanswered
 };
 
-// Failures the test-control surface can arrange for the next analyses and
-// progress streams.
+// A point at which a test holds an analysis run or a request, so that a
+// state the page passes through stays on screen for as long as the test
+// needs to see it. An analysis run is held once it has published
+// `after_events` messages: its next step waits. Whatever was parked is run
+// by whoever releases the hold.
+class TestHold {
+public:
+    enum class State { Waiting, Held, Released };
+
+    explicit TestHold(int after_events = 0)
+        : m_after_events(after_events)
+    {
+    }
+
+    int after_events() const { return m_after_events; }
+    State state();
+
+    // Parks what is held (the run's next step, the request's answer) until
+    // the hold is released, or runs it at once when it was released already.
+    void park(std::function<void()> resume);
+    void release();
+
+private:
+    int const m_after_events;
+    std::mutex m_mutex;
+    State m_state { State::Waiting };
+    std::function<void()> m_resume;
+};
+
+// Failures and holds the test-control surface can arrange for the next
+// analyses and progress streams.
 class AnalysisFaults {
 public:
     virtual ~AnalysisFaults() = default;
     virtual std::optional<std::string> take_analysis_failure() = 0;
     virtual std::optional<StreamFault> take_stream_fault() = 0;
+    // The hold for the next analysis of the resource, if a test asked for one.
+    virtual std::shared_ptr<TestHold> take_analysis_hold(std::string const& resource_id) = 0;
 };
 
 // Whether a published message is the last of its run.
@@ -77,6 +108,8 @@ public:
 
     std::shared_ptr<Run> begin_run(std::string const& resource_id);
     void publish(std::shared_ptr<Run> const& run, Json const& event, RunEnd end);
+    // How many messages the run has published so far.
+    size_t published(Run const& run);
 
     // Streams one subscriber on the response until the run has ended, the
     // client has gone, no run began within the idle limit, the reader may no

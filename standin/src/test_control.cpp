@@ -1,6 +1,8 @@
 #include "test_control.h"
 #include "auth.h"
 
+#include <future>
+#include <limits>
 #include <thread>
 
 namespace qv::standin {
@@ -8,6 +10,7 @@ namespace qv::standin {
 namespace {
 
 constexpr size_t kLogCapacity = 20000;
+constexpr auto kLongestRequestHold = std::chrono::seconds(120);
 
 bool method_matches(std::string const& rule, std::string const& method)
 {
@@ -63,6 +66,7 @@ std::optional<Reply> TestControl::intercept(Request const& req, std::string cons
     }
     int delay = 0;
     std::optional<Reply> fault;
+    std::shared_ptr<TestHold> held;
     {
         std::lock_guard lock(m_mutex);
         std::string auth = req.get_header_value("Authorization");
@@ -81,6 +85,14 @@ std::optional<Reply> TestControl::intercept(Request const& req, std::string cons
                 break;
             }
         }
+        for (auto& h : m_holds) {
+            if (h.kind == Hold::Kind::Request && !h.taken && method_matches(h.method, req.method)
+                && pattern_matches(h.pattern, path)) {
+                h.taken = true;
+                held = h.hold;
+                break;
+            }
+        }
         for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
             if (method_matches(it->method, req.method) && pattern_matches(it->pattern, path)) {
                 fault = Reply::json(it->body, it->status);
@@ -89,6 +101,14 @@ std::optional<Reply> TestControl::intercept(Request const& req, std::string cons
                 break;
             }
         }
+    }
+    if (held) {
+        // The request waits on its worker until the test lets it go; a hold
+        // a test forgot ends after a while, so the server can still stop.
+        auto go = std::make_shared<std::promise<void>>();
+        auto released = go->get_future();
+        held->park([go] { go->set_value(); });
+        released.wait_for(kLongestRequestHold);
     }
     if (delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -114,6 +134,35 @@ std::optional<StreamFault> TestControl::take_stream_fault()
     m_stream_faults.pop_front();
     return out;
 }
+
+std::shared_ptr<TestHold> TestControl::take_analysis_hold(std::string const& resource_id)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& h : m_holds) {
+        if (h.kind == Hold::Kind::Analysis && !h.taken && (h.resource_id.empty() || h.resource_id == resource_id)) {
+            h.taken = true;
+            return h.hold;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+char const* state_name(TestHold::State state)
+{
+    switch (state) {
+    case TestHold::State::Waiting:
+        return "waiting";
+    case TestHold::State::Held:
+        return "held";
+    case TestHold::State::Released:
+        return "released";
+    }
+    return "waiting";
+}
+
+} // namespace
 
 void TestControl::register_routes(Router& router)
 {
@@ -206,6 +255,86 @@ void TestControl::register_routes(Router& router)
                     m_analysis_failures.push_back(error.value_or("Analysis failed"));
                 return Reply::json({ { "ok", true } });
             } },
+        // Holds the next analysis (of the resource, when one is named) once
+        // it has published `afterEvents` messages, until the hold is
+        // released or the control is reset.
+        { "POST", "/__test/analysis/hold", Access::Public,
+            [this](RequestContext& ctx) {
+                auto parsed = read_body(ctx);
+                if (!parsed)
+                    return Reply::error(parsed.error());
+                Fields f(*parsed);
+                auto after = f.integer("afterEvents", Required::Yes, 0, 1000);
+                auto resource = f.string("resourceId", Required::No, 100);
+                if (f.error())
+                    return Reply::error(*f.error());
+                std::lock_guard lock(m_mutex);
+                auto id = ++m_hold_seq;
+                m_holds.push_back({ id, Hold::Kind::Analysis, resource.value_or(""), {}, {},
+                    std::make_shared<TestHold>(static_cast<int>(*after)) });
+                return Reply::json({ { "id", id } });
+            } },
+        // Holds the next matching request before it is answered, until the
+        // hold is released or the control is reset.
+        { "POST", "/__test/requests/hold", Access::Public,
+            [this](RequestContext& ctx) {
+                auto parsed = read_body(ctx);
+                if (!parsed)
+                    return Reply::error(parsed.error());
+                Hold hold { 0, Hold::Kind::Request, {}, {}, {}, std::make_shared<TestHold>() };
+                int count = 1;
+                if (auto e = read_rule(*parsed, hold.method, hold.pattern, count, 1))
+                    return Reply::error(*e);
+                if (count != 1)
+                    return Reply::error(400, "a hold holds one request");
+                std::lock_guard lock(m_mutex);
+                hold.id = ++m_hold_seq;
+                m_holds.push_back(hold);
+                return Reply::json({ { "id", hold.id } });
+            } },
+        { "GET", "/__test/holds", Access::Public,
+            [this](RequestContext&) {
+                std::lock_guard lock(m_mutex);
+                Json out = Json::array();
+                for (auto const& h : m_holds) {
+                    Json entry = { { "id", h.id }, { "state", state_name(h.hold->state()) } };
+                    if (h.kind == Hold::Kind::Analysis) {
+                        entry["kind"] = "analysis";
+                        entry["resourceId"] = h.resource_id;
+                        entry["afterEvents"] = h.hold->after_events();
+                    } else {
+                        entry["kind"] = "request";
+                        entry["method"] = h.method;
+                        entry["path"] = h.pattern;
+                    }
+                    out.push_back(std::move(entry));
+                }
+                return Reply::json({ { "holds", out } });
+            } },
+        // Releases one hold by id, or every hold when none is named.
+        { "POST", "/__test/holds/release", Access::Public,
+            [this](RequestContext& ctx) {
+                auto parsed = read_body(ctx);
+                if (!parsed)
+                    return Reply::error(parsed.error());
+                Fields f(*parsed);
+                auto id = f.integer("id", Required::No, 1, std::numeric_limits<int64_t>::max());
+                if (f.error())
+                    return Reply::error(*f.error());
+                std::vector<std::shared_ptr<TestHold>> releasing;
+                {
+                    std::lock_guard lock(m_mutex);
+                    for (auto const& h : m_holds)
+                        if (!id || h.id == *id)
+                            releasing.push_back(h.hold);
+                }
+                if (id && releasing.empty())
+                    return Reply::error(404, "No such hold");
+                // Outside the lock: a released run schedules its next step.
+                for (auto const& hold : releasing)
+                    hold->release();
+                return Reply::json({ { "ok", true } });
+            } },
         { "GET", "/__test/requests", Access::Public,
             [this](RequestContext&) {
                 std::lock_guard lock(m_mutex);
@@ -274,14 +403,19 @@ void TestControl::register_routes(Router& router)
             } },
         { "POST", "/__test/reset", Access::Public,
             [this](RequestContext&) {
+                std::vector<Hold> holds;
                 {
                     std::lock_guard lock(m_mutex);
+                    holds = std::exchange(m_holds, {});
                     m_faults.clear();
                     m_delays.clear();
                     m_log.clear();
                     m_analysis_failures.clear();
                     m_stream_faults.clear();
                 }
+                // A run a test left held goes on to its end.
+                for (auto const& h : holds)
+                    h.hold->release();
                 m_hub.reset_stream_counts();
                 m_db.write([](Tx& tx) {
                     tx.query("DELETE FROM analytics_events").run();

@@ -10,7 +10,8 @@
 namespace qv::standin {
 
 // The /__test/ surface for end-to-end tests: injected failures and delays
-// per route, stalled or cut progress streams, failing analyses, accounts
+// per route, stalled or cut progress streams, failing analyses, analyses
+// and requests held until the test releases them, accounts
 // dated back, and read-outs of what reached the server and of the progress
 // streams. It exists only when the program was started with --test-control.
 class TestControl final : public RequestObserver, public AnalysisFaults {
@@ -24,6 +25,7 @@ public:
     std::optional<Reply> intercept(Request const& req, std::string const& path) override;
     std::optional<std::string> take_analysis_failure() override;
     std::optional<StreamFault> take_stream_fault() override;
+    std::shared_ptr<TestHold> take_analysis_hold(std::string const& resource_id) override;
 
     void register_routes(Router& router);
 
@@ -56,6 +58,19 @@ private:
     int64_t m_seq { 0 };
     std::deque<std::string> m_analysis_failures;
     std::deque<StreamFault> m_stream_faults;
+    struct Hold {
+        enum class Kind { Analysis, Request };
+        int64_t id;
+        Kind kind;
+        std::string resource_id; // Analysis: empty for the next analysis of any resource
+        std::string method, pattern; // Request: which one is held
+        std::shared_ptr<TestHold> hold;
+        bool taken { false };
+    };
+    // Every hold since the last reset; an analysis or a request takes the
+    // first one of its kind that names it and is not taken yet.
+    std::vector<Hold> m_holds;
+    int64_t m_hold_seq { 0 };
 };
 
 } // namespace qv::standin

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <thread>
 
 namespace qv::standin::testing {
 namespace {
@@ -115,6 +118,132 @@ TEST_F(ProgressStream, a_dropped_stream_is_cut_after_the_given_number_of_message
     ASSERT_EQ(analyze().status, 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(server.read_stream(resource, owner.token).size(), 2u);
+}
+
+// Follows a progress stream on a thread of its own, noting for each message
+// whether it came before the test released its hold.
+class Follower {
+public:
+    Follower(TestServer const& server, std::string const& resource, std::string const& token)
+    {
+        auto address = server.stream_address(resource, token);
+        EXPECT_EQ(address.status, 200) << address.body.dump();
+        auto target = TestServer::local_target(address.body["data"]["url"].get<std::string>());
+        m_thread = std::thread([this, &server, target] {
+            auto c = server.client();
+            std::string buffer;
+            c->Get(target.c_str(), [&](char const* data, size_t length) {
+                buffer.append(data, length);
+                size_t end;
+                while ((end = buffer.find("\n\n")) != std::string::npos) {
+                    std::string block = buffer.substr(0, end);
+                    buffer.erase(0, end + 2);
+                    if (block.rfind("data: ", 0) != 0)
+                        continue;
+                    std::lock_guard lock(m_mutex);
+                    m_events.push_back(Json::parse(block.substr(6)));
+                    if (!m_released)
+                        ++m_before_release;
+                    m_changed.notify_all();
+                }
+                return true;
+            });
+        });
+    }
+    ~Follower()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Until `count` messages have come, or a generous safety net.
+    bool wait_for(size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_events.size() >= count; });
+    }
+    void releasing()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+    }
+    size_t before_release()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_before_release;
+    }
+    std::vector<Json> finish()
+    {
+        m_thread.join();
+        return m_events;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Json> m_events;
+    bool m_released { false };
+    size_t m_before_release { 0 };
+    std::thread m_thread;
+};
+
+// Until the hold with the id reports the state, or a generous safety net.
+::testing::AssertionResult hold_reaches(TestServer const& server, int64_t id, std::string const& state)
+{
+    Answer last;
+    for (int i = 0; i < 2000; ++i) {
+        last = server.call("GET", "/__test/holds");
+        for (auto const& hold : last.body["holds"])
+            if (hold["id"] == id && hold["state"] == state)
+                return ::testing::AssertionSuccess();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ::testing::AssertionFailure() << "the holds stand at " << last.status << " " << last.body.dump();
+}
+
+TEST_F(ProgressStream, a_held_analysis_sends_the_given_messages_and_no_more_until_the_test_releases_it)
+{
+    for (int after : { 0, 1, 5 }) {
+        SCOPED_TRACE(after);
+        auto hold = server.call(
+            "POST", "/__test/analysis/hold", {}, Json { { "afterEvents", after }, { "resourceId", resource } });
+        ASSERT_EQ(hold.status, 200) << hold.body.dump();
+        int64_t id = hold.body["id"];
+        ASSERT_EQ(analyze("true").status, 200);
+        ASSERT_TRUE(hold_reaches(server, id, "held"));
+
+        Follower follower(server, resource, owner.token);
+        ASSERT_TRUE(follower.wait_for(after));
+        follower.releasing();
+        ASSERT_EQ(server.call("POST", "/__test/holds/release", {}, Json { { "id", id } }).status, 200);
+        EXPECT_EQ(statuses(follower.finish()), kFullScript);
+        EXPECT_EQ(follower.before_release(), static_cast<size_t>(after)) << "nothing past the hold came before it";
+        EXPECT_TRUE(hold_reaches(server, id, "released"));
+    }
+    EXPECT_EQ(server.call("POST", "/__test/holds/release", {}, Json { { "id", 99 } }).status, 404);
+    EXPECT_EQ(server.call("POST", "/__test/analysis/hold", {}, Json::object()).status, 400);
+}
+
+TEST_F(ProgressStream, a_replay_can_be_held_too_and_a_reset_releases_every_hold)
+{
+    ASSERT_EQ(analyze().status, 200);
+    ASSERT_EQ(statuses(server.read_stream(resource, owner.token)), kFullScript);
+
+    // A hold for another resource is left for that one's analysis.
+    auto other = server.call(
+        "POST", "/__test/analysis/hold", {}, Json { { "afterEvents", 0 }, { "resourceId", "another-resource" } });
+    auto hold = server.call("POST", "/__test/analysis/hold", {}, Json { { "afterEvents", 1 } });
+    int64_t id = hold.body["id"];
+    ASSERT_EQ(analyze().status, 200);
+    ASSERT_TRUE(hold_reaches(server, id, "held"));
+    EXPECT_TRUE(hold_reaches(server, other.body["id"], "waiting"));
+    Follower follower(server, resource, owner.token);
+    ASSERT_TRUE(follower.wait_for(1));
+    follower.releasing();
+    ASSERT_EQ(server.call("POST", "/__test/reset").status, 200);
+    EXPECT_EQ(statuses(follower.finish()),
+        (std::vector<std::string> { "signal:completed", "question:completed", "memory:completed" }));
+    EXPECT_EQ(follower.before_release(), 1u);
+    EXPECT_TRUE(server.call("GET", "/__test/holds").body["holds"].empty());
 }
 
 TEST_F(ProgressStream, a_stalled_stream_sends_no_headers_until_it_gives_up)
@@ -540,6 +669,28 @@ TEST(TestControl, injected_failures_and_delays_apply_to_matching_calls_and_the_l
 
     server.call("POST", "/__test/reset");
     EXPECT_TRUE(server.call("GET", "/__test/requests").body["requests"].empty());
+}
+
+TEST(TestControl, a_held_request_is_answered_only_once_the_test_releases_it)
+{
+    TestServer server;
+    auto owner = server.sign_up("held@example.test");
+    auto hold = server.call(
+        "POST", "/__test/requests/hold", {}, Json { { "method", "GET" }, { "path", "/api/v1/users/email/*" } });
+    ASSERT_EQ(hold.status, 200) << hold.body.dump();
+    int64_t id = hold.body["id"];
+    std::atomic<bool> released { false };
+    auto answer = std::async(std::launch::async, [&] {
+        auto got = server.call("GET", "/api/v1/users/email/held%40example.test", owner.token);
+        return std::pair { got.status, released.load() };
+    });
+    ASSERT_TRUE(hold_reaches(server, id, "held"));
+    // Only the next matching request is held.
+    EXPECT_EQ(server.call("GET", "/api/v1/users/email/held%40example.test", owner.token).status, 200);
+    released = true;
+    ASSERT_EQ(server.call("POST", "/__test/holds/release", {}, Json { { "id", id } }).status, 200);
+    EXPECT_EQ(answer.get(), (std::pair { 200, true }));
+    EXPECT_EQ(server.call("POST", "/__test/requests/hold", {}, Json { { "path", "no-slash" } }).status, 400);
 }
 
 TEST(TestControl, counts_the_progress_streams_open_now_and_at_most_since_the_reset)
