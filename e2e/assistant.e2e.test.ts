@@ -433,18 +433,17 @@ describeWithSession(
     it('the late answer to "thanks a lot" after "/new Bar" changes nothing: the links go into "Bar"', async () => {
       const { page, messageBox } = await summedUpOnCreateSpace('Reading');
       // The intent of the sentence is answered only after "/new Bar" has been read.
-      await session.standin.delayRoute({ method: 'POST', path: '/api/v1/chat/classify', ms: 6000, count: 1 });
+      const classifying = await session.standin.holdNextRequest({ method: 'POST', path: '/api/v1/chat/classify' });
       await messageBox.fill('thanks a lot');
       await page.press('Enter');
+      await classifying.reached();
       await messageBox.fill('/new Bar');
       await page.press('Enter');
       await page
         .getByText('Got it! I\'ll create "Bar". Now, please share your links with me - paste multiple or send one by one.')
         .waitFor();
-      const classified = async () =>
-        (await session.standin.requests()).filter((r) => r.path === '/api/v1/chat/classify').length;
-      await expect.poll(classified).toBe(1);
-      // The late answer has arrived.
+      // The late answer arrives.
+      await classifying.release();
       await page.waitForNetworkIdle();
       await messageBox.fill(pastedLinks[1]!);
       await page.press('Enter');
