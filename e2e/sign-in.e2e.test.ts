@@ -64,7 +64,7 @@ describeWithSession('signing in', {}, (session) => {
     const page = session.driver;
     await session.standin.signUp('once@example.test', 'Once', 'long enough secret');
     // The profile the app makes sure of after the sign-in is held, so the form stays on screen meanwhile.
-    await session.standin.delayRoute({ method: 'POST', path: '/api/v1/users', ms: 20000, count: 1 });
+    const profile = await session.standin.holdNextRequest({ method: 'POST', path: '/api/v1/users' });
     const profileCalls = async () =>
       (await session.standin.requests()).filter((r) => r.method === 'POST' && r.path === '/api/v1/users').length;
     const before = await profileCalls();
@@ -80,6 +80,7 @@ describeWithSession('signing in', {}, (session) => {
       text: element.textContent,
     }));
     expect(button).toEqual({ disabled: true, text: 'Signing in…' });
+    await profile.release();
     await page.waitForURL(`${pageOrigin}/`, { timeout: 60000 });
     await page.getByText('Login successful!').waitFor();
     expect((await profileCalls()) - before).toBe(1);
