@@ -516,14 +516,14 @@ describeWithSession(
       session.assertNoOutsideTraffic();
     });
 
-    it('merges two spaces into a new one with each of their links once, keeping both', async () => {
+    /**
+     * Makes the account's spaces (title and links each), names a new space on
+     * the create-space page, and asks for a merge with `command`, up to the
+     * list of spaces to pick from.
+     */
+    async function mergeListShown(spaces: ReadonlyArray<readonly [string, readonly string[]]>, name: string, command: string) {
       const page = session.driver;
-      const [first, shared, last] = ['https://articles.example.test/voicings', 'https://articles.example.test/modes', 'https://articles.example.test/swing'];
-      for (const [title, links] of [
-        ['Jazz harmony', [first, shared]],
-        // The same link in other letter cases is the same link.
-        ['Jazz rhythm', ['https://articles.example.test/MODES', last]],
-      ] as const) {
+      for (const [title, links] of spaces) {
         const created = await session.standin.call('POST', '/spaces', account.jwt, {
           userId: account.userId,
           title,
@@ -534,20 +534,37 @@ describeWithSession(
       }
       await signIn(page, email);
       await page.goto(`${pageOrigin}/create-space`);
-      await page.getByPlaceholder('Enter space name').fill('Jazz');
+      await page.getByPlaceholder('Enter space name').fill(name);
       await page.press('Enter');
-      await page.getByText('I found 2 existing spaces that might be similar to "Jazz".').waitFor();
-
-      await page.getByPlaceholder('Type your message...').fill('merge spaces');
+      await page.getByText(`I found 2 existing spaces that might be similar to "${name}".`).waitFor();
+      const messageBox = page.locator('.chat-input').getByLabel('Message');
+      await messageBox.fill(command);
       await page.press('Enter');
       await page.getByText('Great! I found 2 spaces in your account.', { exact: false }).waitFor();
-      const pickList = page.locator('.available-spaces');
-      const messageBox = page.locator('.chat-input').getByLabel('Message');
-      for (const title of ['Jazz harmony', 'Jazz rhythm']) {
+      return { page, messageBox, pickList: page.locator('.available-spaces') };
+    }
+
+    /** Picks each of `titles` from the list, waiting for its mark. */
+    async function pick(page: Driver, pickList: ReturnType<Driver['locator']>, titles: readonly string[]) {
+      for (const title of titles) {
         await finiteAnimationsEnded(page);
         await pickList.getByRole('button', { name: title }).click();
         await pickList.getByRole('button', { name: `✓ ${title}` }).waitFor();
       }
+    }
+
+    it('merges two spaces into a new one with each of their links once, keeping both', async () => {
+      const [first, shared, last] = ['https://articles.example.test/voicings', 'https://articles.example.test/modes', 'https://articles.example.test/swing'];
+      const { page, messageBox, pickList } = await mergeListShown(
+        [
+          ['Jazz harmony', [first, shared]],
+          // The same link in other letter cases is the same link.
+          ['Jazz rhythm', ['https://articles.example.test/MODES', last]],
+        ],
+        'Jazz',
+        'merge spaces',
+      );
+      await pick(page, pickList, ['Jazz harmony', 'Jazz rhythm']);
       await clickInConversation(page, '🔗 Confirm Merge (2 spaces)');
       expect(await messageBox.inputValue()).toBe('confirm merge');
       await page.press('Enter');
@@ -574,36 +591,16 @@ describeWithSession(
     });
 
     it('a merge named "Research notes" completes, although the name holds a command word', async () => {
-      const page = session.driver;
       const links = ['https://articles.example.test/cells', 'https://articles.example.test/atoms'] as const;
-      for (const [title, link] of [
-        ['Bio notes', links[0]],
-        ['Chem notes', links[1]],
-      ] as const) {
-        const created = await session.standin.call('POST', '/spaces', account.jwt, {
-          userId: account.userId,
-          title,
-          description: '',
-          resources: [{ title: link.split('/').pop(), url: link }],
-        });
-        expect(created.status).toBe(201);
-      }
-      await signIn(page, email);
-      await page.goto(`${pageOrigin}/create-space`);
-      await page.getByPlaceholder('Enter space name').fill('notes');
-      await page.press('Enter');
-      await page.getByText('I found 2 existing spaces that might be similar to "notes".').waitFor();
-
-      const messageBox = page.locator('.chat-input').getByLabel('Message');
-      await messageBox.fill('merge spaces');
-      await page.press('Enter');
-      await page.getByText('Great! I found 2 spaces in your account.', { exact: false }).waitFor();
-      const pickList = page.locator('.available-spaces');
-      for (const title of ['Bio notes', 'Chem notes']) {
-        await finiteAnimationsEnded(page);
-        await pickList.getByRole('button', { name: title }).click();
-        await pickList.getByRole('button', { name: `✓ ${title}` }).waitFor();
-      }
+      const { page, messageBox, pickList } = await mergeListShown(
+        [
+          ['Bio notes', [links[0]]],
+          ['Chem notes', [links[1]]],
+        ],
+        'notes',
+        'merge spaces',
+      );
+      await pick(page, pickList, ['Bio notes', 'Chem notes']);
       await messageBox.fill('confirm merge');
       await page.press('Enter');
       await page.getByText("Great! You've selected 2 spaces to merge. What would you like to name the new merged space?").waitFor();
@@ -624,31 +621,15 @@ describeWithSession(
     });
 
     it('"confirm merge" after a free-text turn between the picks merges', async () => {
-      const page = session.driver;
       const links = ['https://articles.example.test/genes', 'https://articles.example.test/bonds'] as const;
-      for (const [title, link] of [
-        ['Bio notes', links[0]],
-        ['Chem notes', links[1]],
-      ] as const) {
-        const created = await session.standin.call('POST', '/spaces', account.jwt, {
-          userId: account.userId,
-          title,
-          description: '',
-          resources: [{ title: link.split('/').pop(), url: link }],
-        });
-        expect(created.status).toBe(201);
-      }
-      await signIn(page, email);
-      await page.goto(`${pageOrigin}/create-space`);
-      await page.getByPlaceholder('Enter space name').fill('notes');
-      await page.press('Enter');
-      await page.getByText('I found 2 existing spaces that might be similar to "notes".').waitFor();
-
-      const messageBox = page.locator('.chat-input').getByLabel('Message');
-      await messageBox.fill('/merge');
-      await page.press('Enter');
-      await page.getByText('Great! I found 2 spaces in your account.', { exact: false }).waitFor();
-      const pickList = page.locator('.available-spaces');
+      const { page, messageBox, pickList } = await mergeListShown(
+        [
+          ['Bio notes', [links[0]]],
+          ['Chem notes', [links[1]]],
+        ],
+        'notes',
+        '/merge',
+      );
       await finiteAnimationsEnded(page);
       await pickList.getByRole('button', { name: 'Bio notes' }).click();
       await pickList.getByRole('button', { name: '✓ Bio notes' }).waitFor();
@@ -677,35 +658,16 @@ describeWithSession(
     });
 
     it('"🔗 Confirm Merge" after a free-text turn with both spaces picked merges', async () => {
-      const page = session.driver;
       const links = ['https://articles.example.test/cells', 'https://articles.example.test/bonds'] as const;
-      for (const [title, link] of [
-        ['Bio notes', links[0]],
-        ['Chem notes', links[1]],
-      ] as const) {
-        const created = await session.standin.call('POST', '/spaces', account.jwt, {
-          userId: account.userId,
-          title,
-          description: '',
-          resources: [{ title: link.split('/').pop(), url: link }],
-        });
-        expect(created.status).toBe(201);
-      }
-      await signIn(page, email);
-      await page.goto(`${pageOrigin}/create-space`);
-      await page.getByPlaceholder('Enter space name').fill('notes');
-      await page.press('Enter');
-      await page.getByText('I found 2 existing spaces that might be similar to "notes".').waitFor();
-      const messageBox = page.locator('.chat-input').getByLabel('Message');
-      await messageBox.fill('/merge');
-      await page.press('Enter');
-      await page.getByText('Great! I found 2 spaces in your account.', { exact: false }).waitFor();
-      const pickList = page.locator('.available-spaces');
-      for (const title of ['Bio notes', 'Chem notes']) {
-        await finiteAnimationsEnded(page);
-        await pickList.getByRole('button', { name: title }).click();
-        await pickList.getByRole('button', { name: `✓ ${title}` }).waitFor();
-      }
+      const { page, messageBox, pickList } = await mergeListShown(
+        [
+          ['Bio notes', [links[0]]],
+          ['Chem notes', [links[1]]],
+        ],
+        'notes',
+        '/merge',
+      );
+      await pick(page, pickList, ['Bio notes', 'Chem notes']);
       await messageBox.fill('hello there');
       await page.press('Enter');
       await page.locator('.message.ai:not(.streaming)').waitFor();
