@@ -211,6 +211,8 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
       return { name: file.suggestedFilename(), path };
     }
 
+    // The toast stays only a few seconds: it is watched for from the click on.
+    const pngToast = driver.getByText('Map downloaded as PNG').waitFor();
     const png = await download('Download map (.png)');
     expect(png.name).toBe('Attention -b-residue--b-.png');
     const bytes = readFileSync(png.path);
@@ -219,7 +221,7 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
     const height = bytes.readUInt32BE(20);
     expect(width >= 3200 || height >= 2400).toBe(true);
     expect(width).toBeLessThanOrEqual(8192);
-    await driver.getByText('Map downloaded as PNG').waitFor();
+    await pngToast;
 
     for (const [entry, pattern] of [
       ['Download map (PDF)', /^Attention -b-residue--b--map\.pdf$/],
