@@ -150,9 +150,10 @@ struct Exchange {
     MHD_Connection* connection { nullptr };
     Phase phase { Phase::Head };
     bool head_read { false };
-    // Set by the worker that admitted the body: the library may ask once
-    // more, without a piece, before the body's pieces come.
-    bool admitted { false };
+    // Set by the worker that decided from the head: when the connection
+    // resumes, the library asks once more, without a piece, before any of
+    // the body comes; that call is not the body's end.
+    bool decided_from_head { false };
     // After a refusal met while the body arrives: what of the rest of the
     // body was read past and dropped.
     size_t drained { 0 };
@@ -478,22 +479,28 @@ MHD_Result ConnectionFront::Impl::on_request(void* cls, MHD_Connection* connecti
         return MHD_YES;
     case Exchange::Phase::Body:
         if (*upload_data_size > 0) {
-            ex.admitted = false;
+            ex.decided_from_head = false;
             size_t const size = std::exchange(*upload_data_size, 0);
             return front.receive(ex, upload_data, size);
         }
-        if (std::exchange(ex.admitted, false))
+        if (std::exchange(ex.decided_from_head, false))
             return MHD_YES;
         if (ex.form && (MHD_destroy_post_processor(std::exchange(ex.form, nullptr)) != MHD_YES || ex.form_failed))
             return front.refuse(ex, 400, "Request body is malformed");
         return front.answer_whole(ex);
     case Exchange::Phase::Draining:
         if (*upload_data_size > 0) {
+            ex.decided_from_head = false;
             ex.drained += std::exchange(*upload_data_size, 0);
             // A refused body is read past only so far (in bytes and in
             // pieces); then the connection ends without an answer.
             return ex.drained > kDrainBytes || ++ex.drained_pieces > kDrainPieces ? MHD_NO : MHD_YES;
         }
+        // A refusal from the head is followed by the library's call on
+        // resuming; ending the connection there would leave the body unread
+        // and reset the connection under a client still sending it.
+        if (std::exchange(ex.decided_from_head, false))
+            return MHD_YES;
         return front.answer_refusal(ex);
     case Exchange::Phase::Handling:
         if (ex.answer)
@@ -524,7 +531,7 @@ MHD_Result ConnectionFront::Impl::admit(Exchange& ex)
         return refuse_now(ex, 503, "The server is stopping");
     ex.phase = Exchange::Phase::Admitting;
     return on_worker(ex, [this](Exchange& e) {
-        e.admitted = true;
+        e.decided_from_head = true;
         auto admitted = router.admit(e.request, e.response);
         if (admitted) {
             e.limit = admitted->limit;

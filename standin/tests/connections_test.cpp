@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -79,6 +80,10 @@ public:
         return m_eof;
     }
 
+    // True when the connection ended with a reset rather than in order
+    // (a server that closes with bytes of the client's still unread).
+    bool reset() const { return m_reset; }
+
 private:
     bool receive(std::chrono::steady_clock::time_point deadline)
     {
@@ -90,6 +95,7 @@ private:
         ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
         if (n <= 0) {
             m_eof = true;
+            m_reset = n < 0 && errno == ECONNRESET;
             return false;
         }
         m_pending.append(buffer, static_cast<size_t>(n));
@@ -111,6 +117,7 @@ private:
     int m_fd;
     bool m_connected { false };
     bool m_eof { false };
+    bool m_reset { false };
     std::string m_pending;
 };
 
@@ -317,6 +324,47 @@ std::string chunk(std::string const& data)
     char size[24];
     std::snprintf(size, sizeof size, "%zx", data.size());
     return size + std::string("\r\n") + data + "\r\n";
+}
+
+TEST(Connections, a_refusal_reaches_a_client_that_sends_its_whole_body_first)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    int port = server.port();
+
+    // Each client sends head and body in one go, as most clients do, and
+    // reads only then. More than the sockets' buffers hold: the server must
+    // read the body past for the send to end, and close in order after it,
+    // or the client sees a reset instead of the answer.
+    std::string const big(8u << 20, ' ');
+    std::string const json = "{\"title\":\"" + big + "\"}";
+    // Within the limit, for a refusal that the length does not decide.
+    std::string const within = "{\"title\":\"" + std::string(3u << 19, ' ') + "\"}";
+    std::string chunks;
+    for (size_t at = 0; at < json.size(); at += 1u << 20)
+        chunks += chunk(json.substr(at, 1u << 20));
+    struct Case {
+        char const* what;
+        std::string request;
+        int status;
+    };
+    for (auto const& c : std::vector<Case> {
+             { "over the limit, from the head", post_head(port, "/api/v1/spaces", ann.token, json.size()) + json, 413 },
+             { "no session, from the head", post_head(port, "/api/v1/spaces", "", within.size()) + within, 401 },
+             { "over the limit, as it arrives", chunked_head(port, "/api/v1/spaces", ann.token) + chunks + "0\r\n\r\n",
+                 413 },
+         }) {
+        Raw client(port);
+        ASSERT_TRUE(client.connected());
+        EXPECT_TRUE(client.send(c.request)) << c.what << ": the body was not read past";
+        auto got = client.answer();
+        EXPECT_EQ(status_of(got), c.status) << c.what << ": " << got.substr(0, 300);
+        EXPECT_TRUE(client.closed_by_server()) << c.what;
+        EXPECT_FALSE(client.reset()) << c.what;
+    }
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=search", ann.token).status, 200);
 }
 
 TEST(Connections, chunked_bodies_beyond_the_workers_never_delay_a_signed_in_call)
