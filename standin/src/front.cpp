@@ -101,7 +101,8 @@ private:
 // A body of at most this many bytes is never refused for room: it is
 // charged, and the number of connections bounds what such bodies hold.
 constexpr size_t kSmallBodyBytes = 64 * 1024;
-// What a refused body is read past at most before its connection ends.
+// What of a refused body is read past before its connection ends, unless
+// its route takes larger bodies: then up to its route's limit.
 constexpr size_t kDrainBytes = 16 * 1024 * 1024;
 constexpr size_t kDrainPieces = 64 * 1024;
 
@@ -493,8 +494,12 @@ MHD_Result ConnectionFront::Impl::on_request(void* cls, MHD_Connection* connecti
             ex.decided_from_head = false;
             ex.drained += std::exchange(*upload_data_size, 0);
             // A refused body is read past only so far (in bytes and in
-            // pieces); then the connection ends without an answer.
-            return ex.drained > kDrainBytes || ++ex.drained_pieces > kDrainPieces ? MHD_NO : MHD_YES;
+            // pieces); then the connection ends with the body unread. A
+            // body refused while within its route's limit (for room, or
+            // as malformed) is read past whole, so its client, still
+            // sending, is not reset before it reads the answer.
+            bool const past = ex.drained > std::max(kDrainBytes, ex.limit) || ++ex.drained_pieces > kDrainPieces;
+            return past ? MHD_NO : MHD_YES;
         }
         // A refusal from the head is followed by the library's call on
         // resuming; ending the connection there would leave the body unread

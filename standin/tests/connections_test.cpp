@@ -330,6 +330,8 @@ TEST(Connections, a_refusal_reaches_a_client_that_sends_its_whole_body_first)
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
+    settings.waiting_bodies_max_bytes = 5u << 19;
+    settings.upload_max_bytes = 48u << 20;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
     int port = server.port();
@@ -345,6 +347,16 @@ TEST(Connections, a_refusal_reaches_a_client_that_sends_its_whole_body_first)
     std::string chunks;
     for (size_t at = 0; at < json.size(); at += 1u << 20)
         chunks += chunk(json.substr(at, 1u << 20));
+    // An upload its route would take, but larger than the bodies arriving
+    // may hold together, and than the sockets' buffers hold besides what
+    // any refused body is read past.
+    std::string const part = "--cut\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\n"
+                             "Content-Type: image/jpeg\r\n\r\n"
+        + std::string(40u << 20, 'j') + "\r\n--cut--\r\n";
+    std::string const upload_head = "POST /api/v1/uploadFile HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+        + "\r\nAuthorization: Bearer " + ann.token
+        + "\r\nContent-Type: multipart/form-data; boundary=cut\r\nContent-Length: " + std::to_string(part.size())
+        + "\r\n\r\n";
     struct Case {
         char const* what;
         std::string request;
@@ -355,6 +367,7 @@ TEST(Connections, a_refusal_reaches_a_client_that_sends_its_whole_body_first)
              { "no session, from the head", post_head(port, "/api/v1/spaces", "", within.size()) + within, 401 },
              { "over the limit, as it arrives", chunked_head(port, "/api/v1/spaces", ann.token) + chunks + "0\r\n\r\n",
                  413 },
+             { "no room, as it arrives", upload_head + part, 503 },
          }) {
         Raw client(port);
         ASSERT_TRUE(client.connected());
