@@ -972,6 +972,17 @@ TEST(Connections, a_body_is_framed_one_way_only)
         EXPECT_NE(status_of(second), 200) << method << ": the body was answered as a request";
     }
 
+    // A line folded onto a field belongs to that field, never stands as a
+    // field of its own; the connection carries on in step.
+    {
+        Raw c(server.port());
+        c.send("GET /api/v1/billing/plans HTTP/1.1\r\n" + host + "X-Note: one\r\n Authorization: Bearer " + ann.token
+            + "\r\n\r\n" + smuggled);
+        auto folded = c.answer();
+        EXPECT_EQ(status_of(folded), 401) << folded.substr(0, 300);
+        EXPECT_EQ(status_of(c.answer()), 200);
+    }
+
     // Refused, each ending its connection: two lengths, chunks in HTTP/1.0.
     struct Case {
         char const* what;
