@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -226,6 +227,14 @@ char const* reason_phrase(unsigned status)
 {
     char const* phrase = MHD_get_reason_phrase_for(status);
     return phrase && *phrase ? phrase : "Error";
+}
+
+// Whether the client sends its body only once the library asks for it
+// with a "100 Continue" (which it does when no answer is queued first).
+bool waits_to_be_asked(Request const& request)
+{
+    return request.version == "HTTP/1.1"
+        && ::strcasecmp(request.get_header_value("Expect").c_str(), "100-continue") == 0;
 }
 
 std::string error_json(std::string const& message)
@@ -551,6 +560,15 @@ MHD_Result ConnectionFront::Impl::admit(Exchange& ex)
             return;
         }
         apply_cors(e.request, e.response);
+        if (waits_to_be_asked(e.request)) {
+            // The client sends its body only once asked: the library
+            // answers in place of asking (queued when the connection
+            // resumes), reads no further and ends the connection.
+            e.response.headers.emplace(MHD_HTTP_HEADER_CONNECTION, "close");
+            make_answer(e);
+            e.phase = Exchange::Phase::Handling;
+            return;
+        }
         // The answer goes out at once while the body is still unread; the
         // body is read past, so the answer is not lost to a reset, and the
         // connection ends with it.

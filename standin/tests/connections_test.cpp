@@ -277,7 +277,9 @@ TEST(Connections, a_silent_body_ends_its_connection_and_a_refusing_route_answers
     silent.send(post_head(port, "/api/v1/spaces", ann.token, 100000) + "{");
     EXPECT_TRUE(silent.closed_by_server());
 
-    // Routes that refuse from the head answer before the body comes.
+    // Routes that refuse from the head answer before the body comes, also
+    // to a client that waits to be asked for its body: the refusal is all
+    // it gets, never a "100 Continue" before or after it.
     struct Case {
         std::string path;
         std::string token;
@@ -289,11 +291,18 @@ TEST(Connections, a_silent_body_ends_its_connection_and_a_refusing_route_answers
              { "/api/v1/no-such-route", ann.token, 100000, 404 },
              { "/api/v1/spaces", ann.token, 100u << 20, 413 },
          }) {
-        Raw refused(port);
-        refused.send(post_head(port, c.path, c.token, c.length) + "{\"title\":");
-        auto got = refused.answer();
-        EXPECT_EQ(status_of(got), c.status) << c.path << ": " << got.substr(0, 300);
-        EXPECT_TRUE(refused.closed_by_server()) << c.path;
+        for (bool const waits : { false, true }) {
+            std::string head = post_head(port, c.path, c.token, c.length);
+            Raw refused(port);
+            if (waits)
+                refused.send(head.insert(head.size() - 2, "Expect: 100-continue\r\n"));
+            else
+                refused.send(head + "{\"title\":");
+            auto got = refused.answer();
+            EXPECT_EQ(status_of(got), c.status) << c.path << ": " << got.substr(0, 300);
+            EXPECT_TRUE(refused.closed_by_server()) << c.path;
+            EXPECT_EQ(refused.answer(0ms), "") << c.path << (waits ? ", waiting" : "");
+        }
     }
 
     // A body that comes after its head is read whole, and the connection
