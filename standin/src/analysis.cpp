@@ -153,7 +153,7 @@ void ProgressHub::reset_stream_counts()
     m_counts.opened = 0;
 }
 
-Reply ProgressHub::attach(httplib::Response& res, StreamSubscriber subscriber, std::optional<StreamFault> fault)
+Reply ProgressHub::attach(Response& res, StreamSubscriber subscriber, std::optional<StreamFault> fault)
 {
     auto state = std::make_shared<SubscriberState>();
     state->subscriber = std::move(subscriber);
@@ -190,7 +190,7 @@ Reply ProgressHub::attach(httplib::Response& res, StreamSubscriber subscriber, s
     // (that is when the browser reports the stream open). Each call sends one
     // message or a keep-alive comment; the comment also reveals a client that
     // went away, which frees the worker.
-    auto provide = [this, state, count_off](size_t, httplib::DataSink& sink) {
+    auto provide = [this, state, count_off](size_t, DataSink& sink) {
         auto dropping = [&] {
             return state->fault && state->fault->kind == StreamFault::Kind::DropAfter
                 && state->sent >= state->fault->after_events;
@@ -585,7 +585,7 @@ void AnalysisEngine::start(std::string const& resource_id, AnalysisMode mode)
     run_steps(m_scheduler, script, 0);
 }
 
-Reply AnalysisEngine::open_stream(httplib::Response& res, StreamSubscriber subscriber)
+Reply AnalysisEngine::open_stream(Response& res, StreamSubscriber subscriber)
 {
     auto fault = m_faults ? m_faults->take_stream_fault() : std::nullopt;
     if (fault && fault->kind == StreamFault::Kind::NeverOpen) {

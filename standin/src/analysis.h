@@ -116,7 +116,7 @@ public:
     // longer read the resource or the hub shuts down. Answers 429 instead
     // when the reader holds the most streams one reader may, and 503 when
     // the most streams are open in all.
-    Reply attach(httplib::Response& res, StreamSubscriber subscriber, std::optional<StreamFault> fault);
+    Reply attach(Response& res, StreamSubscriber subscriber, std::optional<StreamFault> fault);
 
     // Waits (for the stalled-stream fault) until the time passes or the hub
     // shuts down.
@@ -202,7 +202,7 @@ public:
     void shutdown();
     // Streams the progress of the resource's analysis runs on the response
     // (or answers why not).
-    Reply open_stream(httplib::Response& res, StreamSubscriber subscriber);
+    Reply open_stream(Response& res, StreamSubscriber subscriber);
 
 private:
     struct Stored {

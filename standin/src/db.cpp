@@ -129,6 +129,32 @@ bool Statement::is_null(int column) const
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
+bool Tx::copy_file_data(int64_t rowid, int fd) const
+{
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(m_db, "main", "files", "data", rowid, 0, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return false;
+    }
+    int const size = sqlite3_blob_bytes(blob);
+    char piece[64 * 1024];
+    bool ok = true;
+    for (int at = 0; ok && at < size;) {
+        int const n = std::min<int>(sizeof piece, size - at);
+        ok = sqlite3_blob_read(blob, piece, n, at) == SQLITE_OK;
+        for (int written = 0; ok && written < n;) {
+            ssize_t w = ::write(fd, piece + written, static_cast<size_t>(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            written += static_cast<int>(std::max<ssize_t>(w, 0));
+        }
+        at += n;
+    }
+    sqlite3_blob_close(blob);
+    return ok;
+}
+
 int64_t Tx::changes() const
 {
     return sqlite3_changes(m_db);

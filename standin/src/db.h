@@ -88,6 +88,10 @@ public:
     }
     Statement query(std::string_view sql) const { return Statement(m_db, m_cache, sql); }
     int64_t changes() const;
+    // Writes the blob in `column` of the files row `rowid` to the file open
+    // at `fd`, a piece at a time (never the whole blob in memory); false
+    // when reading or writing fails.
+    bool copy_file_data(int64_t rowid, int fd) const;
 
 private:
     sqlite3* m_db;

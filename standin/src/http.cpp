@@ -1,6 +1,5 @@
 #include "http.h"
 
-#include "connections.h"
 #include "db.h"
 #include "text.h"
 
@@ -14,6 +13,7 @@
 #include <ctime>
 #include <limits>
 #include <strings.h>
+#include <unistd.h>
 
 namespace qv::standin {
 
@@ -93,11 +93,11 @@ bool is_json_type(std::string const& content_type)
 }
 
 // The body size the headers announce; chunked bodies announce none.
-std::optional<uint64_t> announced_length(httplib::Request const& req)
+std::optional<uint64_t> announced_length(Request const& req)
 {
     if (!req.has_header("Content-Length"))
         return std::nullopt;
-    std::string const& text = req.get_header_value("Content-Length");
+    std::string const text = req.get_header_value("Content-Length");
     uint64_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size())
@@ -105,76 +105,24 @@ std::optional<uint64_t> announced_length(httplib::Request const& req)
     return value;
 }
 
-// Whether the body comes in chunks: the only transfer coding taken.
-bool is_chunked(httplib::Request const& req)
-{
-    return strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") == 0;
-}
-
-// A request without Content-Length or Transfer-Encoding has no body; the
-// HTTP library would otherwise wait for one until the client closes.
-bool has_body(httplib::Request const& req)
+// A request without Content-Length or Transfer-Encoding has no body.
+bool has_body(Request const& req)
 {
     auto length = announced_length(req);
     return length ? *length > 0 : req.has_header("Transfer-Encoding");
 }
 
-// Reads the body past and drops it. A multipart body goes through the
-// library's part reader, which is the only one it gives such a body to.
-bool drain(httplib::ContentReader const& reader, bool multipart)
-{
-    if (multipart)
-        return reader([](httplib::MultipartFormData const&) { return true; }, [](char const*, size_t) { return true; });
-    return reader([](char const*, size_t) { return true; });
-}
-
-bool is_own_host(httplib::Request const& req, std::vector<std::string> const& own)
+bool is_own_host(Request const& req, std::vector<std::string> const& own)
 {
     std::string host = req.get_header_value("Host");
     std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
     return std::find(own.begin(), own.end(), host) != own.end();
 }
 
-// Reads the body through `reader` into `into`, stopping as soon as more than
-// `limit` bytes have arrived. Multipart parts go to `into.files`.
-bool read_limited(
-    httplib::ContentReader const& reader, size_t limit, BodyKind kind, httplib::Request& into, bool& too_large)
-{
-    size_t total = 0;
-    auto count = [&](size_t length) {
-        total += length;
-        too_large = total > limit;
-        return !too_large;
-    };
-    if (kind == BodyKind::Multipart && into.is_multipart_form_data()) {
-        std::string current;
-        return reader(
-            [&](httplib::MultipartFormData const& part) {
-                current = part.name;
-                into.files.emplace(part.name, part);
-                return count(part.name.size() + part.filename.size() + part.content_type.size());
-            },
-            [&](char const* data, size_t length) {
-                if (!count(length))
-                    return false;
-                auto it = into.files.equal_range(current);
-                if (it.first != it.second)
-                    std::prev(it.second)->second.content.append(data, length);
-                return true;
-            });
-    }
-    return reader([&](char const* data, size_t length) {
-        if (!count(length))
-            return false;
-        into.body.append(data, length);
-        return true;
-    });
-}
-
 // The parts of a multipart body hold UTF-8 text as JSON bodies do: their
 // names, file names and types, and the values of the parts that are no file
 // (those without a file name or type).
-bool is_utf8_form(httplib::Request const& req)
+bool is_utf8_form(Request const& req)
 {
     for (auto const& [name, part] : req.files) {
         if (!is_valid_utf8(part.name) || !is_valid_utf8(part.filename) || !is_valid_utf8(part.content_type))
@@ -183,23 +131,6 @@ bool is_utf8_form(httplib::Request const& req)
             return false;
     }
     return true;
-}
-
-void write_reply(httplib::Response& res, Reply reply)
-{
-    switch (reply.kind) {
-    case Reply::Kind::JsonBody:
-        res.status = reply.status;
-        res.set_content(reply.body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
-        return;
-    case Reply::Kind::RawBytes:
-        res.status = reply.status;
-        res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_content(reply.raw, reply.content_type);
-        return;
-    case Reply::Kind::Streaming:
-        return;
-    }
 }
 
 } // namespace
@@ -227,6 +158,98 @@ std::vector<std::string> split_path(std::string const& target)
     return out;
 }
 
+void write_reply(Response& res, Reply reply)
+{
+    switch (reply.kind) {
+    case Reply::Kind::JsonBody:
+        res.status = reply.status;
+        res.set_content(reply.body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+        return;
+    case Reply::Kind::RawBytes:
+        res.status = reply.status;
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_content(std::move(reply.raw), reply.content_type);
+        return;
+    case Reply::Kind::File:
+        res.status = reply.status;
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_file(reply.fd, reply.size, reply.content_type);
+        return;
+    case Reply::Kind::Streaming:
+        return;
+    }
+}
+
+bool Caseless::operator()(std::string const& a, std::string const& b) const
+{
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+std::string Request::get_header_value(std::string const& name) const
+{
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+std::string Request::get_param_value(std::string const& name) const
+{
+    auto it = params.find(name);
+    return it == params.end() ? std::string() : it->second;
+}
+
+bool Request::is_multipart_form_data() const
+{
+    std::string const type = get_header_value("Content-Type");
+    return strncasecmp(type.c_str(), "multipart/form-data", 19) == 0;
+}
+
+FormPart Request::get_file_value(std::string const& name) const
+{
+    auto it = files.find(name);
+    return it == files.end() ? FormPart {} : it->second;
+}
+
+Response::~Response()
+{
+    if (file_fd >= 0)
+        ::close(file_fd);
+}
+
+void Response::set_header(std::string const& name, std::string const& value)
+{
+    headers.erase(name);
+    headers.emplace(name, value);
+}
+
+std::string Response::get_header_value(std::string const& name) const
+{
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+void Response::set_content(std::string content, std::string const& content_type)
+{
+    body = std::move(content);
+    set_header("Content-Type", content_type);
+}
+
+void Response::set_chunked_content_provider(
+    std::string const& content_type, ContentProvider content, ContentReleaser release)
+{
+    provider = std::move(content);
+    releaser = std::move(release);
+    set_header("Content-Type", content_type);
+}
+
+void Response::set_file(int fd, uint64_t size, std::string const& content_type)
+{
+    if (file_fd >= 0)
+        ::close(file_fd);
+    file_fd = fd;
+    file_size = size;
+    set_header("Content-Type", content_type);
+}
+
 bool is_allowed_origin(std::string const& origin)
 {
     for (char const* allowed : kAllowedOrigins) {
@@ -236,7 +259,7 @@ bool is_allowed_origin(std::string const& origin)
     return false;
 }
 
-void apply_cors(httplib::Request const& req, httplib::Response& res)
+void apply_cors(Request const& req, Response& res)
 {
     std::string origin = req.get_header_value("Origin");
     res.set_header("Vary", "Origin");
@@ -303,200 +326,150 @@ void Router::add_all(std::vector<RouteSpec> specs)
         add(std::move(spec));
 }
 
-void Router::install(httplib::Server& server)
+Router::Match Router::match(Request const& req) const
 {
-    auto handler = [this](httplib::Request const& req, httplib::Response& res) { dispatch(req, res, nullptr); };
-    // Methods that carry a body take a content reader, so the route decides
-    // from the headers whether the body is read at all.
-    auto with_body = [this](httplib::Request const& req, httplib::Response& res, httplib::ContentReader const& reader) {
-        dispatch(req, res, &reader);
-    };
-    server.Get(".*", handler);
-    server.Post(".*", with_body);
-    server.Put(".*", with_body);
-    server.Patch(".*", with_body);
-    server.Delete(".*", with_body);
-    server.Options(".*", handler);
-    server.set_post_routing_handler([](httplib::Request const& req, httplib::Response& res) { apply_cors(req, res); });
-    // Failures found by the HTTP layer itself (a body over the size limit, a
-    // malformed request line) get the same JSON error body as our own.
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](httplib::Request const&, httplib::Response& res) {
-        if (!res.body.empty() || res.has_header("Content-Type"))
-            return httplib::Server::HandlerResponse::Unhandled;
-        std::string message = res.status == 413 ? "Request body is too large" : "Request failed";
-        res.set_content(
-            Json { { "success", false }, { "error", message }, { "message", message } }.dump(), "application/json");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    server.set_exception_handler([](httplib::Request const&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.set_content(R"({"success":false,"error":"Internal error","message":"Internal error"})", "application/json");
-    });
-}
-
-void Router::dispatch(httplib::Request const& incoming, httplib::Response& res, httplib::ContentReader const* reader)
-{
-    auto length = announced_length(incoming);
-    bool const chunked = is_chunked(incoming);
-    bool const body_expected = reader && has_body(incoming);
-    // Whether the body has come whole with the head (a chunked one never
-    // counts as come: the connection front decodes it first).
-    bool const body_here = !body_expected || (length && request_body::arrived(*length));
-    // An early answer reads a body that is already here past, so the
-    // connection can carry the next request; one still on its way is never
-    // waited for: the answer goes out at once and the connection ends (the
-    // connection front drops what the client still sends).
-    auto refuse = [&](Reply reply) {
-        bool read = body_here && (!body_expected || drain(*reader, incoming.is_multipart_form_data()));
-        write_reply(res, std::move(reply));
-        if (!read)
-            res.set_header("Connection", "close");
-    };
-    // A body over the route's limit is never read, even when it is here.
-    auto refuse_unread = [&](Reply reply) {
-        write_reply(res, std::move(reply));
-        res.set_header("Connection", "close");
-    };
-    // Once a route takes the request from its head, a body still on its way
-    // is received by the connection front, off this thread, and the request
-    // comes again with all of it.
-    // When the bodies waiting there hold all they may, the request is
-    // refused at once.
-    auto wait_for_body = [&](size_t limit) {
-        if (body_here || (length ? *length > limit : !chunked))
-            return false;
-        auto handoff
-            = length ? request_body::serve_again_once_arrived(*length) : request_body::serve_again_once_decoded(limit);
-        if (handoff == request_body::Handoff::Unavailable)
-            return false;
-        if (handoff == request_body::Handoff::NoRoom) {
-            res.set_header("Retry-After", "5");
-            refuse_unread(Reply::error(503, "Too many request bodies are arriving at once. Try again shortly."));
-        }
-        return true;
-    };
-    // Requests addressed to another name are refused before anything else:
-    // a page of another site whose name was pointed at this address must
-    // not reach the API.
-    if (!m_own_hosts.empty() && (incoming.get_header_value_count("Host") != 1 || !is_own_host(incoming, m_own_hosts))) {
-        bool missing = incoming.get_header_value_count("Host") != 1;
-        refuse_unread(missing ? Reply::error(400, "Request needs one Host header")
-                              : Reply::error(421, "Request is addressed to another host"));
-        return;
-    }
-    // One way to frame a body: a Transfer-Encoding beside a Content-Length,
-    // or one other than chunked, could be read as another request's bytes.
-    if (incoming.has_header("Transfer-Encoding")
-        && (incoming.get_header_value_count("Transfer-Encoding") != 1 || incoming.has_header("Content-Length"))) {
-        refuse_unread(Reply::error(400, "Request body is framed more than one way"));
-        return;
-    }
-    if (incoming.has_header("Transfer-Encoding") && !chunked) {
-        refuse_unread(Reply::error(501, "Transfer-Encoding is not supported"));
-        return;
-    }
-    if (incoming.method == "OPTIONS") {
-        res.status = 204;
-        return;
-    }
-    auto segments = split_path(incoming.target);
-    std::string path = incoming.target.substr(0, incoming.target.find('?'));
-
-    Route const* found = nullptr;
-    bool path_known = false;
-    std::map<std::string, std::string> found_params;
+    Match out;
+    auto segments = split_path(req.target);
     for (auto const& route : m_routes) {
         if (route.segments.size() != segments.size())
             continue;
         std::map<std::string, std::string> params;
-        bool match = true;
-        for (size_t i = 0; i < segments.size() && match; ++i) {
+        bool matches = true;
+        for (size_t i = 0; i < segments.size() && matches; ++i) {
             auto const& want = route.segments[i];
             if (!want.empty() && want.front() == ':') {
                 if (segments[i].empty())
-                    match = false;
+                    matches = false;
                 else
                     params[want.substr(1)] = segments[i];
             } else if (want != segments[i]) {
-                match = false;
+                matches = false;
             }
         }
-        if (!match)
+        if (!matches)
             continue;
-        path_known = true;
-        if (route.method != incoming.method)
+        out.path_known = true;
+        if (route.method != req.method)
             continue;
-        found = &route;
-        found_params = std::move(params);
+        out.route = &route;
+        out.params = std::move(params);
         break;
     }
-    size_t limit = found && found->max_body ? found->max_body : m_json_max_bytes;
+    out.limit = out.route && out.route->max_body ? out.route->max_body : m_json_max_bytes;
+    return out;
+}
 
-    if (m_observer) {
-        // The observer sees each request once, with its body.
-        if (wait_for_body(limit))
-            return;
-        if (auto injected = m_observer->intercept(incoming, path)) {
-            if (length && *length > m_json_max_bytes)
-                refuse_unread(std::move(*injected));
-            else
-                refuse(std::move(*injected));
-            return;
-        }
+std::optional<Reply> Router::address_refusal(Request const& req) const
+{
+    // Requests addressed to another name are refused before anything else:
+    // a page of another site whose name was pointed at this address must
+    // not reach the API.
+    if (!m_own_hosts.empty()) {
+        if (req.get_header_value_count("Host") != 1)
+            return Reply::error(400, "Request needs one Host header");
+        if (!is_own_host(req, m_own_hosts))
+            return Reply::error(421, "Request is addressed to another host");
     }
+    // One way to frame a body: two lengths, a Transfer-Encoding beside a
+    // Content-Length, or one other than chunked, could be read as another
+    // request's bytes; HTTP/1.0 knows no chunks.
+    if (req.get_header_value_count("Content-Length") > 1)
+        return Reply::error(400, "Request body is framed more than one way");
+    if (req.has_header("Transfer-Encoding")) {
+        if (req.get_header_value_count("Transfer-Encoding") != 1 || req.has_header("Content-Length")
+            || req.version != "HTTP/1.1")
+            return Reply::error(400, "Request body is framed more than one way");
+        if (strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") != 0)
+            return Reply::error(501, "Transfer-Encoding is not supported");
+    }
+    return std::nullopt;
+}
 
-    if (length && *length > limit) {
-        refuse_unread(Reply::error(413, "Request body is too large"));
-        return;
-    }
-    if (!found) {
-        refuse(path_known ? Reply::error(405, "Method not allowed") : Reply::error(404, "Not found"));
-        return;
-    }
-    if (found->body_kind == BodyKind::JsonObject && has_body(incoming)
-        && !is_json_type(incoming.get_header_value("Content-Type"))) {
-        refuse(Reply::error(415, "Request body must be sent as application/json"));
-        return;
-    }
-    if (found->body_kind == BodyKind::Form
-        && !incoming.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded")) {
-        refuse(Reply::error(415, "Request body must be a url-encoded form"));
-        return;
-    }
-    std::optional<AuthUser> user;
-    if (found->access == Access::SignedIn) {
-        std::string header = incoming.get_header_value("Authorization");
+std::optional<Reply> Router::route_refusal(Request const& req, Match const& found, std::optional<AuthUser>& user) const
+{
+    auto length = announced_length(req);
+    if ((length && *length > found.limit) || req.body.size() > found.limit)
+        return Reply::error(413, "Request body is too large");
+    if (!found.route)
+        return found.path_known ? Reply::error(405, "Method not allowed") : Reply::error(404, "Not found");
+    if (found.route->body_kind == BodyKind::JsonObject && has_body(req)
+        && !is_json_type(req.get_header_value("Content-Type")))
+        return Reply::error(415, "Request body must be sent as application/json");
+    if (found.route->body_kind == BodyKind::Form
+        && !req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
+        return Reply::error(415, "Request body must be a url-encoded form");
+    if (found.route->access == Access::SignedIn) {
+        std::string header = req.get_header_value("Authorization");
         if (header.size() > 7 && strncasecmp(header.c_str(), "Bearer ", 7) == 0)
             user = m_authenticator(std::string_view(header).substr(7));
-        if (!user) {
-            refuse(Reply::error(401, "Authentication required"));
+        if (!user)
+            return Reply::error(401, "Authentication required");
+    }
+    return std::nullopt;
+}
+
+std::optional<Router::Admission> Router::admit(Request const& head, Response& res)
+{
+    if (auto refused = address_refusal(head)) {
+        write_reply(res, std::move(*refused));
+        return std::nullopt;
+    }
+    if (head.method == "OPTIONS") {
+        res.status = 204;
+        return std::nullopt;
+    }
+    auto found = match(head);
+    auto length = announced_length(head);
+    if (m_observer) {
+        // The observer sees each request once: one whose body is over the
+        // limit here, every other one whole.
+        if (!length || *length <= found.limit)
+            return Admission { found.limit, found.route ? found.route->body_kind : BodyKind::JsonObject };
+        std::string path = head.target.substr(0, head.target.find('?'));
+        auto injected = m_observer->intercept(head, path);
+        write_reply(res, injected ? std::move(*injected) : Reply::error(413, "Request body is too large"));
+        return std::nullopt;
+    }
+    std::optional<AuthUser> user;
+    if (auto refused = route_refusal(head, found, user)) {
+        write_reply(res, std::move(*refused));
+        return std::nullopt;
+    }
+    return Admission { found.limit, found.route->body_kind };
+}
+
+void Router::dispatch(Request const& req, Response& res)
+{
+    if (auto refused = address_refusal(req)) {
+        write_reply(res, std::move(*refused));
+        return;
+    }
+    if (req.method == "OPTIONS") {
+        res.status = 204;
+        return;
+    }
+    std::string path = req.target.substr(0, req.target.find('?'));
+    auto found = match(req);
+    if (m_observer) {
+        if (auto injected = m_observer->intercept(req, path)) {
+            write_reply(res, std::move(*injected));
             return;
         }
     }
-    if (wait_for_body(limit))
+    std::optional<AuthUser> user;
+    if (auto refused = route_refusal(req, found, user)) {
+        write_reply(res, std::move(*refused));
         return;
-    // The handler sees a copy that carries the body read within the limit.
-    httplib::Request req = incoming;
-    if (body_expected) {
-        bool too_large = false;
-        if (!read_limited(*reader, limit, found->body_kind, req, too_large)) {
-            res.set_header("Connection", "close");
-            write_reply(res,
-                too_large                             ? Reply::error(413, "Request body is too large")
-                    : request_body::deadline_passed() ? Reply::error(408, "Request body took too long")
-                                                      : Reply::error(400, "Request body is malformed"));
-            return;
-        }
-        if (found->body_kind == BodyKind::Multipart && !is_utf8_form(req)) {
-            write_reply(res, Reply::error(400, "Request body is not valid UTF-8"));
-            return;
-        }
+    }
+    if (found.route->body_kind == BodyKind::Multipart && !is_utf8_form(req)) {
+        write_reply(res, Reply::error(400, "Request body is not valid UTF-8"));
+        return;
     }
     RequestContext ctx(req, res);
-    ctx.m_params = std::move(found_params);
+    ctx.m_params = std::move(found.params);
     ctx.m_user = std::move(user);
     try {
-        write_reply(res, found->handler(ctx));
+        write_reply(res, found.route->handler(ctx));
     } catch (DatabaseError const& e) {
         std::fprintf(stderr, "qv-standin: database error on %s %s: %s\n", req.method.c_str(), path.c_str(), e.what());
         write_reply(res, Reply::error(500, "Internal error"));

@@ -3,10 +3,10 @@
 #include "result.h"
 #include "text.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -22,15 +22,20 @@ using Json = nlohmann::json;
 // is built, since copying and printing a tree recurse.
 inline constexpr size_t kJsonMaxDepth = 64;
 
-// What a handler answers. Most answers are JSON; file contents are raw bytes,
-// and the progress stream writes to the response itself.
+// What a handler answers. Most answers are JSON; pages are raw bytes, file
+// contents a file on disk, and the progress stream writes to the response
+// itself.
 struct Reply {
-    enum class Kind { JsonBody, RawBytes, Streaming };
+    enum class Kind { JsonBody, RawBytes, Streaming, File };
     Kind kind { Kind::JsonBody };
     int status { 200 };
     Json body;
     std::string raw;
     std::string content_type;
+    // A File answer: an open descriptor that the answer takes over, and
+    // its length.
+    int fd { -1 };
+    uint64_t size { 0 };
 
     static Reply json(Json body, int status = 200) { return { Kind::JsonBody, status, std::move(body), {}, {} }; }
     static Reply envelope(Json data, int status = 200)
@@ -47,6 +52,94 @@ struct Reply {
         return { Kind::RawBytes, 200, {}, std::move(data), std::move(type) };
     }
     static Reply streaming() { return { Kind::Streaming, 200, {}, {}, {} }; }
+    static Reply file(int fd, uint64_t size, std::string type)
+    {
+        return { Kind::File, 200, {}, {}, std::move(type), fd, size };
+    }
+};
+
+// The house's request and reply types, filled by the connection front
+// (front.cpp) from the HTTP library's connection and turned back into its
+// answers.
+
+// Header names compare without regard to letter case.
+struct Caseless {
+    bool operator()(std::string const& a, std::string const& b) const;
+};
+using Headers = std::multimap<std::string, std::string, Caseless>;
+
+// One part of a multipart form body.
+struct FormPart {
+    std::string name;
+    std::string filename;
+    std::string content_type;
+    std::string content;
+};
+
+struct Request {
+    std::string method;
+    // The raw request target: path and query as the client sent them.
+    std::string target;
+    // The HTTP version of the request line ("HTTP/1.1").
+    std::string version;
+    Headers headers;
+    // The query's values by name, decoded.
+    std::multimap<std::string, std::string> params;
+    std::string body;
+    // A multipart body's parts by name.
+    std::multimap<std::string, FormPart> files;
+    std::string remote_addr;
+
+    bool has_header(std::string const& name) const { return headers.find(name) != headers.end(); }
+    std::string get_header_value(std::string const& name) const;
+    size_t get_header_value_count(std::string const& name) const { return headers.count(name); }
+    bool has_param(std::string const& name) const { return params.find(name) != params.end(); }
+    std::string get_param_value(std::string const& name) const;
+    bool is_multipart_form_data() const;
+    bool has_file(std::string const& name) const { return files.find(name) != files.end(); }
+    FormPart get_file_value(std::string const& name) const;
+};
+
+// What a streamed answer writes to. write() answers false once the client
+// went away (or the answer is being ended); done() ends the answer.
+class DataSink {
+public:
+    virtual ~DataSink() = default;
+    virtual bool write(char const* data, size_t length) = 0;
+    virtual void done() = 0;
+};
+
+// Called again and again (off the connection's polling thread) until it
+// calls done() or answers false; `offset` is what it wrote so far.
+using ContentProvider = std::function<bool(size_t offset, DataSink& sink)>;
+// Runs once a streamed answer is over, however it ended (true when done()).
+using ContentReleaser = std::function<void(bool done)>;
+
+struct Response {
+    int status { 200 };
+    Headers headers;
+    std::string body;
+    // A streamed answer (chunked), when set.
+    ContentProvider provider;
+    ContentReleaser releaser;
+    // A file answered from disk: an open descriptor the answer owns, and
+    // its length.
+    int file_fd { -1 };
+    uint64_t file_size { 0 };
+
+    Response() = default;
+    Response(Response const&) = delete;
+    Response& operator=(Response const&) = delete;
+    ~Response();
+
+    void set_header(std::string const& name, std::string const& value);
+    bool has_header(std::string const& name) const { return headers.find(name) != headers.end(); }
+    std::string get_header_value(std::string const& name) const;
+    void set_content(std::string content, std::string const& content_type);
+    void set_chunked_content_provider(
+        std::string const& content_type, ContentProvider provider, ContentReleaser releaser = {});
+    // Answers the file open at `fd` (taken over) of `size` bytes.
+    void set_file(int fd, uint64_t size, std::string const& content_type);
 };
 
 struct AuthUser {
@@ -57,14 +150,14 @@ struct AuthUser {
 
 class RequestContext {
 public:
-    RequestContext(httplib::Request const& req, httplib::Response& res)
+    RequestContext(Request const& req, Response& res)
         : m_req(req)
         , m_res(res)
     {
     }
 
-    httplib::Request const& request() const { return m_req; }
-    httplib::Response& response() { return m_res; }
+    Request const& request() const { return m_req; }
+    Response& response() { return m_res; }
 
     std::string const& param(std::string const& name) const { return m_params.at(name); }
     std::optional<std::string> query(std::string const& name) const;
@@ -76,8 +169,8 @@ public:
 
 private:
     friend class Router;
-    httplib::Request const& m_req;
-    httplib::Response& m_res;
+    Request const& m_req;
+    Response& m_res;
     std::map<std::string, std::string> m_params;
     std::optional<AuthUser> m_user;
 };
@@ -116,7 +209,7 @@ public:
     virtual ~RequestObserver() = default;
     // Records the request; may answer it instead of the route (an injected
     // failure) after an optional delay.
-    virtual std::optional<Reply> intercept(httplib::Request const& req, std::string const& path) = 0;
+    virtual std::optional<Reply> intercept(Request const& req, std::string const& path) = 0;
 };
 
 using Authenticator = std::function<std::optional<AuthUser>(std::string_view bearer)>;
@@ -136,16 +229,21 @@ public:
     // others are refused before any route sees them.
     void set_own_hosts(std::vector<std::string> hosts) { m_own_hosts = std::move(hosts); }
 
-    // Installs the catch-all handlers, CORS and error bodies on the server.
-    void install(httplib::Server& server);
+    // Decides a request from its head, before any of its body is received:
+    // answers the limit its body is to be received within and how it is
+    // read (a multipart body in parts), or writes the
+    // refusal to `res` (the body is then never read) and answers nothing.
+    // With an observer the request is only refused here when its body is
+    // over the limit: the observer sees every other request once, whole.
+    struct Admission {
+        size_t limit;
+        BodyKind kind;
+    };
+    std::optional<Admission> admit(Request const& head, Response& res);
 
-    // Answers one request. `reader` reads the body (absent for methods that
-    // carry none): the route's size limit applies from the headers, before
-    // any of the body is read, and again while a chunked body arrives. A
-    // request the route refuses from its head is answered without waiting
-    // for its body; one it takes waits for its body off the worker's thread
-    // when the connection front can hold it (see request_body).
-    void dispatch(httplib::Request const& req, httplib::Response& res, httplib::ContentReader const* reader);
+    // Answers a whole request: its body has been received within the
+    // limit that admit() named.
+    void dispatch(Request const& req, Response& res);
 
 private:
     struct Route {
@@ -156,6 +254,19 @@ private:
         size_t max_body;
         BodyKind body_kind;
     };
+    struct Match {
+        Route const* route { nullptr };
+        bool path_known { false };
+        std::map<std::string, std::string> params;
+        size_t limit { 0 };
+    };
+    Match match(Request const& req) const;
+    // The refusals that a request's head decides, in order: no route, a
+    // body over the limit, the wrong content type, no session (`user` is
+    // then the session's user).
+    std::optional<Reply> route_refusal(Request const& req, Match const& found, std::optional<AuthUser>& user) const;
+    // Another host, or a body framed more than one way.
+    std::optional<Reply> address_refusal(Request const& req) const;
 
     Authenticator m_authenticator;
     size_t m_json_max_bytes;
@@ -170,7 +281,10 @@ private:
 std::vector<std::string> split_path(std::string const& target);
 
 bool is_allowed_origin(std::string const& origin);
-void apply_cors(httplib::Request const& req, httplib::Response& res);
+void apply_cors(Request const& req, Response& res);
+
+// Writes a handler's answer to the response.
+void write_reply(Response& res, Reply reply);
 
 // Typed reading of request fields. The first problem is kept; later reads
 // then answer defaults, so a handler checks error() once after reading.

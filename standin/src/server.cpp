@@ -3,9 +3,9 @@
 #include "analysis.h"
 #include "app.h"
 #include "auth.h"
-#include "connections.h"
 #include "crypto.h"
 #include "db.h"
+#include "front.h"
 #include "http.h"
 #include "test_control.h"
 
@@ -32,12 +32,6 @@ struct Server::Impl {
         router.add_all(api_routes(app));
         router.add_all(intake_routes(app));
         router.add_all(analysis_routes(app));
-
-        http.set_keep_alive_max_count(1000);
-        http.set_payload_max_length(std::max({ settings.bug_report_max_bytes, settings.upload_max_bytes,
-                                        settings.json_max_bytes, size_t(5 << 20) })
-            + 65536);
-        router.install(http);
     }
 
     Settings settings;
@@ -47,16 +41,15 @@ struct Server::Impl {
     App app;
     Router router;
     std::unique_ptr<TestControl> test_control;
-    HttpServer http;
-    ConnectionFront front { http, connection_limits(settings) };
+    ConnectionFront front { router, front_limits(settings) };
     int bound_port { -1 };
 
-    static ConnectionLimits connection_limits(Settings const& settings)
+    static FrontLimits front_limits(Settings const& settings)
     {
-        ConnectionLimits limits;
+        FrontLimits limits;
         limits.max_workers = static_cast<size_t>(settings.max_connections);
-        limits.head_timeout = std::chrono::milliseconds(settings.head_timeout_ms);
-        limits.body_timeout = std::chrono::milliseconds(settings.body_timeout_ms);
+        limits.timeout = std::chrono::seconds(std::max(1, settings.connection_timeout_seconds));
+        limits.connection_memory = settings.connection_memory_bytes;
         limits.waiting_bodies_max_bytes = settings.waiting_bodies_max_bytes;
         return limits;
     }

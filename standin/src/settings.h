@@ -41,16 +41,17 @@ struct Settings {
     int password_iterations { 600000 };
     // Requests answered at once, a thread each (a progress stream keeps its
     // thread while it is open); later requests wait for one to end. Open
-    // connections between requests, and while their request heads arrive,
-    // hold no thread.
+    // connections between requests, and while their requests arrive, hold
+    // no thread.
     int max_connections { 1024 };
-    // How long a request head may take from its first byte to its end.
-    int head_timeout_ms { 10000 };
-    // How long a request body may take from the end of its head to its end.
-    int body_timeout_ms { 30000 };
-    // What the bodies still arriving may hold together: a body announced by
-    // its Content-Length takes its whole length from this as it begins to
-    // wait, a chunked one its bytes as they come. A body that finds no room
+    // How long a connection may be silent, while its request arrives or
+    // between requests, before it is closed.
+    int connection_timeout_seconds { 10 };
+    // What one connection may hold of its request head and of the body
+    // bytes not yet handed on; a longer head is answered 431.
+    size_t connection_memory_bytes { 32 * 1024 };
+    // What the bodies still arriving may hold together, charged with what
+    // their buffers hold as their pieces arrive. A body that finds no room
     // is answered 503 with Retry-After.
     size_t waiting_bodies_max_bytes { 256 * 1024 * 1024 };
     // Progress streams open at once; one more is answered 503.

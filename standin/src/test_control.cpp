@@ -55,7 +55,7 @@ bool TestControl::pattern_matches(std::string const& pattern, std::string const&
     return want.size() == have.size();
 }
 
-std::optional<Reply> TestControl::intercept(httplib::Request const& req, std::string const& path)
+std::optional<Reply> TestControl::intercept(Request const& req, std::string const& path)
 {
     // The control surface answers the test runner (no Origin) and the pages
     // under test, never a page of another site.

@@ -22,7 +22,7 @@ public:
     {
     }
 
-    std::optional<Reply> intercept(httplib::Request const& req, std::string const& path) override;
+    std::optional<Reply> intercept(Request const& req, std::string const& path) override;
     std::optional<std::string> take_analysis_failure() override;
     std::optional<StreamFault> take_stream_fault() override;
     std::shared_ptr<TestHold> take_analysis_hold(std::string const& resource_id) override;

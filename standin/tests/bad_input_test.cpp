@@ -678,12 +678,14 @@ TEST_F(BadInput, a_body_over_the_route_limit_is_refused_from_its_headers)
     std::string answer = server.exchange(head + "{\"title\":\"", std::chrono::milliseconds(3000));
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 200);
 
-    // A chunked body is counted as it arrives and refused once past the limit.
+    // A chunked body is counted as it arrives and refused once past the
+    // limit; the rest is read past and the refusal answered at its end.
     std::string chunk(1024 * 1024, ' ');
     std::string chunked = "POST /analytics/capture HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port())
         + "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
     for (int i = 0; i < 6; ++i)
         chunked += "100000\r\n" + chunk + "\r\n";
+    chunked += "0\r\n\r\n";
     answer = server.exchange(chunked, std::chrono::milliseconds(3000));
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 200);
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/" + space, ann.token).status, 200);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -79,6 +80,10 @@ public:
         return m_eof;
     }
 
+    // True when the connection ended with a reset rather than in order
+    // (a server that closes with bytes of the client's still unread).
+    bool reset() const { return m_reset; }
+
 private:
     bool receive(std::chrono::steady_clock::time_point deadline)
     {
@@ -90,6 +95,7 @@ private:
         ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
         if (n <= 0) {
             m_eof = true;
+            m_reset = n < 0 && errno == ECONNRESET;
             return false;
         }
         m_pending.append(buffer, static_cast<size_t>(n));
@@ -111,6 +117,7 @@ private:
     int m_fd;
     bool m_connected { false };
     bool m_eof { false };
+    bool m_reset { false };
     std::string m_pending;
 };
 
@@ -256,29 +263,23 @@ TEST(Connections, slow_bodies_beyond_the_workers_never_delay_a_signed_in_call)
     EXPECT_EQ(r->status, 200);
 }
 
-TEST(Connections, a_body_has_a_deadline_and_a_refusing_route_answers_without_it)
+TEST(Connections, a_silent_body_ends_its_connection_and_a_refusing_route_answers_without_it)
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
-    settings.body_timeout_ms = 300;
+    settings.connection_timeout_seconds = 1;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
     int port = server.port();
 
-    // A byte every 50 ms keeps any per-read timeout from ending the body;
-    // its deadline ends it long before the bytes run out.
-    Raw slow(port);
-    slow.send(post_head(port, "/api/v1/spaces", ann.token, 100000) + "{");
-    std::string answer;
-    for (int i = 0; i < 400 && answer.empty(); ++i) {
-        slow.send(" ");
-        answer = slow.answer(50ms);
-    }
-    EXPECT_EQ(status_of(answer), 408) << answer.substr(0, 300);
-    EXPECT_EQ(body_of(answer)["error"], "Request body took too long");
-    EXPECT_TRUE(slow.closed_by_server());
+    // A body that stops coming ends with its connection's time-out.
+    Raw silent(port);
+    silent.send(post_head(port, "/api/v1/spaces", ann.token, 100000) + "{");
+    EXPECT_TRUE(silent.closed_by_server());
 
-    // Routes that refuse from the head answer before the body comes.
+    // Routes that refuse from the head answer before the body comes, also
+    // to a client that waits to be asked for its body: the refusal is all
+    // it gets, never a "100 Continue" before or after it.
     struct Case {
         std::string path;
         std::string token;
@@ -290,11 +291,18 @@ TEST(Connections, a_body_has_a_deadline_and_a_refusing_route_answers_without_it)
              { "/api/v1/no-such-route", ann.token, 100000, 404 },
              { "/api/v1/spaces", ann.token, 100u << 20, 413 },
          }) {
-        Raw refused(port);
-        refused.send(post_head(port, c.path, c.token, c.length) + "{\"title\":");
-        auto got = refused.answer();
-        EXPECT_EQ(status_of(got), c.status) << c.path << ": " << got.substr(0, 300);
-        EXPECT_TRUE(refused.closed_by_server()) << c.path;
+        for (bool const waits : { false, true }) {
+            std::string head = post_head(port, c.path, c.token, c.length);
+            Raw refused(port);
+            if (waits)
+                refused.send(head.insert(head.size() - 2, "Expect: 100-continue\r\n"));
+            else
+                refused.send(head + "{\"title\":");
+            auto got = refused.answer();
+            EXPECT_EQ(status_of(got), c.status) << c.path << ": " << got.substr(0, 300);
+            EXPECT_TRUE(refused.closed_by_server()) << c.path;
+            EXPECT_EQ(refused.answer(0ms), "") << c.path << (waits ? ", waiting" : "");
+        }
     }
 
     // A body that comes after its head is read whole, and the connection
@@ -327,6 +335,60 @@ std::string chunk(std::string const& data)
     return size + std::string("\r\n") + data + "\r\n";
 }
 
+TEST(Connections, a_refusal_reaches_a_client_that_sends_its_whole_body_first)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    settings.waiting_bodies_max_bytes = 5u << 19;
+    settings.upload_max_bytes = 48u << 20;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    int port = server.port();
+
+    // Each client sends head and body in one go, as most clients do, and
+    // reads only then. More than the sockets' buffers hold: the server must
+    // read the body past for the send to end, and close in order after it,
+    // or the client sees a reset instead of the answer.
+    std::string const big(8u << 20, ' ');
+    std::string const json = "{\"title\":\"" + big + "\"}";
+    // Within the limit, for a refusal that the length does not decide.
+    std::string const within = "{\"title\":\"" + std::string(3u << 19, ' ') + "\"}";
+    std::string chunks;
+    for (size_t at = 0; at < json.size(); at += 1u << 20)
+        chunks += chunk(json.substr(at, 1u << 20));
+    // An upload its route would take, but larger than the bodies arriving
+    // may hold together, and than the sockets' buffers hold besides what
+    // any refused body is read past.
+    std::string const part = "--cut\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\n"
+                             "Content-Type: image/jpeg\r\n\r\n"
+        + std::string(40u << 20, 'j') + "\r\n--cut--\r\n";
+    std::string const upload_head = "POST /api/v1/uploadFile HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+        + "\r\nAuthorization: Bearer " + ann.token
+        + "\r\nContent-Type: multipart/form-data; boundary=cut\r\nContent-Length: " + std::to_string(part.size())
+        + "\r\n\r\n";
+    struct Case {
+        char const* what;
+        std::string request;
+        int status;
+    };
+    for (auto const& c : std::vector<Case> {
+             { "over the limit, from the head", post_head(port, "/api/v1/spaces", ann.token, json.size()) + json, 413 },
+             { "no session, from the head", post_head(port, "/api/v1/spaces", "", within.size()) + within, 401 },
+             { "over the limit, as it arrives", chunked_head(port, "/api/v1/spaces", ann.token) + chunks + "0\r\n\r\n",
+                 413 },
+             { "no room, as it arrives", upload_head + part, 503 },
+         }) {
+        Raw client(port);
+        ASSERT_TRUE(client.connected());
+        EXPECT_TRUE(client.send(c.request)) << c.what << ": the body was not read past";
+        auto got = client.answer();
+        EXPECT_EQ(status_of(got), c.status) << c.what << ": " << got.substr(0, 300);
+        EXPECT_TRUE(client.closed_by_server()) << c.what;
+        EXPECT_FALSE(client.reset()) << c.what;
+    }
+    EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=search", ann.token).status, 200);
+}
+
 TEST(Connections, chunked_bodies_beyond_the_workers_never_delay_a_signed_in_call)
 {
     auto settings = TestServer::fast_settings();
@@ -351,7 +413,7 @@ TEST(Connections, a_chunked_body_is_decoded_before_its_route_reads_it)
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
-    settings.body_timeout_ms = 300;
+    settings.connection_timeout_seconds = 1;
     settings.json_max_bytes = 64 * 1024;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
@@ -391,26 +453,26 @@ TEST(Connections, a_chunked_body_is_decoded_before_its_route_reads_it)
         }
     }
 
-    // Refused: broken framing, a body past the route's limit (from the
-    // chunk's size line), one that stops coming, and framing stated twice
-    // or in a coding not taken. Each ends its connection.
+    // Refused: broken framing (answered by the HTTP library in its own
+    // words), a body past the route's limit (at the piece that passes it),
+    // and framing stated twice or in a coding not taken. Each ends its
+    // connection.
     std::string const head = chunked_head(port, "/api/v1/spaces", ann.token);
     std::string const plain = post_head(port, "/api/v1/spaces", ann.token, body.size());
     struct Case {
         char const* what;
         std::string request;
         int status;
-        char const* error;
+        char const* error; // null for the library's own answer
     };
     for (auto const& c : std::vector<Case> {
-             { "a bare LF", head + "5\n{\"a\":\r\n0\r\n\r\n", 400, "Request body is malformed" },
-             { "not hexadecimal", head + "zz\r\n", 400, "Request body is malformed" },
-             { "data past its size", head + "2\r\n{}}\r\n0\r\n\r\n", 400, "Request body is malformed" },
-             { "past the limit", head + "10001\r\n{", 413, "Request body is too large" },
-             { "adding up past the limit", head + chunk(std::string(40000, ' ')) + "7000\r\n", 413,
+             { "not hexadecimal", head + "zz\r\n", 400, nullptr },
+             { "data past its size", head + "2\r\n{}}\r\n0\r\n\r\n", 400, nullptr },
+             { "past the limit", head + chunk(std::string(0x10001, ' ')) + "0\r\n\r\n", 413,
                  "Request body is too large" },
-             { "silent", head, 408, "Request body took too long" },
-             { "silent after a chunk", head + chunk("{"), 408, "Request body took too long" },
+             { "adding up past the limit",
+                 head + chunk(std::string(40000, ' ')) + chunk(std::string(0x7000, ' ')) + "0\r\n\r\n", 413,
+                 "Request body is too large" },
              { "with a Content-Length",
                  plain.substr(0, plain.size() - 2) + "Transfer-Encoding: chunked\r\n\r\n" + chunk(body) + "0\r\n\r\n",
                  400, "Request body is framed more than one way" },
@@ -424,8 +486,16 @@ TEST(Connections, a_chunked_body_is_decoded_before_its_route_reads_it)
         raw.send(c.request);
         auto got = raw.answer();
         EXPECT_EQ(status_of(got), c.status) << c.what << ": " << got.substr(0, 300);
-        EXPECT_EQ(body_of(got).value("error", ""), c.error) << c.what;
+        if (c.error) {
+            EXPECT_EQ(body_of(got).value("error", ""), c.error) << c.what;
+        }
         EXPECT_TRUE(raw.closed_by_server()) << c.what;
+    }
+    // A chunked body that stops coming ends with its connection's time-out.
+    for (auto const& start : { head, head + chunk("{") }) {
+        Raw silent(port);
+        silent.send(start);
+        EXPECT_TRUE(silent.closed_by_server());
     }
 }
 
@@ -452,6 +522,10 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
         waiting.back()->send(report_head + report.substr(0, report.size() - 1));
         EXPECT_FALSE(waiting.back()->closed_by_server(50ms)) << "report " << i;
     }
+    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+        if (std::all_of(waiting.begin(), waiting.end(), [](auto& w) { return w->all_received(); }))
+            break;
+    }
     auto refused_now = [&](std::string const& request) {
         Raw c(port);
         c.send(request);
@@ -459,11 +533,13 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
         EXPECT_TRUE(c.closed_by_server()) << got.substr(0, 300);
         return got;
     };
-    auto refused = refused_now(report_head + report.substr(0, 300 * 1000));
+    // A refused body is read to its end and then answered.
+    auto refused = refused_now(report_head + report);
     EXPECT_EQ(status_of(refused), 503) << refused.substr(0, 300);
     EXPECT_NE(refused.find("Retry-After: "), std::string::npos) << refused.substr(0, 300);
     // A chunked body counts its bytes as they come.
-    auto chunked = refused_now(chunked_head(port, "/api/bug-reports", "") + chunk(std::string(300 * 1000, ' ')));
+    auto chunked
+        = refused_now(chunked_head(port, "/api/bug-reports", "") + chunk(std::string(300 * 1000, ' ')) + "0\r\n\r\n");
     EXPECT_EQ(status_of(chunked), 503) << chunked.substr(0, 300);
 
     // Signed-in calls go on, and small bodies need no room, whether they
@@ -494,28 +570,22 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
     EXPECT_EQ(status, 201);
 }
 
-TEST(Connections, a_request_head_that_arrives_too_slowly_or_grows_too_long_ends_its_connection)
+TEST(Connections, a_request_head_that_stops_coming_or_grows_too_long_ends_its_connection)
 {
     auto settings = TestServer::fast_settings();
-    settings.head_timeout_ms = 300;
+    settings.connection_timeout_seconds = 1;
     TestServer server(settings);
 
-    // A byte every 50 ms would take 20 s; the head's deadline ends it first.
-    Raw slow(server.port());
-    std::string head = "GET /api/v1/spaces HTTP/1.1\r\nX-Slow: " + std::string(400, 'a');
-    bool closed = false;
-    for (size_t i = 0; i < head.size() && !closed; ++i) {
-        slow.send(head.substr(i, 1));
-        closed = slow.closed_by_server(50ms);
-    }
-    EXPECT_TRUE(closed) << "the server waited for the whole slow head";
+    Raw silent(server.port());
+    silent.send("GET /api/v1/spaces HTTP/1.1\r\nX-Slow: ");
+    EXPECT_TRUE(silent.closed_by_server());
 
     Raw large(server.port());
     large.send("GET /__test/streams HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port())
         + "\r\nX-Large: " + std::string(100 * 1024, 'a') + "\r\n\r\n");
     auto answer = large.answer();
     EXPECT_EQ(status_of(answer), 431) << answer.substr(0, 200);
-    EXPECT_EQ(body_of(answer)["error"], "Request head is too large");
+    EXPECT_TRUE(large.closed_by_server());
 }
 
 TEST(Connections, a_kept_connection_carries_requests_whether_their_heads_come_whole_or_in_parts)
@@ -537,8 +607,8 @@ TEST(Connections, a_kept_connection_carries_requests_whether_their_heads_come_wh
 TEST(Connections, a_progress_stream_lasts_longer_than_a_request_head_may_take)
 {
     auto settings = TestServer::fast_settings();
-    settings.head_timeout_ms = 200;
-    settings.analysis_step_ms = 100;
+    settings.connection_timeout_seconds = 1;
+    settings.analysis_step_ms = 400;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
     auto space = server.create_space(ann, "Ann's space", { "https://example.com/a" });
@@ -641,8 +711,9 @@ TEST(Connections, only_requests_addressed_to_the_stand_in_itself_are_answered)
             auto answer = c.answer();
             int expected = status == 200 && std::string(method) == "OPTIONS" ? 204 : status;
             EXPECT_EQ(status_of(answer), expected) << method << " " << host_lines << answer.substr(0, 300);
-            if (status != 200) {
-                EXPECT_EQ(body_of(answer)["success"], false) << host_lines;
+            // Without a Host the HTTP library answers in its own words.
+            if (status != 200 && !host_lines.empty()) {
+                EXPECT_EQ(body_of(answer).value("success", true), false) << host_lines;
             }
         }
     }
@@ -695,8 +766,6 @@ TEST(Connections, a_client_sending_at_full_speed_never_holds_the_front)
         char const* what;
         char const* path;
         std::string block;
-        int body_timeout_ms;
-        int status;
     };
     auto repeated = [](std::string const& piece) {
         std::string out;
@@ -705,20 +774,16 @@ TEST(Connections, a_client_sending_at_full_speed_never_holds_the_front)
         return out;
     };
     for (auto const& c : std::vector<Case> {
-             // Chunk extensions add up to a bounded amount in one body; the
-             // deadline is far beyond the test's own waits.
-             { "chunk extensions", "/api/bug-reports", repeated("1;" + std::string(4000, 'x') + "\r\n{\r\n"), 600000,
-                 400 },
-             // The deadline ends a body that is still coming as fast as it
-             // can, long before its route's limit or the budget would.
-             { "one-byte chunks past the deadline", "/api/bug-reports", repeated("1\r\n \r\n"), 200, 408 },
+             // Chunk extensions are read past; the body ends at its limit.
+             { "chunk extensions", "/api/bug-reports", repeated("1;" + std::string(4000, 'x') + "\r\n{\r\n") },
+             // One-byte chunks as fast as they come.
+             { "one-byte chunks", "/api/bug-reports", repeated("1\r\n \r\n") },
              // A body refused from its head, and bytes that keep coming.
-             { "bytes after a refusal", "/api/v1/chat/stream", repeated("x"), 600000, 413 },
+             { "bytes after a refusal", "/api/v1/chat/stream", repeated("x") },
          }) {
         auto settings = TestServer::fast_settings();
         settings.test_control = TestSurface::Disabled;
-        settings.body_timeout_ms = c.body_timeout_ms;
-        settings.bug_report_max_bytes = size_t(1) << 40;
+        settings.bug_report_max_bytes = 64 * 1024;
         TestServer server(settings);
         auto ann = server.sign_up("ann@example.test", "Ann");
         auto space = server.create_space(ann, "Ann's space", { "https://example.com/a" });
@@ -733,8 +798,8 @@ TEST(Connections, a_client_sending_at_full_speed_never_holds_the_front)
             ASSERT_TRUE(r) << c.what << ": the call got no answer beside the flood";
             EXPECT_EQ(r->status, 200) << c.what;
         }
-        auto answer = flood.raw().answer(60s);
-        EXPECT_EQ(status_of(answer), c.status) << c.what << ": " << answer.substr(0, 300);
+        // A body past its limit is refused and read past only so far: the
+        // connection ends.
         EXPECT_TRUE(flood.raw().closed_by_server(60s)) << c.what;
     }
 }
@@ -744,7 +809,7 @@ TEST(Connections, announced_lengths_alone_never_fill_the_waiting_bodies_budget)
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
     settings.waiting_bodies_max_bytes = 1000 * 1000;
-    settings.body_timeout_ms = 600000;
+    settings.connection_timeout_seconds = 600;
     TestServer server(settings);
     int port = server.port();
 
@@ -789,34 +854,35 @@ TEST(Connections, requests_waiting_to_end_hold_bounded_memory_and_calls_go_on)
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
     settings.waiting_bodies_max_bytes = 4u << 20;
-    settings.body_timeout_ms = 600000;
+    settings.connection_timeout_seconds = 2;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
     int port = server.port();
     size_t const before = heap_bytes();
 
-    // Each connection holds a 60 KiB head and all but one byte of a body
-    // that needs no room of its own: 600 of them would hold 75 MB.
+    // Each connection holds a 24 KiB head and all but one byte of a 64 KiB
+    // body: 600 of them would hold 53 MB.
     constexpr int kConnections = 600;
-    std::string const request = report_but_its_last_byte(port, 60 * 1024, 64 * 1024);
+    std::string const request = report_but_its_last_byte(port, 24 * 1024, 64 * 1024);
     std::vector<std::unique_ptr<Raw>> waiting;
     for (int i = 0; i < kConnections; ++i) {
         waiting.push_back(std::make_unique<Raw>(port));
         waiting.back()->send(request);
     }
-    // The server ends the requests that have waited longest, so only a
-    // bounded number of them stays.
-    int open = kConnections;
-    for (auto until = std::chrono::steady_clock::now() + 60s;
-         open > kConnections / 4 && std::chrono::steady_clock::now() < until;) {
-        open = 0;
-        for (auto& w : waiting)
-            open += w->closed_by_server(10ms) ? 0 : 1;
+    // The bodies that find no room in the budget are refused and let go,
+    // so what stays is the budget and each connection's own memory (the
+    // library's and the request's copy of its head).
+    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+        if (std::all_of(waiting.begin(), waiting.end(), [](auto& w) { return w->all_received(); }))
+            break;
     }
-    EXPECT_LE(open, kConnections / 4);
-    EXPECT_LT(heap_bytes() - std::min(before, heap_bytes()), size_t(16) << 20);
+    EXPECT_LT(heap_bytes() - std::min(before, heap_bytes()),
+        settings.waiting_bodies_max_bytes + 2 * kConnections * settings.connection_memory_bytes + (4u << 20));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=search", ann.token).status, 200);
+    // They end with their connections' time-out.
+    for (auto& w : waiting)
+        EXPECT_TRUE(w->closed_by_server(30s));
 }
 
 TEST(Connections, a_chunked_body_is_charged_for_what_its_buffer_holds)
@@ -825,7 +891,7 @@ TEST(Connections, a_chunked_body_is_charged_for_what_its_buffer_holds)
     settings.test_control = TestSurface::Disabled;
     size_t const budget = 8u << 20;
     settings.waiting_bodies_max_bytes = budget;
-    settings.body_timeout_ms = 600000;
+    settings.connection_timeout_seconds = 600;
     TestServer server(settings);
     int port = server.port();
     size_t const before = heap_bytes();
@@ -850,6 +916,102 @@ TEST(Connections, a_chunked_body_is_charged_for_what_its_buffer_holds)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(server.call("GET", "/api/v1/billing/plans").status, 401);
     EXPECT_LT(heap_bytes() - std::min(before, heap_bytes()), budget + budget / 4 + (1u << 20));
+}
+
+} // namespace
+} // namespace qv::standin::testing
+
+namespace qv::standin::testing {
+namespace {
+
+TEST(Connections, kept_connections_hold_no_body_between_requests)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    settings.waiting_bodies_max_bytes = 4u << 20;
+    settings.connection_timeout_seconds = 600;
+    TestServer server(settings);
+    int port = server.port();
+    std::string report = Json {
+        { "description", "It broke" }, { "userEmail", "ann@example.test" }, { "userAgent", "test" },
+        { "timestamp", "2026-01-01T00:00:00Z" }, { "url", "https://example.com/" }
+    }.dump();
+    report.insert(report.size() - 1, std::string(126 * 1024 - report.size(), ' '));
+    std::string const request = post_head(port, "/api/bug-reports", "", report.size()) + report;
+    size_t const before = heap_bytes();
+
+    // 300 connections each carry one 126 KiB report and stay open: 37 MiB
+    // kept in their buffers would fill the budget many times over.
+    std::vector<std::unique_ptr<Raw>> kept;
+    for (int i = 0; i < 300; ++i) {
+        kept.push_back(std::make_unique<Raw>(port));
+        kept.back()->send(request);
+        ASSERT_EQ(status_of(kept.back()->answer()), 201) << "report " << i;
+    }
+    EXPECT_LT(heap_bytes() - std::min(before, heap_bytes()), 300 * 2 * settings.connection_memory_bytes + (4u << 20));
+    // The budget is whole for the next large body, on a kept connection too.
+    for (int i = 0; i < 3; ++i) {
+        Raw fresh(port);
+        fresh.send(request);
+        EXPECT_EQ(status_of(fresh.answer()), 201);
+        kept[static_cast<size_t>(i)]->send(request);
+        EXPECT_EQ(status_of(kept[static_cast<size_t>(i)]->answer()), 201);
+    }
+}
+
+TEST(Connections, a_body_is_framed_one_way_only)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    std::string const host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    std::string const smuggled = "GET /api/v1/spaces/user/" + ann.id + "?viewMode=search HTTP/1.1\r\n" + host
+        + "Authorization: Bearer " + ann.token + "\r\n\r\n";
+
+    // A GET or OPTIONS whose body holds a request: the body is never read
+    // as one.
+    for (auto const* method : { "GET", "OPTIONS" }) {
+        Raw c(server.port());
+        c.send(std::string(method) + " /api/v1/billing/plans HTTP/1.1\r\n" + host
+            + "Content-Length: " + std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled);
+        auto first = c.answer();
+        EXPECT_NE(status_of(first), -1) << method;
+        auto second = c.answer(500ms);
+        EXPECT_NE(status_of(second), 200) << method << ": the body was answered as a request";
+    }
+
+    // A line folded onto a field belongs to that field, never stands as a
+    // field of its own; the connection carries on in step.
+    {
+        Raw c(server.port());
+        c.send("GET /api/v1/billing/plans HTTP/1.1\r\n" + host + "X-Note: one\r\n Authorization: Bearer " + ann.token
+            + "\r\n\r\n" + smuggled);
+        auto folded = c.answer();
+        EXPECT_EQ(status_of(folded), 401) << folded.substr(0, 300);
+        EXPECT_EQ(status_of(c.answer()), 200);
+    }
+
+    // Refused, each ending its connection: two lengths, chunks in HTTP/1.0.
+    struct Case {
+        char const* what;
+        std::string request;
+    };
+    for (auto const& c : std::vector<Case> {
+             { "two lengths",
+                 "POST /analytics/capture HTTP/1.1\r\n" + host
+                     + "Content-Type: application/json\r\nContent-Length: 2\r\nContent-Length: 40\r\n\r\n{}" },
+             { "chunks in HTTP/1.0",
+                 "POST /analytics/capture HTTP/1.0\r\n" + host
+                     + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n" },
+         }) {
+        Raw raw(server.port());
+        raw.send(c.request + smuggled);
+        auto got = raw.answer();
+        EXPECT_EQ(status_of(got) / 100, 4) << c.what << ": " << got.substr(0, 300);
+        EXPECT_NE(status_of(raw.answer(500ms)), 200) << c.what << ": the connection read on";
+        EXPECT_TRUE(raw.closed_by_server()) << c.what;
+    }
 }
 
 } // namespace

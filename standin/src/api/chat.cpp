@@ -267,7 +267,7 @@ Reply stream_chat(App&, RequestContext& ctx)
     res.set_header("Cache-Control", "no-cache");
     res.set_header("X-Accel-Buffering", "no");
     // Each call of the provider sends one line as a chunk of its own.
-    res.set_chunked_content_provider("text/event-stream", [lines, next](size_t, httplib::DataSink& sink) {
+    res.set_chunked_content_provider("text/event-stream", [lines, next](size_t, DataSink& sink) {
         auto const& line = (*lines)[*next];
         if (!sink.write(line.data(), line.size()))
             return false;

@@ -5,7 +5,11 @@
 #include "crypto.h"
 #include "text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <filesystem>
 
 namespace qv::standin {
 
@@ -226,6 +230,23 @@ Reply get_preview_url(App& app, RequestContext& ctx)
     });
 }
 
+// A file without a name in the database's folder (or the temporary one),
+// open for reading and writing; -1 when none can be made.
+int unnamed_file(std::string const& db_path)
+{
+    auto folder = std::filesystem::path(db_path).parent_path();
+    if (folder.empty())
+        folder = ".";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    std::string name = (std::filesystem::temp_directory_path() / "qv-standin-file-XXXXXX").string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.c_str());
+    return fd;
+}
+
 Reply get_file_content(App& app, RequestContext& ctx)
 {
     Database& db = app.db;
@@ -238,14 +259,25 @@ Reply get_file_content(App& app, RequestContext& ctx)
         || !constant_time_equals(sig, signature(app, id, expires)))
         return Reply::error(403, "This file address has expired or is not valid");
     return db.read([&](Tx& tx) {
-        auto q = tx.query("SELECT content_type, data FROM files WHERE id = ?1");
+        auto q = tx.query("SELECT content_type, rowid, LENGTH(data) FROM files WHERE id = ?1");
         q.bind(1, id);
         if (!q.step())
             return Reply::error(404, "File not found");
         std::string type = q.text(0);
+        // The contents are sent from a file of their own beside the
+        // database, which no other name reaches and which goes when the
+        // answer ends: a client that reads slowly holds a socket's buffer,
+        // not the file.
+        int fd = unnamed_file(app.settings.db_path);
+        if (fd < 0 || !tx.copy_file_data(q.integer(1), fd) || ::lseek(fd, 0, SEEK_SET) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return Reply::error(500, "The file cannot be read now");
+        }
         // Only images are served as what they claim to be; anything
         // else downloads as plain bytes and cannot run as a page.
-        return Reply::bytes(q.text(1), is_image_type(type) ? type : "application/octet-stream");
+        return Reply::file(
+            fd, static_cast<uint64_t>(q.integer(2)), is_image_type(type) ? type : "application/octet-stream");
     });
 }
 

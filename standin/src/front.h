@@ -1,0 +1,48 @@
+#pragma once
+
+#include "http.h"
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+namespace qv::standin {
+
+struct FrontLimits {
+    // Requests answered at once, a thread each; later ones wait for a thread.
+    size_t max_workers { 1024 };
+    // How long a connection may be silent (while its head or body arrives,
+    // or between requests) before it is closed.
+    std::chrono::seconds timeout { 10 };
+    // What one connection may hold of its head and of the body bytes not
+    // yet handed on; a head that does not fit is answered 431.
+    size_t connection_memory { 32 * 1024 };
+    // What the bodies still arriving may hold together (see BodyBudget).
+    size_t waiting_bodies_max_bytes { 256 * 1024 * 1024 };
+};
+
+// Serves a router on a loopback port through the HTTP library: its polling
+// threads read every head and body and write every answer, and a request
+// goes to a worker thread twice at most, once its head is in (when it has a
+// body: the route decides whether to receive it) and once it is whole (for
+// its answer), its connection suspended meanwhile. Streamed answers are
+// written by a worker and sent by the library as the client reads them; a
+// file is sent from disk.
+class ConnectionFront {
+public:
+    ConnectionFront(Router& router, FrontLimits limits);
+    ~ConnectionFront();
+
+    // Listens on 127.0.0.1 at `port` (0 picks a free one); answers the bound
+    // port, or -1 when it cannot be bound.
+    int bind(int port);
+    // Serves until stop() is called, then waits for the answers in progress.
+    void run();
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace qv::standin
