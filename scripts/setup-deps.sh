@@ -10,7 +10,7 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libxtst-dev
   libbrotli-dev nlohmann-json3-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev libsqlite3-dev libpng-dev libicu-dev
   googletest libgtest-dev libgmock-dev
-  chromium webkit2gtk-driver xvfb xauth dbus-x11 xdg-utils
+  chromium webkit2gtk-driver xvfb xauth dbus-x11 xdg-utils fonts-noto-color-emoji
   wrk imagemagick poppler-utils
 )
 
