@@ -1,4 +1,4 @@
-// Figures for the stand-in's connection front under four floods from
+// Figures for the stand-in's connection front under six floods from
 // anonymous clients on loopback, each beside its control in the same run:
 // a signed-in call's latency on a new connection (5 s time-out) and the
 // stand-in's memory (RSS and the allocator's bytes in use, this process).
@@ -11,7 +11,14 @@
 //     each sending a 60 KiB head and 65,535 of 65,536 body bytes.
 //  4. 300 chunked bug reports of 10 MiB stopping before their end, against
 //     the same with Content-Length.
-// Bounded in count and time; prints figures, asserts nothing.
+//  5. 25 bug reports of 10 MiB - 1 byte sending 256 MiB together over 30 s,
+//     then a byte each 2 s (never silent for the time-out), beside a steady
+//     sender and ordinary 8 MB reports: before them, while they hold the
+//     waiting bodies' budget, and once the stand-in has cut them.
+//  6. As many connections as in 3. opened without a request and left past
+//     the request time-out, then used.
+// Bounded in count and time (about three minutes); prints figures, asserts
+// nothing.
 
 #include "crypto.h"
 #include "server.h"
@@ -503,6 +510,55 @@ int main()
             outcome_text(beside).c_str(), cut, cut_408, last_cut_ms / 1000, waited_ms / 1000,
             outcome_text(after).c_str(), outcome_text(control).c_str(), steady_status.load(), steady_ms.load() / 1000,
             gets.text().c_str());
+    }
+    std::this_thread::sleep_for(3s);
+
+    // 6. Connections opened without a request, as clients open them ahead
+    //    of time, left past the request time-out.
+    {
+        auto control = fresh_calls(port, one_space, auth, 4);
+        size_t const limit = files.rlim_cur == RLIM_INFINITY ? 1u << 20 : static_cast<size_t>(files.rlim_cur);
+        size_t const count = std::min<size_t>(12000, limit > 4000 ? (limit - 2000) / 2 : 1000);
+        MemoryPeak memory;
+        std::vector<int> fds(count, -1);
+        std::atomic<size_t> next { 0 };
+        auto started = Clock::now();
+        std::vector<std::thread> openers;
+        for (int t = 0; t < 16; ++t) {
+            openers.emplace_back([&] {
+                for (size_t i; (i = next++) < count;)
+                    fds[i] = connect_loopback(port);
+            });
+        }
+        for (auto& o : openers)
+            o.join();
+        double const opened_ms = ms_since(started);
+        auto beside = fresh_calls(port, one_space, auth, 4);
+        // Past the request time-out (10 s) by half as much again.
+        std::this_thread::sleep_for(15s - (Clock::now() - started));
+        size_t open = 0;
+        for (int fd : fds) {
+            pollfd p { fd, POLLIN, 0 };
+            open += fd >= 0 && ::poll(&p, 1, 0) == 0;
+        }
+        // A signed-in call on 100 of them, as a client reusing them would.
+        int answered = 0;
+        std::string const call
+            = "GET " + one_space + " HTTP/1.1\r\n" + host_line(port) + "Authorization: Bearer " + token + "\r\n\r\n";
+        for (size_t i = 0; i < std::min<size_t>(100, count); ++i) {
+            if (fds[i] >= 0 && send_all(fds[i], call))
+                answered += answer_status(fds[i], 5s) == 200;
+        }
+        auto after = fresh_calls(port, one_space, auth, 4);
+        memory.stop();
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+        std::printf("6. %zu connections opened without a request (in %.0f ms): %zu still open after 15 s, a signed-in "
+                    "call on 100 of them %d answered 200; a signed-in call on a new connection beside them %s, after "
+                    "15 s %s; control (same run, before them) %s; %s\n",
+            count, opened_ms, open, answered, beside.text().c_str(), after.text().c_str(), control.text().c_str(),
+            memory.text().c_str());
     }
     std::printf("(waiting bodies' budget %zu MiB)\n", qv::standin::Settings {}.waiting_bodies_max_bytes >> 20);
     return 0;
