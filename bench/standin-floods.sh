@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds and runs the stand-in's flood benchmark (loopback only, bounded in
-# count and time: about a minute).
+# count and time: about three minutes).
 # Usage: bench/standin-floods.sh
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"

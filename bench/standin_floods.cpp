@@ -1,4 +1,4 @@
-// Figures for the stand-in's connection front under four floods from
+// Figures for the stand-in's connection front under six floods from
 // anonymous clients on loopback, each beside its control in the same run:
 // a signed-in call's latency on a new connection (5 s time-out) and the
 // stand-in's memory (RSS and the allocator's bytes in use, this process).
@@ -11,7 +11,14 @@
 //     each sending a 60 KiB head and 65,535 of 65,536 body bytes.
 //  4. 300 chunked bug reports of 10 MiB stopping before their end, against
 //     the same with Content-Length.
-// Bounded in count and time; prints figures, asserts nothing.
+//  5. 25 bug reports of 10 MiB - 1 byte sending 256 MiB together over 30 s,
+//     then a byte each 2 s (never silent for the time-out), beside a steady
+//     sender and ordinary 8 MB reports: before them, while they hold the
+//     waiting bodies' budget, and once the stand-in has cut them.
+//  6. As many connections as in 3. opened without a request and left past
+//     the request time-out, then used.
+// Bounded in count and time (about three minutes); prints figures, asserts
+// nothing.
 
 #include "crypto.h"
 #include "server.h"
@@ -154,6 +161,8 @@ int main()
     qv::standin::Settings settings;
     settings.port = 0;
     settings.password_iterations = 1000;
+    // The ordinary reports of flood 5 come to more than an hour's intake.
+    settings.intake_origin_bytes_per_hour = settings.intake_total_bytes_per_hour = size_t { 4 } << 30;
     Running running(settings, "qv-standin-floods");
     int const port = running.port;
     httplib::Client c("127.0.0.1", port);
@@ -351,6 +360,206 @@ int main()
     large_reports(false);
     std::this_thread::sleep_for(3s);
     large_reports(true);
+    std::this_thread::sleep_for(3s);
+
+    // 5. Slow senders holding the waiting bodies' budget.
+    {
+        auto report_of = [](size_t size) {
+            std::string report = Json {
+                { "description", "It broke" }, { "userEmail", "bench@example.test" }, { "userAgent", "bench" },
+                { "timestamp", "2026-01-01T00:00:00Z" }, { "url", "https://example.com/" }
+            }.dump();
+            report.insert(report.size() - 1, std::string(size - report.size(), ' '));
+            return report;
+        };
+        auto report_head = [&](size_t size) {
+            return "POST /api/bug-reports HTTP/1.1\r\n" + host_line(port)
+                + "Content-Type: application/json\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
+        };
+        std::string const ordinary_report = report_of(8u * 1000 * 1000);
+        struct Outcome {
+            Calls calls;
+            int refused { 0 };
+        };
+        // 21 ordinary large reports, one after another, each on a new
+        // connection with a 5 s time-out.
+        auto ordinary = [&] {
+            Outcome out;
+            for (int i = 0; i < 21; ++i) {
+                httplib::Client each("127.0.0.1", port);
+                each.set_connection_timeout(5, 0);
+                each.set_read_timeout(5, 0);
+                each.set_write_timeout(5, 0);
+                auto sent = Clock::now();
+                auto r = each.Post("/api/bug-reports", ordinary_report, "application/json");
+                out.calls.ms.push_back(ms_since(sent));
+                out.calls.failed += !r || r->status != 201;
+                out.refused += r && r->status == 503;
+            }
+            return out;
+        };
+        auto outcome_text = [](Outcome const& o) {
+            return std::to_string(o.calls.ms.size() - static_cast<size_t>(o.calls.failed)) + " of "
+                + std::to_string(o.calls.ms.size()) + " answered 201, " + std::to_string(o.refused) + " refused 503 ("
+                + o.calls.text() + ")";
+        };
+        auto control = ordinary();
+
+        size_t const length = qv::standin::Settings {}.bug_report_max_bytes - 1;
+        std::string const held = report_of(length);
+        size_t const burst = length - 100;
+        auto const pace = 30s;
+        struct Holder {
+            int fd { -1 };
+            size_t sent { 0 };
+            double closed_ms { -1 };
+            int status { 0 };
+        };
+        std::vector<Holder> holders(25);
+        auto started = Clock::now();
+        for (auto& h : holders) {
+            h.fd = connect_loopback(port);
+            if (h.fd >= 0)
+                send_all(h.fd, report_head(length));
+        }
+        // One steady sender of the same size at 512 KiB/s.
+        std::atomic<int> steady_status { 0 };
+        std::atomic<double> steady_ms { 0 };
+        std::thread steady([&] {
+            int fd = connect_loopback(port);
+            if (fd < 0)
+                return;
+            auto begun = Clock::now();
+            send_all(fd, report_head(length));
+            for (size_t at = 0; at < held.size();) {
+                size_t const due = std::min(held.size(), static_cast<size_t>(ms_since(begun) * 512.0 * 1024 / 1000));
+                if (due > at && !send_all(fd, held.substr(at, due - at)))
+                    break;
+                at = std::max(at, due);
+                std::this_thread::sleep_for(20ms);
+            }
+            steady_status = answer_status(fd, 10s);
+            steady_ms = ms_since(begun);
+            ::close(fd);
+        });
+        std::atomic<bool> holding { true };
+        std::atomic<int> open { static_cast<int>(holders.size()) };
+        std::atomic<bool> all_sent { false };
+        std::thread sender([&] {
+            auto last_trickle = Clock::now();
+            while (holding && open > 0 && ms_since(started) < 90000) {
+                double const at_ms = ms_since(started);
+                double const share = std::min(1.0, at_ms / std::chrono::duration<double, std::milli>(pace).count());
+                bool const trickle = share >= 1.0 && ms_since(last_trickle) >= 2000;
+                if (trickle)
+                    last_trickle = Clock::now();
+                bool sent_all = true;
+                for (auto& h : holders) {
+                    if (h.fd < 0 || h.closed_ms >= 0)
+                        continue;
+                    pollfd p { h.fd, POLLIN, 0 };
+                    if (::poll(&p, 1, 0) > 0) {
+                        h.status = answer_status(h.fd, 0ms);
+                        h.closed_ms = at_ms;
+                        --open;
+                        continue;
+                    }
+                    size_t const due = static_cast<size_t>(share * static_cast<double>(burst));
+                    if (due > h.sent) {
+                        send_all(h.fd, held.substr(h.sent, due - h.sent));
+                        h.sent = due;
+                    } else if (trickle && h.sent + 1 < held.size()) {
+                        send_all(h.fd, held.substr(h.sent++, 1));
+                    }
+                    sent_all = sent_all && h.sent >= burst;
+                }
+                if (sent_all)
+                    all_sent = true;
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+        while (!all_sent && ms_since(started) < 60000)
+            std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(500ms);
+        auto beside = ordinary();
+        steady.join();
+        // Until the stand-in has cut every holder, or 80 s after they began.
+        while (open > 0 && ms_since(started) < 80000)
+            std::this_thread::sleep_for(100ms);
+        double const waited_ms = ms_since(started);
+        auto after = ordinary();
+        holding = false;
+        sender.join();
+        int cut = 0, cut_408 = 0;
+        double last_cut_ms = 0;
+        for (auto& h : holders) {
+            if (h.closed_ms >= 0) {
+                ++cut;
+                cut_408 += h.status == 408;
+                last_cut_ms = std::max(last_cut_ms, h.closed_ms);
+            }
+            if (h.fd >= 0)
+                ::close(h.fd);
+        }
+        auto gets = fresh_calls(port, one_space, auth, 10);
+        std::printf("5. 25 bug reports of 10 MiB - 1 byte sending 256 MiB together over 30 s, then a byte each 2 s: "
+                    "21 ordinary 8 MB reports while they hold %s; %d of 25 closed by the stand-in (%d with 408), the "
+                    "last after %.0f s (waited %.0f s); then the 21 reports %s; control (same run, before them) %s; a "
+                    "steady sender of the same size at 512 KiB/s beside them answered %d after %.1f s; a signed-in "
+                    "GET after %s\n",
+            outcome_text(beside).c_str(), cut, cut_408, last_cut_ms / 1000, waited_ms / 1000,
+            outcome_text(after).c_str(), outcome_text(control).c_str(), steady_status.load(), steady_ms.load() / 1000,
+            gets.text().c_str());
+    }
+    std::this_thread::sleep_for(3s);
+
+    // 6. Connections opened without a request, as clients open them ahead
+    //    of time, left past the request time-out.
+    {
+        auto control = fresh_calls(port, one_space, auth, 4);
+        size_t const limit = files.rlim_cur == RLIM_INFINITY ? 1u << 20 : static_cast<size_t>(files.rlim_cur);
+        size_t const count = std::min<size_t>(12000, limit > 4000 ? (limit - 2000) / 2 : 1000);
+        MemoryPeak memory;
+        std::vector<int> fds(count, -1);
+        std::atomic<size_t> next { 0 };
+        auto started = Clock::now();
+        std::vector<std::thread> openers;
+        for (int t = 0; t < 16; ++t) {
+            openers.emplace_back([&] {
+                for (size_t i; (i = next++) < count;)
+                    fds[i] = connect_loopback(port);
+            });
+        }
+        for (auto& o : openers)
+            o.join();
+        double const opened_ms = ms_since(started);
+        auto beside = fresh_calls(port, one_space, auth, 4);
+        // Past the request time-out (10 s) by half as much again.
+        std::this_thread::sleep_for(15s - (Clock::now() - started));
+        size_t open = 0;
+        for (int fd : fds) {
+            pollfd p { fd, POLLIN, 0 };
+            open += fd >= 0 && ::poll(&p, 1, 0) == 0;
+        }
+        // A signed-in call on 100 of them, as a client reusing them would.
+        int answered = 0;
+        std::string const call
+            = "GET " + one_space + " HTTP/1.1\r\n" + host_line(port) + "Authorization: Bearer " + token + "\r\n\r\n";
+        for (size_t i = 0; i < std::min<size_t>(100, count); ++i) {
+            if (fds[i] >= 0 && send_all(fds[i], call))
+                answered += answer_status(fds[i], 5s) == 200;
+        }
+        auto after = fresh_calls(port, one_space, auth, 4);
+        memory.stop();
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+        std::printf("6. %zu connections opened without a request (in %.0f ms): %zu still open after 15 s, a signed-in "
+                    "call on 100 of them %d answered 200; a signed-in call on a new connection beside them %s, after "
+                    "15 s %s; control (same run, before them) %s; %s\n",
+            count, opened_ms, open, answered, beside.text().c_str(), after.text().c_str(), control.text().c_str(),
+            memory.text().c_str());
+    }
     std::printf("(waiting bodies' budget %zu MiB)\n", qv::standin::Settings {}.waiting_bodies_max_bytes >> 20);
     return 0;
 }

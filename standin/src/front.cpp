@@ -174,6 +174,10 @@ struct Exchange {
     size_t form_bytes { 0 };
     // The room this body holds in the budget.
     std::atomic<size_t> charged { 0 };
+    // When the body began to be taken (its head decided), and the bytes of
+    // it that have come since, counted while it is received or read past.
+    std::chrono::steady_clock::time_point body_since { std::chrono::steady_clock::now() };
+    size_t arrived { 0 };
 
     ~Exchange()
     {
@@ -397,6 +401,8 @@ struct ConnectionFront::Impl {
     std::vector<std::weak_ptr<ProviderStream>> streams;
 
     static void* on_uri(void* cls, char const* uri, MHD_Connection* connection);
+    static void on_connection(
+        void* cls, MHD_Connection* connection, void** socket_context, MHD_ConnectionNotificationCode code);
     static MHD_Result on_request(void* cls, MHD_Connection* connection, char const* url, char const* method,
         char const* version, char const* upload_data, size_t* upload_data_size, void** context);
     static void on_completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode);
@@ -415,6 +421,14 @@ struct ConnectionFront::Impl {
     // answered at once and the rest read past until the body ends.
     MHD_Result refuse(Exchange& ex, unsigned status, std::string message, bool retry_later = false);
     MHD_Result answer_refusal(Exchange& ex);
+    // Whether a body that is arriving keeps up the minimum rate, counting
+    // `size` more bytes that just came.
+    bool keeps_up(Exchange& ex, size_t size) const;
+    // Ends a body that fell below the minimum rate: its room is given back,
+    // 408 written and the connection closed.
+    MHD_Result cut_slow(Exchange& ex);
+    // Sets how long the connection may be silent from now on.
+    void set_timeout(MHD_Connection* connection, std::chrono::seconds timeout) const;
     // Writes an answer to the connection's socket itself, for a request
     // refused before it is whole; the connection ends once its body has.
     bool send_at_once(Exchange& ex, unsigned status, Headers const& headers, std::string const& body);
@@ -425,8 +439,27 @@ struct ConnectionFront::Impl {
     MHD_Result queue_answer(Exchange& ex);
 };
 
-void* ConnectionFront::Impl::on_uri(void*, char const* uri, MHD_Connection* connection)
+void ConnectionFront::Impl::set_timeout(MHD_Connection* connection, std::chrono::seconds timeout) const
 {
+    MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, static_cast<unsigned>(timeout.count()));
+}
+
+// A new connection has no request on it yet: it may wait as long as an
+// idle one (clients open some before they need them).
+void ConnectionFront::Impl::on_connection(
+    void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
+{
+    auto& front = *static_cast<Impl*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED)
+        front.set_timeout(connection, front.limits.idle_timeout);
+}
+
+void* ConnectionFront::Impl::on_uri(void* cls, char const* uri, MHD_Connection* connection)
+{
+    // A request has begun (its first line is in): from here on, its head,
+    // its body and its answer each may pause only so long.
+    auto& front = *static_cast<Impl*>(cls);
+    front.set_timeout(connection, front.limits.request_timeout);
     auto* ex = new Exchange;
     ex->connection = connection;
     ex->request.target = uri ? uri : "";
@@ -501,7 +534,12 @@ MHD_Result ConnectionFront::Impl::on_request(void* cls, MHD_Connection* connecti
     case Exchange::Phase::Draining:
         if (*upload_data_size > 0) {
             ex.decided_from_head = false;
-            ex.drained += std::exchange(*upload_data_size, 0);
+            size_t const size = std::exchange(*upload_data_size, 0);
+            // The answer is out; a client sending too slowly to end its
+            // body in time is not waited for.
+            if (!front.keeps_up(ex, size))
+                return MHD_NO;
+            ex.drained += size;
             // A refused body is read past only so far (in bytes and in
             // pieces); then the connection ends with the body unread. A
             // body refused while within its route's limit (for room, or
@@ -547,6 +585,7 @@ MHD_Result ConnectionFront::Impl::admit(Exchange& ex)
     return on_worker(ex, [this](Exchange& e) {
         e.decided_from_head = true;
         auto admitted = router.admit(e.request, e.response);
+        e.body_since = std::chrono::steady_clock::now();
         if (admitted) {
             e.limit = admitted->limit;
             e.kind = admitted->kind;
@@ -615,8 +654,34 @@ MHD_Result ConnectionFront::Impl::answer_refusal(Exchange&)
     return MHD_NO;
 }
 
+bool ConnectionFront::Impl::keeps_up(Exchange& ex, size_t size) const
+{
+    ex.arrived += size;
+    auto const elapsed = std::chrono::steady_clock::now() - ex.body_since;
+    // Apart from the grace, each byte that came buys 1/rate s.
+    auto const earned = std::chrono::duration_cast<std::chrono::steady_clock::duration>(limits.body_grace)
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(ex.arrived) / static_cast<double>(limits.body_min_rate)));
+    return elapsed <= earned;
+}
+
+MHD_Result ConnectionFront::Impl::cut_slow(Exchange& ex)
+{
+    budget.release(ex);
+    std::string().swap(ex.request.body);
+    ex.request.files.clear();
+    if (ex.form)
+        MHD_destroy_post_processor(std::exchange(ex.form, nullptr));
+    ex.phase = Exchange::Phase::Draining;
+    send_at_once(ex, 408, { { "Content-Type", "application/json" }, { "Vary", "Origin" } },
+        error_json("Request body arrived too slowly"));
+    return MHD_NO;
+}
+
 MHD_Result ConnectionFront::Impl::receive(Exchange& ex, char const* data, size_t size)
 {
+    if (!keeps_up(ex, size))
+        return cut_slow(ex);
     size_t const received = ex.request.body.size() + ex.form_bytes;
     if (size > ex.limit || received > ex.limit - size)
         return refuse(ex, 413, "Request body is too large");
@@ -782,9 +847,13 @@ MHD_Result ConnectionFront::Impl::queue_answer(Exchange& ex)
     return queued;
 }
 
-void ConnectionFront::Impl::on_completed(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode)
+void ConnectionFront::Impl::on_completed(
+    void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode code)
 {
     auto& front = *static_cast<Impl*>(cls);
+    // An answered request leaves its connection idle, if it is kept.
+    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+        front.set_timeout(connection, front.limits.idle_timeout);
     auto* ex = static_cast<Exchange*>(*context);
     if (!ex)
         return;
@@ -844,9 +913,9 @@ void ConnectionFront::run()
         impl.daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
             Impl::on_request, &impl, MHD_OPTION_LISTEN_SOCKET, impl.listen_fd, MHD_OPTION_THREAD_POOL_SIZE, threads,
             MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT, impl.limits.connection_memory,
-            MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(impl.limits.timeout.count()),
+            MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(impl.limits.request_timeout.count()),
             MHD_OPTION_URI_LOG_CALLBACK, Impl::on_uri, &impl, MHD_OPTION_NOTIFY_COMPLETED, Impl::on_completed, &impl,
-            MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
+            MHD_OPTION_NOTIFY_CONNECTION, Impl::on_connection, &impl, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
         if (!impl.daemon)
             return;
     }

@@ -11,14 +11,24 @@ namespace qv::standin {
 struct FrontLimits {
     // Requests answered at once, a thread each; later ones wait for a thread.
     size_t max_workers { 1024 };
-    // How long a connection may be silent (while its head or body arrives,
-    // or between requests) before it is closed.
-    std::chrono::seconds timeout { 10 };
+    // How long a request may be silent while its head or body arrives, or
+    // while its answer waits for the client to read on, before its
+    // connection is closed.
+    std::chrono::seconds request_timeout { 10 };
+    // How long a connection may stay open with no request on it: before its
+    // first one, and between requests once kept alive.
+    std::chrono::seconds idle_timeout { 120 };
     // What one connection may hold of its head and of the body bytes not
     // yet handed on; a head that does not fit is answered 431.
     size_t connection_memory { 32 * 1024 };
     // What the bodies still arriving may hold together (see BodyBudget).
     size_t waiting_bodies_max_bytes { 256 * 1024 * 1024 };
+    // A body still arriving must keep up an average of `body_min_rate`
+    // bytes a second once `body_grace` has passed since its head was
+    // taken (each byte that came buys it 1/rate s more), or it is answered
+    // 408 and its connection closed, which gives its room back.
+    std::chrono::seconds body_grace { 10 };
+    size_t body_min_rate { 256 * 1024 };
 };
 
 // Serves a router on a loopback port through the HTTP library: its polling

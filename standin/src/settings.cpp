@@ -30,6 +30,10 @@ char const* const kUsage = R"(Usage: qv-standin [options]
   --password-iterations N     PBKDF2 iterations for new passwords (default 600000)
   --max-connections N         requests answered at once, a thread each (default 1024)
   --waiting-bodies-max-bytes N  request bodies still arriving, held together (default 268435456)
+  --request-timeout SECONDS   a request silent this long while it arrives or is answered ends (default 10)
+  --idle-timeout SECONDS      a connection with no request on it this long ends (default 120)
+  --body-min-rate N           bytes a second a body must average after its grace (default 262144)
+  --body-grace SECONDS        time a body has before the minimum rate counts (default 10)
   --max-streams N             progress streams open at once (default 256)
   --max-streams-per-reader N  of those, open at once for one user or one visitor's address (default 32)
   --stream-idle-seconds N     a stream with no analysis run ends after this long (default 30)
@@ -163,6 +167,18 @@ SettingsResult parse_settings(std::vector<std::string> const& args, EnvLookup co
         } else if (arg == "--waiting-bodies-max-bytes") {
             if (!value(v) || !parse_number<size_t>(v, s.waiting_bodies_max_bytes, 1))
                 return bad("needs a number of bytes");
+        } else if (arg == "--request-timeout") {
+            if (!value(v) || !parse_number(v, s.request_timeout_seconds, 1))
+                return bad("needs a number of seconds");
+        } else if (arg == "--idle-timeout") {
+            if (!value(v) || !parse_number(v, s.idle_connection_seconds, 1))
+                return bad("needs a number of seconds");
+        } else if (arg == "--body-min-rate") {
+            if (!value(v) || !parse_number<size_t>(v, s.body_min_bytes_per_second, 1))
+                return bad("needs a number of bytes a second");
+        } else if (arg == "--body-grace") {
+            if (!value(v) || !parse_number(v, s.body_grace_seconds, 0))
+                return bad("needs a number of seconds");
         } else if (arg == "--upload-max-bytes") {
             if (!value(v) || !parse_number<size_t>(v, s.upload_max_bytes, 1))
                 return bad("needs a number of bytes");

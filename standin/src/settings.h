@@ -44,9 +44,18 @@ struct Settings {
     // connections between requests, and while their requests arrive, hold
     // no thread.
     int max_connections { 1024 };
-    // How long a connection may be silent, while its request arrives or
-    // between requests, before it is closed.
-    int connection_timeout_seconds { 10 };
+    // How long a request may be silent, while its head or body arrives or
+    // while its answer waits for the client to read on, before its
+    // connection is closed.
+    int request_timeout_seconds { 10 };
+    // How long a connection may stay open with no request on it: before its
+    // first one (a client opens some ahead of time) and between requests
+    // once kept alive. The page's clients keep connections they hold unused
+    // for up to 60 s (libsoup) and retry a request only on a connection they
+    // have used before, so one closed under them as they send is a failed
+    // call: this is kept above their limits. A request that begins on it
+    // has the request time-out again.
+    int idle_connection_seconds { 120 };
     // What one connection may hold of its request head and of the body
     // bytes not yet handed on; a longer head is answered 431.
     size_t connection_memory_bytes { 32 * 1024 };
@@ -54,6 +63,19 @@ struct Settings {
     // their buffers hold as their pieces arrive. A body that finds no room
     // is answered 503 with Retry-After.
     size_t waiting_bodies_max_bytes { 256 * 1024 * 1024 };
+    // A body still arriving must average at least this many bytes a second
+    // once the grace has passed since its head was taken (each byte that came
+    // buys it 1/rate s more), or it is answered 408 and its connection
+    // closed. Without it, clients that send bodies and then hold them, a
+    // byte now and then within the request time-out, keep the budget above
+    // for as long as they like, and every client of a loopback service shares
+    // one address, so no share by address could tell them from the app.
+    // Loopback clients send at hundreds of MB/s, and a slow page or a machine
+    // five times busier than usual still at MB/s: 256 KiB/s after 10 s slows
+    // none of them, and a body that holds its room is let go after at most
+    // grace + size / rate (50 s for a 10 MiB report, 90 s for a 20 MiB upload).
+    int body_grace_seconds { 10 };
+    size_t body_min_bytes_per_second { 256 * 1024 };
     // Progress streams open at once; one more is answered 503.
     int max_streams { 256 };
     // Of those, the most that one signed-in user, or the anonymous visitors

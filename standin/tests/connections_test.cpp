@@ -214,6 +214,7 @@ public:
             }
         });
     }
+    Raw& connection(size_t i) { return *m_connections[i]; }
     ~BodyTricklers()
     {
         {
@@ -267,7 +268,7 @@ TEST(Connections, a_silent_body_ends_its_connection_and_a_refusing_route_answers
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
-    settings.connection_timeout_seconds = 1;
+    settings.request_timeout_seconds = 1;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
     int port = server.port();
@@ -413,7 +414,7 @@ TEST(Connections, a_chunked_body_is_decoded_before_its_route_reads_it)
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
-    settings.connection_timeout_seconds = 1;
+    settings.request_timeout_seconds = 1;
     settings.json_max_bytes = 64 * 1024;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
@@ -573,7 +574,7 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
 TEST(Connections, a_request_head_that_stops_coming_or_grows_too_long_ends_its_connection)
 {
     auto settings = TestServer::fast_settings();
-    settings.connection_timeout_seconds = 1;
+    settings.request_timeout_seconds = 1;
     TestServer server(settings);
 
     Raw silent(server.port());
@@ -607,7 +608,7 @@ TEST(Connections, a_kept_connection_carries_requests_whether_their_heads_come_wh
 TEST(Connections, a_progress_stream_lasts_longer_than_a_request_head_may_take)
 {
     auto settings = TestServer::fast_settings();
-    settings.connection_timeout_seconds = 1;
+    settings.request_timeout_seconds = 1;
     settings.analysis_step_ms = 400;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
@@ -809,7 +810,7 @@ TEST(Connections, announced_lengths_alone_never_fill_the_waiting_bodies_budget)
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
     settings.waiting_bodies_max_bytes = 1000 * 1000;
-    settings.connection_timeout_seconds = 600;
+    settings.request_timeout_seconds = 600;
     TestServer server(settings);
     int port = server.port();
 
@@ -854,7 +855,7 @@ TEST(Connections, requests_waiting_to_end_hold_bounded_memory_and_calls_go_on)
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
     settings.waiting_bodies_max_bytes = 4u << 20;
-    settings.connection_timeout_seconds = 2;
+    settings.request_timeout_seconds = 2;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
     int port = server.port();
@@ -891,7 +892,7 @@ TEST(Connections, a_chunked_body_is_charged_for_what_its_buffer_holds)
     settings.test_control = TestSurface::Disabled;
     size_t const budget = 8u << 20;
     settings.waiting_bodies_max_bytes = budget;
-    settings.connection_timeout_seconds = 600;
+    settings.request_timeout_seconds = 600;
     TestServer server(settings);
     int port = server.port();
     size_t const before = heap_bytes();
@@ -929,7 +930,7 @@ TEST(Connections, kept_connections_hold_no_body_between_requests)
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
     settings.waiting_bodies_max_bytes = 4u << 20;
-    settings.connection_timeout_seconds = 600;
+    settings.request_timeout_seconds = 600;
     TestServer server(settings);
     int port = server.port();
     std::string report = Json {
@@ -1011,6 +1012,141 @@ TEST(Connections, a_body_is_framed_one_way_only)
         EXPECT_EQ(status_of(got) / 100, 4) << c.what << ": " << got.substr(0, 300);
         EXPECT_NE(status_of(raw.answer(500ms)), 200) << c.what << ": the connection read on";
         EXPECT_TRUE(raw.closed_by_server()) << c.what;
+    }
+}
+
+} // namespace
+} // namespace qv::standin::testing
+
+namespace qv::standin::testing {
+namespace {
+
+TEST(Connections, a_connection_with_no_request_on_it_outlasts_the_request_time_out)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    settings.request_timeout_seconds = 1;
+    settings.idle_connection_seconds = 60;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    int const port = server.port();
+    std::string const call = "GET /api/v1/spaces/user/" + ann.id + "?viewMode=search HTTP/1.1\r\nHost: 127.0.0.1:"
+        + std::to_string(port) + "\r\nAuthorization: Bearer " + ann.token + "\r\n\r\n";
+    std::string const stalled_head = "GET /api/v1/spaces HTTP/1.1\r\nX-Slow: ";
+
+    // A connection opened ahead of its first request, and one kept alive
+    // after an answer.
+    Raw ahead(port);
+    Raw kept(port);
+    kept.send(call);
+    ASSERT_EQ(status_of(kept.answer()), 200);
+    // Heads that stop coming, on a new connection and on a kept one, begun
+    // after those two went idle: they are cut at the request time-out, so
+    // once they are, the idle two have been idle longer than that.
+    Raw stalled(port);
+    stalled.send(stalled_head);
+    Raw kept_then_stalled(port);
+    kept_then_stalled.send(call);
+    ASSERT_EQ(status_of(kept_then_stalled.answer()), 200);
+    kept_then_stalled.send(stalled_head);
+    EXPECT_TRUE(stalled.closed_by_server());
+    EXPECT_TRUE(kept_then_stalled.closed_by_server());
+    for (auto* idle : { &ahead, &kept }) {
+        ASSERT_TRUE(idle->send(call));
+        auto got = idle->answer();
+        EXPECT_EQ(status_of(got), 200) << (idle == &ahead ? "opened ahead" : "kept alive") << ": " << got;
+    }
+
+    // An idle connection still ends, at the idle time-out.
+    settings.idle_connection_seconds = 1;
+    TestServer brief(settings);
+    Raw unused(brief.port());
+    Raw used(brief.port());
+    used.send("GET /api/v1/billing/plans HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(brief.port()) + "\r\n\r\n");
+    EXPECT_EQ(status_of(used.answer()), 401);
+    EXPECT_TRUE(unused.closed_by_server());
+    EXPECT_TRUE(used.closed_by_server());
+}
+
+std::string padded_report(size_t size)
+{
+    std::string report = Json {
+        { "description", "It broke" }, { "userEmail", "ann@example.test" }, { "userAgent", "test" },
+        { "timestamp", "2026-01-01T00:00:00Z" }, { "url", "https://example.com/" }
+    }.dump();
+    report.insert(report.size() - 1, std::string(size - report.size(), ' '));
+    return report;
+}
+
+TEST(Connections, bodies_that_fall_below_the_minimum_rate_give_their_room_back)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    settings.waiting_bodies_max_bytes = 850 * 1000;
+    settings.body_grace_seconds = 10;
+    settings.body_min_bytes_per_second = 256 * 1024;
+    TestServer server(settings);
+    int const port = server.port();
+    std::string const report = padded_report(400 * 1000);
+    std::string const head = post_head(port, "/api/bug-reports", "", report.size());
+
+    // Two reports send all but 1,000 bytes at once and fill the budget,
+    // then hold it with a byte each 100 ms, within the request time-out.
+    BodyTricklers holders(port, std::vector<std::string>(2, head + report.substr(0, report.size() - 1000)));
+    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+        if (holders.connection(0).all_received() && holders.connection(1).all_received())
+            break;
+    }
+    auto upload = [&] {
+        Raw c(port);
+        c.send(head + report);
+        return status_of(c.answer());
+    };
+    EXPECT_EQ(upload(), 503) << "the holders were cut before they held the budget";
+
+    // Once they fall below the rate (10 s and 1.5 s for what they sent),
+    // they are answered 408 and closed, and the room is back.
+    for (size_t i = 0; i < 2; ++i) {
+        auto& holder = holders.connection(i);
+        EXPECT_TRUE(holder.closed_by_server(30s)) << "holder " << i;
+        auto got = holder.answer(0ms);
+        // A byte sent as the server closes may reset the connection first.
+        EXPECT_TRUE(status_of(got) == 408 || holder.reset()) << "holder " << i << ": " << got.substr(0, 300);
+    }
+    EXPECT_EQ(upload(), 201);
+}
+
+TEST(Connections, a_body_sent_steadily_above_the_minimum_rate_is_taken_however_long_it_takes)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    settings.body_grace_seconds = 1;
+    settings.body_min_bytes_per_second = 64 * 1024;
+    TestServer server(settings);
+    int const port = server.port();
+
+    // Eight times the rate for three times the grace, with Content-Length
+    // and in chunks; a sender that falls behind catches up.
+    std::string const report = padded_report(1536 * 1024);
+    for (bool const chunked : { false, true }) {
+        Raw c(port);
+        c.send(chunked ? chunked_head(port, "/api/bug-reports", "")
+                       : post_head(port, "/api/bug-reports", "", report.size()));
+        auto const begun = std::chrono::steady_clock::now();
+        for (size_t at = 0; at < report.size();) {
+            auto const elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+            size_t const due = std::min(report.size(), static_cast<size_t>(elapsed * 8 * 64 * 1024));
+            if (due > at) {
+                auto const piece = report.substr(at, due - at);
+                ASSERT_TRUE(c.send(chunked ? chunk(piece) : piece)) << (chunked ? "chunked" : "with a length");
+                at = due;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        if (chunked)
+            c.send("0\r\n\r\n");
+        auto got = c.answer();
+        EXPECT_EQ(status_of(got), 201) << (chunked ? "chunked" : "with a length") << ": " << got.substr(0, 300);
     }
 }
 
