@@ -70,10 +70,11 @@ struct AssetServerOptions {
     // Sent with every page when set.
     std::optional<std::string> content_security_policy;
     // Connections on each address, the memory of each, and how long one may
-    // stand still (see platform::HttpServerLimits). Far more connections
-    // than clients that open them and never ask, or ask and never read,
-    // could hold before their time runs out, so that none of them keeps a
-    // page's own requests out.
+    // wait for a request or stand still in one (see
+    // platform::HttpServerLimits). Far more connections than clients that
+    // open them and never ask (each held the longer time, 120 s), or ask and
+    // never read, could hold before their time runs out, so that none of
+    // them keeps a page's own requests out.
     platform::HttpServerLimits limits {};
 };
 

@@ -68,6 +68,10 @@ struct PendingRequest::Exchange {
 };
 
 struct HttpServer::Shared {
+    // The connections' time limits in seconds: waiting for a request, and
+    // standing still once one has begun (see HttpServerLimits).
+    unsigned idle_between_requests { 0 };
+    unsigned stalled_exchange { 0 };
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<PendingRequest::Exchange*> queue;
@@ -111,8 +115,12 @@ void on_connection(void* cls, MHD_Connection* connection, void** socket_context,
 
 // Called for each request before its head is parsed, with its target as the
 // client sent it.
-void* on_request_line(void*, char const* uri, MHD_Connection* connection)
+void* on_request_line(void* cls, char const* uri, MHD_Connection* connection)
 {
+    // A request has begun: from now on the connection may stand still only
+    // for the short time, until its answer has been taken.
+    MHD_set_connection_option(
+        connection, MHD_CONNECTION_OPTION_TIMEOUT, static_cast<HttpServer::Shared*>(cls)->stalled_exchange);
     auto const* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     auto* exchange = info ? static_cast<Exchange*>(info->socket_context) : nullptr;
     if (!exchange)
@@ -163,6 +171,16 @@ MHD_Result on_request(void*, MHD_Connection* connection, char const*, char const
         return MHD_NO;
     }
     return MHD_NO;
+}
+
+// Called once an answer has gone out whole (and when a request ends
+// otherwise, its connection then closing): a connection kept alive waits for
+// its next request as long as a new one may.
+void on_completed(void* cls, MHD_Connection* connection, void**, MHD_RequestTerminationCode code)
+{
+    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+        MHD_set_connection_option(
+            connection, MHD_CONNECTION_OPTION_TIMEOUT, static_cast<HttpServer::Shared*>(cls)->idle_between_requests);
 }
 
 ssize_t read_body(void* cls, uint64_t, char* buffer, size_t room)
@@ -218,6 +236,8 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(std::vector<StreamSocket> 
     std::unique_ptr<HttpServer> server(new HttpServer);
     server->m_shared = std::make_unique<Shared>();
     auto* shared = server->m_shared.get();
+    shared->idle_between_requests = static_cast<unsigned>(limits.idle_between_requests.count());
+    shared->stalled_exchange = static_cast<unsigned>(limits.stalled_exchange.count());
     auto const connections = admitted_connections(limits, listeners.size());
     for (auto& listener : listeners) {
         // The daemon closes the socket when it stops.
@@ -225,9 +245,9 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(std::vector<StreamSocket> 
         auto* daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
             &on_request, shared, MHD_OPTION_LISTEN_SOCKET, handle, MHD_OPTION_THREAD_POOL_SIZE,
             std::max(1u, limits.threads), MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-            limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(limits.idle_timeout.count()),
+            limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT, shared->idle_between_requests,
             MHD_OPTION_URI_LOG_CALLBACK, &on_request_line, shared, MHD_OPTION_NOTIFY_CONNECTION, &on_connection, shared,
-            MHD_OPTION_END);
+            MHD_OPTION_NOTIFY_COMPLETED, &on_completed, shared, MHD_OPTION_END);
         if (!daemon)
             return Error { "cannot start the HTTP server" };
         shared->daemons.push_back(daemon);

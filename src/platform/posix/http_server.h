@@ -61,11 +61,22 @@ struct HttpServerLimits {
     unsigned max_connections { 4096 };
     // What one connection may hold: its request's head and its buffers.
     size_t connection_memory { 64 * 1024 };
-    // A connection on which nothing moves for this long, in either
-    // direction, is closed: one that sends no whole request, or whose client
-    // takes nothing of its answer. A request waiting for its answer does not
-    // count it.
-    std::chrono::seconds idle_timeout { 10 };
+    // How long a connection may wait for its next request: before its
+    // first one (clients open connections ahead of need) and kept alive
+    // after an answer. Longer than clients keep such a connection open
+    // themselves (libsoup 60 s), so that the server does not close one just
+    // as its client sends a request on it: a client asks again only on a
+    // connection that has already carried an answer, and only for some
+    // methods. Until its request line is whole a connection counts as
+    // waiting; so clients that open connections and never send hold them
+    // this long.
+    std::chrono::seconds idle_between_requests { 120 };
+    // Once a request line has come, a connection on which nothing moves for
+    // this long, in either direction, is closed: its client stopped sending
+    // the rest of its request, or stopped taking its answer, and its place
+    // goes to others. A request waiting for its answer does not count it,
+    // and a client that takes its answer, however slowly, is never cut.
+    std::chrono::seconds stalled_exchange { 10 };
     // Threads that read and write connections, on each listener.
     unsigned threads { 4 };
 };

@@ -433,7 +433,8 @@ TEST(AssetServerSlowReaders, APageLoadLosesNothingToClientsThatAskAgainAndAgainA
     AssetCatalogue catalogue(bench::catalogue_description());
     AssetServerOptions options({ ipv4_loopback });
     // Far beyond the test, so that no stalled answer ends by its time.
-    options.limits.idle_timeout = std::chrono::minutes(5);
+    options.limits.idle_between_requests = std::chrono::minutes(5);
+    options.limits.stalled_exchange = std::chrono::minutes(5);
     AssetServer server(catalogue, std::move(options));
     ASSERT_TRUE(server.bind().ok());
     server.start();
@@ -516,7 +517,8 @@ TEST(AssetServerSlowReaders, AReaderThatStopsForAWhileIsNeverCutForNewcomers)
     AssetCatalogue catalogue(bench::catalogue_description());
     AssetServerOptions options({ ipv4_loopback });
     // Far beyond the test: only room for newcomers could end an answer here.
-    options.limits.idle_timeout = std::chrono::minutes(5);
+    options.limits.idle_between_requests = std::chrono::minutes(5);
+    options.limits.stalled_exchange = std::chrono::minutes(5);
     AssetServer server(catalogue, std::move(options));
     ASSERT_TRUE(server.bind().ok());
     server.start();
@@ -592,7 +594,8 @@ TEST(AssetServerSlowReaders, ConnectionsThatOnlyOpenNeverCutAnAnswerThatIsBeingR
 {
     AssetCatalogue catalogue(bench::catalogue_description());
     AssetServerOptions options({ ipv4_loopback });
-    options.limits.idle_timeout = std::chrono::minutes(5);
+    options.limits.idle_between_requests = std::chrono::minutes(5);
+    options.limits.stalled_exchange = std::chrono::minutes(5);
     AssetServer server(catalogue, std::move(options));
     ASSERT_TRUE(server.bind().ok());
     server.start();
@@ -657,7 +660,8 @@ TEST(AssetServerSlowReaders, ConnectionsThatOnlyOpenNeverCutAnAnswerThatIsBeingR
 AssetServerOptions patient_options()
 {
     AssetServerOptions options({ ipv4_loopback });
-    options.limits.idle_timeout = std::chrono::minutes(5);
+    options.limits.idle_between_requests = std::chrono::minutes(5);
+    options.limits.stalled_exchange = std::chrono::minutes(5);
     return options;
 }
 
@@ -792,7 +796,7 @@ TEST(AssetServerCrowds, ManyReadersAtOnceAreEachAnsweredWholeHoweverLongTheyWait
     AssetCatalogue catalogue(bench::catalogue_description());
     AssetServerOptions options({ ipv4_loopback });
     // Far shorter than the time the readers below take together.
-    options.limits.idle_timeout = std::chrono::seconds(1);
+    options.limits.stalled_exchange = std::chrono::seconds(1);
     AssetServer server(catalogue, std::move(options));
     ASSERT_TRUE(server.bind().ok());
     server.start();
@@ -911,34 +915,50 @@ TEST_F(AssetServerTest, ClientsTricklingTheirRequestsDoNotDelayAnyoneElse)
 TEST(AssetServerTimeouts, AConnectionOnWhichNothingMovesGivesUpItsPlaceWhenItsTimeRunsOut)
 {
     AssetCatalogue catalogue(bench::catalogue_description());
-    AssetServerOptions options({ ipv4_loopback });
-    // Room for one connection only: another client gets in once that one's
-    // time has run out.
-    options.limits.max_connections = 1;
-    options.limits.threads = 1;
-    options.limits.idle_timeout = std::chrono::seconds(1);
-    AssetServer server(catalogue, std::move(options));
-    ASSERT_TRUE(server.bind().ok());
-    server.start();
     auto expected = catalogue.get("/assets/synthetic.js");
     auto shell_bytes = catalogue.get("/index.html");
     ASSERT_TRUE(expected && shell_bytes);
     std::string const shell(shell_bytes->begin(), shell_bytes->end());
 
+    using std::chrono::minutes;
+    using std::chrono::seconds;
+    // Each case's own limit is short; the other lies far beyond the test.
     struct Case {
         char const* name;
         char const* sent;
+        // Its answer is read whole before the connection stands still.
+        bool reads_an_answer;
         int receive_buffer;
+        seconds idle_between_requests;
+        seconds stalled_exchange;
     } const cases[] = {
-        { "a request head that never ends", "GET / HTTP/1.1\r\nHost: localhost\r\n", 0 },
+        { "a request head that never ends", "GET / HTTP/1.1\r\nHost: localhost\r\n", false, 0, minutes(5), seconds(1) },
         // HTTP/1.0, so that the body runs to the end of the connection.
-        { "an answer its client never reads", "GET /assets/synthetic.js HTTP/1.0\r\n\r\n", 4096 },
+        { "an answer its client never reads", "GET /assets/synthetic.js HTTP/1.0\r\n\r\n", false, 4096, minutes(5),
+            seconds(1) },
+        { "a connection that never sends a request", "", false, 0, seconds(1), minutes(5) },
+        { "a kept-alive connection that sends no next request", "GET /about HTTP/1.1\r\nHost: localhost\r\n\r\n", true,
+            0, seconds(1), minutes(5) },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
+        AssetServerOptions options({ ipv4_loopback });
+        // Room for one connection only: another client gets in once that
+        // one's time has run out.
+        options.limits.max_connections = 1;
+        options.limits.threads = 1;
+        options.limits.idle_between_requests = c.idle_between_requests;
+        options.limits.stalled_exchange = c.stalled_exchange;
+        AssetServer server(catalogue, std::move(options));
+        ASSERT_TRUE(server.bind().ok());
+        server.start();
+
         int holder = connection_with_receive_buffer(server.port(), c.receive_buffer);
         ASSERT_GE(holder, 0);
         test::send_all(holder, c.sent);
+        if (c.reads_an_answer) {
+            ASSERT_EQ(read_answers(holder, 1).size(), 1u);
+        }
         // Asks again whenever its connection is closed without an answer,
         // as a browser does.
         test::RawResponse newcomer;
@@ -960,6 +980,51 @@ TEST(AssetServerTimeouts, AConnectionOnWhichNothingMovesGivesUpItsPlaceWhenItsTi
         if (head_end != std::string::npos) {
             EXPECT_LT(held.size() - head_end - 4, expected->size());
         }
+    }
+}
+
+TEST(AssetServerTimeouts, AConnectionWaitingForARequestOutlivesTheTimeOfOneThatStoodStillMidRequest)
+{
+    AssetCatalogue catalogue(host_fixture::site::catalogue_description());
+    AssetServerOptions options({ ipv4_loopback });
+    options.limits.idle_between_requests = std::chrono::minutes(5);
+    options.limits.stalled_exchange = std::chrono::seconds(1);
+    AssetServer server(catalogue, std::move(options));
+    ASSERT_TRUE(server.bind().ok());
+    server.start();
+
+    // A connection opened ahead of need, as a web view opens them, and one
+    // kept alive after its answer.
+    int ahead = connection_with_receive_buffer(server.port(), 0);
+    int kept_alive = connection_with_receive_buffer(server.port(), 0);
+    ASSERT_GE(ahead, 0);
+    ASSERT_GE(kept_alive, 0);
+    test::send_all(kept_alive, "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    ASSERT_EQ(read_answers(kept_alive, 1).size(), 1u);
+
+    // After both, a request whose head never ends: once the server has
+    // closed it for standing still, the other two have waited longer.
+    int stalled = connection_with_receive_buffer(server.port(), 0);
+    ASSERT_GE(stalled, 0);
+    test::send_all(stalled, "GET / HTTP/1.1\r\nHost: localhost\r\n");
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::recv(stalled, buffer, sizeof buffer, 0)) > 0) { }
+    ASSERT_TRUE(got == 0 || errno == ECONNRESET) << "the stalled request was not closed";
+    ::close(stalled);
+
+    auto const about = catalogue_file("/about.html");
+    struct Waiting {
+        char const* name;
+        int fd;
+    } const waiting[] = { { "opened ahead of need", ahead }, { "kept alive after an answer", kept_alive } };
+    for (auto const& w : waiting) {
+        SCOPED_TRACE(w.name);
+        test::send_all(w.fd, simple_request("GET", "/about"));
+        auto response = test::parse_response(test::receive_all(w.fd));
+        ::close(w.fd);
+        EXPECT_EQ(response.status, 200) << "closed while waiting for its request";
+        EXPECT_EQ(response.body, about);
     }
 }
 
