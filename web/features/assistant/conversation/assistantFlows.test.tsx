@@ -469,6 +469,26 @@ describe('a command is a command in every state', () => {
     },
   );
 
+  it.each([
+    ['/search Chem', /I found 1 existing spaces that might be similar to "Chem"/],
+    ['/rename Chem', /I'll change the space name from "Bio" to "Chem"/],
+  ])(
+    '%j with a link on an opened space saves the link into the space picked from the suggestions',
+    async (command, answer) => {
+      backEnd([bio, chem], [bio, chem]);
+      renderPanel(bio);
+      await screen.findByText('Please paste new link(s) for space "Bio"...');
+      await send(`${command} ${video('two')}`);
+      await screen.findByText(answer);
+      fireEvent.click(await screen.findByText('Chem', { selector: '.space-name' }));
+      await screen.findByText(/Great choice! Space "Chem" is selected/);
+      await waitFor(() => expect(additions()).toHaveLength(1), saveSoon);
+      expect(additions()[0]!.url).toBe('/spaces/s2/links');
+      expect(sentUrls(additions()[0]!)).toEqual([video('two')]);
+      expect(creations()).toEqual([]);
+    },
+  );
+
   it('after the opened space is gone, "/new Elsewhere" takes the links', async () => {
     backEnd([bio, chem], [bio]);
     renderPanel(bio);

@@ -7,7 +7,7 @@ import type {
 } from './conversationTypes';
 import { extractNewSpaceName, extractSearchTerm, extractSpaceName, panelCommand } from './commands';
 import { extractLinks, textBeforeLinks } from './links';
-import { aimAt, type Destination } from './conversationResults';
+import { aimAt, checkForTarget, type Destination } from './conversationResults';
 import type { Space } from '../../../data/records';
 
 // ---------------------------------------------------------------------------
@@ -35,6 +35,7 @@ export const initialSnapshot: ConversationSnapshot = {
   processing: false,
   autoSaving: false,
   unsavedLinks: [],
+  pickLinks: [],
   turn: 0,
 };
 
@@ -167,7 +168,7 @@ export function conversationReducer(
 export function snapshotOf(conversation: Conversation): ConversationSnapshot {
   const { state, spaceName, validatedLinks, pickedSpace, mergeSelection, processing } =
     conversation;
-  const { autoSaving, unsavedLinks, turn } = conversation;
+  const { autoSaving, unsavedLinks, pickLinks, turn } = conversation;
   return {
     turn,
     state,
@@ -178,6 +179,7 @@ export function snapshotOf(conversation: Conversation): ConversationSnapshot {
     processing,
     autoSaving,
     unsavedLinks,
+    pickLinks,
   };
 }
 
@@ -299,13 +301,6 @@ export interface Input {
   arrivedIn: AssistantState;
 }
 
-/** The links of a command's message go with the target the command names. */
-function linksMoves(links: string[]): Move[] {
-  return links.length > 0
-    ? [set({ state: 'processing_links' }), { kind: 'process_links', links }]
-    : [];
-}
-
 function createMoves(conversation: ConversationSnapshot, text: string): Move[] {
   // A name ends where the first link begins.
   const name = extractSpaceName(textBeforeLinks(text)) ?? (conversation.spaceName || undefined);
@@ -321,7 +316,7 @@ function createMoves(conversation: ConversationSnapshot, text: string): Move[] {
       `Got it! I'll create "${name}". Now, please share your links with me - paste multiple or send one by one.`,
     ),
     set({ ...aimAt(conversation, { kind: 'new', name }), state: 'waiting_links' }),
-    ...linksMoves(extractLinks(text)),
+    ...checkForTarget(conversation, extractLinks(text)),
   ];
 }
 
@@ -401,7 +396,7 @@ function stepMoves(conversation: ConversationSnapshot, step: StepKind, input: In
       return [{ kind: 'suggest', query: text, wait: true }];
     case 'links': {
       const links = extractLinks(text);
-      if (links.length > 0) return linksMoves(links);
+      if (links.length > 0) return checkForTarget(conversation, links);
       if (text.toLowerCase() === 'done')
         return [{ kind: 'save', links: conversation.validatedLinks }];
       return [say(noLinksFoundText)];
