@@ -7,7 +7,7 @@ import type {
 } from './conversationTypes';
 import { extractNewSpaceName, extractSearchTerm, extractSpaceName, panelCommand } from './commands';
 import { extractLinks, textBeforeLinks } from './links';
-import { aimAt, checkForTarget, type Destination } from './conversationResults';
+import { aimAt, checkForTarget, keepForPick, type Destination } from './conversationResults';
 import type { Space } from '../../../data/records';
 
 // ---------------------------------------------------------------------------
@@ -307,7 +307,7 @@ function createMoves(conversation: ConversationSnapshot, text: string): Move[] {
   if (!name)
     return [
       say('Great! What would you like to search or name your new space?'),
-      set({ state: 'waiting_title' }),
+      set({ ...keepForPick(conversation, extractLinks(text)), state: 'waiting_title' }),
     ];
   // The answer promises a new space: the next save creates it, even when
   // the name is that of a space picked earlier.
@@ -320,11 +320,14 @@ function createMoves(conversation: ConversationSnapshot, text: string): Move[] {
   ];
 }
 
-function searchMoves(text: string): Move[] {
+function searchMoves(conversation: ConversationSnapshot, text: string): Move[] {
   const term = extractSearchTerm(textBeforeLinks(text));
-  if (!term)
-    return [say('Please provide a space name to search for.'), set({ state: 'waiting_title' })];
   const links = extractLinks(text);
+  if (!term)
+    return [
+      say('Please provide a space name to search for.'),
+      set({ ...keepForPick(conversation, links), state: 'waiting_title' }),
+    ];
   return [
     say(`Got it! I'll search for "${term}".`),
     set({ state: 'waiting_title' }),
@@ -384,6 +387,7 @@ function renameMoves(conversation: ConversationSnapshot, text: string): Move[] {
       `I understand you want to change the space name${currently}.${instead} What would you like to call it instead?`,
     ),
     ...restartMoves(conversation),
+    set(keepForPick(conversation, extractLinks(text))),
   ];
 }
 
@@ -422,7 +426,7 @@ function leadingMoves(
     case AssistantCommand.RENAME_SPACE:
       return renameMoves(conversation, text);
     case AssistantCommand.SEARCH_SPACE:
-      return searchMoves(text);
+      return searchMoves(conversation, text);
     default:
       return undefined;
   }
@@ -452,10 +456,10 @@ export function planInput(conversation: ConversationSnapshot, input: Input): Mov
     case AssistantCommand.CREATE_NEW_SPACE:
     case AssistantCommand.MERGE_SPACES:
     case AssistantCommand.RENAME_SPACE:
-      return leadingMoves(conversation, input.command, input.text)!;
     case AssistantCommand.SEARCH_SPACE:
-      moves.push(...searchMoves(input.text));
-      break;
+      // The command's own moves, without the state's step: under suggestions
+      // that step would search for the whole sentence, command word and all.
+      return leadingMoves(conversation, input.command, input.text)!;
     case AssistantCommand.CONFIRM_MERGE:
       // Spaces picked for a merge, then a turn of another kind: the merge
       // steps still read the confirmation.

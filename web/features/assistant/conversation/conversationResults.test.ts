@@ -712,6 +712,26 @@ const rows: Row[] = [
         links: ['https://new.example/x'],
       }),
   })),
+  // A command that asks for the name first keeps the links for the target named next.
+  ...(
+    [
+      ['/search', 'search space', 'Please provide a space name to search for.'],
+      ['/new', 'create new space', 'Great! What would you like to search or name your new space?'],
+      ['/rename', 'rename space', /^I understand you want to change the space name\./],
+    ] satisfies [string, AssistantCommand, string | RegExp][]
+  ).map(([word, command, asks]): Row => ({
+    name: `a bare "${word}" with a link after a summary asks for the name and keeps the link for it`,
+    before: {
+      state: 'ready_to_create',
+      validatedLinks: [one],
+      pickLinks: ['https://new.example/a'],
+    },
+    event: { input: `${word} https://new.example/x`, command },
+    state: 'waiting_title',
+    says: command === 'rename space' ? [asks, /^Sure!/] : [asks],
+    moves: [],
+    forPick: ['https://new.example/a', 'https://new.example/x'],
+  })),
   {
     name: 'a search with links that finds spaces keeps them for the pick, and the target as it was',
     before: { ...onBio, state: 'waiting_title', pickLinks: ['https://new.example/a'] },
@@ -798,7 +818,7 @@ const rows: Row[] = [
       ['a save to the target as it stands', { kind: 'save', links: [one] }, 'saving'],
     ] satisfies [string, Outcome, ConversationSnapshot['state']][]
   ).map(([what, outcome, state]): Row => ({
-    name: `${what} instead of a pick tells the links of the search dropped`,
+    name: `${what} instead of a pick tells the links waiting for it dropped`,
     before: {
       state: 'showing_suggestions',
       spaceName: 'Chem',
@@ -806,7 +826,7 @@ const rows: Row[] = [
     },
     event: { outcome },
     state,
-    says: ['The 1 link you gave with your search was not saved: no space was picked for it.', /./],
+    says: ['The 1 link you gave was not saved: no space was picked for it.', /./],
     forPick: [],
   })),
   {

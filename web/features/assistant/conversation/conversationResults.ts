@@ -84,6 +84,17 @@ function linkCount(count: number): string {
 }
 
 /**
+ * Links given before their target is named or picked (a search that offers
+ * spaces, a command that asks for the name): they wait for it, unchecked.
+ */
+export function keepForPick(
+  conversation: Pick<ConversationSnapshot, 'pickLinks'>,
+  links: readonly string[],
+): Pick<ConversationSnapshot, 'pickLinks'> {
+  return { pickLinks: [...new Set([...(conversation.pickLinks ?? []), ...links])] };
+}
+
+/**
  * The links given for the target just named (by a command, a search that
  * found nothing, or a pick once the space is loaded): those of the message
  * that named it, and those of a search that waited for the pick. They are
@@ -93,7 +104,7 @@ export function checkForTarget(
   conversation: Pick<ConversationSnapshot, 'pickLinks'>,
   links: readonly string[],
 ): Move[] {
-  const given = [...new Set([...(conversation.pickLinks ?? []), ...links])];
+  const { pickLinks: given = [] } = keepForPick(conversation, links);
   return given.length > 0
     ? [set({ state: 'processing_links', pickLinks: [] }), { kind: 'process_links', links: given }]
     : [];
@@ -105,7 +116,7 @@ function leavePick(conversation: Pick<ConversationSnapshot, 'pickLinks'>): Move[
   if (pickLinks.length === 0) return [];
   return [
     say(
-      `The ${linkCount(pickLinks.length)} you gave with your search ${pickLinks.length === 1 ? 'was' : 'were'} not saved: no space was picked for ${pickLinks.length === 1 ? 'it' : 'them'}.`,
+      `The ${linkCount(pickLinks.length)} you gave ${pickLinks.length === 1 ? 'was' : 'were'} not saved: no space was picked for ${pickLinks.length === 1 ? 'it' : 'them'}.`,
     ),
     set({ pickLinks: [] }),
   ];
@@ -472,8 +483,8 @@ function answerTo(
         ...checkForTarget(conversation, outcome.links ?? []),
       ];
     case 'found': {
-      // The links of this search join those of an earlier one still waiting for its pick.
-      const waiting = [...new Set([...(conversation.pickLinks ?? []), ...(outcome.links ?? [])])];
+      // The links of this search join those still waiting for a pick.
+      const { pickLinks: waiting = [] } = keepForPick(conversation, outcome.links ?? []);
       return [
         set({ spaceName: outcome.query, state: 'showing_suggestions', pickLinks: waiting }),
         say(
