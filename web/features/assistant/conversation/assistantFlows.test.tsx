@@ -489,6 +489,21 @@ describe('a command is a command in every state', () => {
     },
   );
 
+  it('a link pasted under the suggestions goes with the links of the search into the space picked', async () => {
+    backEnd([bio, chem], [bio, chem]);
+    renderPanel(bio);
+    await screen.findByText('Please paste new link(s) for space "Bio"...');
+    await send(`/search Chem ${video('two')}`);
+    await screen.findByText("I'll keep your 1 link for the space you pick.");
+    await send(video('three'));
+    await screen.findByText("I'll keep your 2 links for the space you pick.");
+    fireEvent.click(screen.getByText('Chem', { selector: '.space-name' }));
+    await waitFor(() => expect(additions()).toHaveLength(1), saveSoon);
+    expect(additions()[0]!.url).toBe('/spaces/s2/links');
+    expect(sentUrls(additions()[0]!)).toEqual([video('two'), video('three')]);
+    expect(api.requests.some((request) => request.url === '/chat/stream')).toBe(false);
+  });
+
   it('a bare "/rename" with a link keeps the link for the space picked once the name is given', async () => {
     backEnd([bio, chem], [bio, chem]);
     renderPanel(bio);

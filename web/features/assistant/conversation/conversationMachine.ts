@@ -7,7 +7,13 @@ import type {
 } from './conversationTypes';
 import { extractNewSpaceName, extractSearchTerm, extractSpaceName, panelCommand } from './commands';
 import { extractLinks, textBeforeLinks } from './links';
-import { aimAt, checkForTarget, keepForPick, type Destination } from './conversationResults';
+import {
+  aimAt,
+  checkForTarget,
+  keepForPick,
+  waitForPick,
+  type Destination,
+} from './conversationResults';
 import type { Space } from '../../../data/records';
 
 // ---------------------------------------------------------------------------
@@ -222,13 +228,15 @@ export interface InputRule {
   step: StepKind;
   /** An input without a command that holds links goes to the step, not to free chat. */
   linksBeforeChat?: boolean;
+  /** An input without a command that holds links waits with them for the pick, not in free chat. */
+  linksForPick?: boolean;
 }
 
 export const inputRules: Readonly<Record<AssistantState, InputRule>> = {
   greeting: { routing: 'commands', step: 'none' },
   chatting: { routing: 'commands', step: 'none' },
   waiting_title: { routing: 'step', step: 'suggest' },
-  showing_suggestions: { routing: 'commands', step: 'suggest' },
+  showing_suggestions: { routing: 'commands', step: 'suggest', linksForPick: true },
   waiting_links: { routing: 'step', step: 'links' },
   // Input is refused while the check runs (the processing flag).
   processing_links: { routing: 'commands', step: 'none' },
@@ -452,6 +460,8 @@ export function planInput(conversation: ConversationSnapshot, input: Input): Mov
     case undefined:
       if (rule.linksBeforeChat && extractLinks(input.text).length > 0)
         return stepMoves(conversation, 'links', input);
+      if (rule.linksForPick && extractLinks(input.text).length > 0)
+        return waitForPick(conversation, extractLinks(input.text));
       return [set({ state: 'chatting' }), { kind: 'free_chat', text: input.text }];
     case AssistantCommand.CREATE_NEW_SPACE:
     case AssistantCommand.MERGE_SPACES:

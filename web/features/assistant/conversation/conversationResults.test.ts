@@ -754,6 +754,15 @@ const rows: Row[] = [
     also: (after) => expect(after.pickedSpace).toBe(bio),
   },
   {
+    name: 'a link pasted under suggestions waits with the search’s links for the pick, not in free chat',
+    before: { state: 'showing_suggestions', pickLinks: ['https://new.example/a'] },
+    event: { input: 'https://new.example/x', command: undefined },
+    state: 'showing_suggestions',
+    says: ["I'll keep your 2 links for the space you pick."],
+    moves: [],
+    forPick: ['https://new.example/a', 'https://new.example/x'],
+  },
+  {
     name: 'a click on a suggestion keeps the links of the search until the space is loaded',
     before: { state: 'showing_suggestions', pickLinks: ['https://new.example/x'] },
     event: { outcome: { kind: 'picking', space: chem } },

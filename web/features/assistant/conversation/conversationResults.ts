@@ -94,6 +94,18 @@ export function keepForPick(
   return { pickLinks: [...new Set([...(conversation.pickLinks ?? []), ...links])] };
 }
 
+/** Links given while spaces are offered to pick from: they wait for the pick, and the user is told so. */
+export function waitForPick(
+  conversation: Pick<ConversationSnapshot, 'pickLinks'>,
+  links: readonly string[],
+): Move[] {
+  const kept = keepForPick(conversation, links);
+  const count = kept.pickLinks?.length ?? 0;
+  return count > 0
+    ? [set(kept), say(`I'll keep your ${linkCount(count)} for the space you pick.`)]
+    : [];
+}
+
 /**
  * The links given for the target just named (by a command, a search that
  * found nothing, or a pick once the space is loaded): those of the message
@@ -482,11 +494,9 @@ function answerTo(
         }),
         ...checkForTarget(conversation, outcome.links ?? []),
       ];
-    case 'found': {
-      // The links of this search join those still waiting for a pick.
-      const { pickLinks: waiting = [] } = keepForPick(conversation, outcome.links ?? []);
+    case 'found':
       return [
-        set({ spaceName: outcome.query, state: 'showing_suggestions', pickLinks: waiting }),
+        set({ spaceName: outcome.query, state: 'showing_suggestions' }),
         say(
           `I found ${outcome.candidates.length} existing spaces that might be similar to "${outcome.query}".`,
           {
@@ -496,11 +506,9 @@ function answerTo(
             buttonCommand: AssistantCommand.CREATE_NEW_SPACE,
           },
         ),
-        ...(waiting.length > 0
-          ? [say(`I'll keep your ${linkCount(waiting.length)} for the space you pick.`)]
-          : []),
+        // The links of this search join those still waiting for a pick.
+        ...waitForPick(conversation, outcome.links ?? []),
       ];
-    }
     case 'picking':
       // Picking drops every link given earlier, for whatever target, except
       // those of the search it picks from: they are checked once the space
