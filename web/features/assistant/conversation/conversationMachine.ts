@@ -6,7 +6,7 @@ import type {
   ValidatedLink,
 } from './conversationTypes';
 import { extractNewSpaceName, extractSearchTerm, extractSpaceName, panelCommand } from './commands';
-import { extractLinks, textBeforeLinks } from './links';
+import { extractLinks, textBeforeLinks, textOutsideLinks } from './links';
 import {
   aimAt,
   checkForTarget,
@@ -228,7 +228,10 @@ export interface InputRule {
   step: StepKind;
   /** An input without a command that holds links goes to the step, not to free chat. */
   linksBeforeChat?: boolean;
-  /** An input without a command that holds links waits with them for the pick, not in free chat. */
+  /**
+   * An input without a command that is links alone waits with them for the
+   * pick, not in free chat (a sentence around a link is still free chat's).
+   */
   linksForPick?: boolean;
 }
 
@@ -460,7 +463,7 @@ export function planInput(conversation: ConversationSnapshot, input: Input): Mov
     case undefined:
       if (rule.linksBeforeChat && extractLinks(input.text).length > 0)
         return stepMoves(conversation, 'links', input);
-      if (rule.linksForPick && extractLinks(input.text).length > 0)
+      if (rule.linksForPick && textOutsideLinks(input.text).trim() === '')
         return waitForPick(conversation, extractLinks(input.text));
       return [set({ state: 'chatting' }), { kind: 'free_chat', text: input.text }];
     case AssistantCommand.CREATE_NEW_SPACE:

@@ -763,6 +763,15 @@ const rows: Row[] = [
     forPick: ['https://new.example/a', 'https://new.example/x'],
   },
   {
+    name: 'a sentence around a link under suggestions is free chat’s, which may offer the link',
+    before: { state: 'showing_suggestions', pickLinks: ['https://new.example/a'] },
+    event: { input: 'Could you look at https://new.example/x for me', command: undefined },
+    state: 'chatting',
+    says: [],
+    moves: ['free_chat'],
+    forPick: ['https://new.example/a'],
+  },
+  {
     name: 'a click on a suggestion keeps the links of the search until the space is loaded',
     before: { state: 'showing_suggestions', pickLinks: ['https://new.example/x'] },
     event: { outcome: { kind: 'picking', space: chem } },
