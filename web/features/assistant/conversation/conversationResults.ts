@@ -109,7 +109,7 @@ export function waitForPick(
 /**
  * The links given for the target just named (by a command, a search that
  * found nothing, or a pick once the space is loaded): those of the message
- * that named it, and those of a search that waited for the pick. They are
+ * that named it, and those that waited for it to be named or picked. They are
  * checked for that target like links pasted once it is named.
  */
 export function checkForTarget(
