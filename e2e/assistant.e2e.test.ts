@@ -388,6 +388,23 @@ describeWithSession(
         session.assertNoOutsideTraffic();
       });
 
+    it('"/search" with a link on the open space saves the link into the space picked from the suggestions', async () => {
+      const next = freshLink('picked', 'aaaaaaaaab2');
+      const physics = await createSpace(session, account, 'Physics notes');
+      const { page, dialog, messageBox, id, held } = await openedOnReadingList();
+      await messageBox.fill(`/search Physics ${next}`);
+      await page.press('Enter');
+      await dialog.getByText("I'll keep your 1 link for the space you pick.").waitFor();
+      await dialog.locator('.suggested-spaces').getByRole('button', { name: 'Physics notes' }).click();
+      await page.waitForURL(`${pageOrigin}/open-space/${physics.id}`);
+      await page.getByRole('heading', { name: 'Physics notes' }).waitFor();
+      const spaces = await spacesOf(session, account);
+      expect(spaces.find((entry) => entry.id === physics.id)?.resources?.map((resource) => resource.link)).toEqual([next]);
+      expect(spaces.find((entry) => entry.id === id)?.resources?.map((resource) => resource.link)).toEqual([held]);
+      expect(spaces).toHaveLength(2);
+      session.assertNoOutsideTraffic();
+    });
+
     /** The create-space page with a summary of one good link and one malformed one for the new space `name`. */
     async function summedUpOnCreateSpace(name: string) {
       const page = session.driver;

@@ -469,6 +469,82 @@ describe('a command is a command in every state', () => {
     },
   );
 
+  it.each([
+    ['/search Chem', /I found 1 existing spaces that might be similar to "Chem"/],
+    ['/rename Chem', /I'll change the space name from "Bio" to "Chem"/],
+  ])(
+    '%j with a link on an opened space saves the link into the space picked from the suggestions',
+    async (command, answer) => {
+      backEnd([bio, chem], [bio, chem]);
+      renderPanel(bio);
+      await screen.findByText('Please paste new link(s) for space "Bio"...');
+      await send(`${command} ${video('two')}`);
+      await screen.findByText(answer);
+      fireEvent.click(await screen.findByText('Chem', { selector: '.space-name' }));
+      await screen.findByText(/Great choice! Space "Chem" is selected/);
+      await waitFor(() => expect(additions()).toHaveLength(1), saveSoon);
+      expect(additions()[0]!.url).toBe('/spaces/s2/links');
+      expect(sentUrls(additions()[0]!)).toEqual([video('two')]);
+      expect(creations()).toEqual([]);
+    },
+  );
+
+  it('a link pasted under the suggestions goes with the links of the search into the space picked', async () => {
+    backEnd([bio, chem], [bio, chem]);
+    renderPanel(bio);
+    await screen.findByText('Please paste new link(s) for space "Bio"...');
+    await send(`/search Chem ${video('two')}`);
+    await screen.findByText("I'll keep your 1 link for the space you pick.");
+    await send(video('three'));
+    await screen.findByText("I'll keep your 2 links for the space you pick.");
+    fireEvent.click(screen.getByText('Chem', { selector: '.space-name' }));
+    await waitFor(() => expect(additions()).toHaveLength(1), saveSoon);
+    expect(additions()[0]!.url).toBe('/spaces/s2/links');
+    expect(sentUrls(additions()[0]!)).toEqual([video('two'), video('three')]);
+    expect(api.requests.some((request) => request.url === '/chat/stream')).toBe(false);
+  });
+
+  it('a bare "/rename" with a link keeps the link for the space picked once the name is given', async () => {
+    backEnd([bio, chem], [bio, chem]);
+    renderPanel(bio);
+    await screen.findByText('Please paste new link(s) for space "Bio"...');
+    await send(`/rename ${video('two')}`);
+    await screen.findByText(/What would you like to call it instead\?/);
+    await send('Chem');
+    await screen.findByText("I'll keep your 1 link for the space you pick.");
+    fireEvent.click(await screen.findByText('Chem', { selector: '.space-name' }));
+    await waitFor(() => expect(additions()).toHaveLength(1), saveSoon);
+    expect(additions()[0]!.url).toBe('/spaces/s2/links');
+    expect(sentUrls(additions()[0]!)).toEqual([video('two')]);
+    expect(creations()).toEqual([]);
+  });
+
+  it('a second "/search" under suggestions searches for its term only', async () => {
+    backEnd([bio, chem], [bio, chem]);
+    renderPanel(bio);
+    await screen.findByText('Please paste new link(s) for space "Bio"...');
+    await send('/search Bio');
+    await screen.findByText(/similar to "Bio"/);
+    await send('/search Chem');
+    await screen.findByRole('button', { name: 'Or create new space - "Chem"' });
+    await send('hello');
+    await screen.findByText('Hello there');
+    expect(screen.queryByText(/similar to "\/search Chem"/)).toBeNull();
+    expect(screen.getAllByText(/similar to "Chem"/)).toHaveLength(1);
+  });
+
+  it('after a summary, a link whose address holds "/new" or "search" goes with the links summed up', async () => {
+    backEnd([bio, chem], [bio]);
+    renderPanel(bio);
+    await screen.findByText('Please paste new link(s) for space "Bio"...');
+    await send(`${video('bio')} ${video('one')}`);
+    await screen.findByText(/✅ 1 links are valid/);
+    await send(`${video('two')}&feature=search https://new.youtube.com/watch?v=threexxxxxx`);
+    await waitFor(() => expect(additions()).toHaveLength(1), saveSoon);
+    expect(additions()[0]!.url).toBe('/spaces/s1/links');
+    expect(creations()).toEqual([]);
+  });
+
   it('after the opened space is gone, "/new Elsewhere" takes the links', async () => {
     backEnd([bio, chem], [bio]);
     renderPanel(bio);

@@ -38,6 +38,17 @@ describe('matchCommand by phrase', () => {
   });
 });
 
+describe('matchCommand around links', () => {
+  it.each([
+    ['https://new.example/two', undefined],
+    ['https://www.youtube.com/results?search_query=cells', undefined],
+    ['https://help.example/merge-guide\nhelp.example/exit', undefined],
+    ['merge spaces https://new.example/two', 'merge spaces'],
+  ])('%j is %j: a phrase inside a link names no command', async (text, command) => {
+    expect(await matchCommand(text, silent)).toBe(command);
+  });
+});
+
 describe('matchCommand by classifier', () => {
   it.each([
     {
@@ -120,6 +131,7 @@ describe('name extraction', () => {
     ['Change Name', 'Name'],
     ["'Garden' new name", 'Garden'],
     ['call it', undefined],
+    ['/rename', undefined],
     ['a different name', 'a'],
     ['I want a new title', undefined],
     ['hello', undefined],

@@ -1,6 +1,7 @@
 import type { AppDispatch } from '../../../app/store';
 import { getIntent } from '../../../data/chat/chatThunks';
 import { AssistantCommand, assistantCommandWords } from './conversationTypes';
+import { textOutsideLinks } from './links';
 
 /** The assistant's persona; the intent classifier is told who asks. */
 export const assistantAgent = 'Quibbo';
@@ -60,7 +61,8 @@ export function panelCommand(text: string): AssistantCommand | undefined {
 const saveWords = ['done', 'save', 'create'];
 
 /**
- * The command of an input: by the phrase table, else by the classifier
+ * The command of an input: by the phrase table (read in the words around
+ * its links: "https://new.example" or ".../search?q=" names no command), else by the classifier
  * (whose failure counts as no answer), else by the save words.
  */
 export async function matchCommand(
@@ -70,7 +72,8 @@ export async function matchCommand(
   const lower = text.toLowerCase().trim();
   const byPanel = panelCommand(text);
   if (byPanel) return byPanel;
-  const byPhrase = commandPhrases.find(([phrase]) => lower.includes(phrase));
+  const spoken = textOutsideLinks(text).toLowerCase();
+  const byPhrase = commandPhrases.find(([phrase]) => spoken.includes(phrase));
   if (byPhrase) return byPhrase[1];
 
   let intent: string | undefined;
@@ -204,6 +207,10 @@ export function extractNewSpaceName(text: string): string | undefined {
   }
   const lower = text.toLowerCase();
   if (!renameHints.some((hint) => lower.includes(hint))) return undefined;
-  const rest = text.replace(renameWords, '').replace(/["']/g, '').trim();
+  const rest = text
+    .replace(/^\s*\/rename\b/i, '')
+    .replace(renameWords, '')
+    .replace(/["']/g, '')
+    .trim();
   return rest === '' ? undefined : rest;
 }

@@ -92,7 +92,7 @@ describe('the input table', () => {
       'search space',
       'waiting_title',
       ['Got it! I\'ll search for "Jazz".'],
-      ['suggest', 'suggest'],
+      ['suggest'],
     ],
     [
       'waiting_links',
@@ -167,12 +167,9 @@ describe('the input table', () => {
     ]);
   });
 
-  it('waits for the step but not for a search the command starts on its own', () => {
+  it('under suggestions a search command searches for its term only, not for the whole sentence', () => {
     const { moves } = answer('showing_suggestions', 'search Jazz', 'search space');
-    expect(effectsOf(moves)).toEqual([
-      { kind: 'suggest', query: 'Jazz', wait: false },
-      { kind: 'suggest', query: 'search Jazz', wait: true },
-    ]);
+    expect(effectsOf(moves)).toEqual([{ kind: 'suggest', query: 'Jazz', wait: false }]);
   });
 
   it('"done" saves every link validated so far', () => {

@@ -6,8 +6,14 @@ import type {
   ValidatedLink,
 } from './conversationTypes';
 import { extractNewSpaceName, extractSearchTerm, extractSpaceName, panelCommand } from './commands';
-import { extractLinks, textBeforeLinks } from './links';
-import { aimAt, type Destination } from './conversationResults';
+import { extractLinks, textBeforeLinks, textOutsideLinks } from './links';
+import {
+  aimAt,
+  checkForTarget,
+  keepForPick,
+  waitForPick,
+  type Destination,
+} from './conversationResults';
 import type { Space } from '../../../data/records';
 
 // ---------------------------------------------------------------------------
@@ -35,6 +41,7 @@ export const initialSnapshot: ConversationSnapshot = {
   processing: false,
   autoSaving: false,
   unsavedLinks: [],
+  pickLinks: [],
   turn: 0,
 };
 
@@ -167,7 +174,7 @@ export function conversationReducer(
 export function snapshotOf(conversation: Conversation): ConversationSnapshot {
   const { state, spaceName, validatedLinks, pickedSpace, mergeSelection, processing } =
     conversation;
-  const { autoSaving, unsavedLinks, turn } = conversation;
+  const { autoSaving, unsavedLinks, pickLinks, turn } = conversation;
   return {
     turn,
     state,
@@ -178,6 +185,7 @@ export function snapshotOf(conversation: Conversation): ConversationSnapshot {
     processing,
     autoSaving,
     unsavedLinks,
+    pickLinks,
   };
 }
 
@@ -220,13 +228,18 @@ export interface InputRule {
   step: StepKind;
   /** An input without a command that holds links goes to the step, not to free chat. */
   linksBeforeChat?: boolean;
+  /**
+   * An input without a command that is links alone waits with them for the
+   * pick, not in free chat (a sentence around a link is still free chat's).
+   */
+  linksForPick?: boolean;
 }
 
 export const inputRules: Readonly<Record<AssistantState, InputRule>> = {
   greeting: { routing: 'commands', step: 'none' },
   chatting: { routing: 'commands', step: 'none' },
   waiting_title: { routing: 'step', step: 'suggest' },
-  showing_suggestions: { routing: 'commands', step: 'suggest' },
+  showing_suggestions: { routing: 'commands', step: 'suggest', linksForPick: true },
   waiting_links: { routing: 'step', step: 'links' },
   // Input is refused while the check runs (the processing flag).
   processing_links: { routing: 'commands', step: 'none' },
@@ -299,20 +312,13 @@ export interface Input {
   arrivedIn: AssistantState;
 }
 
-/** The links of a command's message go with the target the command names. */
-function linksMoves(links: string[]): Move[] {
-  return links.length > 0
-    ? [set({ state: 'processing_links' }), { kind: 'process_links', links }]
-    : [];
-}
-
 function createMoves(conversation: ConversationSnapshot, text: string): Move[] {
   // A name ends where the first link begins.
   const name = extractSpaceName(textBeforeLinks(text)) ?? (conversation.spaceName || undefined);
   if (!name)
     return [
       say('Great! What would you like to search or name your new space?'),
-      set({ state: 'waiting_title' }),
+      set({ ...keepForPick(conversation, extractLinks(text)), state: 'waiting_title' }),
     ];
   // The answer promises a new space: the next save creates it, even when
   // the name is that of a space picked earlier.
@@ -321,15 +327,18 @@ function createMoves(conversation: ConversationSnapshot, text: string): Move[] {
       `Got it! I'll create "${name}". Now, please share your links with me - paste multiple or send one by one.`,
     ),
     set({ ...aimAt(conversation, { kind: 'new', name }), state: 'waiting_links' }),
-    ...linksMoves(extractLinks(text)),
+    ...checkForTarget(conversation, extractLinks(text)),
   ];
 }
 
-function searchMoves(text: string): Move[] {
+function searchMoves(conversation: ConversationSnapshot, text: string): Move[] {
   const term = extractSearchTerm(textBeforeLinks(text));
-  if (!term)
-    return [say('Please provide a space name to search for.'), set({ state: 'waiting_title' })];
   const links = extractLinks(text);
+  if (!term)
+    return [
+      say('Please provide a space name to search for.'),
+      set({ ...keepForPick(conversation, links), state: 'waiting_title' }),
+    ];
   return [
     say(`Got it! I'll search for "${term}".`),
     set({ state: 'waiting_title' }),
@@ -389,6 +398,7 @@ function renameMoves(conversation: ConversationSnapshot, text: string): Move[] {
       `I understand you want to change the space name${currently}.${instead} What would you like to call it instead?`,
     ),
     ...restartMoves(conversation),
+    set(keepForPick(conversation, extractLinks(text))),
   ];
 }
 
@@ -401,7 +411,7 @@ function stepMoves(conversation: ConversationSnapshot, step: StepKind, input: In
       return [{ kind: 'suggest', query: text, wait: true }];
     case 'links': {
       const links = extractLinks(text);
-      if (links.length > 0) return linksMoves(links);
+      if (links.length > 0) return checkForTarget(conversation, links);
       if (text.toLowerCase() === 'done')
         return [{ kind: 'save', links: conversation.validatedLinks }];
       return [say(noLinksFoundText)];
@@ -427,7 +437,7 @@ function leadingMoves(
     case AssistantCommand.RENAME_SPACE:
       return renameMoves(conversation, text);
     case AssistantCommand.SEARCH_SPACE:
-      return searchMoves(text);
+      return searchMoves(conversation, text);
     default:
       return undefined;
   }
@@ -453,14 +463,16 @@ export function planInput(conversation: ConversationSnapshot, input: Input): Mov
     case undefined:
       if (rule.linksBeforeChat && extractLinks(input.text).length > 0)
         return stepMoves(conversation, 'links', input);
+      if (rule.linksForPick && textOutsideLinks(input.text).trim() === '')
+        return waitForPick(conversation, extractLinks(input.text));
       return [set({ state: 'chatting' }), { kind: 'free_chat', text: input.text }];
     case AssistantCommand.CREATE_NEW_SPACE:
     case AssistantCommand.MERGE_SPACES:
     case AssistantCommand.RENAME_SPACE:
-      return leadingMoves(conversation, input.command, input.text)!;
     case AssistantCommand.SEARCH_SPACE:
-      moves.push(...searchMoves(input.text));
-      break;
+      // The command's own moves, without the state's step: under suggestions
+      // that step would search for the whole sentence, command word and all.
+      return leadingMoves(conversation, input.command, input.text)!;
     case AssistantCommand.CONFIRM_MERGE:
       // Spaces picked for a merge, then a turn of another kind: the merge
       // steps still read the confirmation.

@@ -114,7 +114,10 @@ export async function carryOut(
   }
 }
 
-/** Offers the spaces that resemble a name, or takes it (and the links given with it) for a new space. */
+/**
+ * Offers the spaces that resemble a name, or takes it for a new space; the
+ * links given with it go with the target picked, or with the new space.
+ */
 export async function suggestSpaces(
   ctx: ConversationContext,
   query: string,
@@ -124,7 +127,9 @@ export async function suggestSpaces(
   const outcome = await findSuggestions(ctx, query);
   await report(
     ctx,
-    outcome.kind === 'no_match' && links.length > 0 ? { ...outcome, links: [...links] } : outcome,
+    (outcome.kind === 'no_match' || outcome.kind === 'found') && links.length > 0
+      ? { ...outcome, links: [...links] }
+      : outcome,
     turn,
   );
 }

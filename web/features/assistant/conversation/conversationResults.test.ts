@@ -71,6 +71,8 @@ interface Row {
   moves?: string[];
   /** URLs of the links waiting in the conversation afterwards. */
   waiting?: string[];
+  /** URLs of the links waiting, unchecked, for a pick afterwards. */
+  forPick?: string[];
   also?: (after: ConversationSnapshot, moves: Move[]) => void;
 }
 
@@ -461,6 +463,10 @@ const rows: Row[] = [
       ],
       ['a search', { kind: 'no_match', query: 'Physics' }],
       ['a search that found spaces', { kind: 'found', query: 'Bio', candidates: [bio] }],
+      [
+        'a search with links that found spaces',
+        { kind: 'found', query: 'Bio', candidates: [bio], links: ['https://new.example/x'] },
+      ],
       ['the load of a picked space', { kind: 'picked', space: bio, loaded: bio }],
       [
         'a link check',
@@ -482,6 +488,7 @@ const rows: Row[] = [
     state: expectedIn[outcome.kind][0]!,
     says: [],
     moves: [],
+    forPick: [],
     also: (after) => expect(after).toMatchObject({ spaceName: 'Reading', validatedLinks: [] }),
   })),
 
@@ -684,6 +691,162 @@ const rows: Row[] = [
     says: [/^Perfect! "Physics" is a great name/],
     moves: ['process_links'],
   },
+  // The links of a search that offers spaces wait for the space picked.
+  ...(
+    [
+      ['"/search Chem"', '/search Chem https://new.example/x', 'search space'],
+      ['"/rename Chem"', '/rename Chem https://new.example/x', 'rename space'],
+    ] satisfies [string, string, AssistantCommand][]
+  ).map(([what, input, command]): Row => ({
+    name: `${what} with a link on an opened space hands the link to the search`,
+    before: { ...onBio, state: 'ready_to_create' },
+    event: { input, command },
+    state: 'waiting_title',
+    says: [/Chem/, ...(command === 'rename space' ? [/Chem/] : [])],
+    moves: ['suggest'],
+    also: (_, moves) =>
+      expect(moves.at(-1)).toEqual({
+        kind: 'suggest',
+        query: 'Chem',
+        wait: false,
+        links: ['https://new.example/x'],
+      }),
+  })),
+  // A command that asks for the name first keeps the links for the target named next.
+  ...(
+    [
+      ['/search', 'search space', 'Please provide a space name to search for.'],
+      ['/new', 'create new space', 'Great! What would you like to search or name your new space?'],
+      ['/rename', 'rename space', /^I understand you want to change the space name\./],
+    ] satisfies [string, AssistantCommand, string | RegExp][]
+  ).map(([word, command, asks]): Row => ({
+    name: `a bare "${word}" with a link after a summary asks for the name and keeps the link for it`,
+    before: {
+      state: 'ready_to_create',
+      validatedLinks: [one],
+      pickLinks: ['https://new.example/a'],
+    },
+    event: { input: `${word} https://new.example/x`, command },
+    state: 'waiting_title',
+    says: command === 'rename space' ? [asks, /^Sure!/] : [asks],
+    moves: [],
+    forPick: ['https://new.example/a', 'https://new.example/x'],
+  })),
+  {
+    name: 'a search with links that finds spaces keeps them for the pick, and the target as it was',
+    before: { ...onBio, state: 'waiting_title', pickLinks: ['https://new.example/a'] },
+    event: {
+      outcome: {
+        kind: 'found',
+        query: 'Chem',
+        candidates: [chem],
+        links: ['https://new.example/x', 'https://new.example/a'],
+      },
+    },
+    state: 'showing_suggestions',
+    says: [
+      'I found 1 existing spaces that might be similar to "Chem".',
+      "I'll keep your 2 links for the space you pick.",
+    ],
+    moves: [],
+    waiting: onBio.validatedLinks!.map((l) => l.url),
+    forPick: ['https://new.example/a', 'https://new.example/x'],
+    also: (after) => expect(after.pickedSpace).toBe(bio),
+  },
+  {
+    name: 'a link pasted under suggestions waits with the search’s links for the pick, not in free chat',
+    before: { state: 'showing_suggestions', pickLinks: ['https://new.example/a'] },
+    event: { input: 'https://new.example/x', command: undefined },
+    state: 'showing_suggestions',
+    says: ["I'll keep your 2 links for the space you pick."],
+    moves: [],
+    forPick: ['https://new.example/a', 'https://new.example/x'],
+  },
+  {
+    name: 'a sentence around a link under suggestions is free chat’s, which may offer the link',
+    before: { state: 'showing_suggestions', pickLinks: ['https://new.example/a'] },
+    event: { input: 'Could you look at https://new.example/x for me', command: undefined },
+    state: 'chatting',
+    says: [],
+    moves: ['free_chat'],
+    forPick: ['https://new.example/a'],
+  },
+  {
+    name: 'a click on a suggestion keeps the links of the search until the space is loaded',
+    before: { state: 'showing_suggestions', pickLinks: ['https://new.example/x'] },
+    event: { outcome: { kind: 'picking', space: chem } },
+    state: 'adding_to_existing',
+    says: [],
+    moves: ['load_space'],
+    forPick: ['https://new.example/x'],
+  },
+  {
+    name: 'a picked space, loaded, checks the links of the search for it',
+    before: {
+      state: 'adding_to_existing',
+      pickedSpace: chem,
+      validatedLinks: toValidatedLinks(chem),
+      pickLinks: ['https://new.example/x'],
+    },
+    event: { outcome: { kind: 'picked', space: chem, loaded: chem } },
+    state: 'processing_links',
+    says: ['Great choice! Space "Chem" is selected. Now, you can paste content link(s) with me...'],
+    moves: ['process_links'],
+    forPick: [],
+    also: (after, moves) => {
+      expect(moves.at(-1)).toEqual({ kind: 'process_links', links: ['https://new.example/x'] });
+      expect(nextSave(after).to).toBe('space Chem');
+    },
+  },
+  {
+    name: '"Or create new space" under suggestions checks the links of the search for it',
+    before: {
+      ...onBio,
+      state: 'showing_suggestions',
+      spaceName: 'Chem',
+      pickLinks: ['https://new.example/x'],
+    },
+    event: { input: 'create new space', command: 'create new space' },
+    state: 'processing_links',
+    says: [/^Got it! I'll create "Chem"\./],
+    moves: ['process_links'],
+    waiting: [],
+    forPick: [],
+    also: (_, moves) =>
+      expect(moves.at(-1)).toEqual({ kind: 'process_links', links: ['https://new.example/x'] }),
+  },
+  {
+    name: 'a second search that finds nothing takes the links of both searches for the new space',
+    before: { state: 'waiting_title', pickLinks: ['https://new.example/a'] },
+    event: { outcome: { kind: 'no_match', query: 'Physics', links: ['https://new.example/x'] } },
+    state: 'processing_links',
+    says: [/^Perfect! "Physics" is a great name/],
+    moves: ['process_links'],
+    forPick: [],
+    also: (_, moves) =>
+      expect(moves.at(-1)).toEqual({
+        kind: 'process_links',
+        links: ['https://new.example/a', 'https://new.example/x'],
+      }),
+  },
+  ...(
+    [
+      ['a merge', { kind: 'merge_listed', spaces: [bio, chem] }, 'selecting_spaces_to_merge'],
+      ['a click on a merge list', { kind: 'toggled', space: bio }, 'selecting_spaces_to_merge'],
+      ['a save to the target as it stands', { kind: 'save', links: [one] }, 'saving'],
+    ] satisfies [string, Outcome, ConversationSnapshot['state']][]
+  ).map(([what, outcome, state]): Row => ({
+    name: `${what} instead of a pick tells the links waiting for it dropped`,
+    before: {
+      state: 'showing_suggestions',
+      spaceName: 'Chem',
+      pickLinks: ['https://new.example/x'],
+    },
+    event: { outcome },
+    state,
+    says: ['The 1 link you gave was not saved: no space was picked for it.', /./],
+    forPick: [],
+  })),
   {
     name: '"/merge" on an opened space lists the spaces to merge',
     before: { ...onBio },
@@ -729,6 +892,7 @@ describe('the results table', () => {
     );
     if (row.moves) expect(others.map((move) => move.kind)).toEqual(row.moves);
     if (row.waiting) expect(after.validatedLinks.map((l) => l.url)).toEqual(row.waiting);
+    if (row.forPick) expect(after.pickLinks ?? []).toEqual(row.forPick);
     row.also?.(after, moves);
   });
 

@@ -78,6 +78,62 @@ export function aimAt(
   };
 }
 
+/** "1 link", "2 links". */
+function linkCount(count: number): string {
+  return count === 1 ? '1 link' : `${count} links`;
+}
+
+/**
+ * Links given before their target is named or picked (a search that offers
+ * spaces, a command that asks for the name): they wait for it, unchecked.
+ */
+export function keepForPick(
+  conversation: Pick<ConversationSnapshot, 'pickLinks'>,
+  links: readonly string[],
+): Pick<ConversationSnapshot, 'pickLinks'> {
+  return { pickLinks: [...new Set([...(conversation.pickLinks ?? []), ...links])] };
+}
+
+/** Links given while spaces are offered to pick from: they wait for the pick, and the user is told so. */
+export function waitForPick(
+  conversation: Pick<ConversationSnapshot, 'pickLinks'>,
+  links: readonly string[],
+): Move[] {
+  const kept = keepForPick(conversation, links);
+  const count = kept.pickLinks?.length ?? 0;
+  return count > 0
+    ? [set(kept), say(`I'll keep your ${linkCount(count)} for the space you pick.`)]
+    : [];
+}
+
+/**
+ * The links given for the target just named (by a command, a search that
+ * found nothing, or a pick once the space is loaded): those of the message
+ * that named it, and those that waited for it to be named or picked. They are
+ * checked for that target like links pasted once it is named.
+ */
+export function checkForTarget(
+  conversation: Pick<ConversationSnapshot, 'pickLinks'>,
+  links: readonly string[],
+): Move[] {
+  const { pickLinks: given = [] } = keepForPick(conversation, links);
+  return given.length > 0
+    ? [set({ state: 'processing_links', pickLinks: [] }), { kind: 'process_links', links: given }]
+    : [];
+}
+
+/** Leaving the pick of a target for something else: the links that waited for it are dropped, and told so. */
+function leavePick(conversation: Pick<ConversationSnapshot, 'pickLinks'>): Move[] {
+  const { pickLinks = [] } = conversation;
+  if (pickLinks.length === 0) return [];
+  return [
+    say(
+      `The ${linkCount(pickLinks.length)} you gave ${pickLinks.length === 1 ? 'was' : 'were'} not saved: no space was picked for ${pickLinks.length === 1 ? 'it' : 'them'}.`,
+    ),
+    set({ pickLinks: [] }),
+  ];
+}
+
 /**
  * The links waiting for the conversation's target: every link shown valid
  * for it (in a summary, or in a save that failed) that it does not hold
@@ -107,7 +163,8 @@ export type Outcome =
   // Suggestions for a name.
   /** `links`: given with the name; they go with the new space it names. */
   | { kind: 'no_match'; query: string; links?: string[] }
-  | { kind: 'found'; query: string; candidates: Space[] }
+  /** `links`: given with the name; they wait for the target the user picks. */
+  | { kind: 'found'; query: string; candidates: Space[]; links?: string[] }
   /** A suggested space was clicked; `picked` follows once it has been loaded. */
   | { kind: 'picking'; space: Space }
   /** `loaded`: the full space, when loading it worked. */
@@ -247,7 +304,8 @@ function saveMoves(
   if (dropped > 0) moves.push(say(`I've removed ${dropped} duplicate links from your message.`));
   if (remaining.length === 0)
     return [...moves, say(noValidLinksText), set({ state: 'waiting_links' })];
-  moves.push(set({ state: 'saving' }));
+  // Saving to the target as it stands: a pick still awaited is left.
+  moves.push(...leavePick(conversation), set({ state: 'saving' }));
   if (pickedSpace)
     return [
       ...moves,
@@ -425,8 +483,8 @@ function answerTo(
       ];
     case 'chat_replied':
       return outcome.playlist ? [{ kind: 'offer_playlist', playlist: outcome.playlist }] : [];
-    case 'no_match': {
-      const moves: Move[] = [
+    case 'no_match':
+      return [
         say(
           `Perfect! "${outcome.query}" is a great name. Share your links with me - I'll validate and organize them for you! 💡`,
         ),
@@ -434,12 +492,8 @@ function answerTo(
           ...aimAt(conversation, { kind: 'new', name: outcome.query }),
           state: 'waiting_links',
         }),
+        ...checkForTarget(conversation, outcome.links ?? []),
       ];
-      const { links = [] } = outcome;
-      if (links.length > 0)
-        moves.push(set({ state: 'processing_links' }), { kind: 'process_links', links });
-      return moves;
-    }
     case 'found':
       return [
         set({ spaceName: outcome.query, state: 'showing_suggestions' }),
@@ -452,9 +506,13 @@ function answerTo(
             buttonCommand: AssistantCommand.CREATE_NEW_SPACE,
           },
         ),
+        // The links of this search join those still waiting for a pick.
+        ...waitForPick(conversation, outcome.links ?? []),
       ];
     case 'picking':
-      // Picking drops every link given earlier, for whatever target.
+      // Picking drops every link given earlier, for whatever target, except
+      // those of the search it picks from: they are checked once the space
+      // is loaded.
       return [
         set({
           ...aimAt(
@@ -473,6 +531,7 @@ function answerTo(
         say(
           `Great choice! Space "${outcome.space.title}" is selected. Now, you can paste content link(s) with me...`,
         ),
+        ...checkForTarget(conversation, []),
       ];
     }
 
@@ -576,6 +635,7 @@ function answerTo(
           ),
         ];
       return [
+        ...leavePick(conversation),
         set({ state: 'selecting_spaces_to_merge', mergeSelection: [] }),
         say(
           `Great! I found ${spaces.length} spaces in your account. Select the spaces you want to merge together. You need to pick at least 2 spaces:`,
@@ -604,6 +664,7 @@ function answerTo(
       }
       const next = [...selection, space];
       return [
+        ...(busyStates.includes(conversation.state) ? [] : leavePick(conversation)),
         set({ mergeSelection: next, ...selecting }),
         say(
           next.length >= 2

@@ -101,6 +101,11 @@ export interface ConversationSnapshot {
   /** Links of a save that failed: the next save sends them again. */
   unsavedLinks?: ValidatedLink[];
   /**
+   * Links of a message whose search offered spaces to pick from: they wait,
+   * unchecked, for the target the user picks.
+   */
+  pickLinks?: string[];
+  /**
    * The turn the conversation is in: every input and every click begins a
    * new one, and an answer to an earlier turn changes nothing.
    */

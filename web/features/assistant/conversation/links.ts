@@ -55,6 +55,14 @@ export function textBeforeLinks(text: string): string {
   return text.slice(0, end);
 }
 
+/** The text with its links blanked out: the words around them. */
+export function textOutsideLinks(text: string): string {
+  return text
+    .split('\n')
+    .map((line) => (isBareAddress(line.trim()) ? '' : line.replace(/https?:\/\/\S+/g, ' ')))
+    .join('\n');
+}
+
 /** Whether a text is an address, read as https when it has no http(s) scheme. */
 export function isValidUrlFormat(text: string): boolean {
   const address =
