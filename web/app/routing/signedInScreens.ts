@@ -4,6 +4,7 @@
  * further script, only its data.
  */
 
+import { startPdfFileWorker } from '../../features/workspace/preview/pdfFile';
 import { loadPdfLibrary } from '../../features/workspace/preview/pdfLibrary';
 import { aheadOfTime } from './aheadOfTime';
 import { workspaceAddress } from './openedWorkspace';
@@ -31,6 +32,7 @@ export function preloadWorkspace(pathname: string): void {
   void spaceRoute.fetch().catch(() => undefined);
   void resourceWorkspace.fetch().catch(() => undefined);
   void loadPdfLibrary().catch(() => undefined);
+  if (!opened.isPublic) startPdfFileWorker();
 }
 
 /**
