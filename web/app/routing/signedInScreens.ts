@@ -5,7 +5,7 @@
  */
 
 import { startPdfFileWorker } from '../../features/workspace/preview/pdfFile';
-import { loadPdfLibrary } from '../../features/workspace/preview/pdfLibrary';
+import { loadPdfLibrary, startPdfWorker } from '../../features/workspace/preview/pdfLibrary';
 import { aheadOfTime } from './aheadOfTime';
 import { workspaceAddress } from './openedWorkspace';
 import { resourceWorkspace } from './workspaceModule';
@@ -32,7 +32,9 @@ export function preloadWorkspace(pathname: string): void {
   void spaceRoute.fetch().catch(() => undefined);
   void resourceWorkspace.fetch().catch(() => undefined);
   void loadPdfLibrary().catch(() => undefined);
-  if (!opened.isPublic) startPdfFileWorker();
+  // The workers start before the page's first render holds the main thread.
+  startPdfWorker();
+  startPdfFileWorker();
 }
 
 /**

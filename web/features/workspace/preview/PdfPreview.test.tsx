@@ -326,6 +326,8 @@ describe('a PDF whose file a worker fetches', () => {
     view = installFakeIntersectionObserver();
     vi.useFakeTimers();
     vi.stubGlobal('Worker', FakeFileWorker);
+    // The worker's script is made in the page.
+    URL.createObjectURL = () => 'blob:pdf-file-worker';
     FakeFileWorker.started = [];
     pdf.getDocument.mockReset();
     getContext = vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue({} as never);

@@ -1,4 +1,6 @@
-/** What the file's worker (pdfFileWorker.ts) answers. */
+import { fileWorkerMain } from './pdfFileWorker';
+
+/** What the file's worker (fileWorkerMain) answers. */
 export type PdfFileMessage =
   | { kind: 'progress'; loaded: number; total: number | null }
   | { kind: 'done'; bytes: ArrayBuffer }
@@ -25,10 +27,20 @@ export interface PdfFile {
 /** A file worker started ahead, waiting for its address. */
 let spare: Worker | null = null;
 
+/**
+ * The worker's script, made in the page (pdfFileWorker.ts stringified), so
+ * that its start needs no request of its own: the page's server answers
+ * its requests in turn, and the worker would wait behind the page's modules.
+ */
+let script: string | null = null;
+
 function startWorker(): Worker | null {
-  if (typeof Worker !== 'function') return null;
+  if (typeof Worker !== 'function' || typeof URL.createObjectURL !== 'function') return null;
   try {
-    return new Worker(new URL('./pdfFileWorker.ts', import.meta.url), { type: 'module' });
+    script ??= URL.createObjectURL(
+      new Blob([`(${fileWorkerMain.toString()})();`], { type: 'text/javascript' }),
+    );
+    return new Worker(script);
   } catch {
     return null;
   }

@@ -1,8 +1,10 @@
-// A worker that fetches one PDF's file and hands its bytes over whole, so
-// the file keeps arriving while the page's main thread is busy rendering
-// (read there, its bytes would wait for each render task to end). It is
-// told the address, answers each piece's arrival, then the bytes or why
-// there are none, and is terminated by whoever started it.
+// The script of a worker that fetches one PDF's file and hands its bytes
+// over whole, so the file keeps arriving while the page's main thread is
+// busy rendering (read there, its bytes would wait for each render task to
+// end). It is told the address, answers each piece's arrival, then the
+// bytes or why there are none, and is terminated by whoever started it.
+// The worker runs `fileWorkerMain`'s text alone: it refers to nothing
+// outside itself.
 
 import type { PdfFileMessage } from './pdfFile';
 
@@ -11,43 +13,45 @@ interface WorkerScope {
   postMessage(message: PdfFileMessage, transfer?: Transferable[]): void;
 }
 
-const scope = self as unknown as WorkerScope;
+export function fileWorkerMain(): void {
+  const scope = self as unknown as WorkerScope;
 
-async function fetchFile(url: string) {
-  const response = await fetch(url, { credentials: 'omit' });
-  if (!response.ok) {
-    scope.postMessage({ kind: 'failed', status: response.status });
-    return;
-  }
-  const length = Number(response.headers.get('Content-Length'));
-  const total = Number.isFinite(length) && length > 0 ? length : null;
-  const pieces: Uint8Array[] = [];
-  let loaded = 0;
-  const reader = response.body?.getReader();
-  if (reader) {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      pieces.push(value);
-      loaded += value.byteLength;
-      scope.postMessage({ kind: 'progress', loaded, total });
+  async function fetchFile(url: string) {
+    const response = await fetch(url, { credentials: 'omit' });
+    if (!response.ok) {
+      scope.postMessage({ kind: 'failed', status: response.status });
+      return;
     }
-  } else {
-    const whole = new Uint8Array(await response.arrayBuffer());
-    pieces.push(whole);
-    loaded = whole.byteLength;
+    const length = Number(response.headers.get('Content-Length'));
+    const total = Number.isFinite(length) && length > 0 ? length : null;
+    const pieces: Uint8Array[] = [];
+    let loaded = 0;
+    const reader = response.body?.getReader();
+    if (reader) {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        pieces.push(value);
+        loaded += value.byteLength;
+        scope.postMessage({ kind: 'progress', loaded, total });
+      }
+    } else {
+      const whole = new Uint8Array(await response.arrayBuffer());
+      pieces.push(whole);
+      loaded = whole.byteLength;
+    }
+    const bytes = new Uint8Array(loaded);
+    let at = 0;
+    for (const piece of pieces) {
+      bytes.set(piece, at);
+      at += piece.byteLength;
+    }
+    scope.postMessage({ kind: 'done', bytes: bytes.buffer }, [bytes.buffer]);
   }
-  const bytes = new Uint8Array(loaded);
-  let at = 0;
-  for (const piece of pieces) {
-    bytes.set(piece, at);
-    at += piece.byteLength;
-  }
-  scope.postMessage({ kind: 'done', bytes: bytes.buffer }, [bytes.buffer]);
-}
 
-scope.onmessage = (event) => {
-  fetchFile(event.data.url).catch((error: unknown) =>
-    scope.postMessage({ kind: 'failed', status: null, message: String(error) }),
-  );
-};
+  scope.onmessage = (event) => {
+    fetchFile(event.data.url).catch((error: unknown) =>
+      scope.postMessage({ kind: 'failed', status: null, message: String(error) }),
+    );
+  };
+}

@@ -1,5 +1,7 @@
 import type * as PdfJsModule from 'pdfjs-dist';
 import type { PDFWorker } from 'pdfjs-dist';
+// Only the script's address: the script itself loads in the worker.
+import workerScript from 'pdfjs-dist/build/pdf.worker.min.mjs?url';
 
 export type PdfLibrary = typeof PdfJsModule;
 
@@ -8,9 +10,9 @@ let worker: PDFWorker | null = null;
 
 /**
  * The page's one PDF.js worker, its script from the page's own origin,
- * started as soon as the script's address is known (before the library has
- * arrived: a worker's start waits for a turn of the main thread, which the
- * page's render may hold up). PDF.js is handed the worker as its port, so
+ * started ahead of the library where a page will show a PDF (a worker's
+ * start waits for a turn of the main thread, which the page's first render
+ * would otherwise hold up), else with it. PDF.js is handed the worker as its port, so
  * a document can be asked of it at once: the request waits in the worker's
  * queue while its script loads, rather than for a greeting passed through
  * the main thread. A worker whose script cannot load is started afresh on
@@ -18,8 +20,8 @@ let worker: PDFWorker | null = null;
  */
 let port: Worker | null = null;
 
-function startPort(script: string): Worker {
-  const started = new Worker(script, { type: 'module' });
+function startPort(): Worker {
+  const started = new Worker(workerScript, { type: 'module' });
   started.addEventListener('error', () => {
     if (port !== started) return;
     port = null;
@@ -29,28 +31,24 @@ function startPort(script: string): Worker {
 }
 
 function startWorker(pdfJs: PdfLibrary): PDFWorker {
-  port ??= startPort(workerScript);
+  port ??= startPort();
   return pdfJs.PDFWorker.create({ port });
 }
 
-let workerScript = '';
+/** Starts PDF.js's worker ahead of the library, for a page that will show a PDF. */
+export function startPdfWorker(): void {
+  if (typeof Worker === 'function') port ??= startPort();
+}
 
 /**
  * PDF.js, loaded on first use, with its worker script from the page's own
- * origin. The worker starts as soon as its script's address is known, so
- * it is ready, or nearly, by the time a document is asked for.
+ * origin. The worker starts with it at the latest, so it is ready, or
+ * nearly, by the time a document is asked for.
  */
 export function loadPdfLibrary(): Promise<PdfLibrary> {
-  library ??= Promise.all([
-    import('pdfjs-dist'),
-    import('pdfjs-dist/build/pdf.worker.min.mjs?url').then((script) => {
-      workerScript = script.default;
-      port ??= startPort(workerScript);
-      return script;
-    }),
-  ]).then(
-    ([pdfJs, script]) => {
-      pdfJs.GlobalWorkerOptions.workerSrc = script.default;
+  library ??= import('pdfjs-dist').then(
+    (pdfJs) => {
+      pdfJs.GlobalWorkerOptions.workerSrc = workerScript;
       worker ??= startWorker(pdfJs);
       return pdfJs;
     },
