@@ -373,6 +373,20 @@ describe('a PDF whose file a worker fetches', () => {
     expect(screen.queryByText('Loading preview...')).toBeNull();
   });
 
+  it('leaves a file its host serves in ranges to PDF.js, which asks for it by its address', async () => {
+    renderPdfPane();
+    await flush();
+    readable(2);
+    file().say({ kind: 'ranged' });
+    await flush();
+    expect(pdf.getDocument).toHaveBeenCalledTimes(1);
+    const [source] = pdf.getDocument.mock.calls[0] as [{ data?: Uint8Array; url?: string }];
+    expect(source).toMatchObject({ url: link, withCredentials: false });
+    expect(source.data).toBeUndefined();
+    await act(async () => view.bringIntoView());
+    expect(document.querySelector('.pdf-page-slot canvas')).not.toBeNull();
+  });
+
   it.each([
     // Counted from the file's own request, though PDF.js came only after 9 s.
     ['nothing of it comes', [] as number[], pdfStallLimitMs],

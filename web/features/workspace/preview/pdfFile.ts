@@ -4,14 +4,17 @@ import { fileWorkerMain } from './pdfFileWorker';
 export type PdfFileMessage =
   | { kind: 'progress'; loaded: number; total: number | null }
   | { kind: 'done'; bytes: ArrayBuffer }
+  /** Its host serves it in ranges: PDF.js is to fetch it itself. */
+  | { kind: 'ranged' }
   | { kind: 'failed'; status: number | null; message?: string };
 
 /** A PDF's file on its way, fetched in a worker of its own. */
 export interface PdfFile {
   /**
    * The whole file. Rejects with the answer's `status` when its server
-   * answered with an error, with `workerFailed` when the worker could not
-   * start (PDF.js then fetches the file itself).
+   * answered with an error, with `pdfJsFetches` when the worker could not
+   * start or the file's host serves it in ranges (PDF.js then fetches the
+   * file itself).
    */
   bytes: Promise<Uint8Array>;
   /** `performance.now()` at the file's latest sign: its request, or its latest piece. */
@@ -94,7 +97,9 @@ export function fetchPdfFile(url: string): PdfFile | null {
     if (data.kind === 'done') {
       arrived = true;
       resolve(new Uint8Array(data.bytes));
-    } else if (data.status !== null) {
+    } else if (data.kind === 'ranged')
+      reject(Object.assign(new Error('read in ranges by PDF.js'), { pdfJsFetches: true }));
+    else if (data.status !== null) {
       reject(
         Object.assign(new Error(`Unexpected server response (${data.status})`), {
           status: data.status,
@@ -104,7 +109,7 @@ export function fetchPdfFile(url: string): PdfFile | null {
   };
   worker.onerror = () => {
     worker.terminate();
-    reject(Object.assign(new Error('the file worker did not start'), { workerFailed: true }));
+    reject(Object.assign(new Error('the file worker did not start'), { pdfJsFetches: true }));
   };
   worker.postMessage({ url });
   return file;

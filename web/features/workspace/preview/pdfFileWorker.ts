@@ -2,7 +2,8 @@
 // over whole, so the file keeps arriving while the page's main thread is
 // busy rendering (read there, its bytes would wait for each render task to
 // end). It is told the address, answers each piece's arrival, then the
-// bytes or why there are none, and is terminated by whoever started it.
+// bytes or why there are none (or that PDF.js is to read the file in
+// ranges itself), and is terminated by whoever started it.
 // The worker runs `fileWorkerMain`'s text alone: it refers to nothing
 // outside itself.
 
@@ -24,6 +25,18 @@ export function fileWorkerMain(): void {
     }
     const length = Number(response.headers.get('Content-Length'));
     const total = Number.isFinite(length) && length > 0 ? length : null;
+    // A file its host lets PDF.js read in ranges (as PDF.js itself judges it)
+    // is left to PDF.js, which shows its first page before the whole has come.
+    const ranged =
+      response.headers.get('Accept-Ranges') === 'bytes' &&
+      !response.headers.get('Content-Encoding') &&
+      total !== null &&
+      total > 2 * 65536;
+    if (ranged) {
+      void response.body?.cancel();
+      scope.postMessage({ kind: 'ranged' });
+      return;
+    }
     const pieces: Uint8Array[] = [];
     let loaded = 0;
     const reader = response.body?.getReader();

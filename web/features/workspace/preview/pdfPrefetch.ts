@@ -38,7 +38,11 @@ function pdfJsTask(loading: PDFDocumentLoadingTask): PdfTask {
   return task;
 }
 
-/** The document over `file`, handed to PDF.js whole once it has come (fetched by PDF.js when the worker could not start). */
+/**
+ * The document over `file`, handed to PDF.js whole once it has come
+ * (fetched by PDF.js itself when the worker could not start, or when the
+ * file's host serves it in ranges).
+ */
 function fetchedDocument(
   file: PdfFile,
   address: string,
@@ -52,7 +56,7 @@ function fetchedDocument(
       .then(
         (data) => open({ data }),
         (error: unknown) => {
-          if ((error as { workerFailed?: unknown }).workerFailed) return open({ url: address });
+          if ((error as { pdfJsFetches?: unknown }).pdfJsFetches) return open({ url: address });
           throw error;
         },
       )
