@@ -10,7 +10,9 @@
 // Goal: the workspace within 2× PDF.js alone.
 // Usage: flock /tmp/qv-ports.lock npx vitest run -c bench/pdf/vitest.config.ts
 // (QV_BENCH_ROUNDS, 7 by default; QV_BENCH_WATERFALL=1 prints the requests
-// of one more load of the workspace). Needs the build (scripts/build.sh).
+// of one more load of the workspace; QV_BENCH_TRACE=<file> writes a Chromium
+// trace of one more load, for bench/pdf/main-thread.mjs). Needs the build
+// (scripts/build.sh).
 import { afterAll, beforeAll, it } from 'vitest';
 import { describeWithChromiumSession } from '../../e2e/harness/describeWithSession';
 import { pageOrigin } from '../../e2e/harness/paths';
@@ -49,8 +51,8 @@ describeWithChromiumSession('a 311-page PDF: first page drawn', (session) => {
     const resource = resourceOf(space, url);
 
     /** Loads `address` afresh and answers the time of its first page drawn, from the load's start. */
-    const firstPage = async (address: string) => {
-      await page.goto('about:blank');
+    const firstPage = async (address: string, fresh = true) => {
+      if (fresh) await page.goto('about:blank');
       await page.goto(address);
       await page.waitForFunction(
         () => performance.getEntriesByName('pdf-first-page').length > 0,
@@ -89,6 +91,23 @@ describeWithChromiumSession('a 311-page PDF: first page drawn', (session) => {
     if (process.env.QV_BENCH_WATERFALL) {
       await inWorkspace();
       console.log(`the workspace's requests, by start:\n${await waterfall()}`);
+    }
+    const tracePath = process.env.QV_BENCH_TRACE;
+    if (tracePath) {
+      const browser = page.page.context().browser()!;
+      await page.goto('about:blank');
+      await browser.startTracing(page.page, {
+        path: tracePath,
+        categories: [
+          'devtools.timeline',
+          'disabled-by-default-devtools.timeline',
+          'blink.user_timing',
+          'v8.execute',
+        ],
+      });
+      await firstPage(`${pageOrigin}/open-space/${space.id}/${resource.id}`, false);
+      await browser.stopTracing();
+      console.log(`trace of one more load in ${tracePath}`);
     }
     const shown = median(workspace);
     const base = median(floor);

@@ -17,6 +17,7 @@ vi.mock('../../features/workspace/preview/pdfLibrary', () => ({
     loaded.add('PDF.js');
     return Promise.resolve({});
   }),
+  startPdfWorker: vi.fn(),
 }));
 
 it('fetches the modules of a workspace opened at its address at once, and nothing at other addresses', async () => {

@@ -4,7 +4,8 @@
  * further script, only its data.
  */
 
-import { loadPdfLibrary } from '../../features/workspace/preview/pdfLibrary';
+import { startPdfFileWorker } from '../../features/workspace/preview/pdfFile';
+import { loadPdfLibrary, startPdfWorker } from '../../features/workspace/preview/pdfLibrary';
 import { aheadOfTime } from './aheadOfTime';
 import { workspaceAddress } from './openedWorkspace';
 import { resourceWorkspace } from './workspaceModule';
@@ -31,6 +32,9 @@ export function preloadWorkspace(pathname: string): void {
   void spaceRoute.fetch().catch(() => undefined);
   void resourceWorkspace.fetch().catch(() => undefined);
   void loadPdfLibrary().catch(() => undefined);
+  // The workers start before the page's first render holds the main thread.
+  startPdfWorker();
+  startPdfFileWorker();
 }
 
 /**

@@ -7,6 +7,7 @@ import { installFakeApi } from '../../../test/fakeApi';
 import { installFakeIntersectionObserver } from '../../../test/fakeIntersectionObserver';
 import { renderWithProviders } from '../../../test/renderWithProviders';
 import { PdfDocument } from './PdfDocument';
+import type { PdfFileMessage } from './pdfFile';
 import { pdfStallLimitMs } from './PdfPreview';
 import { ResourcePreview } from './ResourcePreview';
 
@@ -295,6 +296,167 @@ describe('a PDF that arrives slowly', () => {
       await shows();
     },
   );
+});
+
+/** The worker that fetches a PDF's file, as the page starts it; each test answers for the file. */
+class FakeFileWorker {
+  static started: FakeFileWorker[] = [];
+  onmessage: ((event: { data: PdfFileMessage }) => void) | null = null;
+  onerror: (() => void) | null = null;
+  asked: string | null = null;
+  terminated = false;
+  constructor() {
+    FakeFileWorker.started.push(this);
+  }
+  postMessage(message: { url: string }) {
+    this.asked = message.url;
+  }
+  terminate() {
+    this.terminated = true;
+  }
+  say(message: PdfFileMessage) {
+    act(() => this.onmessage?.({ data: message }));
+  }
+}
+
+describe('a PDF whose file a worker fetches', () => {
+  let getContext: { mockRestore: () => void };
+  let view: ReturnType<typeof installFakeIntersectionObserver>;
+  beforeEach(() => {
+    view = installFakeIntersectionObserver();
+    vi.useFakeTimers();
+    vi.stubGlobal('Worker', FakeFileWorker);
+    // The worker's script is made in the page.
+    URL.createObjectURL = () => 'blob:pdf-file-worker';
+    FakeFileWorker.started = [];
+    pdf.getDocument.mockReset();
+    getContext = vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue({} as never);
+  });
+  afterEach(() => {
+    getContext.mockRestore();
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+    library.load = () => Promise.resolve(pdf);
+  });
+  const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+  /** PDF.js held back until the test lets it come. */
+  const heldLibrary = () => {
+    let arrive: () => void = () => {};
+    library.load = () => new Promise((resolve) => (arrive = () => resolve(pdf)));
+    return () => act(async () => arrive());
+  };
+  const file = () => {
+    const [worker] = FakeFileWorker.started;
+    if (!worker) throw new Error('no file worker started');
+    return worker;
+  };
+  const gaveUp = () => screen.queryByRole('alert');
+
+  it('asks for the file before PDF.js has loaded, and hands PDF.js its bytes whole', async () => {
+    const libraryArrives = heldLibrary();
+    renderPdfPane();
+    await flush();
+    expect(file().asked).toBe(link);
+    file().say({ kind: 'progress', loaded: 3, total: 5 });
+    file().say({ kind: 'done', bytes: new Uint8Array([37, 80, 68, 70, 45]).buffer });
+    expect(file().terminated).toBe(true);
+    expect(pdf.getDocument).not.toHaveBeenCalled();
+    pdf.getDocument.mockReturnValue(documentTask(Promise.resolve(readableDocument(2).document)));
+    await libraryArrives();
+    await flush();
+    expect(pdf.getDocument).toHaveBeenCalledTimes(1);
+    const [source] = pdf.getDocument.mock.calls[0] as [{ data?: Uint8Array; url?: string }];
+    expect(source.url).toBeUndefined();
+    expect([...source.data!]).toEqual([37, 80, 68, 70, 45]);
+    await act(async () => view.bringIntoView());
+    expect(document.querySelector('.pdf-page-slot canvas')).not.toBeNull();
+    expect(screen.queryByText('Loading preview...')).toBeNull();
+  });
+
+  it('leaves a file its host serves in ranges to PDF.js, which asks for it by its address', async () => {
+    renderPdfPane();
+    await flush();
+    readable(2);
+    file().say({ kind: 'ranged' });
+    await flush();
+    expect(pdf.getDocument).toHaveBeenCalledTimes(1);
+    const [source] = pdf.getDocument.mock.calls[0] as [{ data?: Uint8Array; url?: string }];
+    expect(source).toMatchObject({ url: link, withCredentials: false });
+    expect(source.data).toBeUndefined();
+    await act(async () => view.bringIntoView());
+    expect(document.querySelector('.pdf-page-slot canvas')).not.toBeNull();
+  });
+
+  it.each([
+    // Counted from the file's own request, though PDF.js came only after 9 s.
+    ['nothing of it comes', [] as number[], pdfStallLimitMs],
+    // Each piece starts the wait again, before and after PDF.js came.
+    ['its pieces stop coming', [8_000, 20_000], 20_000 + pdfStallLimitMs],
+  ])('is given up a stall limit after its request or last piece when %s', async (_, pieces, at) => {
+    const libraryArrives = heldLibrary();
+    renderPdfPane();
+    await flush();
+    let now = 0;
+    const until = async (time: number) => {
+      await wait(time - now);
+      now = time;
+    };
+    for (const time of [...pieces, 9_000].sort((a, b) => a - b)) {
+      await until(time);
+      if (time === 9_000) await libraryArrives();
+      else file().say({ kind: 'progress', loaded: time, total: 10_000_000 });
+    }
+    await until(at - 1);
+    expect(gaveUp()).toBeNull();
+    expect(screen.getByText('Loading preview...')).toBeInTheDocument();
+    await until(at);
+    expect(gaveUp()).toHaveTextContent('This PDF could not be loaded.');
+  });
+
+  it("does not count PDF.js's own loading once the whole file has come", async () => {
+    const libraryArrives = heldLibrary();
+    renderPdfPane();
+    await flush();
+    file().say({ kind: 'done', bytes: new ArrayBuffer(8) });
+    await wait(pdfStallLimitMs * 2);
+    const opened = controlledTask();
+    await libraryArrives();
+    await wait(pdfStallLimitMs - 1);
+    expect(gaveUp()).toBeNull();
+    opened.answer(readableDocument(1).document);
+    await flush();
+    await act(async () => view.bringIntoView());
+    expect(document.querySelector('.pdf-page-slot canvas')).not.toBeNull();
+    expect(gaveUp()).toBeNull();
+  });
+
+  it.each([
+    [
+      'its server answers with an error: the error, at once, without a frame',
+      { kind: 'failed', status: 404 } as const,
+      () => {
+        expect(gaveUp()).toHaveTextContent(
+          'This PDF could not be loaded: its server answered with an error.',
+        );
+        expect(document.querySelector('iframe')).toBeNull();
+      },
+    ],
+    [
+      'it cannot be read: the frame',
+      { kind: 'failed', status: null, message: 'TypeError: Failed to fetch' } as const,
+      () => {
+        expect(screen.getByTitle('Content Preview')).toBeInTheDocument();
+        expect(gaveUp()).toBeNull();
+      },
+    ],
+  ])('when %s', async (_, answer, shows) => {
+    renderPdfPane();
+    await flush();
+    file().say(answer);
+    await flush();
+    expect(pdf.getDocument).not.toHaveBeenCalled();
+    shows();
+  });
 });
 
 describe('the pages of a long PDF', () => {

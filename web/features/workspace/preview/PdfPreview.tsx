@@ -4,9 +4,8 @@ import {
   linkHosts,
   type SourceLocation,
 } from '../../../data/links/linkKinds';
-import { openOutside } from '../../../shared/host/openFailures';
 import { isPdfFrameRefused, type DelayedCheck } from './frameChecks';
-import { isHttpUrl } from './linkSafety';
+import { LoadFailure } from './LoadFailure';
 import { PdfDocument, type PdfFailure } from './PdfDocument';
 import './pdfPreview.css';
 import { AddressLine, SafeFrame } from './PreviewFrames';
@@ -34,37 +33,6 @@ export interface PdfPreviewProps {
   /** The PDF is being loaded afresh: the loading text comes back. */
   onLoading: () => void;
   onViewerFallback: () => void;
-}
-
-/** What is said when a PDF cannot be shown, with a new try and the link to open it outside. */
-function PdfError({
-  link,
-  reason,
-  onRetry,
-}: {
-  link: string;
-  reason: Exclude<GaveUp, 'none'>;
-  onRetry: () => void;
-}) {
-  return (
-    <div className="pdf-error" role="alert">
-      <p className="pdf-error-text">
-        {reason === 'server-error'
-          ? 'This PDF could not be loaded: its server answered with an error.'
-          : 'This PDF could not be loaded.'}
-      </p>
-      <div className="pdf-error-actions">
-        <button type="button" className="pdf-error-retry" onClick={onRetry}>
-          Try again
-        </button>
-        {isHttpUrl(link) && (
-          <button type="button" className="pdf-error-open" onClick={() => void openOutside(link)}>
-            Open in new tab
-          </button>
-        )}
-      </div>
-    </div>
-  );
 }
 
 /**
@@ -202,7 +170,16 @@ export function PdfPreview({
     <>
       <div className="pdf-container">
         {limit.gaveUp !== 'none' ? (
-          <PdfError link={link} reason={limit.gaveUp} onRetry={retry} />
+          <LoadFailure
+            kind="pdf-error"
+            text={
+              limit.gaveUp === 'server-error'
+                ? 'This PDF could not be loaded: its server answered with an error.'
+                : 'This PDF could not be loaded.'
+            }
+            link={link}
+            onRetry={retry}
+          />
         ) : direct ? (
           <PdfDocument
             key={`${tries} ${direct}`}
