@@ -589,6 +589,105 @@ TEST(Connections, a_request_head_that_stops_coming_or_grows_too_long_ends_its_co
     EXPECT_TRUE(large.closed_by_server());
 }
 
+// Sends `pieces` on a connection one at a time, `pause` apart, as a client
+// that trickles its request does, until the server ends the connection or
+// the pieces run out.
+class Dribble {
+public:
+    Dribble(int port, std::vector<std::string> pieces, std::chrono::milliseconds pause)
+        : m_raw(port)
+    {
+        EXPECT_TRUE(m_raw.connected());
+        m_thread = std::thread([this, pieces = std::move(pieces), pause] {
+            std::unique_lock lock(m_mutex);
+            for (auto const& piece : pieces) {
+                if (m_done || !m_raw.send(piece))
+                    break;
+                ++m_sent;
+                m_wake.wait_for(lock, pause, [this] { return m_done; });
+            }
+            m_ran_out = m_sent == pieces.size();
+        });
+    }
+    ~Dribble()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    Raw& raw() { return m_raw; }
+    // Whether every piece went out (the server never ended it meanwhile).
+    bool ran_out()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ran_out;
+    }
+
+private:
+    Raw m_raw;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done { false };
+    size_t m_sent { 0 };
+    bool m_ran_out { false };
+    std::thread m_thread;
+};
+
+TEST(Connections, a_request_head_or_first_line_that_trickles_in_is_cut_at_its_deadline)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    // Each piece below comes well within the silence time-outs.
+    settings.request_timeout_seconds = 30;
+    settings.idle_connection_seconds = 3;
+    settings.head_timeout_seconds = 2;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    int const port = server.port();
+    std::string const host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    std::string const call = "GET /api/v1/spaces/user/" + ann.id + "?viewMode=search HTTP/1.1\r\n" + host
+        + "Authorization: Bearer " + ann.token + "\r\n\r\n";
+
+    // A head sent a header line a second, and a first line sent a byte a
+    // second (its head not begun for the library), on a new connection
+    // and on one kept alive after an answer: each would take a minute.
+    std::vector<std::string> lines { "GET /api/v1/billing/plans HTTP/1.1\r\n" };
+    std::vector<std::string> bytes;
+    for (int i = 0; i < 60; ++i) {
+        lines.push_back("X-Slow-" + std::to_string(i) + ": a\r\n");
+        bytes.push_back(std::string(1, "GET /api/v1/billing/plans?padding="[std::min(i, 33)]));
+    }
+    std::vector<std::unique_ptr<Dribble>> slow;
+    for (auto const* pieces : { &lines, &bytes }) {
+        for (bool const kept_first : { false, true }) {
+            std::vector<std::string> sent = *pieces;
+            if (kept_first)
+                sent.insert(sent.begin(), call);
+            slow.push_back(std::make_unique<Dribble>(port, sent, 1000ms));
+        }
+    }
+    // Beside them, a kept connection carries calls whose heads come whole,
+    // for longer than either deadline, and a head sent in parts is whole
+    // in time.
+    Raw kept(port);
+    for (auto const& c : slow) {
+        while (!c->raw().closed_by_server(200ms)) {
+            ASSERT_TRUE(kept.send(call));
+            auto got = kept.answer();
+            ASSERT_EQ(status_of(got), 200) << got.substr(0, 300);
+        }
+        EXPECT_FALSE(c->ran_out()) << "a trickled head was only cut by a silence time-out";
+    }
+    ASSERT_TRUE(kept.send(call.substr(0, 20)));
+    ASSERT_TRUE(kept.send(call.substr(20)));
+    EXPECT_EQ(status_of(kept.answer()), 200) << "a head sent in parts on a connection older than the deadlines";
+    // The trickled head on a kept connection had its first answer.
+    EXPECT_EQ(status_of(slow[1]->raw().answer(0ms)), 200);
+}
+
 TEST(Connections, a_kept_connection_carries_requests_whether_their_heads_come_whole_or_in_parts)
 {
     TestServer server;
