@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace qv::standin {
@@ -72,7 +74,16 @@ private:
                 auto task = std::move(m_waiting.front());
                 m_waiting.pop_front();
                 lock.unlock();
-                task();
+                // Each task answers its own failures (see on_worker and
+                // ProviderStream::pump); one that escapes still must not
+                // end the program.
+                try {
+                    task();
+                } catch (std::exception const& e) {
+                    std::fprintf(stderr, "qv-standin: a worker's task failed: %s\n", e.what());
+                } catch (...) {
+                    std::fprintf(stderr, "qv-standin: a worker's task failed\n");
+                }
                 task = nullptr;
                 lock.lock();
                 continue;
@@ -100,7 +111,10 @@ private:
 };
 
 // A body of at most this many bytes is never refused for room: it is
-// charged, and the number of connections bounds what such bodies hold.
+// charged without a check (so later large bodies find the room it takes),
+// and what such bodies hold together is bounded by the connections, 64 KiB
+// each at most beside the 32 KiB the library holds for each. Sign-ins and
+// other small JSON calls then go on while large uploads fill the budget.
 constexpr size_t kSmallBodyBytes = 64 * 1024;
 // What of a refused body is read past before its connection ends, unless
 // its route takes larger bodies: then up to its route's limit.
@@ -147,7 +161,9 @@ private:
 // polling thread and the worker that holds it while it is suspended never
 // touch it at once.
 struct Exchange {
-    enum class Phase { Head, Admitting, Body, Draining, Handling, Answered };
+    // Failed: a worker met an exception and no answer could be made; the
+    // connection ends.
+    enum class Phase { Head, Admitting, Body, Draining, Handling, Answered, Failed };
 
     MHD_Connection* connection { nullptr };
     Phase phase { Phase::Head };
@@ -190,7 +206,9 @@ struct Exchange {
 
 bool BodyBudget::charge(Exchange& exchange, size_t bytes)
 {
-    if (!take(bytes))
+    if (exchange.charged + bytes <= kSmallBodyBytes)
+        m_used += bytes;
+    else if (!take(bytes))
         return false;
     exchange.charged += bytes;
     return true;
@@ -200,6 +218,89 @@ void BodyBudget::release(Exchange& exchange)
 {
     m_used -= exchange.charged.exchange(0);
 }
+
+// The connections whose next request head is not yet decided, each with
+// the time by which it must be: its first line within the idle time-out of
+// the connection's start or of the answer before it, the whole head within
+// the head time-out of that line. The library's time-out counts only
+// silence and it has no call for each byte received, so a client sending a
+// header line every few seconds would keep its connection for good: a
+// sweep shuts down the socket of each connection past its time, and the
+// library, reading the end, closes it. The library tells of a connection's
+// close (NOTIFY_CONNECTION CLOSED, from MHD_cleanup_connections) before it
+// closes the socket, and that call and the sweep take one lock, so a socket
+// shut down here is still that connection's, never a number the system has
+// handed on to a newer one.
+class HeadDeadlines {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Watches the connection (on one of its own calls, so its socket is
+    // open) until `deadline`; a later call moves the deadline.
+    void watch(MHD_Connection* connection, Clock::time_point deadline)
+    {
+        auto const* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (!info)
+            return;
+        std::lock_guard lock(m_mutex);
+        m_open[connection] = Entry { info->connect_fd, deadline, false };
+    }
+
+    // The head is decided, or the connection closed.
+    void forget(MHD_Connection* connection)
+    {
+        std::lock_guard lock(m_mutex);
+        m_open.erase(connection);
+    }
+
+    void start()
+    {
+        m_thread = std::thread([this] { sweep(); });
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    struct Entry {
+        int fd;
+        Clock::time_point deadline;
+        bool cut;
+    };
+
+    void sweep()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopping) {
+            auto const now = Clock::now();
+            // Deadlines are a second or more away when set, so a second's
+            // sleep at most cuts each within a second of its time.
+            auto next = now + std::chrono::seconds(1);
+            for (auto& [connection, entry] : m_open) {
+                if (entry.deadline > now) {
+                    next = std::min(next, entry.deadline);
+                } else if (!std::exchange(entry.cut, true)) {
+                    ::shutdown(entry.fd, SHUT_RDWR);
+                }
+            }
+            m_wake.wait_until(lock, next, [this] { return m_stopping; });
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping { false };
+    std::unordered_map<MHD_Connection*, Entry> m_open;
+    std::thread m_thread;
+};
 
 std::string address_text(sockaddr const* address)
 {
@@ -244,6 +345,33 @@ bool waits_to_be_asked(Request const& request)
 std::string error_json(std::string const& message)
 {
     return Json { { "success", false }, { "error", message }, { "message", message } }.dump();
+}
+
+// The headers of an error answered by the front itself: JSON, with the same
+// CORS headers as a route's answer, so a page reads the status and message
+// rather than a network error.
+Headers error_headers(Request const& request, bool retry_later)
+{
+    Response cors;
+    apply_cors(request, cors);
+    Headers headers = std::move(cors.headers);
+    headers.emplace("Content-Type", "application/json");
+    if (retry_later)
+        headers.emplace("Retry-After", "5");
+    return headers;
+}
+
+// An error answer for the library to send; null when it cannot be made.
+MHD_Response* error_answer(Request const& request, std::string const& message, bool retry_later)
+{
+    std::string const text = error_json(message);
+    MHD_Response* answer
+        = MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+    if (!answer)
+        return nullptr;
+    for (auto const& [name, value] : error_headers(request, retry_later))
+        MHD_add_response_header(answer, name.c_str(), value.c_str());
+    return answer;
 }
 
 } // namespace
@@ -294,7 +422,17 @@ public:
                     break;
                 offset = m_written;
             }
-            if (!m_provider(offset, *this))
+            // A provider that throws (its database busy, say) ends the
+            // stream as one that failed.
+            bool more = false;
+            try {
+                more = m_provider(offset, *this);
+            } catch (std::exception const& e) {
+                std::fprintf(stderr, "qv-standin: a streamed answer failed: %s\n", e.what());
+            } catch (...) {
+                std::fprintf(stderr, "qv-standin: a streamed answer failed\n");
+            }
+            if (!more)
                 break;
         }
         bool done = false;
@@ -305,8 +443,7 @@ public:
             m_failed = !done;
             wake();
         }
-        if (m_releaser)
-            m_releaser(done);
+        release(done);
     }
 
     // The library asks for what to send next (on its polling thread).
@@ -346,14 +483,23 @@ public:
         return m_pumping;
     }
 
-    void release_unstarted()
-    {
-        if (m_releaser)
-            m_releaser(false);
-    }
+    void release_unstarted() { release(false); }
 
 private:
     static constexpr size_t kBufferBytes = 64 * 1024;
+
+    void release(bool done)
+    {
+        if (!m_releaser)
+            return;
+        try {
+            m_releaser(done);
+        } catch (std::exception const& e) {
+            std::fprintf(stderr, "qv-standin: a streamed answer's release failed: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "qv-standin: a streamed answer's release failed\n");
+        }
+    }
 
     // With the mutex held.
     void wake()
@@ -390,6 +536,7 @@ struct ConnectionFront::Impl {
     FrontLimits limits;
     WorkerThreads workers;
     BodyBudget budget;
+    HeadDeadlines heads;
     int listen_fd { -1 };
     MHD_Daemon* daemon { nullptr };
     std::mutex mutex;
@@ -435,6 +582,14 @@ struct ConnectionFront::Impl {
     // Hands the exchange to a worker, its connection suspended until the
     // worker has made its answer.
     MHD_Result on_worker(Exchange& ex, std::function<void(Exchange&)> work);
+    // The worker's work on `ex` threw: answers 500 in place of what it was
+    // making (from the head when `task` decided the head).
+    void answer_failure(Exchange& ex, Exchange::Phase task) noexcept;
+    // Refuses from the head what the worker wrote to the exchange's response.
+    void refuse_from_head(Exchange& ex);
+    // Lets go of what the body holds: its room in the budget, its bytes,
+    // its parts and its form reader.
+    void let_go_of_body(Exchange& ex);
     void make_answer(Exchange& ex);
     MHD_Result queue_answer(Exchange& ex);
 };
@@ -445,13 +600,18 @@ void ConnectionFront::Impl::set_timeout(MHD_Connection* connection, std::chrono:
 }
 
 // A new connection has no request on it yet: it may wait as long as an
-// idle one (clients open some before they need them).
+// idle one (clients open some before they need them), and its first
+// request's line must be in by then.
 void ConnectionFront::Impl::on_connection(
     void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
 {
     auto& front = *static_cast<Impl*>(cls);
-    if (code == MHD_CONNECTION_NOTIFY_STARTED)
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
         front.set_timeout(connection, front.limits.idle_timeout);
+        front.heads.watch(connection, HeadDeadlines::Clock::now() + front.limits.idle_timeout);
+    } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+        front.heads.forget(connection);
+    }
 }
 
 void* ConnectionFront::Impl::on_uri(void* cls, char const* uri, MHD_Connection* connection)
@@ -460,6 +620,10 @@ void* ConnectionFront::Impl::on_uri(void* cls, char const* uri, MHD_Connection* 
     // its body and its answer each may pause only so long.
     auto& front = *static_cast<Impl*>(cls);
     front.set_timeout(connection, front.limits.request_timeout);
+    // The whole head must follow in time, however steadily it comes. A
+    // first line sent slowly was bounded before this, by the idle deadline
+    // (and by the connection's memory: a longer line is refused).
+    front.heads.watch(connection, HeadDeadlines::Clock::now() + front.limits.head_timeout);
     auto* ex = new Exchange;
     ex->connection = connection;
     ex->request.target = uri ? uri : "";
@@ -487,7 +651,9 @@ size_t grown_capacity(size_t capacity, size_t size, size_t extra, size_t limit)
     size_t const need = size + extra;
     if (need <= capacity)
         return capacity;
-    return std::max(need, std::min(std::max<size_t>(capacity * 2, 16 * 1024), limit));
+    size_t const grown = std::max(need, std::min(std::max<size_t>(capacity * 2, 16 * 1024), limit));
+    // A small body's buffer stays small, so it never needs room.
+    return need <= kSmallBodyBytes ? std::min(grown, kSmallBodyBytes) : grown;
 }
 
 } // namespace
@@ -499,6 +665,8 @@ MHD_Result ConnectionFront::Impl::on_request(void* cls, MHD_Connection* connecti
     auto& ex = *static_cast<Exchange*>(*context);
     switch (ex.phase) {
     case Exchange::Phase::Head: {
+        // The head is whole: what comes next has time-outs of its own.
+        front.heads.forget(connection);
         ex.request.method = method;
         ex.request.version = version;
         MHD_get_connection_values(connection, MHD_HEADER_KIND, collect_header, &ex.request);
@@ -561,6 +729,8 @@ MHD_Result ConnectionFront::Impl::on_request(void* cls, MHD_Connection* connecti
     case Exchange::Phase::Answered:
         *upload_data_size = 0;
         return MHD_YES;
+    case Exchange::Phase::Failed:
+        return MHD_NO;
     }
     return MHD_NO;
 }
@@ -584,11 +754,14 @@ MHD_Result ConnectionFront::Impl::admit(Exchange& ex)
     ex.phase = Exchange::Phase::Admitting;
     return on_worker(ex, [this](Exchange& e) {
         e.decided_from_head = true;
-        auto admitted = router.admit(e.request, e.response);
+        auto const admission = router.admit(e.request, e.response);
         e.body_since = std::chrono::steady_clock::now();
-        if (admitted) {
-            e.limit = admitted->limit;
-            e.kind = admitted->kind;
+        // A refused body is read past up to its route's limit too, so an
+        // upload within it is read to its end and its client reads the
+        // refusal rather than a reset.
+        e.limit = admission.limit;
+        e.kind = admission.kind;
+        if (admission.verdict == Router::Admission::Verdict::Receive) {
             // A body announced by its length needs no more room than that.
             auto const length = e.request.get_header_value("Content-Length");
             if (!length.empty()) {
@@ -599,39 +772,46 @@ MHD_Result ConnectionFront::Impl::admit(Exchange& ex)
             return;
         }
         apply_cors(e.request, e.response);
-        if (waits_to_be_asked(e.request)) {
-            // The client sends its body only once asked: the library
-            // answers in place of asking (queued when the connection
-            // resumes), reads no further and ends the connection.
-            e.response.headers.emplace(MHD_HTTP_HEADER_CONNECTION, "close");
-            make_answer(e);
-            e.phase = Exchange::Phase::Handling;
-            return;
-        }
-        // The answer goes out at once while the body is still unread; the
-        // body is read past, so the answer is not lost to a reset, and the
-        // connection ends with it.
-        e.phase = Exchange::Phase::Draining;
-        send_at_once(e, static_cast<unsigned>(e.response.status), e.response.headers, e.response.body);
+        refuse_from_head(e);
     });
 }
 
+void ConnectionFront::Impl::refuse_from_head(Exchange& e)
+{
+    if (waits_to_be_asked(e.request)) {
+        // The client sends its body only once asked: the library answers
+        // in place of asking (queued when the connection resumes), reads no
+        // further and ends the connection.
+        e.response.headers.emplace(MHD_HTTP_HEADER_CONNECTION, "close");
+        make_answer(e);
+        e.phase = Exchange::Phase::Handling;
+        return;
+    }
+    // The answer goes out at once while the body is still unread; the body
+    // is read past, so the answer is not lost to a reset, and the
+    // connection ends with it.
+    e.phase = Exchange::Phase::Draining;
+    send_at_once(e, static_cast<unsigned>(e.response.status), e.response.headers, e.response.body);
+}
+
 MHD_Result ConnectionFront::Impl::refuse(Exchange& ex, unsigned status, std::string message, bool retry_later)
+{
+    let_go_of_body(ex);
+    ex.phase = Exchange::Phase::Draining;
+    // The library answers only once a request is whole, and this one may
+    // never be: the refusal is written to the socket now, and what the
+    // client still sends is read past until its body ends, so the answer
+    // is not lost to a reset; then the connection ends.
+    return send_at_once(ex, status, error_headers(ex.request, retry_later), error_json(message)) ? MHD_YES : MHD_NO;
+}
+
+void ConnectionFront::Impl::let_go_of_body(Exchange& ex)
 {
     budget.release(ex);
     std::string().swap(ex.request.body);
     ex.request.files.clear();
     if (ex.form)
         MHD_destroy_post_processor(std::exchange(ex.form, nullptr));
-    ex.phase = Exchange::Phase::Draining;
-    // The library answers only once a request is whole, and this one may
-    // never be: the refusal is written to the socket now, and what the
-    // client still sends is read past until its body ends, so the answer
-    // is not lost to a reset; then the connection ends.
-    Headers headers { { "Content-Type", "application/json" }, { "Vary", "Origin" } };
-    if (retry_later)
-        headers.emplace("Retry-After", "5");
-    return send_at_once(ex, status, headers, error_json(message)) ? MHD_YES : MHD_NO;
 }
 
 bool ConnectionFront::Impl::send_at_once(Exchange& ex, unsigned status, Headers const& headers, std::string const& body)
@@ -667,14 +847,9 @@ bool ConnectionFront::Impl::keeps_up(Exchange& ex, size_t size) const
 
 MHD_Result ConnectionFront::Impl::cut_slow(Exchange& ex)
 {
-    budget.release(ex);
-    std::string().swap(ex.request.body);
-    ex.request.files.clear();
-    if (ex.form)
-        MHD_destroy_post_processor(std::exchange(ex.form, nullptr));
+    let_go_of_body(ex);
     ex.phase = Exchange::Phase::Draining;
-    send_at_once(ex, 408, { { "Content-Type", "application/json" }, { "Vary", "Origin" } },
-        error_json("Request body arrived too slowly"));
+    send_at_once(ex, 408, error_headers(ex.request, false), error_json("Request body arrived too slowly"));
     return MHD_NO;
 }
 
@@ -740,18 +915,10 @@ MHD_Result ConnectionFront::Impl::on_form_part(void* cls, MHD_ValueKind, char co
 MHD_Result ConnectionFront::Impl::refuse_now(
     Exchange& ex, unsigned status, std::string const& message, bool retry_later)
 {
-    budget.release(ex);
-    std::string().swap(ex.request.body);
-    ex.request.files.clear();
-    std::string const text = error_json(message);
-    MHD_Response* answer
-        = MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+    let_go_of_body(ex);
+    MHD_Response* answer = error_answer(ex.request, message, retry_later);
     if (!answer)
         return MHD_NO;
-    MHD_add_response_header(answer, "Content-Type", "application/json");
-    MHD_add_response_header(answer, "Vary", "Origin");
-    if (retry_later)
-        MHD_add_response_header(answer, "Retry-After", "5");
     MHD_add_response_header(answer, MHD_HTTP_HEADER_CONNECTION, "close");
     ex.phase = Exchange::Phase::Answered;
     MHD_Result queued = MHD_queue_response(ex.connection, status, answer);
@@ -763,14 +930,54 @@ MHD_Result ConnectionFront::Impl::on_worker(Exchange& ex, std::function<void(Exc
 {
     MHD_suspend_connection(ex.connection);
     Exchange* raw = &ex;
-    bool const taken = workers.enqueue([raw, work = std::move(work)] {
-        work(*raw);
+    bool const taken = workers.enqueue([this, raw, work = std::move(work)] {
+        // Whatever the work meets (a database still busy or locked when the
+        // session is checked, memory that runs out), the request is
+        // answered and its connection resumed.
+        auto const task = raw->phase;
+        try {
+            work(*raw);
+        } catch (std::exception const& e) {
+            std::fprintf(stderr, "qv-standin: failure on %s %s: %s\n", raw->request.method.c_str(),
+                raw->request.target.substr(0, raw->request.target.find('?')).c_str(), e.what());
+            answer_failure(*raw, task);
+        } catch (...) {
+            std::fprintf(stderr, "qv-standin: failure on %s %s\n", raw->request.method.c_str(),
+                raw->request.target.substr(0, raw->request.target.find('?')).c_str());
+            answer_failure(*raw, task);
+        }
         MHD_resume_connection(raw->connection);
     });
     if (taken)
         return MHD_YES;
     MHD_resume_connection(ex.connection);
     return refuse_now(ex, 503, "The server is stopping");
+}
+
+void ConnectionFront::Impl::answer_failure(Exchange& ex, Exchange::Phase task) noexcept
+{
+    try {
+        let_go_of_body(ex);
+        if (ex.answer)
+            MHD_destroy_response(std::exchange(ex.answer, nullptr));
+        // What the work had made of its answer gives way to the error.
+        ex.response.provider = nullptr;
+        if (auto releaser = std::exchange(ex.response.releaser, nullptr))
+            releaser(false);
+        ex.response.headers = error_headers(ex.request, false);
+        ex.response.status = 500;
+        ex.response.body = error_json("Internal error");
+        if (task == Exchange::Phase::Admitting) {
+            ex.decided_from_head = true;
+            refuse_from_head(ex);
+        } else {
+            ex.answer = error_answer(ex.request, "Internal error", false);
+            ex.answer_status = 500;
+            ex.phase = ex.answer ? Exchange::Phase::Handling : Exchange::Phase::Failed;
+        }
+    } catch (...) {
+        ex.phase = Exchange::Phase::Failed;
+    }
 }
 
 namespace {
@@ -824,17 +1031,15 @@ void ConnectionFront::Impl::make_answer(Exchange& ex)
         answer = MHD_create_response_from_buffer(
             res.body.size(), const_cast<char*>(res.body.data()), MHD_RESPMEM_MUST_COPY);
     }
-    if (!answer) {
-        std::string const text = error_json("Internal error");
-        answer = MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+    if (answer) {
+        for (auto const& [name, value] : res.headers)
+            MHD_add_response_header(answer, name.c_str(), value.c_str());
+    } else {
+        answer = error_answer(ex.request, "Internal error", false);
         res.status = 500;
     }
-    for (auto const& [name, value] : res.headers)
-        MHD_add_response_header(answer, name.c_str(), value.c_str());
     // The body is no longer needed once the answer is made.
-    budget.release(ex);
-    std::string().swap(ex.request.body);
-    ex.request.files.clear();
+    let_go_of_body(ex);
     ex.answer = answer;
     ex.answer_status = static_cast<unsigned>(res.status);
 }
@@ -851,9 +1056,12 @@ void ConnectionFront::Impl::on_completed(
     void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode code)
 {
     auto& front = *static_cast<Impl*>(cls);
-    // An answered request leaves its connection idle, if it is kept.
-    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+    // An answered request leaves its connection idle, if it is kept, and
+    // the next request's first line must be in by the idle time-out.
+    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
         front.set_timeout(connection, front.limits.idle_timeout);
+        front.heads.watch(connection, HeadDeadlines::Clock::now() + front.limits.idle_timeout);
+    }
     auto* ex = static_cast<Exchange*>(*context);
     if (!ex)
         return;
@@ -918,6 +1126,7 @@ void ConnectionFront::run()
             MHD_OPTION_NOTIFY_CONNECTION, Impl::on_connection, &impl, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
         if (!impl.daemon)
             return;
+        impl.heads.start();
     }
     std::unique_lock lock(impl.mutex);
     impl.stopped.wait(lock, [&] { return impl.stopping; });
@@ -946,6 +1155,7 @@ void ConnectionFront::stop()
         }
     }
     impl.workers.shutdown();
+    impl.heads.stop();
     if (daemon) {
         MHD_stop_daemon(daemon);
         impl.listen_fd = -1;

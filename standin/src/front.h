@@ -18,6 +18,12 @@ struct FrontLimits {
     // How long a connection may stay open with no request on it: before its
     // first one, and between requests once kept alive.
     std::chrono::seconds idle_timeout { 120 };
+    // The two above count silence only. These count in all: a request head
+    // must be whole within `head_timeout` of its first line, and that line
+    // must be in within `idle_timeout` of the connection's start or of the
+    // answer before it, however steadily the bytes come; else the
+    // connection is closed.
+    std::chrono::seconds head_timeout { 15 };
     // What one connection may hold of its head and of the body bytes not
     // yet handed on; a head that does not fit is answered 431.
     size_t connection_memory { 32 * 1024 };

@@ -408,34 +408,37 @@ std::optional<Reply> Router::route_refusal(Request const& req, Match const& foun
     return std::nullopt;
 }
 
-std::optional<Router::Admission> Router::admit(Request const& head, Response& res)
+Router::Admission Router::admit(Request const& head, Response& res)
 {
-    if (auto refused = address_refusal(head)) {
-        write_reply(res, std::move(*refused));
-        return std::nullopt;
+    auto found = match(head);
+    BodyKind const kind = found.route ? found.route->body_kind : BodyKind::JsonObject;
+    Admission const receive { Admission::Verdict::Receive, found.limit, kind };
+    Admission const refused { Admission::Verdict::Refused, found.limit, kind };
+    if (auto refusal = address_refusal(head)) {
+        write_reply(res, std::move(*refusal));
+        return refused;
     }
     if (head.method == "OPTIONS") {
         res.status = 204;
-        return std::nullopt;
+        return refused;
     }
-    auto found = match(head);
     auto length = announced_length(head);
     if (m_observer) {
         // The observer sees each request once: one whose body is over the
         // limit here, every other one whole.
         if (!length || *length <= found.limit)
-            return Admission { found.limit, found.route ? found.route->body_kind : BodyKind::JsonObject };
+            return receive;
         std::string path = head.target.substr(0, head.target.find('?'));
         auto injected = m_observer->intercept(head, path);
         write_reply(res, injected ? std::move(*injected) : Reply::error(413, "Request body is too large"));
-        return std::nullopt;
+        return refused;
     }
     std::optional<AuthUser> user;
-    if (auto refused = route_refusal(head, found, user)) {
-        write_reply(res, std::move(*refused));
-        return std::nullopt;
+    if (auto refusal = route_refusal(head, found, user)) {
+        write_reply(res, std::move(*refusal));
+        return refused;
     }
-    return Admission { found.limit, found.route->body_kind };
+    return receive;
 }
 
 void Router::dispatch(Request const& req, Response& res)

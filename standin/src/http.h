@@ -230,16 +230,19 @@ public:
     void set_own_hosts(std::vector<std::string> hosts) { m_own_hosts = std::move(hosts); }
 
     // Decides a request from its head, before any of its body is received:
-    // answers the limit its body is to be received within and how it is
-    // read (a multipart body in parts), or writes the
-    // refusal to `res` (the body is then never read) and answers nothing.
+    // whether its body is received or refused (the refusal is then written
+    // to `res` and the body never read), the limit of its route and how
+    // the body is read (a multipart body in parts). A refused body is read
+    // past up to that limit too, so its client reads the refusal.
     // With an observer the request is only refused here when its body is
     // over the limit: the observer sees every other request once, whole.
     struct Admission {
+        enum class Verdict { Receive, Refused };
+        Verdict verdict;
         size_t limit;
         BodyKind kind;
     };
-    std::optional<Admission> admit(Request const& head, Response& res);
+    Admission admit(Request const& head, Response& res);
 
     // Answers a whole request: its body has been received within the
     // limit that admit() named.

@@ -50,6 +50,7 @@ struct Server::Impl {
         limits.max_workers = static_cast<size_t>(settings.max_connections);
         limits.request_timeout = std::chrono::seconds(std::max(1, settings.request_timeout_seconds));
         limits.idle_timeout = std::chrono::seconds(std::max(1, settings.idle_connection_seconds));
+        limits.head_timeout = std::chrono::seconds(std::max(1, settings.head_timeout_seconds));
         limits.body_grace = std::chrono::seconds(std::max(0, settings.body_grace_seconds));
         limits.body_min_rate = std::max<size_t>(1, settings.body_min_bytes_per_second);
         limits.connection_memory = settings.connection_memory_bytes;

@@ -32,6 +32,7 @@ char const* const kUsage = R"(Usage: qv-standin [options]
   --waiting-bodies-max-bytes N  request bodies still arriving, held together (default 268435456)
   --request-timeout SECONDS   a request silent this long while it arrives or is answered ends (default 10)
   --idle-timeout SECONDS      a connection with no request on it this long ends (default 120)
+  --head-timeout SECONDS      a request head not whole this long after its first line ends (default 15)
   --body-min-rate N           bytes a second a body must average after its grace (default 262144)
   --body-grace SECONDS        time a body has before the minimum rate counts (default 10)
   --max-streams N             progress streams open at once (default 256)
@@ -172,6 +173,9 @@ SettingsResult parse_settings(std::vector<std::string> const& args, EnvLookup co
                 return bad("needs a number of seconds");
         } else if (arg == "--idle-timeout") {
             if (!value(v) || !parse_number(v, s.idle_connection_seconds, 1))
+                return bad("needs a number of seconds");
+        } else if (arg == "--head-timeout") {
+            if (!value(v) || !parse_number(v, s.head_timeout_seconds, 1))
                 return bad("needs a number of seconds");
         } else if (arg == "--body-min-rate") {
             if (!value(v) || !parse_number<size_t>(v, s.body_min_bytes_per_second, 1))

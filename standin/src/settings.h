@@ -56,6 +56,13 @@ struct Settings {
     // call: this is kept above their limits. A request that begins on it
     // has the request time-out again.
     int idle_connection_seconds { 120 };
+    // How long a request head may take in all, from its first line to its
+    // end, however steadily its bytes come: the time-outs above count only
+    // silence, so a client sending a header line every few seconds would
+    // otherwise keep its connection for good. Its first line is bounded by
+    // the idle time-out in all (a connection with no request begun on it
+    // is closed that long after it went idle, bytes or not).
+    int head_timeout_seconds { 15 };
     // What one connection may hold of its request head and of the body
     // bytes not yet handed on; a longer head is answered 431.
     size_t connection_memory_bytes { 32 * 1024 };

@@ -1,5 +1,9 @@
 #include "test_server.h"
 
+#include "db.h"
+#include "front.h"
+#include "http.h"
+
 #include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <malloc.h>
@@ -363,10 +367,12 @@ TEST(Connections, a_refusal_reaches_a_client_that_sends_its_whole_body_first)
     std::string const part = "--cut\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\n"
                              "Content-Type: image/jpeg\r\n\r\n"
         + std::string(40u << 20, 'j') + "\r\n--cut--\r\n";
-    std::string const upload_head = "POST /api/v1/uploadFile HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
-        + "\r\nAuthorization: Bearer " + ann.token
-        + "\r\nContent-Type: multipart/form-data; boundary=cut\r\nContent-Length: " + std::to_string(part.size())
-        + "\r\n\r\n";
+    auto upload_head = [&](std::string const& token) {
+        return "POST /api/v1/uploadFile HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+            + (token.empty() ? "" : "\r\nAuthorization: Bearer " + token)
+            + "\r\nContent-Type: multipart/form-data; boundary=cut\r\nContent-Length: " + std::to_string(part.size())
+            + "\r\n\r\n";
+    };
     struct Case {
         char const* what;
         std::string request;
@@ -377,13 +383,22 @@ TEST(Connections, a_refusal_reaches_a_client_that_sends_its_whole_body_first)
              { "no session, from the head", post_head(port, "/api/v1/spaces", "", within.size()) + within, 401 },
              { "over the limit, as it arrives", chunked_head(port, "/api/v1/spaces", ann.token) + chunks + "0\r\n\r\n",
                  413 },
-             { "no room, as it arrives", upload_head + part, 503 },
+             { "no room, as it arrives", upload_head(ann.token) + part, 503 },
+             // Past what any refused body is read past, within its route's
+             // limit: read to its end too.
+             { "an upload without a session, from the head", upload_head("") + part, 401 },
          }) {
         Raw client(port);
         ASSERT_TRUE(client.connected());
-        EXPECT_TRUE(client.send(c.request)) << c.what << ": the body was not read past";
+        // From the app's page: every refusal carries the CORS headers its
+        // page needs to read it.
+        std::string request = c.request;
+        request.insert(request.find("\r\n") + 2, "Origin: http://127.0.0.1:9527\r\n");
+        EXPECT_TRUE(client.send(request)) << c.what << ": the body was not read past";
         auto got = client.answer();
         EXPECT_EQ(status_of(got), c.status) << c.what << ": " << got.substr(0, 300);
+        EXPECT_NE(got.find("Access-Control-Allow-Origin: http://127.0.0.1:9527\r\n"), std::string::npos)
+            << c.what << ": " << got.substr(0, 300);
         EXPECT_TRUE(client.closed_by_server()) << c.what;
         EXPECT_FALSE(client.reset()) << c.what;
     }
@@ -500,11 +515,22 @@ TEST(Connections, a_chunked_body_is_decoded_before_its_route_reads_it)
     }
 }
 
+std::string padded_report(size_t size)
+{
+    std::string report = Json {
+        { "description", "It broke" }, { "userEmail", "ann@example.test" }, { "userAgent", "test" },
+        { "timestamp", "2026-01-01T00:00:00Z" }, { "url", "https://example.com/" }
+    }.dump();
+    report.insert(report.size() - 1, std::string(size - report.size(), ' '));
+    return report;
+}
+
 TEST(Connections, waiting_bodies_share_one_memory_budget)
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
-    settings.waiting_bodies_max_bytes = 850 * 1000;
+    // Exactly what the two waiting reports below hold.
+    settings.waiting_bodies_max_bytes = 800 * 1000;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
     int port = server.port();
@@ -516,7 +542,8 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
     std::string const report_head = post_head(port, "/api/bug-reports", "", report.size());
 
     // Two anonymous reports of 400 kB wait for their last byte and fill the
-    // budget; a third finds no room for what it sends and is refused.
+    // budget to its last byte; a third finds no room for what it sends and
+    // is refused.
     std::vector<std::unique_ptr<Raw>> waiting;
     for (int i = 0; i < 2; ++i) {
         waiting.push_back(std::make_unique<Raw>(port));
@@ -543,20 +570,43 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
         = refused_now(chunked_head(port, "/api/bug-reports", "") + chunk(std::string(300 * 1000, ' ')) + "0\r\n\r\n");
     EXPECT_EQ(status_of(chunked), 503) << chunked.substr(0, 300);
 
-    // Signed-in calls go on, and small bodies need no room, whether they
-    // come after their heads or in chunks.
+    // The budget is full: a report just larger than a small body finds no
+    // room for its last bytes.
+    std::string const beyond_small = padded_report(70 * 1000);
+    int probe = 0;
+    for (int tries = 0; tries < 200 && probe != 503; ++tries)
+        probe = status_of(refused_now(post_head(port, "/api/bug-reports", "", beyond_small.size()) + beyond_small));
+    EXPECT_EQ(probe, 503) << "the waiting reports never filled the budget";
+
+    // Signed-in calls go on, and small bodies (64 KiB at most) need no room,
+    // whether they come after their heads or in chunks of any size.
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=search", ann.token).status, 200);
     std::string const space = R"({"userId":")" + ann.id + R"(","title":"Small"})";
-    for (auto const& [head, body] : std::vector<std::pair<std::string, std::string>> {
-             { post_head(port, "/api/v1/spaces", ann.token, space.size()), space },
-             { chunked_head(port, "/api/v1/spaces", ann.token), chunk(space) + "0\r\n\r\n" },
+    std::string largest = space;
+    largest.insert(largest.size() - 1, std::string(64 * 1024 - space.size(), ' '));
+    std::string in_pieces;
+    for (size_t at = 0; at < largest.size(); at += 20000)
+        in_pieces += chunk(largest.substr(at, 20000));
+    std::string const sign_in = R"({"email":"bea@example.test","name":"Bea","password":"password123"})";
+    struct Case {
+        char const* what;
+        std::string head;
+        std::string body;
+        int status;
+    };
+    for (auto const& c : std::vector<Case> {
+             { "a space", post_head(port, "/api/v1/spaces", ann.token, space.size()), space, 201 },
+             { "a space in a chunk", chunked_head(port, "/api/v1/spaces", ann.token), chunk(space) + "0\r\n\r\n", 201 },
+             { "64 KiB", post_head(port, "/api/v1/spaces", ann.token, largest.size()), largest, 201 },
+             { "64 KiB in chunks", chunked_head(port, "/api/v1/spaces", ann.token), in_pieces + "0\r\n\r\n", 201 },
+             { "a sign-in", post_head(port, "/auth/sign-up-or-in", "", sign_in.size()), sign_in, 200 },
          }) {
         Raw small(port);
-        small.send(head);
-        EXPECT_FALSE(small.closed_by_server(50ms));
-        small.send(body);
+        small.send(c.head);
+        EXPECT_FALSE(small.closed_by_server(50ms)) << c.what;
+        small.send(c.body);
         auto created = small.answer();
-        EXPECT_EQ(status_of(created), 201) << created.substr(0, 300);
+        EXPECT_EQ(status_of(created), c.status) << c.what << ": " << created.substr(0, 300);
     }
 
     // A waiting report that ends is answered, and gives its room back.
@@ -587,6 +637,105 @@ TEST(Connections, a_request_head_that_stops_coming_or_grows_too_long_ends_its_co
     auto answer = large.answer();
     EXPECT_EQ(status_of(answer), 431) << answer.substr(0, 200);
     EXPECT_TRUE(large.closed_by_server());
+}
+
+// Sends `pieces` on a connection one at a time, `pause` apart, as a client
+// that trickles its request does, until the server ends the connection or
+// the pieces run out.
+class Dribble {
+public:
+    Dribble(int port, std::vector<std::string> pieces, std::chrono::milliseconds pause)
+        : m_raw(port)
+    {
+        EXPECT_TRUE(m_raw.connected());
+        m_thread = std::thread([this, pieces = std::move(pieces), pause] {
+            std::unique_lock lock(m_mutex);
+            for (auto const& piece : pieces) {
+                if (m_done || !m_raw.send(piece))
+                    break;
+                ++m_sent;
+                m_wake.wait_for(lock, pause, [this] { return m_done; });
+            }
+            m_ran_out = m_sent == pieces.size();
+        });
+    }
+    ~Dribble()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    Raw& raw() { return m_raw; }
+    // Whether every piece went out (the server never ended it meanwhile).
+    bool ran_out()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ran_out;
+    }
+
+private:
+    Raw m_raw;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done { false };
+    size_t m_sent { 0 };
+    bool m_ran_out { false };
+    std::thread m_thread;
+};
+
+TEST(Connections, a_request_head_or_first_line_that_trickles_in_is_cut_at_its_deadline)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    // Each piece below comes well within the silence time-outs.
+    settings.request_timeout_seconds = 30;
+    settings.idle_connection_seconds = 3;
+    settings.head_timeout_seconds = 2;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    int const port = server.port();
+    std::string const host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    std::string const call = "GET /api/v1/spaces/user/" + ann.id + "?viewMode=search HTTP/1.1\r\n" + host
+        + "Authorization: Bearer " + ann.token + "\r\n\r\n";
+
+    // A head sent a header line a second, and a first line sent a byte a
+    // second (its head not begun for the library), on a new connection
+    // and on one kept alive after an answer: each would take a minute.
+    std::vector<std::string> lines { "GET /api/v1/billing/plans HTTP/1.1\r\n" };
+    std::vector<std::string> bytes;
+    for (int i = 0; i < 60; ++i) {
+        lines.push_back("X-Slow-" + std::to_string(i) + ": a\r\n");
+        bytes.push_back(std::string(1, "GET /api/v1/billing/plans?padding="[std::min(i, 33)]));
+    }
+    std::vector<std::unique_ptr<Dribble>> slow;
+    for (auto const* pieces : { &lines, &bytes }) {
+        for (bool const kept_first : { false, true }) {
+            std::vector<std::string> sent = *pieces;
+            if (kept_first)
+                sent.insert(sent.begin(), call);
+            slow.push_back(std::make_unique<Dribble>(port, sent, 1000ms));
+        }
+    }
+    // Beside them, a kept connection carries calls whose heads come whole,
+    // for longer than either deadline, and a head sent in parts is whole
+    // in time.
+    Raw kept(port);
+    for (auto const& c : slow) {
+        while (!c->raw().closed_by_server(200ms)) {
+            ASSERT_TRUE(kept.send(call));
+            auto got = kept.answer();
+            ASSERT_EQ(status_of(got), 200) << got.substr(0, 300);
+        }
+        EXPECT_FALSE(c->ran_out()) << "a trickled head was only cut by a silence time-out";
+    }
+    ASSERT_TRUE(kept.send(call.substr(0, 20)));
+    ASSERT_TRUE(kept.send(call.substr(20)));
+    EXPECT_EQ(status_of(kept.answer()), 200) << "a head sent in parts on a connection older than the deadlines";
+    // The trickled head on a kept connection had its first answer.
+    EXPECT_EQ(status_of(slow[1]->raw().answer(0ms)), 200);
 }
 
 TEST(Connections, a_kept_connection_carries_requests_whether_their_heads_come_whole_or_in_parts)
@@ -978,8 +1127,13 @@ TEST(Connections, a_body_is_framed_one_way_only)
             + "Content-Length: " + std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled);
         auto first = c.answer();
         EXPECT_NE(status_of(first), -1) << method;
-        auto second = c.answer(500ms);
-        EXPECT_NE(status_of(second), 200) << method << ": the body was answered as a request";
+        // What comes next is the end of the connection, or the answer to a
+        // request sent after the first answer; an answer to the body would
+        // come before either.
+        c.send("GET /api/v1/no-such-marker HTTP/1.1\r\n" + host + "\r\n");
+        auto second = c.answer();
+        EXPECT_TRUE(second.empty() ? c.closed_by_server() : status_of(second) == 404)
+            << method << ": the body was answered as a request: " << second.substr(0, 300);
     }
 
     // A line folded onto a field belongs to that field, never stands as a
@@ -1010,7 +1164,9 @@ TEST(Connections, a_body_is_framed_one_way_only)
         raw.send(c.request + smuggled);
         auto got = raw.answer();
         EXPECT_EQ(status_of(got) / 100, 4) << c.what << ": " << got.substr(0, 300);
-        EXPECT_NE(status_of(raw.answer(500ms)), 200) << c.what << ": the connection read on";
+        // The connection ends with nothing more: an answer to the request
+        // behind it would come first.
+        EXPECT_EQ(raw.answer(), "") << c.what << ": the connection read on";
         EXPECT_TRUE(raw.closed_by_server()) << c.what;
     }
 }
@@ -1066,16 +1222,6 @@ TEST(Connections, a_connection_with_no_request_on_it_outlasts_the_request_time_o
     EXPECT_EQ(status_of(used.answer()), 401);
     EXPECT_TRUE(unused.closed_by_server());
     EXPECT_TRUE(used.closed_by_server());
-}
-
-std::string padded_report(size_t size)
-{
-    std::string report = Json {
-        { "description", "It broke" }, { "userEmail", "ann@example.test" }, { "userAgent", "test" },
-        { "timestamp", "2026-01-01T00:00:00Z" }, { "url", "https://example.com/" }
-    }.dump();
-    report.insert(report.size() - 1, std::string(size - report.size(), ' '));
-    return report;
 }
 
 TEST(Connections, bodies_that_fall_below_the_minimum_rate_give_their_room_back)
@@ -1148,6 +1294,100 @@ TEST(Connections, a_body_sent_steadily_above_the_minimum_rate_is_taken_however_l
         auto got = c.answer();
         EXPECT_EQ(status_of(got), 201) << (chunked ? "chunked" : "with a length") << ": " << got.substr(0, 300);
     }
+}
+
+} // namespace
+} // namespace qv::standin::testing
+
+namespace qv::standin::testing {
+namespace {
+
+// A front serving a router of its own on a free port, until it ends.
+class BareFront {
+public:
+    explicit BareFront(Router& router)
+        : m_front(router, FrontLimits {})
+        , m_port(m_front.bind(0))
+    {
+        router.set_own_hosts({ "127.0.0.1:" + std::to_string(m_port) });
+        m_thread = std::thread([this] { m_front.run(); });
+    }
+    ~BareFront()
+    {
+        m_front.stop();
+        m_thread.join();
+    }
+    int port() const { return m_port; }
+
+private:
+    ConnectionFront m_front;
+    int m_port;
+    std::thread m_thread;
+};
+
+TEST(Connections, a_failure_on_a_worker_is_answered_500_and_the_front_goes_on)
+{
+    // Checking a session reaches the database outside any handler; here it
+    // is always busy. A streamed answer's provider fails after one message.
+    Router router(
+        [](std::string_view) -> std::optional<AuthUser> { throw DatabaseError("database is locked"); }, 64 * 1024);
+    router.add({ "GET", "/signed-in", Access::SignedIn, [](RequestContext&) { return Reply::json({}); } });
+    router.add({ "POST", "/signed-in", Access::SignedIn, [](RequestContext&) { return Reply::json({}); } });
+    router.add({ "GET", "/plain", Access::Public, [](RequestContext&) { return Reply::json({ { "ok", true } }); } });
+    router.add({ "GET", "/stream", Access::Public, [](RequestContext& ctx) {
+                    ctx.response().set_chunked_content_provider("text/event-stream", [](size_t offset, DataSink& sink) {
+                        if (offset == 0)
+                            return sink.write("data: one\n\n", 11);
+                        throw DatabaseError("database is locked");
+                    });
+                    return Reply::streaming();
+                } });
+    BareFront front(router);
+    int const port = front.port();
+    std::string const host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: http://127.0.0.1:9527\r\n";
+    std::string const plain = "GET /plain HTTP/1.1\r\n" + host + "\r\n";
+    std::string const post = "POST /signed-in HTTP/1.1\r\n" + host
+        + "Authorization: Bearer t\r\nContent-Type: application/json\r\nContent-Length: 2\r\n";
+
+    // Decided whole, and from the head (the body then read past, or never
+    // asked for): each is the house's error, readable by the page.
+    struct Case {
+        char const* what;
+        std::string request;
+        bool kept;
+    };
+    for (auto const& c : std::vector<Case> {
+             { "whole", "GET /signed-in HTTP/1.1\r\n" + host + "Authorization: Bearer t\r\n\r\n", true },
+             { "from the head", post + "\r\n{}", false },
+             { "from the head, not asked for", post + "Expect: 100-continue\r\n\r\n", false },
+         }) {
+        Raw raw(port);
+        ASSERT_TRUE(raw.send(c.request)) << c.what;
+        auto got = raw.answer();
+        EXPECT_EQ(status_of(got), 500) << c.what << ": " << got.substr(0, 300);
+        EXPECT_EQ(body_of(got).value("error", ""), "Internal error") << c.what << ": " << got.substr(0, 300);
+        EXPECT_NE(got.find("Access-Control-Allow-Origin: http://127.0.0.1:9527\r\n"), std::string::npos) << c.what;
+        if (c.kept) {
+            raw.send(plain);
+            EXPECT_EQ(status_of(raw.answer()), 200) << c.what << ": the connection carries the next call";
+        } else {
+            EXPECT_TRUE(raw.closed_by_server()) << c.what;
+            EXPECT_FALSE(raw.reset()) << c.what;
+        }
+    }
+
+    // The stream ends where it failed, without its last chunk.
+    Raw stream(port);
+    stream.send("GET /stream HTTP/1.1\r\n" + host + "\r\n");
+    EXPECT_EQ(status_of(stream.answer()), 200);
+    EXPECT_TRUE(stream.closed_by_server());
+    auto const sent = stream.answer(0ms);
+    EXPECT_NE(sent.find("data: one"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("0\r\n\r\n"), std::string::npos) << sent;
+
+    Raw after(port);
+    after.send(plain);
+    EXPECT_EQ(status_of(after.answer()), 200);
 }
 
 } // namespace
