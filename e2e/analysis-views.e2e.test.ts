@@ -7,6 +7,7 @@ import { ChromiumDriver, poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown } from './harness/toasts';
 
 const password = 'long enough secret';
 // A page on loopback that answers nothing, so the preview's frame never leaves the machine.
@@ -109,7 +110,7 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
     await (await fetch(address.body.data.url)).text();
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, email, 'Learner', password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
   }, 60000);
 
   it('marks a highlight learned, and the space card counts it', async () => {

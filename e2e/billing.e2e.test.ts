@@ -4,6 +4,7 @@ import { describeWithSession } from './harness/describeWithSession';
 import { engine } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -22,7 +23,7 @@ describeWithSession('billing', {}, (session) => {
     const page = session.driver;
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, email, 'Payer', password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.waitForNetworkIdle();
   }
 
@@ -317,7 +318,7 @@ describeWithSession(
       const page = session.driver;
       await page.goto(`${pageOrigin}/login`);
       await fillSignInForm(page, 'guarded@example.test', 'Payer', password);
-      await page.getByText('Login successful!').waitFor();
+      await toastShown(page, 'Login successful!');
       await page.goto(`${pageOrigin}/upgrade`);
       await page
         .locator('.pricing-card')
@@ -341,7 +342,7 @@ if (engine === 'webkit') {
       const page = session.driver;
       await page.goto(`${pageOrigin}/login`);
       await fillSignInForm(page, 'stranded@example.test', 'Payer', password);
-      await page.getByText('Login successful!').waitFor();
+      await toastShown(page, 'Login successful!');
       await page.goto(`${pageOrigin}/upgrade`);
       const update = page.locator('.pricing-card').nth(1).getByRole('button', { name: 'Update', exact: true });
       await update.waitFor();

@@ -4,6 +4,7 @@ import { ChromiumDriver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { describeWithSession } from './harness/describeWithSession';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown } from './harness/toasts';
 
 // The test build: only its local support widget keeps the log of its calls.
 describeWithSession('the header, help centre, bug report and support widget', { testBuild: true }, (session) => {
@@ -18,7 +19,7 @@ describeWithSession('the header, help centre, bug report and support widget', { 
     const page = session.driver;
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, email, name, password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.waitForNetworkIdle();
     await page.goto(`${pageOrigin}/`);
     await page.getByPlaceholder('Search or create space...').waitFor();

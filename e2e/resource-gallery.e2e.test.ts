@@ -5,6 +5,7 @@ import { engine, poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
 import { startSession, testBuildSkipReason, type ChromiumSession, type Session } from './harness/session';
+import { toastShown } from './harness/toasts';
 
 if (testBuildSkipReason) console.warn(testBuildSkipReason);
 
@@ -84,7 +85,7 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
 
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, 'owner@example.test', 'Owner', password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.goto(`${pageOrigin}/__test/gallery/${spaceId}?sort=title-desc`);
     await page.locator('.resource-grid').waitFor();
     return { page, jwt, spaceId, token, userId: account.user.userId };

@@ -7,6 +7,7 @@ import { ChromiumDriver, poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown } from './harness/toasts';
 
 const password = 'long enough secret';
 const shots = '/tmp/shots/spacepage';
@@ -48,7 +49,7 @@ async function createSpace(session: Session, token: string, userId: string, titl
 async function signIn(page: Driver, email: string, name: string) {
   await page.goto(`${pageOrigin}/login`);
   await fillSignInForm(page, email, name, password);
-  await page.getByText('Login successful!').waitFor();
+  await toastShown(page, 'Login successful!');
   await page.waitForNetworkIdle();
 }
 

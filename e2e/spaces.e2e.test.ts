@@ -4,6 +4,7 @@ import { describeWithSession } from './harness/describeWithSession';
 import { poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -46,7 +47,7 @@ describeWithSession('the spaces page and the resources table', {}, (session) => 
   async function signIn(page: Driver) {
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, account.email, 'Lister', password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.waitForNetworkIdle();
   }
 
