@@ -4,7 +4,7 @@ import { describeWithSession } from './harness/describeWithSession';
 import { engine } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
-import { toastShown } from './harness/toasts';
+import { toastShown, watchToasts } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -239,8 +239,9 @@ describeWithSession('billing', {}, (session) => {
       where: 'plan confirmation',
       violations: [],
     });
+    await watchToasts(page);
     await page.getByRole('button', { name: 'Update Plan' }).click();
-    await page.getByText('Subscription updated successfully').waitFor();
+    await toastShown(page, 'Subscription updated successfully');
     await planButton('Pro', 'Current').waitFor();
     expect(await subscription(jwt)).toMatchObject({ priceId: 'price_pro_monthly', userSeats: 1 });
     session.assertNoOutsideTraffic();
@@ -279,8 +280,9 @@ describeWithSession('billing', {}, (session) => {
       violations: [],
     });
     await dialog.getByRole('button', { name: 'Add a seat' }).click();
+    await watchToasts(page);
     await dialog.getByRole('button', { name: 'Update Subscription' }).click();
-    await page.getByText('Subscription updated successfully').waitFor();
+    await toastShown(page, 'Subscription updated successfully');
     await activeUsers('6');
     expect(await subscription(jwt)).toMatchObject({ priceId: 'price_team_yearly', userSeats: 6 });
 
@@ -320,12 +322,13 @@ describeWithSession(
       await fillSignInForm(page, 'guarded@example.test', 'Payer', password);
       await toastShown(page, 'Login successful!');
       await page.goto(`${pageOrigin}/upgrade`);
+      await watchToasts(page);
       await page
         .locator('.pricing-card')
         .nth(1)
         .getByRole('button', { name: 'Update', exact: true })
         .click();
-      await page.getByText('The checkout page could not be opened').waitFor();
+      await toastShown(page, 'The checkout page could not be opened');
       expect(await page.url()).toBe(`${pageOrigin}/upgrade`);
       const requests = await session.standin.requests();
       expect(requests.some((r) => r.method === 'POST' && r.path === '/api/v1/billing/checkout')).toBe(true);

@@ -4,7 +4,7 @@ import { describeWithSession } from './harness/describeWithSession';
 import { poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
-import { toastShown } from './harness/toasts';
+import { toastShown, watchToasts } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -73,8 +73,9 @@ describeWithSession('the focus page', {}, (session) => {
     expect(await accessibilityViolations(page)).toEqual([]);
 
     await page.getByPlaceholder('What topic are you focusing on?').fill('Jazz piano');
+    await watchToasts(page);
     await page.press('Enter');
-    await page.getByText('Goal set: Jazz piano').waitFor();
+    await toastShown(page, 'Goal set: Jazz piano');
     await page.locator('.focus-goal-item--active').waitFor();
     expect(await page.locator('.focus-goal-item--active').textContent()).toBe('🎯 Jazz piano');
 

@@ -5,7 +5,7 @@ import { engine, poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
 import { startSession, testBuildSkipReason, type ChromiumSession, type Session } from './harness/session';
-import { toastShown } from './harness/toasts';
+import { toastShown, watchToasts } from './harness/toasts';
 
 if (testBuildSkipReason) console.warn(testBuildSkipReason);
 
@@ -208,8 +208,9 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
     await press(page, 'Actions for Item 60');
     await page.getByRole('menuitem', { name: 'Rename' }).click();
     await page.getByLabel('Resource title').fill(markup);
+    await watchToasts(page);
     await page.press('Enter');
-    await page.getByText('Resource updated successfully').waitFor();
+    await toastShown(page, 'Resource updated successfully');
     await page.getByText(markup, { exact: true }).first().waitFor();
     expect(await page.evaluate(() => (window as unknown as { __hit?: number }).__hit ?? null)).toBeNull();
 
@@ -234,8 +235,9 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
     const { page, spaceId } = await openGallery();
     await press(page, 'Clone space');
     await page.getByText('Clone this space?').waitFor();
+    await watchToasts(page);
     await press(page, 'Clone');
-    await page.getByText('Space cloned successfully!').waitFor();
+    await toastShown(page, 'Space cloned successfully!');
     await page.waitForURL(/\/open-space\/[^/]+$/);
     expect(new URL(await page.url()).pathname).not.toBe(`/open-space/${spaceId}`);
   });

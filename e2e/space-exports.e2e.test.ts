@@ -9,7 +9,7 @@ import { accessibilityViolations } from './harness/axe';
 import { describeWithChromiumSession } from './harness/describeWithSession';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
-import { toastShown } from './harness/toasts';
+import { toastShown, watchToasts } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -116,8 +116,9 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
       if (request.method() === 'PUT' && request.url().endsWith(`/api/v1/spaces/${space.id}`))
         puts.push({ url: request.url(), body: request.postDataJSON() });
     });
+    await watchToasts(driver);
     await driver.getByRole('button', { name: 'Save' }).click();
-    await driver.getByText('Update space successfully!').waitFor();
+    await toastShown(driver, 'Update space successfully!');
     // Each save names the revision it was made on: the loaded one, then the one the first answer gave.
     const [first, second] = puts.map((put) => (put.body as { revision: number }).revision);
     expect(second).toBe(first! + 1);
