@@ -144,8 +144,9 @@ export function useLinkRows(userSpace: Space) {
   if (followedSpace !== userSpace) {
     setFollowedSpace(userSpace);
     const edited = rowsDiffer(rows, followedSpace.resources ?? []);
-    // Fresh rows have no probe answers yet.
-    if (resources.length > 0 && !edited)
+    // Fresh rows have no probe answers yet; a record that lists the links the
+    // rows show already keeps the rows, and their answers, as they are.
+    if (resources.length > 0 && !edited && rowsDiffer(rows, resources))
       setState(validateRows(rowsOfSpace(resources), marker, 'invalid', noAnswers));
   } else if (!validatedOnce) {
     setValidatedOnce(true);
