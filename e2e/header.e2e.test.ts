@@ -168,8 +168,8 @@ describeWithSession('the header, help centre, bug report and support widget', { 
   it('creates a space from the search box and opens it on the create-space page', async () => {
     const page = session.driver;
     await signIn('creator@example.test');
-    await page.getByPlaceholder('Search or create space...').fill('Jazz Theory');
     await watchToasts(page);
+    await page.getByPlaceholder('Search or create space...').fill('Jazz Theory');
     await page.getByText('Create New Space: "Jazz Theory "').click();
 
     await page.waitForURL(/\/create-space\?spaceId=.+/);
