@@ -3,6 +3,7 @@ import { accessibilityViolations } from './harness/axe';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
 import { describeWithSession } from './harness/describeWithSession';
+import { toastShown } from './harness/toasts';
 
 /**
  * A guide card's accessible name is "Open guide: " and its title, as the
@@ -23,7 +24,7 @@ describeWithSession('accessibility of the foundation screens (axe, WCAG 2.1 AA)'
     const page = session.driver;
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, 'seen@example.test', 'Seen', 'long enough secret');
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.waitForNetworkIdle();
 
     const screens = [

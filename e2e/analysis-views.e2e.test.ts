@@ -7,6 +7,7 @@ import { ChromiumDriver, poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown, watchToasts } from './harness/toasts';
 
 const password = 'long enough secret';
 // A page on loopback that answers nothing, so the preview's frame never leaves the machine.
@@ -109,7 +110,7 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
     await (await fetch(address.body.data.url)).text();
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, email, 'Learner', password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
   }, 60000);
 
   it('marks a highlight learned, and the space card counts it', async () => {
@@ -199,8 +200,9 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
     const box = page.getByRole('textbox', { name: 'Exercise text' });
     // One line: WebKit's driver leaves line breaks out of typed text.
     await box.fill('Practice <img src=x onerror=alert(1)> **every day**');
+    await watchToasts(page);
     await page.press('Control+Enter');
-    await page.getByText('Exercise updated successfully').waitFor();
+    await toastShown(page, 'Exercise updated successfully');
     const dialog = page.getByRole('dialog');
     await dialog.locator('.exercise-modal-text strong').waitFor();
     expect(await dialog.locator('.exercise-modal-text').textContent()).toBe(
@@ -216,8 +218,9 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
     const removedCard = page.locator('.exercise-card').nth(1);
     expect(await removedCard.locator('.exercise-card-title').textContent()).toBe(removed.title);
     const before = await page.locator('.exercise-card').count();
+    await watchToasts(page);
     await removedCard.getByRole('button', { name: 'Delete exercise' }).click();
-    await page.getByText('Exercise deleted successfully').waitFor();
+    await toastShown(page, 'Exercise deleted successfully');
     await poll('the deleted lesson to leave the grid', async () =>
       (await page.locator('.exercise-card').count()) === before - 1 ? true : undefined,
     );

@@ -6,6 +6,7 @@ import { engine, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { ChromiumSession, Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -28,7 +29,7 @@ const pastedLinks =
 async function signIn(page: Driver, email: string) {
   await page.goto(`${pageOrigin}/login`);
   await fillSignInForm(page, email, 'Reader', password);
-  await page.getByText('Login successful!').waitFor();
+  await toastShown(page, 'Login successful!');
   await page.waitForNetworkIdle();
 }
 

@@ -5,6 +5,7 @@ import type { QvTestHooks } from '../web/app/testHooks';
 import { engine } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown } from './harness/toasts';
 import {
   skipReason,
   startSession,
@@ -47,7 +48,7 @@ describe.skipIf(testBuildSkipReason !== null)('automatic analysis of added links
 
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, email, 'Reader', password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.waitForFunction(() => 'qvTestHooks' in window, null, { timeout: 10000 });
 
     const created = await fetch(`${standin.origin}/api/v1/spaces`, {

@@ -4,6 +4,7 @@ import { describeWithSession } from './harness/describeWithSession';
 import { engine } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown, watchToasts } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -22,7 +23,7 @@ describeWithSession('billing', {}, (session) => {
     const page = session.driver;
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, email, 'Payer', password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.waitForNetworkIdle();
   }
 
@@ -238,8 +239,9 @@ describeWithSession('billing', {}, (session) => {
       where: 'plan confirmation',
       violations: [],
     });
+    await watchToasts(page);
     await page.getByRole('button', { name: 'Update Plan' }).click();
-    await page.getByText('Subscription updated successfully').waitFor();
+    await toastShown(page, 'Subscription updated successfully');
     await planButton('Pro', 'Current').waitFor();
     expect(await subscription(jwt)).toMatchObject({ priceId: 'price_pro_monthly', userSeats: 1 });
     session.assertNoOutsideTraffic();
@@ -278,8 +280,9 @@ describeWithSession('billing', {}, (session) => {
       violations: [],
     });
     await dialog.getByRole('button', { name: 'Add a seat' }).click();
+    await watchToasts(page);
     await dialog.getByRole('button', { name: 'Update Subscription' }).click();
-    await page.getByText('Subscription updated successfully').waitFor();
+    await toastShown(page, 'Subscription updated successfully');
     await activeUsers('6');
     expect(await subscription(jwt)).toMatchObject({ priceId: 'price_team_yearly', userSeats: 6 });
 
@@ -317,14 +320,15 @@ describeWithSession(
       const page = session.driver;
       await page.goto(`${pageOrigin}/login`);
       await fillSignInForm(page, 'guarded@example.test', 'Payer', password);
-      await page.getByText('Login successful!').waitFor();
+      await toastShown(page, 'Login successful!');
       await page.goto(`${pageOrigin}/upgrade`);
+      await watchToasts(page);
       await page
         .locator('.pricing-card')
         .nth(1)
         .getByRole('button', { name: 'Update', exact: true })
         .click();
-      await page.getByText('The checkout page could not be opened').waitFor();
+      await toastShown(page, 'The checkout page could not be opened');
       expect(await page.url()).toBe(`${pageOrigin}/upgrade`);
       const requests = await session.standin.requests();
       expect(requests.some((r) => r.method === 'POST' && r.path === '/api/v1/billing/checkout')).toBe(true);
@@ -341,7 +345,7 @@ if (engine === 'webkit') {
       const page = session.driver;
       await page.goto(`${pageOrigin}/login`);
       await fillSignInForm(page, 'stranded@example.test', 'Payer', password);
-      await page.getByText('Login successful!').waitFor();
+      await toastShown(page, 'Login successful!');
       await page.goto(`${pageOrigin}/upgrade`);
       const update = page.locator('.pricing-card').nth(1).getByRole('button', { name: 'Update', exact: true });
       await update.waitFor();

@@ -7,6 +7,7 @@ import { ChromiumDriver, poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown } from './harness/toasts';
 import { openResource, signInWithSpace } from './workspace/openSpace';
 
 const password = 'long enough secret';
@@ -39,7 +40,7 @@ async function signInAs(page: Driver, email: string, name: string): Promise<void
   await page.evaluate(() => localStorage.clear());
   await page.goto(`${pageOrigin}/login`);
   await fillSignInForm(page, email, name, password);
-  await page.getByText('Login successful!').waitFor();
+  await toastShown(page, 'Login successful!');
 }
 
 /**

@@ -4,6 +4,7 @@ import { describeWithSession } from './harness/describeWithSession';
 import { poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown, watchToasts } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -42,7 +43,7 @@ describeWithSession('the focus page', {}, (session) => {
   async function signIn(page: Driver) {
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, account.email, 'Focuser', password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.waitForNetworkIdle();
   }
 
@@ -72,13 +73,29 @@ describeWithSession('the focus page', {}, (session) => {
     expect(await accessibilityViolations(page)).toEqual([]);
 
     await page.getByPlaceholder('What topic are you focusing on?').fill('Jazz piano');
+    await watchToasts(page);
     await page.press('Enter');
-    await page.getByText('Goal set: Jazz piano').waitFor();
+    await toastShown(page, 'Goal set: Jazz piano');
     await page.locator('.focus-goal-item--active').waitFor();
     expect(await page.locator('.focus-goal-item--active').textContent()).toBe('🎯 Jazz piano');
 
+    // The queue is the stand-in's answer for the saved goal: asked for once the
+    // goal is selected, drawn once answered. A busy machine gets there later;
+    // the list then shows what it was given, rows or a word of a failure.
+    await poll('the queue of the goal asked for', async () =>
+      (await session.standin.requests()).some((r) => r.method === 'GET' && r.path === '/api/v1/gap-to-queue')
+        ? true
+        : undefined,
+    );
+    const shown = await poll('the queue answered on the page', async () =>
+      (await page.evaluate(() => {
+        const list = document.querySelector('.focus-section--learn .column-content');
+        const text = list?.textContent ?? '';
+        return list && !text.includes('Finding your best next resources…') ? text : null;
+      })) ?? undefined,
+    );
     const rows = page.locator('a.learning-item');
-    await poll('two queue rows', async () => ((await rows.count()) === 2 ? true : undefined));
+    expect(await rows.count(), `the list shows: ${shown}`).toBe(2);
     for (const index of [0, 1]) expect(await rows.nth(index).getAttribute('href')).toMatch(/^\/open-space\/[^/]+\/[^/]+$/);
     await page.locator('[role="progressbar"][aria-label="0% complete"]').waitFor();
     await settled(page);

@@ -2,6 +2,7 @@ import { beforeEach, expect, it } from 'vitest';
 import { pageOrigin } from './harness/paths';
 import { describeWithChromiumSession } from './harness/describeWithSession';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown } from './harness/toasts';
 
 describeWithChromiumSession('the page foundation', (session) => {
   beforeEach(async () => {
@@ -13,7 +14,7 @@ describeWithChromiumSession('the page foundation', (session) => {
     const { page } = session.browser;
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(session.driver, email, name, password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(session.driver, 'Login successful!');
     await page.waitForLoadState('networkidle');
   }
 

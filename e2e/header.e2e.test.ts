@@ -4,6 +4,7 @@ import { ChromiumDriver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { describeWithSession } from './harness/describeWithSession';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown, watchToasts } from './harness/toasts';
 
 // The test build: only its local support widget keeps the log of its calls.
 describeWithSession('the header, help centre, bug report and support widget', { testBuild: true }, (session) => {
@@ -18,7 +19,7 @@ describeWithSession('the header, help centre, bug report and support widget', { 
     const page = session.driver;
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, email, name, password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.waitForNetworkIdle();
     await page.goto(`${pageOrigin}/`);
     await page.getByPlaceholder('Search or create space...').waitFor();
@@ -167,11 +168,12 @@ describeWithSession('the header, help centre, bug report and support widget', { 
   it('creates a space from the search box and opens it on the create-space page', async () => {
     const page = session.driver;
     await signIn('creator@example.test');
+    await watchToasts(page);
     await page.getByPlaceholder('Search or create space...').fill('Jazz Theory');
     await page.getByText('Create New Space: "Jazz Theory "').click();
 
     await page.waitForURL(/\/create-space\?spaceId=.+/);
-    await page.getByText('Created space "Jazz Theory"').waitFor();
+    await toastShown(page, 'Created space "Jazz Theory"');
     // The assistant opens on the new space, not with a greeting for another one,
     // also when the address is opened afresh (the space then loads beside the list).
     await page.getByText('Please paste new link(s) for space "Jazz Theory"...').waitFor();
@@ -218,8 +220,9 @@ describeWithSession('the header, help centre, bug report and support widget', { 
     await page.getByPlaceholder('Describe the bug...').fill('The map is blank');
     await page.getByRole('button', { name: 'Capture Screenshot' }).click();
     await page.getByAltText('Screenshot preview').waitFor();
+    await watchToasts(page);
     await page.getByRole('button', { name: 'Submit' }).click();
-    await page.getByText('Bug report submitted successfully!').waitFor();
+    await toastShown(page, 'Bug report submitted successfully!');
 
     const reports = await session.standin.bugReports();
     expect(reports).toHaveLength(1);
@@ -228,8 +231,9 @@ describeWithSession('the header, help centre, bug report and support widget', { 
 
     await session.standin.failRoute({ method: 'POST', path: '/api/bug-reports', status: 500 });
     await page.press('Control+b');
+    await watchToasts(page);
     await page.getByRole('button', { name: 'Submit' }).click();
-    await page.getByText('Failed to submit bug report').waitFor();
+    await toastShown(page, 'Failed to submit bug report');
     expect(await page.getByRole('heading', { name: 'Report a Bug' }).isVisible()).toBe(true);
     expect(await session.standin.bugReports()).toHaveLength(1);
     session.assertNoOutsideTraffic();
@@ -271,9 +275,10 @@ describeWithSession('a bug report over the receiver cap', { extraArgs: ['--bug-r
       page instanceof ChromiumDriver
         ? page.page.waitForResponse((response) => response.url().endsWith('/api/bug-reports'))
         : null;
+    await watchToasts(page);
     await page.getByRole('button', { name: 'Submit' }).click();
     if (answered) expect((await answered).status()).toBe(413);
-    await page.getByText('Failed to submit bug report').waitFor();
+    await toastShown(page, 'Failed to submit bug report');
     const sent = await session.standin.requests();
     expect(sent.some((r) => r.method === 'POST' && r.path === '/api/bug-reports')).toBe(true);
     expect(await session.standin.bugReports()).toHaveLength(0);

@@ -4,6 +4,7 @@ import { describeWithSession } from './harness/describeWithSession';
 import { poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -51,7 +52,7 @@ describeWithSession('the home page', {}, (session) => {
     await page.getByRole('button', { name: 'Continue' }).waitFor();
     const before = Math.max(0, ...(await session.standin.requests()).map((request) => request.seq));
     await fillSignInForm(page, account.email, 'Learner', password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     return before;
   }
 

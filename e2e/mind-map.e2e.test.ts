@@ -8,6 +8,7 @@ import { ChromiumDriver, poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -61,7 +62,7 @@ async function openResource(session: Session): Promise<{ spaceId: string; resour
   const space = (await created.json()) as { id: string; resources: { id: string }[] };
   await page.goto(`${pageOrigin}/login`);
   await fillSignInForm(page, 'mapper@example.test', 'Mapper', password);
-  await page.getByText('Login successful!').waitFor();
+  await toastShown(page, 'Login successful!');
   return { spaceId: space.id, resourceId: space.resources[0]!.id };
 }
 

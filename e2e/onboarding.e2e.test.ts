@@ -1,6 +1,6 @@
 import { expect, it } from 'vitest';
 import { accessibilityViolations } from './harness/axe';
-import { finiteAnimationsEnded } from './harness/animations';
+import { finiteAnimationsEnded, measureAtRest } from './harness/animations';
 import { describeWithSession } from './harness/describeWithSession';
 import type { Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
@@ -58,10 +58,14 @@ async function expectKeyboardReachesEverything(page: Driver) {
 }
 
 async function expectNoViolations(page: Driver, where: string) {
-  await page.waitForNetworkIdle();
-  // Colours are judged once every message has slid in to its full opacity.
+  // Colours are judged on the conversation as it stands: the assistant is
+  // not typing, and every message has slid in to its full opacity. A quiet
+  // network is not that state, and the demo's frame (another origin, which
+  // Chromium may load in a process of its own) can keep the network from
+  // ever counting as quiet.
   await page.waitForFunction(
     () =>
+      document.querySelector('.onboarding-chatbot .message.typing') === null &&
       Array.from(document.querySelectorAll('.onboarding-chatbot .message')).every(
         (message) => getComputedStyle(message).opacity === '1',
       ),
@@ -199,8 +203,11 @@ describeWithSession('onboarding', {}, (session) => {
     await page.locator('.pricing-card').nth(1).waitFor();
     for (const width of [1000, 1440]) {
       await page.setViewportSize({ width, height: 900 });
-      const box = await page.locator('.pricing-card').first().boundingBox();
-      if (!box) throw new Error('no Hobby card');
+      // The card is pointed at where it rests, not on its way in.
+      const box = await measureAtRest(page, '.pricing-card', () => {
+        const rect = document.querySelector('.pricing-card')!.getBoundingClientRect();
+        return { x: rect.x, y: rect.y, width: rect.width, height: rect.height };
+      });
       await page.mouse([{ move: { x: box.x + box.width / 2, y: box.y + box.height / 2 } }]);
       await finiteAnimationsEnded(page);
       // Along its right edge, next to the card beside it, the hovered card is what a click hits.

@@ -5,6 +5,7 @@ import { engine, poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
 import { startSession, testBuildSkipReason, type ChromiumSession, type Session } from './harness/session';
+import { toastShown, watchToasts } from './harness/toasts';
 
 if (testBuildSkipReason) console.warn(testBuildSkipReason);
 
@@ -84,7 +85,7 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
 
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, 'owner@example.test', 'Owner', password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.goto(`${pageOrigin}/__test/gallery/${spaceId}?sort=title-desc`);
     await page.locator('.resource-grid').waitFor();
     return { page, jwt, spaceId, token, userId: account.user.userId };
@@ -207,8 +208,9 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
     await press(page, 'Actions for Item 60');
     await page.getByRole('menuitem', { name: 'Rename' }).click();
     await page.getByLabel('Resource title').fill(markup);
+    await watchToasts(page);
     await page.press('Enter');
-    await page.getByText('Resource updated successfully').waitFor();
+    await toastShown(page, 'Resource updated successfully');
     await page.getByText(markup, { exact: true }).first().waitFor();
     expect(await page.evaluate(() => (window as unknown as { __hit?: number }).__hit ?? null)).toBeNull();
 
@@ -233,8 +235,9 @@ describe.skipIf(testBuildSkipReason !== null)('the resource gallery', () => {
     const { page, spaceId } = await openGallery();
     await press(page, 'Clone space');
     await page.getByText('Clone this space?').waitFor();
+    await watchToasts(page);
     await press(page, 'Clone');
-    await page.getByText('Space cloned successfully!').waitFor();
+    await toastShown(page, 'Space cloned successfully!');
     await page.waitForURL(/\/open-space\/[^/]+$/);
     expect(new URL(await page.url()).pathname).not.toBe(`/open-space/${spaceId}`);
   });

@@ -6,6 +6,7 @@ import { accessibilityViolations } from './harness/axe';
 import { engine, poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown, watchToasts } from './harness/toasts';
 import {
   startSession,
   testBuildSkipReason,
@@ -191,7 +192,7 @@ describe.skipIf(testBuildSkipReason !== null)('screen capture of the resource pr
     await page.setViewportSize({ width: 1400, height: 900 });
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, 'owner@example.test', 'Owner', password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.goto(`${pageOrigin}/open-space/${spaceId}/${resourceId}`);
     await page.locator('.preview-iframe-container').waitFor({ timeout: 20000 });
     if (!(await page.getByRole('button', { name: 'Screenshot', exact: true }).isVisible()))
@@ -251,8 +252,9 @@ describe.skipIf(testBuildSkipReason !== null)('screen capture of the resource pr
 
   /** Saves the open dialog's image, opens the gallery and waits for the stored screenshot. */
   async function saveAndOpenGallery(page: Driver) {
+    await watchToasts(page);
     await page.getByRole('button', { name: 'Save' }).click();
-    await page.getByText('Annotated screenshot saved successfully!').waitFor();
+    await toastShown(page, 'Annotated screenshot saved successfully!');
     await page.getByRole('button', { name: '5. Screenshots' }).click();
     await page.locator('.snapshot img').waitFor({ timeout: 15000 });
   }

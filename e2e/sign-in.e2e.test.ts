@@ -3,6 +3,7 @@ import { poll } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { describeWithSession } from './harness/describeWithSession';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown } from './harness/toasts';
 
 describeWithSession('signing in', {}, (session) => {
   beforeEach(async () => {
@@ -23,7 +24,7 @@ describeWithSession('signing in', {}, (session) => {
     expect(await submit('newcomer@example.test', 'Newcomer', 'long enough secret')).toBe(true);
 
     await page.waitForURL(`${pageOrigin}/onboarding`);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     const requests = await session.standin.requests();
     const ensured = requests.find((r) => r.method === 'POST' && r.path === '/api/v1/users');
     expect(ensured).toMatchObject({ hadBearer: true, origin: pageOrigin });
@@ -43,7 +44,7 @@ describeWithSession('signing in', {}, (session) => {
     expect(await submit('regular@example.test', 'Regular', 'long enough secret')).toBe(false);
 
     await page.waitForURL(`${pageOrigin}/`);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.waitForNetworkIdle();
     await page.reload();
     await page.waitForNetworkIdle();
@@ -82,7 +83,7 @@ describeWithSession('signing in', {}, (session) => {
     expect(button).toEqual({ disabled: true, text: 'Signing in…' });
     await profile.release();
     await page.waitForURL(`${pageOrigin}/`, { timeout: 60000 });
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     expect((await profileCalls()) - before).toBe(1);
     session.assertNoOutsideTraffic();
   });

@@ -4,6 +4,7 @@ import { describeWithSession } from './harness/describeWithSession';
 import type { Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -145,7 +146,7 @@ describeWithSession('the space page from 769 to 900 px', { expectedOutside: arti
 
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, 'owner@example.test', 'Olive', password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.waitForNetworkIdle();
     await page.goto(`${pageOrigin}/open-space/${spaceId}`);
     await page.getByRole('button', { name: 'Share' }).waitFor();

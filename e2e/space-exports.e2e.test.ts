@@ -9,6 +9,7 @@ import { accessibilityViolations } from './harness/axe';
 import { describeWithChromiumSession } from './harness/describeWithSession';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown, watchToasts } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -60,7 +61,7 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
     space = (await created.json()) as typeof space;
     await session.driver.goto(`${pageOrigin}/login`);
     await fillSignInForm(session.driver, 'editor@example.test', 'Eddie', password);
-    await session.driver.getByText('Login successful!').waitFor();
+    await toastShown(session.driver, 'Login successful!');
     await session.driver.waitForNetworkIdle();
   }
 
@@ -103,22 +104,21 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
     expect(violations).toEqual([]);
     await page.screenshot({ path: '/tmp/shots/spacepage/editor-chromium.png' });
 
-    // The slow site's probe is given up after about 8 s, and it is still saved.
-    await expect.poll(() => driver.locator('.status-indicator .checking').count(), { timeout: 12000 }).toBe(0);
+    // The slow site's probe is given up (after about 8 s), and it is still saved.
+    await expect.poll(() => driver.locator('.status-indicator .checking').count()).toBe(0);
     expect(await url(4).getAttribute('class')).toBe('link-input invalid');
     expect(probes.filter((probe) => probe.includes('localhost'))).toEqual([]);
     // One probe per address: the rows that did not change were not asked again.
-    const counts = new Map<string, number>();
-    for (const probe of probes) counts.set(probe, (counts.get(probe) ?? 0) + 1);
-    expect(Math.max(...counts.values())).toBe(1);
+    expect(probes.filter((probe, at) => probes.indexOf(probe) !== at)).toEqual([]);
 
     const puts: { url: string; body: unknown }[] = [];
     page.on('request', (request) => {
       if (request.method() === 'PUT' && request.url().endsWith(`/api/v1/spaces/${space.id}`))
         puts.push({ url: request.url(), body: request.postDataJSON() });
     });
+    await watchToasts(driver);
     await driver.getByRole('button', { name: 'Save' }).click();
-    await driver.getByText('Update space successfully!').waitFor();
+    await toastShown(driver, 'Update space successfully!');
     // Each save names the revision it was made on: the loaded one, then the one the first answer gave.
     const [first, second] = puts.map((put) => (put.body as { revision: number }).revision);
     expect(second).toBe(first! + 1);

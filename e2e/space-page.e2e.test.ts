@@ -7,6 +7,7 @@ import { ChromiumDriver, poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown, watchToasts } from './harness/toasts';
 
 const password = 'long enough secret';
 const shots = '/tmp/shots/spacepage';
@@ -48,7 +49,7 @@ async function createSpace(session: Session, token: string, userId: string, titl
 async function signIn(page: Driver, email: string, name: string) {
   await page.goto(`${pageOrigin}/login`);
   await fillSignInForm(page, email, name, password);
-  await page.getByText('Login successful!').waitFor();
+  await toastShown(page, 'Login successful!');
   await page.waitForNetworkIdle();
 }
 
@@ -238,8 +239,9 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
     await page.getByRole('heading', { name: 'Focus reading' }).waitFor();
     await page.goto(`${pageOrigin}/public/spaces/${space.id}/${second!.id}?token=${token}`);
     await page.getByRole('button', { name: 'Clone Space' }).click();
+    await watchToasts(page);
     await page.getByRole('button', { name: 'Clone' }).click();
-    await page.getByText('Please log in to clone this space').waitFor();
+    await toastShown(page, 'Please log in to clone this space');
 
     // The stand-in refuses a clone without a session, and a private space by its token.
     const clone = await fetch(`${session.standin.origin}/api/v1/spaces/${space.id}/clone`, {

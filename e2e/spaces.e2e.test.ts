@@ -4,6 +4,7 @@ import { describeWithSession } from './harness/describeWithSession';
 import { poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
+import { toastShown, watchToasts } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -46,7 +47,7 @@ describeWithSession('the spaces page and the resources table', {}, (session) => 
   async function signIn(page: Driver) {
     await page.goto(`${pageOrigin}/login`);
     await fillSignInForm(page, account.email, 'Lister', password);
-    await page.getByText('Login successful!').waitFor();
+    await toastShown(page, 'Login successful!');
     await page.waitForNetworkIdle();
   }
 
@@ -150,8 +151,9 @@ describeWithSession('the spaces page and the resources table', {}, (session) => 
     await page.getByRole('button', { name: 'Delete', exact: true }).click();
     const dialog = page.getByRole('dialog');
     await dialog.getByText('Delete 3 selected spaces? This cannot be undone.').waitFor();
+    await watchToasts(page);
     await dialog.getByRole('button', { name: 'Delete', exact: true }).click();
-    await page.getByText('Failed to delete some spaces').waitFor();
+    await toastShown(page, 'Failed to delete some spaces');
     expect(await page.getByRole('dialog').isVisible()).toBe(true);
     await page.getByText('2 spaces selected').waitFor();
     expect(await accessibilityViolations(page)).toEqual([]);

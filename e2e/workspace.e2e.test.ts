@@ -2,6 +2,7 @@ import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithSession } from './harness/describeWithSession';
+import { poll } from './harness/driver';
 import {
   dragSplitBar,
   FixtureSite,
@@ -88,10 +89,10 @@ describeWithSession('the resource workspace', { analysisStepMs: 150 }, (session)
 
     // The narrow pane widens to 60 % of the window and back.
     await page.getByRole('button', { name: 'Collapse panel' }).click();
-    await poll(async () => (await previewWidth(page)) === 400);
+    await until('the pane narrowed', async () => (await previewWidth(page)) === 400);
     await page.getByRole('button', { name: 'Expand panel' }).click();
     const expanded = Math.min(960, Math.round(0.6 * (await innerWidth())));
-    await poll(async () => Math.abs((await previewWidth(page)) - expanded) <= 1);
+    await until('the pane widened', async () => Math.abs((await previewWidth(page)) - expanded) <= 1);
     session.assertNoOutsideTraffic();
 
     async function innerWidth() {
@@ -155,10 +156,7 @@ async function shot(name: string) {
   execFileSync('import', ['-window', 'root', `${folder}/${name}.png`]);
 }
 
-async function poll(check: () => Promise<boolean>, timeout = 15000) {
-  const deadline = Date.now() + timeout;
-  while (!(await check())) {
-    if (Date.now() > deadline) throw new Error('timed out');
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+/** Waits until `check` holds, within the harness's limit stretched for a busy machine. */
+async function until(what: string, check: () => Promise<boolean>) {
+  await poll(what, async () => ((await check()) ? true : undefined));
 }

@@ -111,6 +111,14 @@ describe('the space editor', () => {
     expect(urlInput(2).value).toBe('https://two.test/');
   });
 
+  it('keeps the rows and their answers when the record comes again with the same links', async () => {
+    const { replace } = renderEditor();
+    await answer('https://one.test/', true);
+    expect(urlInput(1).className).toBe('link-input valid');
+    replace({ ...space, resources: space.resources!.map((resource) => ({ ...resource })) });
+    expect(urlInput(1).className).toBe('link-input valid');
+  });
+
   describe('saving against the revision it was made on', () => {
     const stale =
       'This space was changed elsewhere. Reload it to see the latest links, then save again.';

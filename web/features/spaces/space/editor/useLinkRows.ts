@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import type { Space } from '../../../../data/records';
 import {
   newRow,
@@ -22,6 +22,19 @@ interface PendingProbe {
 
 type ProbeAnswers = Map<string, { address: string; reachable: boolean }>;
 const noAnswers: ProbeAnswers = new Map();
+
+/** The rows with the probe's answer on the row it was sent for, if that row still checks its address. */
+function withAnswer(
+  rows: LinkRow[],
+  id: string,
+  { address, reachable }: { address: string; reachable: boolean },
+): LinkRow[] {
+  return rows.map((row) =>
+    row.id === id && probeAddress(row.url) === address && row.status.isChecking
+      ? { ...row, status: { isValid: true, isChecking: false, isAccessible: reachable } }
+      : row,
+  );
+}
 
 /**
  * Probes follow the rows: one per row still checking, sent after the row's
@@ -49,19 +62,19 @@ function useLinkProbes(
     }
     for (const [id, address] of checking) {
       if (!address || pending.has(id)) continue;
+      // An address this row has an answer for is not asked again.
+      const answered = answers.current.get(id);
+      if (answered?.address === address) {
+        setRows((current) => withAnswer(current, id, answered));
+        continue;
+      }
       const controller = new AbortController();
       const timer = setTimeout(() => {
         void probeLinkReachable(address, controller.signal).then((reachable) => {
           if (controller.signal.aborted || pending.get(id)?.controller !== controller) return;
           pending.delete(id);
           answers.current.set(id, { address, reachable });
-          setRows((current) =>
-            current.map((row) =>
-              row.id === id && probeAddress(row.url) === address && row.status.isChecking
-                ? { ...row, status: { isValid: true, isChecking: false, isAccessible: reachable } }
-                : row,
-            ),
-          );
+          setRows((current) => withAnswer(current, id, { address, reachable }));
         });
       }, probeDelayMs);
       pending.set(id, { address, timer, controller });
@@ -80,64 +93,99 @@ function useLinkProbes(
   }, []);
 }
 
+interface RowsState {
+  rows: LinkRow[];
+  marker: DuplicateMarker | null;
+}
+
 /**
  * The editor's ordered rows of links, validated as they change (with the
  * duplicate `marker`) and probed as they rest. The rows follow the space
  * record, unless the user has edited them since it was last loaded: a saved
  * title must not take the unsaved links along.
+ *
+ * Every change is made on the rows as they stand when it is applied, not as
+ * they were last drawn: a probe's answer may have come in between, and it
+ * must not be undone (the row would be probed again).
  */
 export function useLinkRows(userSpace: Space) {
   const resources = userSpace.resources ?? [];
-  const [rows, setRows] = useState<LinkRow[]>(() => rowsOfSpace(resources));
-  const [marker, setMarker] = useState<DuplicateMarker | null>(null);
+  const [state, setState] = useState<RowsState>(() => ({
+    rows: rowsOfSpace(resources),
+    marker: null,
+  }));
+  const { rows, marker } = state;
   const [dragged, setDragged] = useState<number | null>(null);
   const answers = useRef<ProbeAnswers>(new Map());
+  const setRows = useCallback(
+    (change: (current: LinkRow[]) => LinkRow[]) =>
+      setState((current) => ({ ...current, rows: change(current.rows) })),
+    [],
+  );
   useLinkProbes(rows, setRows, answers);
 
-  /** Replaces the rows and validates them: every row, or only those not valid yet. */
-  const apply = (validated: { rows: LinkRow[]; marker: DuplicateMarker | null }) => {
-    setRows(validated.rows);
-    setMarker(validated.marker);
-  };
-  const update = (next: LinkRow[], which: 'all' | 'invalid', from = marker) =>
-    apply(validateRows(next, from, which, answers.current));
+  /** Changes the rows and validates them: every row, or only those not valid yet. */
+  const update = (
+    change: (current: LinkRow[]) => LinkRow[],
+    which: 'all' | 'invalid',
+    marking: 'keep marker' | 'clear marker' = 'keep marker',
+  ) =>
+    setState((current) =>
+      validateRows(
+        change(current.rows),
+        marking === 'keep marker' ? current.marker : null,
+        which,
+        answers.current,
+      ),
+    );
 
   const [followedSpace, setFollowedSpace] = useState(userSpace);
   const [validatedOnce, setValidatedOnce] = useState(false);
   if (followedSpace !== userSpace) {
     setFollowedSpace(userSpace);
     const edited = rowsDiffer(rows, followedSpace.resources ?? []);
-    // Fresh rows have no probe answers yet.
-    if (resources.length > 0 && !edited)
-      apply(validateRows(rowsOfSpace(resources), marker, 'invalid', noAnswers));
+    // Fresh rows have no probe answers yet; a record that lists the links the
+    // rows show already keeps the rows, and their answers, as they are.
+    if (resources.length > 0 && !edited && rowsDiffer(rows, resources))
+      setState(validateRows(rowsOfSpace(resources), marker, 'invalid', noAnswers));
   } else if (!validatedOnce) {
     setValidatedOnce(true);
-    if (rows.length > 0) apply(validateRows(rows, marker, 'invalid', noAnswers));
+    if (rows.length > 0) setState(validateRows(rows, marker, 'invalid', noAnswers));
   }
 
+  /** The row drawn at `index`, followed by its id wherever it stands now. */
+  const idAt = (index: number) => rows[index]?.id;
+
   const changeRow = (index: number, change: Partial<Pick<LinkRow, 'url' | 'title'>>) => {
-    const next = rows.map((row, at) => (at === index ? { ...row, ...change } : row));
-    if (change.url !== undefined) update(next, 'all');
-    else setRows(next);
+    const id = idAt(index);
+    const changed = (current: LinkRow[]) =>
+      current.map((row) => (row.id === id ? { ...row, ...change } : row));
+    if (change.url !== undefined) update(changed, 'all');
+    else setRows(changed);
   };
 
   /** A blank row on top. */
-  const addRow = () => update([newRow(), ...rows], 'invalid');
+  const addRow = () => {
+    const row = newRow();
+    update((current) => [row, ...current], 'invalid');
+  };
 
   const removeRow = (index: number) => {
-    update(
-      rows.filter((_, at) => at !== index),
-      'invalid',
-      null,
-    );
+    const id = idAt(index);
+    update((current) => current.filter((row) => row.id !== id), 'invalid', 'clear marker');
   };
 
   const moveRow = (from: number, to: number) => {
     if (from === to || to < 0 || to >= rows.length) return;
-    const next = [...rows];
-    const [moved] = next.splice(from, 1);
-    next.splice(to, 0, moved!);
-    setRows(next);
+    const id = idAt(from);
+    setRows((current) => {
+      const at = current.findIndex((row) => row.id === id);
+      if (at < 0 || to >= current.length) return current;
+      const next = [...current];
+      const [moved] = next.splice(at, 1);
+      next.splice(to, 0, moved!);
+      return next;
+    });
   };
 
   /** Arrow up and down on a row's handle move the row. */
