@@ -113,14 +113,15 @@ describe('SpaceCard', () => {
       'Delete',
     ]);
     await userEvent.click(screen.getByRole('menuitem', { name: 'Rename' }));
-    const field = within(card).getByRole('textbox', { name: 'Space title' });
+    // The editor opens once the menu's exit has ended, which a busy machine draws late.
+    const field = await within(card).findByRole('textbox', { name: 'Space title' });
     await waitFor(() => expect(field).toHaveFocus());
     await userEvent.keyboard('{Enter}');
     expect(onRename).not.toHaveBeenCalled();
 
     await userEvent.click(within(card).getByRole('button', { name: 'Space options for Jazz' }));
     await userEvent.click(screen.getByRole('menuitem', { name: 'Rename' }));
-    await userEvent.clear(within(card).getByRole('textbox', { name: 'Space title' }));
+    await userEvent.clear(await within(card).findByRole('textbox', { name: 'Space title' }));
     await userEvent.type(within(card).getByRole('textbox', { name: 'Space title' }), '   ');
     await userEvent.click(within(card).getByRole('button', { name: 'Save title' }));
     expect(onRename).toHaveBeenCalledWith('s1', '');
