@@ -5,10 +5,10 @@ import IconButton from '@mui/material/IconButton';
 import { useRef, useState } from 'react';
 import type { usePreviewCapture } from '../capture/usePreviewCapture';
 import { isPageFrameRefused, type DelayedCheck } from './frameChecks';
-import { useLoadLimit } from './loadLimit';
 import { LoadFailure } from './LoadFailure';
 import { MarkdownViewer } from './MarkdownViewer';
 import { SafeFrame } from './PreviewFrames';
+import { useRetriedLoad } from './useRetriedLoad';
 
 type Capture = ReturnType<typeof usePreviewCapture>;
 
@@ -45,12 +45,14 @@ export function PagePreview({
   onRefused,
 }: PagePreviewProps) {
   const frameRef = useRef<HTMLIFrameElement | null>(null);
-  // Each try frames the page afresh.
-  const [tries, setTries] = useState(0);
+  // Each try frames the page afresh; only the frame of the current try settles it.
   const [loadedTry, setLoadedTry] = useState<number | null>(null);
-  const attempt = `${tries} ${embedUrl ?? ''}`;
-  const settled = loadedTry === tries || hasError || markdown !== null || !embedUrl;
-  const gaveUp = useLoadLimit(attempt, settled, onLoaded);
+  const { tries, gaveUp, retry } = useRetriedLoad(
+    embedUrl ?? '',
+    (current) => loadedTry === current || hasError || markdown !== null || !embedUrl,
+    onLoaded,
+    onLoading,
+  );
   if (markdown !== null) return <MarkdownViewer content={markdown} />;
   if (!embedUrl) return null;
   if (hasError) return <RefusedFramePanel capture={capture} />;
@@ -58,14 +60,7 @@ export function PagePreview({
   if (gaveUp)
     return (
       <div className="webpage-preview-container">
-        <LoadFailure
-          text="This page could not be loaded."
-          link={embedUrl}
-          onRetry={() => {
-            setTries((count) => count + 1);
-            onLoading();
-          }}
-        />
+        <LoadFailure text="This page could not be loaded." link={embedUrl} onRetry={retry} />
       </div>
     );
   const onLoad = () => {

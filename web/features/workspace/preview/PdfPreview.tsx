@@ -10,6 +10,7 @@ import { PdfDocument, type PdfFailure } from './PdfDocument';
 import './pdfPreview.css';
 import { AddressLine, SafeFrame } from './PreviewFrames';
 import { pdfDocumentAddress, pdfFrameAddress, pdfPageOf } from './previewRules';
+import { useTries } from './useRetriedLoad';
 
 /**
  * How long a PDF may go without an answer, or without a new byte of its
@@ -125,14 +126,12 @@ export function PdfPreview({
   const address = pdfFrameAddress(link, pdfViewerFallback, pdfLocation);
   const direct = pdfDocumentAddress(link, pdfViewerFallback);
   // Each try loads afresh. A document drawn in the page keeps its attempt when
-  // only the asked page changes; a frame is rebuilt on every new address.
-  const [tries, setTries] = useState(0);
+  // only the asked page changes; a frame is rebuilt on every new address. A PDF
+  // is given up by its own stall watch, not the load limit of pages and videos:
+  // a slow file that keeps arriving is waited for.
+  const { tries, retry } = useTries(onLoading);
   const attempt = `${tries} ${direct ?? address}`;
   const limit = useStallWatch(attempt, direct === null, onLoaded);
-  const retry = () => {
-    setTries((count) => count + 1);
-    onLoading();
-  };
 
   const onShown = () => {
     limit.shown();

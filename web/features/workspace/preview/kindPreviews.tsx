@@ -1,11 +1,10 @@
-import { useState } from 'react';
 import toast from 'react-hot-toast';
 import type { HighlightMarker } from '../../../data/analysis/views';
 import type { SourceLocation } from '../../../data/links/linkKinds';
-import { useLoadLimit } from './loadLimit';
 import { LoadFailure } from './LoadFailure';
 import { AddressLine, SafeFrame } from './PreviewFrames';
 import { googleFrameAddress } from './previewRules';
+import { useRetriedLoad } from './useRetriedLoad';
 import type { YouTubeViewerState } from './useYouTubeViewer';
 import { YouTubeViewer, type YouTubeViewerProps } from './YouTubeViewer';
 import { buildWatchUrl, buildWatchUrlAt, watchHref } from './youtubeRules';
@@ -140,18 +139,18 @@ export function YouTubePreview({
   onLoading: () => void;
 }) {
   const { viewer, selectedLink, hasError } = props;
-  const [tries, setTries] = useState(0);
-  const settled = viewer.isPlayerReady || hasError;
-  const gaveUp = useLoadLimit(`${tries} ${viewer.videoId} ${viewer.playerHost}`, settled, onGaveUp);
+  const { tries, gaveUp, retry } = useRetriedLoad(
+    `${viewer.videoId} ${viewer.playerHost}`,
+    () => viewer.isPlayerReady || hasError,
+    onGaveUp,
+    onLoading,
+  );
   if (gaveUp)
     return (
       <LoadFailure
         text="This video could not be loaded."
         link={watchHref(buildWatchUrl(viewer.videoId, selectedLink)) ?? ''}
-        onRetry={() => {
-          setTries((count) => count + 1);
-          onLoading();
-        }}
+        onRetry={retry}
       />
     );
   return (
