@@ -995,7 +995,8 @@ TEST(AssetServerTimeouts, AConnectionOnWhichNothingMovesGivesUpItsPlaceWhenItsTi
 }
 
 // What a client that sends its request slowly gets back: it sends `start` at
-// once, then `piece` every half second, until its connection ends or a
+// once, then `piece` every quarter of a second (well inside a limit of 1 s
+// on silence, which alone must not end it), until its connection ends or a
 // minute has gone by (sixty times the deadlines below); then closes it.
 struct Trickled {
     bool closed { false };
@@ -1007,13 +1008,13 @@ Trickled trickle(int fd, std::string_view start, std::string_view piece)
     Trickled result;
     test::send_all(fd, start);
     char buffer[4096];
-    for (int i = 0; i < 120 && !result.closed; ++i) {
+    for (int i = 0; i < 240 && !result.closed; ++i) {
         if (::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) {
             result.closed = true;
             break;
         }
         pollfd handle { fd, POLLIN, 0 };
-        if (::poll(&handle, 1, 500) <= 0)
+        if (::poll(&handle, 1, 250) <= 0)
             continue;
         auto got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (got > 0)
