@@ -261,8 +261,9 @@ MHD_Result on_request(void*, MHD_Connection* connection, char const*, char const
 }
 
 // Called once an answer has gone out whole (and when a request ends
-// otherwise, its connection then closing): a connection kept alive waits for
-// its next request as long as a new one may.
+// otherwise, its connection then closing): a connection kept alive may stand
+// still again, and its next request line must be whole within the time a
+// kept-alive connection waits.
 void on_completed(void* cls, MHD_Connection* connection, void** request_context, MHD_RequestTerminationCode code)
 {
     if (code != MHD_REQUEST_TERMINATED_COMPLETED_OK)
