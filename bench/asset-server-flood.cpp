@@ -1,7 +1,7 @@
 // Page loads beside clients that only open connections, or that ask and
 // never read, for bench/asset-server-flood.sh.
 //
-//   qv-asset-flood-bench [web|synthetic] [rounds] [all|openers|stalled]
+//   qv-asset-flood-bench [web|synthetic] [rounds] [all|openers|stalled|tricklers]
 //
 // "stalled": a page load of 44 files (the page shell and the 43 largest
 // other files, over 6 kept-alive connections as a web view opens them, at
@@ -13,6 +13,13 @@
 // after 1,000 clients that only opened connections, beside the same request
 // alone, and 1,000 fetches of the largest script at once, each read to its
 // end by one poll loop: how many came whole and how many were cut.
+//
+// "tricklers": 4,200 clients (more than the server's 4,096 connections)
+// that each send a request line and then one header line every 2 s, never
+// the end of the head, and do not come back once closed; beside them the
+// time until the page shell is answered, asked again whenever its
+// connection is closed unanswered, for 60 s at most, and how many of them
+// the server had closed by then.
 //
 // "openers":
 // Serves the catalogue on 127.0.0.1 with the server's own connection limit,
@@ -510,6 +517,98 @@ Parallel parallel_fetches(uint16_t port, std::string const& target, size_t count
     return result;
 }
 
+// Clients that send a request head a line at a time, every 2 s, and never
+// its end.
+class Tricklers {
+public:
+    Tricklers(uint16_t port, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            m_fds.push_back(open_connection(port, false));
+        m_thread = std::thread([this] { trickle(); });
+    }
+
+    ~Tricklers()
+    {
+        m_done = true;
+        m_thread.join();
+        for (int fd : m_fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    size_t closed() const { return m_closed; }
+
+private:
+    void trickle()
+    {
+        std::vector<pollfd> handles;
+        auto next_line = Clock::now();
+        bool first = true;
+        while (!m_done) {
+            if (Clock::now() >= next_line) {
+                std::string const line = first ? "GET / HTTP/1.1\r\n" : "X-Slow: 1\r\n";
+                for (int fd : m_fds)
+                    if (fd >= 0)
+                        ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+                first = false;
+                next_line += std::chrono::seconds(2);
+            }
+            handles.clear();
+            for (int fd : m_fds)
+                handles.push_back({ fd, POLLIN, 0 });
+            ::poll(handles.data(), handles.size(), 50);
+            for (size_t i = 0; i < handles.size(); ++i) {
+                if (m_fds[i] < 0 || !(handles[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char byte = 0;
+                auto got = ::recv(m_fds[i], &byte, 1, MSG_DONTWAIT);
+                if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    continue;
+                ::close(m_fds[i]);
+                m_fds[i] = -1;
+                ++m_closed;
+            }
+        }
+    }
+
+    std::vector<int> m_fds;
+    std::atomic<bool> m_done { false };
+    std::atomic<size_t> m_closed { 0 };
+    std::thread m_thread;
+};
+
+void trickler_figures(qv::AssetCatalogue const& catalogue)
+{
+    qv::AssetServer server(catalogue, { { { AF_INET, "127.0.0.1" } }, 0 });
+    if (!server.bind().ok()) {
+        std::fprintf(stderr, "Unable to spawn server\n");
+        return;
+    }
+    server.start();
+    double alone = one_request_ms(server.port());
+    constexpr size_t kTricklers = 4200;
+    Tricklers tricklers(server.port(), kTricklers);
+    // They have sent their request lines before the page comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto started = Clock::now();
+    double answered_after = -1;
+    size_t attempts = 0;
+    while (Clock::now() - started < std::chrono::seconds(60)) {
+        ++attempts;
+        if (one_request_ms(server.port()) >= 0) {
+            answered_after = std::chrono::duration<double>(Clock::now() - started).count();
+            break;
+        }
+    }
+    std::printf("asset server beside %zu clients that send a request head a line every 2 s: the page shell %s "
+                "after %.2f s (%zu tries); %zu of them closed by then (alone in the same run: %.1f ms)\n",
+        kTricklers, answered_after >= 0 ? "answered" : "not answered",
+        answered_after >= 0 ? answered_after : std::chrono::duration<double>(Clock::now() - started).count(), attempts,
+        tricklers.closed(), alone);
+    std::fflush(stdout);
+}
+
 void stalled_figures(qv::AssetCatalogue const& catalogue, std::string const& script)
 {
     auto files = page_files(catalogue);
@@ -595,7 +694,9 @@ int main(int argc, char** argv)
     auto script_size = catalogue.get(script);
     if (what == "all" || what == "stalled")
         stalled_figures(catalogue, script);
-    if (what == "stalled")
+    if (what == "all" || what == "tricklers")
+        trickler_figures(catalogue);
+    if (what == "stalled" || what == "tricklers")
         return 0;
     std::printf("asset server beside idle openers: catalogue %s, %zu page loads, each %zu times the shell and %s "
                 "(%zu bytes), %zu fetches a run\n",

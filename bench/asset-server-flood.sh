@@ -4,9 +4,10 @@
 # first request after 1,000 that only open connections and 1,000 fetches at
 # once, each beside its control in the same run ("stalled"); and page loads
 # beside 300 and 1,000 clients that only open connections, reading each
-# answer 64 KiB every 2 ms and at full speed ("openers").
+# answer 64 KiB every 2 ms and at full speed ("openers"); and the page shell
+# beside 4,200 clients that send a request head a line every 2 s ("tricklers").
 #
-#   bench/asset-server-flood.sh [build-dir] [web|synthetic] [rounds] [all|stalled|openers]
+#   bench/asset-server-flood.sh [build-dir] [web|synthetic] [rounds] [all|stalled|openers|tricklers]
 #
 # QV_BENCH_BUSY=N runs N busy loops beside the bench for its whole run (each
 # ends with it, and after 20 minutes at most), to show the figures on a

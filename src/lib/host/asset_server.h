@@ -70,11 +70,12 @@ struct AssetServerOptions {
     // Sent with every page when set.
     std::optional<std::string> content_security_policy;
     // Connections on each address, the memory of each, and how long one may
-    // wait for a request or stand still in one (see
+    // wait for a request, take to send one, or stand still in one (see
     // platform::HttpServerLimits). Far more connections than clients that
-    // open them and never ask (each held the longer time, 120 s), or ask and
-    // never read, could hold before their time runs out, so that none of
-    // them keeps a page's own requests out.
+    // open them and never ask or ask slowly (each held 30 s at most, or
+    // 120 s once kept alive after an answer), or ask and never read, could
+    // hold before their time runs out, so that none of them keeps a page's
+    // own requests out.
     platform::HttpServerLimits limits {};
 };
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <thread>
 
 namespace qv::platform {
 
@@ -41,6 +43,8 @@ unsigned admitted_connections(HttpServerLimits const& limits, size_t listeners)
     return std::max(1u, static_cast<unsigned>(room / std::max<size_t>(1, listeners)));
 }
 
+using Clock = std::chrono::steady_clock;
+
 }
 
 // One connection's side of the exchange between the server's threads and
@@ -60,6 +64,12 @@ struct PendingRequest::Exchange {
 
     HttpServer::Shared* shared { nullptr };
     MHD_Connection* connection { nullptr };
+    // Open until the library has been told the connection closed, and
+    // closed only after that.
+    int fd { -1 };
+    // When the bytes the connection waits for must have come; none while
+    // its request is queued or its answer goes out.
+    std::optional<std::multimap<Clock::time_point, Exchange*>::iterator> due;
     Stage stage { Stage::Head };
     std::string method;
     std::string target;
@@ -68,10 +78,25 @@ struct PendingRequest::Exchange {
 };
 
 struct HttpServer::Shared {
-    // The connections' time limits in seconds: waiting for a request, and
-    // standing still once one has begun (see HttpServerLimits).
+    // The connections' time limits (see HttpServerLimits).
+    Clock::duration first_request {};
+    Clock::duration request_arrival {};
+    // In seconds, as the library takes them: waiting for a request, and
+    // standing still once one has begun.
     unsigned idle_between_requests { 0 };
     unsigned stalled_exchange { 0 };
+
+    // The connections waiting for a client's bytes, by the time these must
+    // have come; the sweeper shuts the socket of one past it, so that the
+    // library sees its end and closes it. The library tells a connection
+    // closed before it closes its socket, and that notice takes this lock:
+    // a socket in the table is never one reused for another connection.
+    std::mutex deadlines_lock;
+    std::condition_variable deadlines_changed;
+    std::multimap<Clock::time_point, PendingRequest::Exchange*> deadlines;
+    bool sweeping { true };
+    std::thread sweeper;
+
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<PendingRequest::Exchange*> queue;
@@ -83,6 +108,55 @@ namespace {
 
 using Exchange = PendingRequest::Exchange;
 using Stage = Exchange::Stage;
+
+// Sets the time by which the connection's next bytes must have come, in
+// place of any before.
+void set_deadline(Exchange* exchange, Clock::duration within)
+{
+    auto& shared = *exchange->shared;
+    bool earliest = false;
+    {
+        std::lock_guard lock(shared.deadlines_lock);
+        if (exchange->due)
+            shared.deadlines.erase(*exchange->due);
+        exchange->due = shared.deadlines.emplace(Clock::now() + within, exchange);
+        earliest = *exchange->due == shared.deadlines.begin();
+    }
+    if (earliest)
+        shared.deadlines_changed.notify_one();
+}
+
+void clear_deadline(Exchange* exchange)
+{
+    auto& shared = *exchange->shared;
+    std::lock_guard lock(shared.deadlines_lock);
+    if (exchange->due)
+        shared.deadlines.erase(*std::exchange(exchange->due, std::nullopt));
+}
+
+// Sleeps until the earliest deadline, or for good while there is none, so
+// that a server without waiting connections costs nothing.
+void sweep(HttpServer::Shared& shared)
+{
+    std::unique_lock lock(shared.deadlines_lock);
+    while (shared.sweeping) {
+        if (shared.deadlines.empty()) {
+            shared.deadlines_changed.wait(lock);
+            continue;
+        }
+        auto const first = shared.deadlines.begin();
+        if (first->first > Clock::now()) {
+            shared.deadlines_changed.wait_until(lock, first->first);
+            continue;
+        }
+        auto* exchange = first->second;
+        shared.deadlines.erase(first);
+        exchange->due.reset();
+        // Both ways: the library reads the end, and the client sees its
+        // connection closed at once.
+        ::shutdown(exchange->fd, SHUT_RDWR);
+    }
+}
 
 // Lets the connection go on, with its answer or to be closed; nothing of the
 // exchange may be touched afterwards.
@@ -101,20 +175,29 @@ void on_connection(void* cls, MHD_Connection* connection, void** socket_context,
         exchange->connection = connection;
         *socket_context = exchange;
         if (auto const* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+            exchange->fd = info->connect_fd;
             int send_buffer = kSendBufferSize;
             ::setsockopt(info->connect_fd, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+            set_deadline(exchange, exchange->shared->first_request);
         }
         return;
     }
     auto* exchange = static_cast<Exchange*>(*socket_context);
-    if (exchange && exchange->response)
+    if (!exchange)
+        return;
+    // The socket is still open: the sweeper cannot shut another one.
+    clear_deadline(exchange);
+    if (exchange->response)
         MHD_destroy_response(exchange->response);
     delete exchange;
     *socket_context = nullptr;
 }
 
-// Called for each request before its head is parsed, with its target as the
-// client sent it.
+// Called for each request once its request line is whole, before the rest
+// of its head is read, with its target as the client sent it. Until then a
+// connection is bounded by its wait for a request (first_request or
+// idle_between_requests, counted whole) and by its memory: a request line
+// longer than that is answered 414.
 void* on_request_line(void* cls, char const* uri, MHD_Connection* connection)
 {
     // A request has begun: from now on the connection may stand still only
@@ -128,6 +211,7 @@ void* on_request_line(void* cls, char const* uri, MHD_Connection* connection)
     exchange->stage = Stage::Head;
     exchange->target = uri ? uri : "";
     exchange->method.clear();
+    set_deadline(exchange, exchange->shared->request_arrival);
     return exchange;
 }
 
@@ -156,6 +240,9 @@ MHD_Result on_request(void*, MHD_Connection* connection, char const*, char const
             MHD_suspend_connection(connection);
             shared.queue.push_back(exchange);
         }
+        // The request has come whole; its time in the queue and its
+        // answer's are another matter.
+        clear_deadline(exchange);
         shared.arrived.notify_one();
         return MHD_YES;
     }
@@ -174,13 +261,17 @@ MHD_Result on_request(void*, MHD_Connection* connection, char const*, char const
 }
 
 // Called once an answer has gone out whole (and when a request ends
-// otherwise, its connection then closing): a connection kept alive waits for
-// its next request as long as a new one may.
-void on_completed(void* cls, MHD_Connection* connection, void**, MHD_RequestTerminationCode code)
+// otherwise, its connection then closing): a connection kept alive may stand
+// still again, and its next request line must be whole within the time a
+// kept-alive connection waits.
+void on_completed(void* cls, MHD_Connection* connection, void** request_context, MHD_RequestTerminationCode code)
 {
-    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
-        MHD_set_connection_option(
-            connection, MHD_CONNECTION_OPTION_TIMEOUT, static_cast<HttpServer::Shared*>(cls)->idle_between_requests);
+    if (code != MHD_REQUEST_TERMINATED_COMPLETED_OK)
+        return;
+    auto const& shared = *static_cast<HttpServer::Shared*>(cls);
+    MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, shared.idle_between_requests);
+    if (auto* exchange = static_cast<Exchange*>(*request_context))
+        set_deadline(exchange, std::chrono::seconds(shared.idle_between_requests));
 }
 
 ssize_t read_body(void* cls, uint64_t, char* buffer, size_t room)
@@ -236,8 +327,14 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(std::vector<StreamSocket> 
     std::unique_ptr<HttpServer> server(new HttpServer);
     server->m_shared = std::make_unique<Shared>();
     auto* shared = server->m_shared.get();
+    shared->first_request = limits.first_request;
+    shared->request_arrival = limits.request_arrival;
     shared->idle_between_requests = static_cast<unsigned>(limits.idle_between_requests.count());
     shared->stalled_exchange = static_cast<unsigned>(limits.stalled_exchange.count());
+    // A connection's silence before its first request is left to its
+    // deadline.
+    auto const waiting = static_cast<unsigned>(std::max(limits.first_request, limits.idle_between_requests).count());
+    shared->sweeper = std::thread([shared] { sweep(*shared); });
     auto const connections = admitted_connections(limits, listeners.size());
     for (auto& listener : listeners) {
         // The daemon closes the socket when it stops.
@@ -245,9 +342,9 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(std::vector<StreamSocket> 
         auto* daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
             &on_request, shared, MHD_OPTION_LISTEN_SOCKET, handle, MHD_OPTION_THREAD_POOL_SIZE,
             std::max(1u, limits.threads), MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-            limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT, shared->idle_between_requests,
-            MHD_OPTION_URI_LOG_CALLBACK, &on_request_line, shared, MHD_OPTION_NOTIFY_CONNECTION, &on_connection, shared,
-            MHD_OPTION_NOTIFY_COMPLETED, &on_completed, shared, MHD_OPTION_END);
+            limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT, waiting, MHD_OPTION_URI_LOG_CALLBACK,
+            &on_request_line, shared, MHD_OPTION_NOTIFY_CONNECTION, &on_connection, shared, MHD_OPTION_NOTIFY_COMPLETED,
+            &on_completed, shared, MHD_OPTION_END);
         if (!daemon)
             return Error { "cannot start the HTTP server" };
         shared->daemons.push_back(daemon);
@@ -270,6 +367,12 @@ HttpServer::~HttpServer()
         release(exchange, Stage::Dropped);
     for (auto* daemon : m_shared->daemons)
         MHD_stop_daemon(daemon);
+    {
+        std::lock_guard lock(m_shared->deadlines_lock);
+        m_shared->sweeping = false;
+    }
+    m_shared->deadlines_changed.notify_one();
+    m_shared->sweeper.join();
 }
 
 std::optional<PendingRequest> HttpServer::next_request()

@@ -61,16 +61,36 @@ struct HttpServerLimits {
     unsigned max_connections { 4096 };
     // What one connection may hold: its request's head and its buffers.
     size_t connection_memory { 64 * 1024 };
-    // How long a connection may wait for its next request: before its
-    // first one (clients open connections ahead of need) and kept alive
-    // after an answer. Longer than clients keep such a connection open
-    // themselves (libsoup 60 s), so that the server does not close one just
-    // as its client sends a request on it: a client asks again only on a
-    // connection that has already carried an answer, and only for some
-    // methods. Until its request line is whole a connection counts as
-    // waiting; so clients that open connections and never send hold them
-    // this long.
+    // The library's own time limit counts only silence, and its memory
+    // limit only bytes: a client that sends a byte every few seconds is cut
+    // by neither until its head has filled the connection's memory (at one
+    // byte in 100 s, 64 KiB of request line take 75 days), so such clients
+    // would hold every place for good and the window's own page would find
+    // none. Each time the server waits for a client's bytes therefore has a
+    // deadline for the whole of it, however the bytes trickle in; a
+    // connection past it is closed without an answer.
+    //
+    // A new connection's first request line must be whole within this
+    // time of the connection's opening. Clients open connections ahead of
+    // need but give up one they have not used within seconds (libsoup after
+    // 3 s, Chromium after 10 s), so none of theirs meets it, and it bounds
+    // what a connection that sends nothing, or half a request line slowly,
+    // can hold: 4,096 of them hold every place for at most this long, after
+    // which only clients that open new ones as fast as theirs are closed
+    // keep the places (as no time limit can prevent).
+    std::chrono::seconds first_request { 30 };
+    // How long a connection kept alive after an answer may take to send its
+    // next request line, whole. Longer than clients keep such a connection
+    // open themselves (libsoup 60 s), so that the server does not close one
+    // just as its client sends a request on it: a client asks again only on
+    // a connection that has already carried an answer, and only for some
+    // methods.
     std::chrono::seconds idle_between_requests { 120 };
+    // How long a request, head and body, may take to come whole from its
+    // request line. A client sends its request at once; one whose head or
+    // body trickles in for longer is closed (as a server's header timeout
+    // does).
+    std::chrono::seconds request_arrival { 10 };
     // Once a request line has come, a connection on which nothing moves for
     // this long, in either direction, is closed: its client stopped sending
     // the rest of its request, or stopped taking its answer, and its place

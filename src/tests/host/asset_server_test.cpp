@@ -358,6 +358,17 @@ std::vector<std::string> read_answers(int fd, size_t count)
     return bodies;
 }
 
+// Limits whose times lie far beyond any test.
+platform::HttpServerLimits patient_limits()
+{
+    platform::HttpServerLimits limits;
+    limits.first_request = std::chrono::minutes(5);
+    limits.idle_between_requests = std::chrono::minutes(5);
+    limits.request_arrival = std::chrono::minutes(5);
+    limits.stalled_exchange = std::chrono::minutes(5);
+    return limits;
+}
+
 // An exchange whose only limit is a safety net far beyond any busy machine:
 // what a test judges is what came, not how soon.
 test::RawResponse patient_exchange(uint16_t port, std::string_view request)
@@ -433,8 +444,7 @@ TEST(AssetServerSlowReaders, APageLoadLosesNothingToClientsThatAskAgainAndAgainA
     AssetCatalogue catalogue(bench::catalogue_description());
     AssetServerOptions options({ ipv4_loopback });
     // Far beyond the test, so that no stalled answer ends by its time.
-    options.limits.idle_between_requests = std::chrono::minutes(5);
-    options.limits.stalled_exchange = std::chrono::minutes(5);
+    options.limits = patient_limits();
     AssetServer server(catalogue, std::move(options));
     ASSERT_TRUE(server.bind().ok());
     server.start();
@@ -517,8 +527,7 @@ TEST(AssetServerSlowReaders, AReaderThatStopsForAWhileIsNeverCutForNewcomers)
     AssetCatalogue catalogue(bench::catalogue_description());
     AssetServerOptions options({ ipv4_loopback });
     // Far beyond the test: only room for newcomers could end an answer here.
-    options.limits.idle_between_requests = std::chrono::minutes(5);
-    options.limits.stalled_exchange = std::chrono::minutes(5);
+    options.limits = patient_limits();
     AssetServer server(catalogue, std::move(options));
     ASSERT_TRUE(server.bind().ok());
     server.start();
@@ -594,8 +603,7 @@ TEST(AssetServerSlowReaders, ConnectionsThatOnlyOpenNeverCutAnAnswerThatIsBeingR
 {
     AssetCatalogue catalogue(bench::catalogue_description());
     AssetServerOptions options({ ipv4_loopback });
-    options.limits.idle_between_requests = std::chrono::minutes(5);
-    options.limits.stalled_exchange = std::chrono::minutes(5);
+    options.limits = patient_limits();
     AssetServer server(catalogue, std::move(options));
     ASSERT_TRUE(server.bind().ok());
     server.start();
@@ -660,8 +668,7 @@ TEST(AssetServerSlowReaders, ConnectionsThatOnlyOpenNeverCutAnAnswerThatIsBeingR
 AssetServerOptions patient_options()
 {
     AssetServerOptions options({ ipv4_loopback });
-    options.limits.idle_between_requests = std::chrono::minutes(5);
-    options.limits.stalled_exchange = std::chrono::minutes(5);
+    options.limits = patient_limits();
     return options;
 }
 
@@ -929,24 +936,28 @@ TEST(AssetServerTimeouts, AConnectionOnWhichNothingMovesGivesUpItsPlaceWhenItsTi
         // Its answer is read whole before the connection stands still.
         bool reads_an_answer;
         int receive_buffer;
+        seconds first_request;
         seconds idle_between_requests;
         seconds stalled_exchange;
     } const cases[] = {
-        { "a request head that never ends", "GET / HTTP/1.1\r\nHost: localhost\r\n", false, 0, minutes(5), seconds(1) },
+        { "a request head that never ends", "GET / HTTP/1.1\r\nHost: localhost\r\n", false, 0, minutes(5), minutes(5),
+            seconds(1) },
         // HTTP/1.0, so that the body runs to the end of the connection.
         { "an answer its client never reads", "GET /assets/synthetic.js HTTP/1.0\r\n\r\n", false, 4096, minutes(5),
-            seconds(1) },
-        { "a connection that never sends a request", "", false, 0, seconds(1), minutes(5) },
+            minutes(5), seconds(1) },
+        { "a connection that never sends a request", "", false, 0, seconds(1), minutes(5), minutes(5) },
         { "a kept-alive connection that sends no next request", "GET /about HTTP/1.1\r\nHost: localhost\r\n\r\n", true,
-            0, seconds(1), minutes(5) },
+            0, minutes(5), seconds(1), minutes(5) },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         AssetServerOptions options({ ipv4_loopback });
         // Room for one connection only: another client gets in once that
         // one's time has run out.
+        options.limits = patient_limits();
         options.limits.max_connections = 1;
         options.limits.threads = 1;
+        options.limits.first_request = c.first_request;
         options.limits.idle_between_requests = c.idle_between_requests;
         options.limits.stalled_exchange = c.stalled_exchange;
         AssetServer server(catalogue, std::move(options));
@@ -983,12 +994,107 @@ TEST(AssetServerTimeouts, AConnectionOnWhichNothingMovesGivesUpItsPlaceWhenItsTi
     }
 }
 
-TEST(AssetServerTimeouts, AConnectionWaitingForARequestOutlivesTheTimeOfOneThatStoodStillMidRequest)
+// What a client that sends its request slowly gets back: it sends `start` at
+// once, then `piece` every quarter of a second (well inside a limit of 1 s
+// on silence, which alone must not end it), until its connection ends or a
+// minute has gone by (sixty times the deadlines below); then closes it.
+struct Trickled {
+    bool closed { false };
+    std::string received;
+};
+
+Trickled trickle(int fd, std::string_view start, std::string_view piece)
+{
+    Trickled result;
+    test::send_all(fd, start);
+    char buffer[4096];
+    for (int i = 0; i < 240 && !result.closed; ++i) {
+        if (::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) {
+            result.closed = true;
+            break;
+        }
+        pollfd handle { fd, POLLIN, 0 };
+        if (::poll(&handle, 1, 250) <= 0)
+            continue;
+        auto got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0)
+            result.received.append(buffer, static_cast<size_t>(got));
+        else if (got == 0 || errno == ECONNRESET)
+            result.closed = true;
+    }
+    ::close(fd);
+    return result;
+}
+
+TEST(AssetServerDeadlines, ARequestThatDoesNotArriveInTimeLosesItsConnectionAndItsPlace)
+{
+    AssetCatalogue catalogue(host_fixture::site::catalogue_description());
+    auto const about = catalogue_file("/about.html");
+    using std::chrono::minutes;
+    using std::chrono::seconds;
+    // Each piece comes well inside the time the connection may stand still
+    // (5 minutes), so only the deadline for the whole can end it; each
+    // case's own deadline is short, the others lie far beyond the test.
+    struct Case {
+        char const* name;
+        // Answered whole first, on the same connection.
+        char const* answered_first;
+        char const* start;
+        char const* piece;
+        seconds first_request;
+        seconds idle_between_requests;
+        seconds request_arrival;
+    } const cases[] = {
+        { "a head a header line at a time", "", "GET / HTTP/1.1\r\nHost: localhost\r\n", "X-Slow: 1\r\n", minutes(5),
+            minutes(5), seconds(1) },
+        { "a body a byte at a time", "", "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000\r\n\r\n", "x",
+            minutes(5), minutes(5), seconds(1) },
+        { "a first request line a byte at a time", "", "GET /", "a", seconds(1), minutes(5), minutes(5) },
+        { "a kept-alive connection's next request line a byte at a time",
+            "GET /about HTTP/1.1\r\nHost: localhost\r\n\r\n", "GET /", "a", minutes(5), seconds(1), minutes(5) },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetServerOptions options({ ipv4_loopback });
+        options.limits = patient_limits();
+        // Room for one connection only: the page's fetch gets in once the
+        // trickling client has lost its place.
+        options.limits.max_connections = 1;
+        options.limits.threads = 1;
+        options.limits.first_request = c.first_request;
+        options.limits.idle_between_requests = c.idle_between_requests;
+        options.limits.request_arrival = c.request_arrival;
+        AssetServer server(catalogue, std::move(options));
+        ASSERT_TRUE(server.bind().ok());
+        server.start();
+
+        int slow = connection_with_receive_buffer(server.port(), 0);
+        ASSERT_GE(slow, 0);
+        if (*c.answered_first) {
+            test::send_all(slow, c.answered_first);
+            ASSERT_EQ(read_answers(slow, 1).size(), 1u);
+        }
+        auto trickled = std::async(std::launch::async, [&] { return trickle(slow, c.start, c.piece); });
+        // A page's fetch beside it, asked again whenever its connection is
+        // closed without an answer, as a browser does.
+        test::RawResponse page;
+        for (int attempt = 0; attempt < 600 && !page.answered; ++attempt)
+            page = patient_exchange(server.port(), simple_request("GET", "/about"));
+        auto const slow_result = trickled.get();
+        EXPECT_TRUE(slow_result.closed) << "the trickled request kept its connection";
+        EXPECT_EQ(slow_result.received, "");
+        EXPECT_EQ(page.status, 200);
+        EXPECT_EQ(page.body, about);
+    }
+}
+
+TEST(AssetServerDeadlines, ConnectionsWaitingForARequestOutliveTheDeadlinesOfOnesThatStoodStillOrTrickledMidRequest)
 {
     AssetCatalogue catalogue(host_fixture::site::catalogue_description());
     AssetServerOptions options({ ipv4_loopback });
-    options.limits.idle_between_requests = std::chrono::minutes(5);
+    options.limits = patient_limits();
     options.limits.stalled_exchange = std::chrono::seconds(1);
+    options.limits.request_arrival = std::chrono::seconds(1);
     AssetServer server(catalogue, std::move(options));
     ASSERT_TRUE(server.bind().ok());
     server.start();
@@ -1002,8 +1108,9 @@ TEST(AssetServerTimeouts, AConnectionWaitingForARequestOutlivesTheTimeOfOneThatS
     test::send_all(kept_alive, "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
     ASSERT_EQ(read_answers(kept_alive, 1).size(), 1u);
 
-    // After both, a request whose head never ends: once the server has
-    // closed it for standing still, the other two have waited longer.
+    // After both, a request whose head never ends and one whose head
+    // trickles in: once the server has closed them, the other two have
+    // waited longer than either limit.
     int stalled = connection_with_receive_buffer(server.port(), 0);
     ASSERT_GE(stalled, 0);
     test::send_all(stalled, "GET / HTTP/1.1\r\nHost: localhost\r\n");
@@ -1012,7 +1119,16 @@ TEST(AssetServerTimeouts, AConnectionWaitingForARequestOutlivesTheTimeOfOneThatS
     while ((got = ::recv(stalled, buffer, sizeof buffer, 0)) > 0) { }
     ASSERT_TRUE(got == 0 || errno == ECONNRESET) << "the stalled request was not closed";
     ::close(stalled);
+    int slow = connection_with_receive_buffer(server.port(), 0);
+    ASSERT_GE(slow, 0);
+    ASSERT_TRUE(trickle(slow, "GET / HTTP/1.1\r\n", "X-Slow: 1\r\n").closed) << "the trickled head was not closed";
 
+    // Each then sends a request at the usual speed, however large: a head
+    // of 32 KiB and a body of 256 KiB.
+    std::string headers;
+    for (int i = 0; headers.size() < 32 * 1024; ++i)
+        headers += "X-Header-" + std::to_string(i) + ": " + std::string(100, 'v') + "\r\n";
+    std::string const body(256 * 1024, 'b');
     auto const about = catalogue_file("/about.html");
     struct Waiting {
         char const* name;
@@ -1020,10 +1136,10 @@ TEST(AssetServerTimeouts, AConnectionWaitingForARequestOutlivesTheTimeOfOneThatS
     } const waiting[] = { { "opened ahead of need", ahead }, { "kept alive after an answer", kept_alive } };
     for (auto const& w : waiting) {
         SCOPED_TRACE(w.name);
-        test::send_all(w.fd, simple_request("GET", "/about"));
+        test::send_all(w.fd, simple_request("POST", "/about", headers, body));
         auto response = test::parse_response(test::receive_all(w.fd));
         ::close(w.fd);
-        EXPECT_EQ(response.status, 200) << "closed while waiting for its request";
+        EXPECT_EQ(response.status, 200) << "closed while waiting for its request, or while it came";
         EXPECT_EQ(response.body, about);
     }
 }
