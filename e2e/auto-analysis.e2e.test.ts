@@ -5,7 +5,7 @@ import type { QvTestHooks } from '../web/app/testHooks';
 import { engine } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
-import { toastShown } from './harness/toasts';
+import { toastShown, watchToasts } from './harness/toasts';
 import {
   skipReason,
   startSession,
@@ -128,16 +128,16 @@ describe.skipIf(testBuildSkipReason !== null)('automatic analysis of added links
   it('links beyond the daily limit are marked skipped and the user is told how many', async () => {
     const { session, spaceId } = await signedInWithSpace({ analysisDailyLimit: 2 });
     const page = session.driver;
+    // The notice goes after its own time: the page notes it as it comes.
+    await watchToasts(page);
     const batch = await addLinks(session, spaceId, 5);
     expect(batch.accepted).toHaveLength(2);
     expect(batch.skipped).toHaveLength(3);
 
-    await page
-      .getByText(
-        "Daily auto-analyze limit reached for 3 links. Open each with Deep Dive when you're ready to analyze.",
-        { exact: true },
-      )
-      .waitFor({ timeout: 5000 });
+    await toastShown(
+      page,
+      "Daily auto-analyze limit reached for 3 links. Open each with Deep Dive when you're ready to analyze.",
+    );
     for (const id of batch.skipped) expect(batch.atStart[id]).toEqual({ status: 'quota_skipped', progress: 0 });
 
     const settled = await waitUntilSettled(session, batch.accepted, 30000);

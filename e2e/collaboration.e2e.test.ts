@@ -283,7 +283,6 @@ describeWithSession('collaboration', {}, (session) => {
           (row) => row.textContent?.includes('newt@example.test') && row.textContent.includes('admin'),
         ),
       null,
-      { timeout: 5000 },
     );
 
     // Newt sees the invitation on the members page and accepts it: he is then an active member.
