@@ -370,27 +370,29 @@ describe.skipIf(testBuildSkipReason !== null)('screen capture of the resource pr
             else window.addEventListener('load', drawn, { once: true });
           }),
       );
-      // The host names the file of each capture it makes; the page's bridge
-      // is wrapped to note those names as they come.
-      await page.evaluate((property) => {
-        const host = (window as unknown as Record<string, { invoke: (command: string, args?: unknown) => Promise<unknown> }>)[property]!;
-        const invoke = host.invoke.bind(host);
-        const captured: unknown[] = [];
-        (window as unknown as { qvCapturedFiles: unknown[] }).qvCapturedFiles = captured;
-        host.invoke = async (command, args) => {
-          const answer = await invoke(command, args);
-          if (command === 'plugin:screenshots|get_window_screenshot') captured.push(answer);
-          return answer;
-        };
+      // The host keeps one file per window's capture; one made (and removed)
+      // here first names the file the page's capture of the window will use.
+      const file = await page.evaluate(async (property) => {
+        const host = (
+          window as unknown as Record<string, { invoke: (command: string, args?: unknown) => Promise<unknown> }>
+        )[property]!;
+        const windows = (await host.invoke('plugin:screenshots|get_screenshotable_windows')) as {
+          id: number;
+          title: string;
+        }[];
+        const own = windows.find((w) => w.title === 'Quorvandelle') ?? windows[0]!;
+        const path = (await host.invoke('plugin:screenshots|get_window_screenshot', { id: own.id })) as string;
+        await host.invoke('plugin:screenshots|remove_window_screenshot', { id: own.id });
+        return path;
       }, bridgeProperty);
+      expect(file).toMatch(/\.png$/);
+      expect(existsSync(file)).toBe(false);
       await page.getByRole('button', { name: 'Screenshot', exact: true }).click();
       await page.getByText('Screenshot captured. You can now annotate it.').waitFor({ timeout: 20000 });
-      const files = await page.evaluate(() => (window as unknown as { qvCapturedFiles: unknown[] }).qvCapturedFiles);
-      expect(files).toEqual([expect.stringMatching(/\.png$/)]);
       // The host's file of the capture is gone once read. The capture asks
       // for the removal without waiting for it, so the file system is
       // watched until the file is gone; removing it again then fails.
-      await poll('the capture file to be removed', async () => (existsSync(files[0] as string) ? undefined : true));
+      await poll('the capture file to be removed', async () => (existsSync(file) ? undefined : true));
       const secondRemoval = await page.evaluate(async (property) => {
         const host = (window as unknown as Record<string, { invoke: (command: string, args?: unknown) => Promise<unknown> }>)[property]!;
         const windows = (await host.invoke('plugin:screenshots|get_screenshotable_windows')) as { id: number; title: string }[];
