@@ -5,7 +5,7 @@ import type { QvTestHooks } from '../web/app/testHooks';
 import { engine } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import { fillSignInForm } from './harness/signInForm';
-import { toastShown } from './harness/toasts';
+import { toastShown, watchToasts } from './harness/toasts';
 import {
   skipReason,
   startSession,
@@ -128,16 +128,16 @@ describe.skipIf(testBuildSkipReason !== null)('automatic analysis of added links
   it('links beyond the daily limit are marked skipped and the user is told how many', async () => {
     const { session, spaceId } = await signedInWithSpace({ analysisDailyLimit: 2 });
     const page = session.driver;
+    // The notice goes after its own time: the page notes it as it comes.
+    await watchToasts(page);
     const batch = await addLinks(session, spaceId, 5);
     expect(batch.accepted).toHaveLength(2);
     expect(batch.skipped).toHaveLength(3);
 
-    await page
-      .getByText(
-        "Daily auto-analyze limit reached for 3 links. Open each with Deep Dive when you're ready to analyze.",
-        { exact: true },
-      )
-      .waitFor({ timeout: 5000 });
+    await toastShown(
+      page,
+      "Daily auto-analyze limit reached for 3 links. Open each with Deep Dive when you're ready to analyze.",
+    );
     for (const id of batch.skipped) expect(batch.atStart[id]).toEqual({ status: 'quota_skipped', progress: 0 });
 
     const settled = await waitUntilSettled(session, batch.accepted, 30000);
@@ -149,33 +149,41 @@ describe.skipIf(testBuildSkipReason !== null)('automatic analysis of added links
 
   it('a progress stream that never opens fails its resource after the connect limit while the others complete', async () => {
     const { session, spaceId } = await signedInWithSpace();
+    const { standin } = session;
+    // Every analysis of the batch stops after its first message until the
+    // test lets it go, so the three streams that open stay at that step
+    // while the client's own ten-second limit ends the one that never opens,
+    // however slowly the machine runs.
+    const holds = await Promise.all(Array.from({ length: 4 }, () => standin.holdNextAnalysis(1)));
     // Held far longer than the client's ten seconds, so only the client's
-    // own limit can end the wait within the bounds below.
-    await session.standin.stallNextStream(60000);
+    // own limit can end the wait.
+    await standin.stallNextStream(120000);
     const batch = await addLinks(session, spaceId, 4);
     expect(batch.accepted).toHaveLength(4);
+    for (const hold of holds) await hold.reached();
 
-    // The three streams that open complete in a few seconds; the stalled
-    // resource is still waiting then.
     await session.driver.waitForFunction(
       (ids) => {
         const map = (window as unknown as { qvTestHooks: QvTestHooks }).qvTestHooks.autoAnalyze().statusMap;
-        return ids.filter((id) => map[id]?.status === 'analyzed').length === 3;
+        const count = (status: string) => ids.filter((id) => map[id]?.status === status).length;
+        return count('failed') === 1 && count('analyzing') === 3;
       },
       batch.accepted,
-      { timeout: 8000, polling: 100 },
+      { timeout: 20000, polling: 100 },
     );
-    const waiting = Object.entries(await statuses(session)).filter(([, s]) => s.status !== 'analyzed');
-    expect(waiting).toEqual([[expect.any(String), { status: 'pending', progress: 0 }]]);
-    const stalled = waiting[0]![0];
+    const atFailure = await statuses(session);
+    const stalled = batch.accepted.find((id) => atFailure[id]?.status === 'failed')!;
+    expect(atFailure[stalled]).toEqual({ status: 'failed', progress: 0 });
+    expect((await standin.streams()).open).toBe(3);
 
+    for (const hold of holds) await hold.release();
     const settled = await waitUntilSettled(session, batch.accepted, 20000);
     expect(settled[stalled]).toEqual({ status: 'failed', progress: 0 });
     for (const id of batch.accepted.filter((id) => id !== stalled))
       expect(settled[id], id).toEqual({ status: 'analyzed', progress: 100 });
-    expect((await session.standin.streams()).opened).toBe(3);
+    expect((await standin.streams()).opened).toBe(3);
     session.assertNoOutsideTraffic();
-  }, 60000);
+  }, 90000);
 });
 
 // The WebKit runs drive the one program built for automation, which always

@@ -61,7 +61,16 @@ describeWithSession('the background of the home page', {}, (session) => {
           .filter((animation) => animation.playState === 'running').length,
     );
     expect(running).toBe(0);
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+    // The window is counted in the page's own frames, so a slow machine
+    // watches as many of the background's steps as a fast one.
+    await page.evaluate(
+      () =>
+        new Promise<void>((resolve) => {
+          let left = 90;
+          const frame = () => (--left <= 0 ? resolve() : requestAnimationFrame(frame));
+          requestAnimationFrame(frame);
+        }),
+    );
     expect(await motionSignature(page)).toBe(held);
 
     // Shown again, it goes on.

@@ -283,7 +283,6 @@ describeWithSession('collaboration', {}, (session) => {
           (row) => row.textContent?.includes('newt@example.test') && row.textContent.includes('admin'),
         ),
       null,
-      { timeout: 5000 },
     );
 
     // Newt sees the invitation on the members page and accepts it: he is then an active member.
@@ -352,18 +351,35 @@ describeWithSession('collaboration', {}, (session) => {
     // through onboarding, which accepts every pending invitation of hers.
     await standin.signUp('guest@example.test', 'Guest', password);
     await signInAs(page, 'guest@example.test', 'Guest');
-    // Addressed to Carol: refused at once, nothing accepted.
+    // The page's acceptance is held until the test lets it go: the link
+    // addressed to Carol goes home without asking the back end at all
+    // (the hold never sees a request), the guest's own link stays on its
+    // page while its acceptance waits.
+    const accepting = await standin.holdNextRequest({
+      method: 'POST',
+      path: `/api/v1/spaces/${spaceId}/accept-invitation`,
+    });
+    const acceptCalls = async () =>
+      (await standin.requests()).filter(
+        (r) => r.method === 'POST' && r.path === `/api/v1/spaces/${spaceId}/accept-invitation`,
+      ).length;
+
+    // Addressed to Carol: refused without a request, nothing accepted.
     await page.goto(`${pageOrigin}/spaces/${spaceId}/accept-invitation/carol%40example.test`);
-    await page.waitForURL(`${pageOrigin}/`, { timeout: 2000 });
+    await page.waitForURL(`${pageOrigin}/`);
+    expect(await acceptCalls()).toBe(0);
     expect(await statuses()).toEqual({ 'guest@example.test': 'pending', 'carol@example.test': 'pending' });
 
-    const started = Date.now();
     await page.goto(`${pageOrigin}/spaces/${spaceId}/accept-invitation/guest%40example.test`);
+    await accepting.reached();
+    expect(await page.url()).toBe(`${pageOrigin}/spaces/${spaceId}/accept-invitation/guest%40example.test`);
+    await accepting.release();
     await poll('the invitation to be accepted', async () =>
       (await statuses())['guest@example.test'] === 'accepted' ? true : undefined,
     );
-    await page.waitForURL(`${pageOrigin}/`, { timeout: 10000 });
-    expect(Date.now() - started).toBeGreaterThan(2500);
+    // The page stays a moment after the acceptance, then goes home.
+    await page.waitForURL(`${pageOrigin}/`);
+    expect(await acceptCalls()).toBe(1);
     expect(await statuses()).toEqual({ 'guest@example.test': 'accepted', 'carol@example.test': 'pending' });
   });
 

@@ -1,4 +1,4 @@
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -370,15 +370,33 @@ describe.skipIf(testBuildSkipReason !== null)('screen capture of the resource pr
             else window.addEventListener('load', drawn, { once: true });
           }),
       );
+      // The host keeps one file per window's capture; one made (and removed)
+      // here first names the file the page's capture of the window will use.
+      const file = await page.evaluate(async (property) => {
+        const host = (
+          window as unknown as Record<string, { invoke: (command: string, args?: unknown) => Promise<unknown> }>
+        )[property]!;
+        const windows = (await host.invoke('plugin:screenshots|get_screenshotable_windows')) as {
+          id: number;
+          title: string;
+        }[];
+        const own = windows.find((w) => w.title === 'Quorvandelle') ?? windows[0]!;
+        const path = (await host.invoke('plugin:screenshots|get_window_screenshot', { id: own.id })) as string;
+        await host.invoke('plugin:screenshots|remove_window_screenshot', { id: own.id });
+        return path;
+      }, bridgeProperty);
+      expect(file).toMatch(/\.png$/);
+      expect(existsSync(file)).toBe(false);
       await page.getByRole('button', { name: 'Screenshot', exact: true }).click();
       await page.getByText('Screenshot captured. You can now annotate it.').waitFor({ timeout: 20000 });
-      // The host's file of the capture is gone once read: removing it again fails.
+      // The host's file of the capture is gone once read. The capture asks
+      // for the removal without waiting for it, so the file system is
+      // watched until the file is gone; removing it again then fails.
+      await poll('the capture file to be removed', async () => (existsSync(file) ? undefined : true));
       const secondRemoval = await page.evaluate(async (property) => {
         const host = (window as unknown as Record<string, { invoke: (command: string, args?: unknown) => Promise<unknown> }>)[property]!;
         const windows = (await host.invoke('plugin:screenshots|get_screenshotable_windows')) as { id: number; title: string }[];
         const own = windows.find((w) => w.title === 'Quorvandelle') ?? windows[0]!;
-        // The capture asks for the removal without waiting for it.
-        await new Promise((resolve) => setTimeout(resolve, 1000));
         try {
           await host.invoke('plugin:screenshots|remove_window_screenshot', { id: own.id });
         } catch (error) {

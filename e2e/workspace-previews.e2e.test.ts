@@ -58,8 +58,13 @@ document.querySelectorAll('blockquote.twitter-tweet').forEach(function (quote) {
   quote.replaceWith(post);
 });`;
 
+// The frame notes in its own document that it has tried, so the test waits
+// for the attempt rather than for a while.
 const topNavigationAttempt = `<script>
 try { window.top.location.href = '${pageOrigin}/took-over'; } catch (e) {}
+var tried = document.createElement('p');
+tried.textContent = 'Top navigation tried';
+document.body.appendChild(tried);
 </script>`;
 
 async function fulfil(route: Route) {
@@ -138,7 +143,9 @@ describeWithChromiumSession('previews of every link kind', (session) => {
     const page = session.driver;
     await openResource(page, space.id, resourceOf(space, links.page).id);
     await frameText('Webpage Preview', 'Blog post fixture');
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await page.frameLocator('iframe[title="Webpage Preview"]').getByText('Top navigation tried').waitFor();
+    // A navigation the frame had started would be a request of the window.
+    await page.waitForNetworkIdle();
     expect(new URL(await page.url()).pathname).toBe(`/open-space/${space.id}/${resourceOf(space, links.page).id}`);
   });
 

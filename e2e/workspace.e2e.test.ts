@@ -110,7 +110,7 @@ describeWithSession('the resource workspace', { analysisStepMs: 150 }, (session)
     await held.reached();
     await held.release();
     await page.getByText('Signal analysis failed: The model is busy. Please try again.').waitFor({ timeout: 15000 });
-    await page.locator('.analysis-status-bar[role="status"]').waitFor({ state: 'hidden', timeout: 5000 });
+    await page.locator('.analysis-status-bar[role="status"]').waitFor({ state: 'hidden' });
     session.assertNoOutsideTraffic();
   });
 
