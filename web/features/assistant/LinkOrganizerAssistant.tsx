@@ -317,7 +317,13 @@ export default function LinkOrganizerAssistant(props: LinkOrganizerAssistantProp
         </div>
       </div>
 
-      <div className="chat-messages" role="log" aria-label="Conversation" ref={listRef}>
+      <div
+        className="chat-messages"
+        role="log"
+        aria-label="Conversation"
+        tabIndex={0}
+        ref={listRef}
+      >
         {messages.map((message, index) => (
           <MessageRow
             key={message.id}

@@ -80,7 +80,7 @@ export default function OnboardingPage({
         </div>
       </header>
       <main className="chat-container">
-        <div className="chat-messages" role="log" aria-label="Onboarding conversation">
+        <div className="chat-messages" role="log" aria-label="Onboarding conversation" tabIndex={0}>
           {messages.map((message) => (
             <div key={message.id} className={`message ${message.type}`}>
               <div className="message-avatar">
