@@ -60,7 +60,10 @@ void SocketDeadlines::sweep()
         }
         auto const first = m_by_time.begin();
         if (first->first > Clock::now()) {
-            m_changed.wait_until(lock, first->first);
+            // A copy: the wait reads its time again once it wakes, when the
+            // entry may have been moved or forgotten.
+            auto const due = first->first;
+            m_changed.wait_until(lock, due);
             continue;
         }
         auto const watched = first->second;
