@@ -1,5 +1,7 @@
 #include "front.h"
 
+#include "platform/posix/socket_deadlines.h"
+
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
@@ -21,7 +23,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 
 namespace qv::standin {
@@ -218,89 +219,6 @@ void BodyBudget::release(Exchange& exchange)
 {
     m_used -= exchange.charged.exchange(0);
 }
-
-// The connections whose next request head is not yet decided, each with
-// the time by which it must be: its first line within the idle time-out of
-// the connection's start or of the answer before it, the whole head within
-// the head time-out of that line. The library's time-out counts only
-// silence and it has no call for each byte received, so a client sending a
-// header line every few seconds would keep its connection for good: a
-// sweep shuts down the socket of each connection past its time, and the
-// library, reading the end, closes it. The library tells of a connection's
-// close (NOTIFY_CONNECTION CLOSED, from MHD_cleanup_connections) before it
-// closes the socket, and that call and the sweep take one lock, so a socket
-// shut down here is still that connection's, never a number the system has
-// handed on to a newer one.
-class HeadDeadlines {
-public:
-    using Clock = std::chrono::steady_clock;
-
-    // Watches the connection (on one of its own calls, so its socket is
-    // open) until `deadline`; a later call moves the deadline.
-    void watch(MHD_Connection* connection, Clock::time_point deadline)
-    {
-        auto const* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        if (!info)
-            return;
-        std::lock_guard lock(m_mutex);
-        m_open[connection] = Entry { info->connect_fd, deadline, false };
-    }
-
-    // The head is decided, or the connection closed.
-    void forget(MHD_Connection* connection)
-    {
-        std::lock_guard lock(m_mutex);
-        m_open.erase(connection);
-    }
-
-    void start()
-    {
-        m_thread = std::thread([this] { sweep(); });
-    }
-
-    void stop()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    struct Entry {
-        int fd;
-        Clock::time_point deadline;
-        bool cut;
-    };
-
-    void sweep()
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_stopping) {
-            auto const now = Clock::now();
-            // Deadlines are a second or more away when set, so a second's
-            // sleep at most cuts each within a second of its time.
-            auto next = now + std::chrono::seconds(1);
-            for (auto& [connection, entry] : m_open) {
-                if (entry.deadline > now) {
-                    next = std::min(next, entry.deadline);
-                } else if (!std::exchange(entry.cut, true)) {
-                    ::shutdown(entry.fd, SHUT_RDWR);
-                }
-            }
-            m_wake.wait_until(lock, next, [this] { return m_stopping; });
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stopping { false };
-    std::unordered_map<MHD_Connection*, Entry> m_open;
-    std::thread m_thread;
-};
 
 std::string address_text(sockaddr const* address)
 {
@@ -536,7 +454,16 @@ struct ConnectionFront::Impl {
     FrontLimits limits;
     WorkerThreads workers;
     BodyBudget budget;
-    HeadDeadlines heads;
+    // The connections whose next request head is not yet decided, each
+    // with the time by which it must be: its first line within the idle
+    // time-out of the connection's start or of the answer before it, the
+    // whole head within the head time-out of that line. The library's
+    // time-out counts only silence and it has no call for each byte
+    // received, so a client sending a header line every few seconds would
+    // keep its connection for good. The library tells of a connection's
+    // close (NOTIFY_CONNECTION CLOSED, from MHD_cleanup_connections) before
+    // it closes the socket, and the connection is forgotten on that notice.
+    platform::SocketDeadlines heads;
     int listen_fd { -1 };
     MHD_Daemon* daemon { nullptr };
     std::mutex mutex;
@@ -574,6 +501,10 @@ struct ConnectionFront::Impl {
     // Ends a body that fell below the minimum rate: its room is given back,
     // 408 written and the connection closed.
     MHD_Result cut_slow(Exchange& ex);
+    // Watches the connection (on one of its own calls, so its socket is
+    // open) until its head must be decided, `within` from now, in place of
+    // any deadline it had.
+    void watch_head(MHD_Connection* connection, std::chrono::seconds within);
     // Sets how long the connection may be silent from now on.
     void set_timeout(MHD_Connection* connection, std::chrono::seconds timeout) const;
     // Writes an answer to the connection's socket itself, for a request
@@ -594,6 +525,12 @@ struct ConnectionFront::Impl {
     MHD_Result queue_answer(Exchange& ex);
 };
 
+void ConnectionFront::Impl::watch_head(MHD_Connection* connection, std::chrono::seconds within)
+{
+    if (auto const* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+        heads.watch(connection, info->connect_fd, platform::SocketDeadlines::Clock::now() + within);
+}
+
 void ConnectionFront::Impl::set_timeout(MHD_Connection* connection, std::chrono::seconds timeout) const
 {
     MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, static_cast<unsigned>(timeout.count()));
@@ -608,7 +545,7 @@ void ConnectionFront::Impl::on_connection(
     auto& front = *static_cast<Impl*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
         front.set_timeout(connection, front.limits.idle_timeout);
-        front.heads.watch(connection, HeadDeadlines::Clock::now() + front.limits.idle_timeout);
+        front.watch_head(connection, front.limits.idle_timeout);
     } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
         front.heads.forget(connection);
     }
@@ -623,7 +560,7 @@ void* ConnectionFront::Impl::on_uri(void* cls, char const* uri, MHD_Connection* 
     // The whole head must follow in time, however steadily it comes. A
     // first line sent slowly was bounded before this, by the idle deadline
     // (and by the connection's memory: a longer line is refused).
-    front.heads.watch(connection, HeadDeadlines::Clock::now() + front.limits.head_timeout);
+    front.watch_head(connection, front.limits.head_timeout);
     auto* ex = new Exchange;
     ex->connection = connection;
     ex->request.target = uri ? uri : "";
@@ -1060,7 +997,7 @@ void ConnectionFront::Impl::on_completed(
     // the next request's first line must be in by the idle time-out.
     if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
         front.set_timeout(connection, front.limits.idle_timeout);
-        front.heads.watch(connection, HeadDeadlines::Clock::now() + front.limits.idle_timeout);
+        front.watch_head(connection, front.limits.idle_timeout);
     }
     auto* ex = static_cast<Exchange*>(*context);
     if (!ex)
@@ -1126,7 +1063,6 @@ void ConnectionFront::run()
             MHD_OPTION_NOTIFY_CONNECTION, Impl::on_connection, &impl, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
         if (!impl.daemon)
             return;
-        impl.heads.start();
     }
     std::unique_lock lock(impl.mutex);
     impl.stopped.wait(lock, [&] { return impl.stopping; });

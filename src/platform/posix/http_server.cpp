@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include "socket_deadlines.h"
+
 #include <microhttpd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -7,9 +9,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <mutex>
-#include <thread>
 
 namespace qv::platform {
 
@@ -67,9 +67,6 @@ struct PendingRequest::Exchange {
     // Open until the library has been told the connection closed, and
     // closed only after that.
     int fd { -1 };
-    // When the bytes the connection waits for must have come; none while
-    // its request is queued or its answer goes out.
-    std::optional<std::multimap<Clock::time_point, Exchange*>::iterator> due;
     Stage stage { Stage::Head };
     std::string method;
     std::string target;
@@ -87,15 +84,10 @@ struct HttpServer::Shared {
     unsigned stalled_exchange { 0 };
 
     // The connections waiting for a client's bytes, by the time these must
-    // have come; the sweeper shuts the socket of one past it, so that the
-    // library sees its end and closes it. The library tells a connection
-    // closed before it closes its socket, and that notice takes this lock:
-    // a socket in the table is never one reused for another connection.
-    std::mutex deadlines_lock;
-    std::condition_variable deadlines_changed;
-    std::multimap<Clock::time_point, PendingRequest::Exchange*> deadlines;
-    bool sweeping { true };
-    std::thread sweeper;
+    // have come (none while a request is queued or its answer goes out).
+    // The library tells a connection closed before it closes its socket,
+    // and the connection is forgotten on that notice.
+    SocketDeadlines deadlines;
 
     std::mutex lock;
     std::condition_variable arrived;
@@ -113,49 +105,12 @@ using Stage = Exchange::Stage;
 // place of any before.
 void set_deadline(Exchange* exchange, Clock::duration within)
 {
-    auto& shared = *exchange->shared;
-    bool earliest = false;
-    {
-        std::lock_guard lock(shared.deadlines_lock);
-        if (exchange->due)
-            shared.deadlines.erase(*exchange->due);
-        exchange->due = shared.deadlines.emplace(Clock::now() + within, exchange);
-        earliest = *exchange->due == shared.deadlines.begin();
-    }
-    if (earliest)
-        shared.deadlines_changed.notify_one();
+    exchange->shared->deadlines.watch(exchange, exchange->fd, Clock::now() + within);
 }
 
 void clear_deadline(Exchange* exchange)
 {
-    auto& shared = *exchange->shared;
-    std::lock_guard lock(shared.deadlines_lock);
-    if (exchange->due)
-        shared.deadlines.erase(*std::exchange(exchange->due, std::nullopt));
-}
-
-// Sleeps until the earliest deadline, or for good while there is none, so
-// that a server without waiting connections costs nothing.
-void sweep(HttpServer::Shared& shared)
-{
-    std::unique_lock lock(shared.deadlines_lock);
-    while (shared.sweeping) {
-        if (shared.deadlines.empty()) {
-            shared.deadlines_changed.wait(lock);
-            continue;
-        }
-        auto const first = shared.deadlines.begin();
-        if (first->first > Clock::now()) {
-            shared.deadlines_changed.wait_until(lock, first->first);
-            continue;
-        }
-        auto* exchange = first->second;
-        shared.deadlines.erase(first);
-        exchange->due.reset();
-        // Both ways: the library reads the end, and the client sees its
-        // connection closed at once.
-        ::shutdown(exchange->fd, SHUT_RDWR);
-    }
+    exchange->shared->deadlines.forget(exchange);
 }
 
 // Lets the connection go on, with its answer or to be closed; nothing of the
@@ -334,7 +289,6 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(std::vector<StreamSocket> 
     // A connection's silence before its first request is left to its
     // deadline.
     auto const waiting = static_cast<unsigned>(std::max(limits.first_request, limits.idle_between_requests).count());
-    shared->sweeper = std::thread([shared] { sweep(*shared); });
     auto const connections = admitted_connections(limits, listeners.size());
     for (auto& listener : listeners) {
         // The daemon closes the socket when it stops.
@@ -367,12 +321,7 @@ HttpServer::~HttpServer()
         release(exchange, Stage::Dropped);
     for (auto* daemon : m_shared->daemons)
         MHD_stop_daemon(daemon);
-    {
-        std::lock_guard lock(m_shared->deadlines_lock);
-        m_shared->sweeping = false;
-    }
-    m_shared->deadlines_changed.notify_one();
-    m_shared->sweeper.join();
+    m_shared->deadlines.stop();
 }
 
 std::optional<PendingRequest> HttpServer::next_request()
