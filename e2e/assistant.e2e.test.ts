@@ -1,5 +1,5 @@
 import { beforeEach, expect, it } from 'vitest';
-import { finiteAnimationsEnded } from './harness/animations';
+import { endlessMotionInSoftware, finiteAnimationsEnded } from './harness/animations';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithSession } from './harness/describeWithSession';
 import { engine, type Driver } from './harness/driver';
@@ -396,6 +396,8 @@ describeWithSession(
       await messageBox.fill(`/search Physics ${next}`);
       await page.press('Enter');
       await dialog.getByText("I'll keep your 1 link for the space you pick.").waitFor();
+      // Waiting for the pick, the dialog is at rest: painted in software, its top bar stands still.
+      expect(await endlessMotionInSoftware(page)).toEqual([]);
       await dialog.locator('.suggested-spaces').getByRole('button', { name: 'Physics notes' }).click();
       await page.waitForURL(`${pageOrigin}/open-space/${physics.id}`);
       await page.getByRole('heading', { name: 'Physics notes' }).waitFor();
@@ -583,6 +585,9 @@ describeWithSession(
         'merge spaces',
       );
       await pick(page, pickList, ['Jazz harmony', 'Jazz rhythm']);
+      // At rest with two picked, the "2 selected" badge stands still in software, as the bar does.
+      await page.getByText('2 selected').waitFor();
+      expect(await endlessMotionInSoftware(page)).toEqual([]);
       await clickInConversation(page, '🔗 Confirm Merge (2 spaces)');
       expect(await messageBox.inputValue()).toBe('confirm merge');
       await page.press('Enter');

@@ -143,3 +143,26 @@ export async function measureAtRest<R, A = undefined>(
   const found = await poll(`${selector} to stand still`, async () => (await driver.evaluate(atRest, { selector, arg })) ?? undefined);
   return found.value;
 }
+
+/**
+ * The animations without end running now, unless the page moves at the
+ * display's pace (its root's `data-motion-pace`): painted in software, each
+ * step of one has the engine draw the window again, so a screen at rest
+ * runs none.
+ */
+export const endlessMotionInSoftware = (page: Driver): Promise<string[]> =>
+  page.evaluate(() =>
+    document.documentElement.dataset.motionPace === 'display'
+      ? []
+      : document
+          .getAnimations()
+          .filter(
+            (animation) =>
+              animation.playState === 'running' && animation.effect?.getTiming().iterations === Infinity,
+          )
+          .map((animation) => {
+            const target = (animation.effect as KeyframeEffect | null)?.target;
+            const name = (animation as CSSAnimation).animationName ?? 'animation';
+            return `${name} on ${target?.tagName.toLowerCase()}.${String(target?.className)}`;
+          }),
+  );

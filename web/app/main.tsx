@@ -14,11 +14,14 @@ import { analyticsHost, analyticsKey } from '../data/settings';
 import { AnalyticsProvider } from './analytics/AnalyticsProvider';
 import { installTestHooks } from './testHooks';
 import { preloadWorkspace } from './routing/signedInScreens';
+import { markMotionPace } from '../shared/motion/motion';
 
 // A static condition: every build but the end-to-end one drops the hooks.
 if (import.meta.env.VITE_TEST_HOOKS === 'true') installTestHooks();
 
 preloadWorkspace(window.location.pathname);
+// Before the first paint: every screen's style sheets follow the pace.
+markMotionPace();
 
 const analyticsOptions = {
   api_host: analyticsHost,

@@ -2,7 +2,8 @@ import { hostBridge } from '../host/isDesktopHost';
 
 // The page's one rule for motion nobody asked for: how it moves (`motionPace`)
 // and when it stands still (`motionHeld`). The home backgrounds and the mind
-// map's edges follow it.
+// map's edges follow it; every screen's style sheets read the pace from the
+// document's root (`markMotionPace`).
 
 const reducedMotionQuery = '(prefers-reduced-motion: reduce)';
 
@@ -53,6 +54,16 @@ let pace: MotionPace | undefined;
 export function motionPace(): MotionPace {
   pace ??= chooseMotionPace();
   return pace;
+}
+
+/**
+ * Writes the page's pace on the document's root (`data-motion-pace`) for
+ * the style sheets of every screen: at the `steps` pace they paint panels
+ * flat and hold their pulses still. Done once, before the first paint, and
+ * never undone, since the pace is a fact of the page, not of a screen.
+ */
+export function markMotionPace(root: HTMLElement = document.documentElement): void {
+  root.dataset.motionPace = motionPace();
 }
 
 /** Lets the next `motionPace()` choose again (the tests' way to try both paces). */

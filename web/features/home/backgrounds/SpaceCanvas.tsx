@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef } from 'react';
+import { useEffect, useRef } from 'react';
 import { hostBridge } from '../../../shared/host/isDesktopHost';
 import {
   canAnimate,
@@ -53,15 +53,6 @@ function standing(shown: ShownStar): Star {
 export function SpaceCanvas() {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const starsRef = useRef<HTMLDivElement>(null);
-
-  // The pace is a fact of the page: the screens' style sheets paint their
-  // panels flat at the `steps` pace. Set before the first paint.
-  useLayoutEffect(() => {
-    document.documentElement.dataset.motionPace = motionPace();
-    return () => {
-      delete document.documentElement.dataset.motionPace;
-    };
-  }, []);
 
   useEffect(() => {
     const canvas = canvasRef.current;

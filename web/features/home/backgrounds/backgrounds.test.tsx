@@ -554,7 +554,6 @@ describe('the star field painted in software', () => {
     );
     document.body.append(panel);
     const { container, unmount } = render(<SpaceCanvas />);
-    expect(document.documentElement.dataset.motionPace).toBe('steps');
     expect(container.querySelectorAll('.space-star')).toHaveLength(0);
     expect(animations.made).toHaveLength(0);
     // The ground, laid once over the whole canvas.
