@@ -303,8 +303,9 @@ describe('the desktop bar with the promotion', () => {
     { width: 900, labels: false, demoWords: false, offer: '🎉 50% off' },
   ])('at $width px: labels $labels, demo words $demoWords, offer "$offer"', async (row) => {
     await renderEligibleAt(row.width);
-    const offer = await screen.findByRole('button', { name: 'Click to upgrade!' });
-    expect(offer).toHaveTextContent(new RegExp(`^${row.offer}$`));
+    // Named by the words it shows; the tip describes it.
+    const offer = await screen.findByRole('button', { name: row.offer });
+    expect(offer).toHaveAttribute('title', 'Click to upgrade!');
 
     const nav = screen.getByRole('navigation', { name: 'Main' });
     for (const label of ['Learning', 'Focus', 'Spaces']) {

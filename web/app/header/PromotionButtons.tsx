@@ -22,7 +22,8 @@ export function PromotionButtons({ onOffer, onDemo }: PromotionButtonsProps) {
   const demoWordsHidden = useMediaQuery(demoWordsHiddenQuery);
   return (
     <>
-      <Tooltip title="Click to upgrade!">
+      {/* The tip describes the button: its name stays the words it shows. */}
+      <Tooltip title="Click to upgrade!" describeChild>
         <button type="button" className="promo-banner" onClick={onOffer}>
           {short ? shortOffer : offer}
         </button>
