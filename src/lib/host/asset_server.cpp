@@ -66,7 +66,10 @@ using platform::HttpAnswer;
 
 // The first piece of every file is decompressed by the answering thread, for
 // its content type and, when it is the whole file, for its length; the rest
-// as the client takes it.
+// as the client takes it. The decoder decompresses as far ahead as a stream's
+// window before it hands out a byte, so what the first piece costs that
+// thread is set by the window the catalogue's generator gives its streams
+// (64 KiB: 0.25 ms for the largest script).
 constexpr size_t kFirstPiece = 32 * 1024;
 
 // Decompresses one brotli stream piece by piece into buffers its caller
