@@ -2,11 +2,7 @@ import { Suspense, useEffect, type ReactNode } from 'react';
 import { useOutletContext, useParams } from 'react-router';
 import type { SpaceOutletContext } from '../../features/spaces/spaceOutlet';
 import { preparePdf } from '../../features/workspace/preview/pdfPrefetch';
-import { LoadingSpinner } from '../../shared/components/LoadingSpinner';
-
-function LoadingResource() {
-  return <LoadingSpinner label="Loading resource" />;
-}
+import { LoadingResource } from './workspaceModule';
 
 /**
  * What the space page shows below its header: at a resource's address the

@@ -6,18 +6,15 @@ import { PublicLayout } from '../layouts/PublicLayout';
 import { RouteErrorScreen } from '../RouteErrorScreen';
 import { ProtectedRoute } from './ProtectedRoute';
 import { PublicRoute } from './PublicRoute';
-import { loadHomePage, loadMainLayout, loadSpaceRoute } from './signedInScreens';
+import { HomePage, MainLayout, SpaceRoute } from './signedInScreens';
 import { spaceScreens } from './spaceScreens';
 
 // Every screen behind the sign-in lives in a module of its own, requested the
 // first time its route renders, so the login screen paints without them.
 // The signed-in frame and its header come as one module, on the first
 // signed-in route; the sign-in screen fetches it and the home ahead.
-const MainLayout = lazy(loadMainLayout);
-const HomePage = lazy(loadHomePage);
 const FocusRoute = lazy(() => import('./FocusRoute'));
 const SpacesPage = lazy(() => import('../../features/spaces/SpacesPage'));
-const SpaceRoute = lazy(loadSpaceRoute);
 const OrganizationMembersPage = lazy(
   () => import('../../features/collaboration/OrganizationMembersPage'),
 );

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { loadHomePage, loadMainLayout, preloadSignedInHome } from './signedInScreens';
+import { preloadSignedInHome } from './signedInScreens';
 
 const loaded = vi.hoisted(() => [] as string[]);
 vi.mock('../layouts/MainLayout', () => {
@@ -31,16 +31,5 @@ describe('preloadSignedInHome', () => {
     preloadSignedInHome();
     idle[1]!();
     await vi.waitFor(() => expect([...loaded].sort()).toEqual(['HomePage', 'MainLayout']));
-  });
-
-  it('hands a module that is already here over before its route could suspend', async () => {
-    const first = await loadMainLayout();
-    let again: unknown;
-    void loadMainLayout().then((module) => (again = module));
-    expect(again).toBe(first);
-    const home = await loadHomePage();
-    let homeAgain: unknown;
-    void loadHomePage().then((module) => (homeAgain = module));
-    expect(homeAgain).toBe(home);
   });
 });

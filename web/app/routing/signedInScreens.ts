@@ -15,9 +15,9 @@ const homePage = aheadOfTime(() => import('../../features/home/HomePage'));
 
 const spaceRoute = aheadOfTime(() => import('./SpaceRoute'));
 
-export const loadMainLayout = mainLayout.load;
-export const loadHomePage = homePage.load;
-export const loadSpaceRoute = spaceRoute.load;
+export const MainLayout = mainLayout.Screen;
+export const HomePage = homePage.Screen;
+export const SpaceRoute = spaceRoute.Screen;
 
 /**
  * A page opened at a resource's workspace fetches the frame, the space page,

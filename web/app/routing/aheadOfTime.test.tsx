@@ -1,0 +1,102 @@
+import { act, render, screen } from '@testing-library/react';
+import { Component, Suspense, type ReactNode } from 'react';
+import { describe, expect, it, vi } from 'vitest';
+import { aheadOfTime } from './aheadOfTime';
+
+type Module = { default: (props: { label: string }) => ReactNode };
+const shown: Module = { default: ({ label }) => <p>{label}</p> };
+
+function arrival() {
+  let settle = { resolve: (_: Module) => {}, reject: (_: unknown) => {} };
+  const promise = new Promise<Module>((resolve, reject) => (settle = { resolve, reject }));
+  return { promise, ...settle };
+}
+
+class Caught extends Component<{ children: ReactNode }, { error: unknown }> {
+  override state = { error: null as unknown };
+  static getDerivedStateFromError(error: unknown) {
+    return { error };
+  }
+  override render() {
+    return this.state.error ? <p>failed: {String(this.state.error)}</p> : this.props.children;
+  }
+}
+
+describe('a screen fetched ahead', () => {
+  it('renders a module that is here in the first render, without suspending', async () => {
+    const ahead = aheadOfTime(() => Promise.resolve(shown), <p>placeholder</p>);
+    await ahead.fetch();
+    render(
+      <Suspense fallback={<p>fallback</p>}>
+        <ahead.Screen label="the screen" />
+      </Suspense>,
+    );
+    expect(screen.getByText('the screen')).toBeTruthy();
+    expect(screen.queryByText('fallback')).toBeNull();
+  });
+
+  it('shows its placeholder while on its way and itself when it comes, never suspending', async () => {
+    // React holds a suspended boundary's reveal until 300 ms after the last
+    // fallback shown; an arrival that never suspends is not held.
+    const fallbacks = vi.fn();
+    function Fallback() {
+      fallbacks();
+      return <p>fallback</p>;
+    }
+    const module = arrival();
+    const ahead = aheadOfTime(() => module.promise, <p>placeholder</p>);
+    void ahead.fetch();
+    render(
+      <Suspense fallback={<Fallback />}>
+        <ahead.Screen label="the screen" />
+      </Suspense>,
+    );
+    expect(screen.getByText('placeholder')).toBeTruthy();
+    await act(async () => {
+      module.resolve(shown);
+      await module.promise;
+    });
+    expect(screen.getByText('the screen')).toBeTruthy();
+    expect(fallbacks).not.toHaveBeenCalled();
+  });
+
+  it('suspends when nobody asked for it yet, as a lazy screen does', async () => {
+    const module = arrival();
+    const fetchModule = vi.fn(() => module.promise);
+    const ahead = aheadOfTime(fetchModule, <p>placeholder</p>);
+    render(
+      <Suspense fallback={<p>fallback</p>}>
+        <ahead.Screen label="the screen" />
+      </Suspense>,
+    );
+    expect(screen.getByText('fallback')).toBeTruthy();
+    expect(screen.queryByText('placeholder')).toBeNull();
+    await act(async () => {
+      module.resolve(shown);
+      await module.promise;
+    });
+    expect(await screen.findByText('the screen')).toBeTruthy();
+    expect(fetchModule).toHaveBeenCalledTimes(1);
+  });
+
+  it.each(['asked for ahead', 'asked for by its render'])(
+    'throws a module that could not be had to the error screen (%s)',
+    async (how) => {
+      const module = arrival();
+      const ahead = aheadOfTime(() => module.promise);
+      if (how === 'asked for ahead') void ahead.fetch().catch(() => undefined);
+      render(
+        <Caught>
+          <Suspense fallback={<p>fallback</p>}>
+            <ahead.Screen label="the screen" />
+          </Suspense>
+        </Caught>,
+      );
+      await act(async () => {
+        module.reject(new Error('offline'));
+        await module.promise.catch(() => undefined);
+      });
+      expect(await screen.findByText('failed: Error: offline')).toBeTruthy();
+    },
+  );
+});
