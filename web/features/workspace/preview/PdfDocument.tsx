@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import type { PDFDocumentProxy, PDFPageProxy } from 'pdfjs-dist';
 import { requestPdf, takePreparedPdf } from './pdfPrefetch';
 import './pdfPreview.css';
@@ -51,6 +51,7 @@ class PageDrawer {
   private readonly drawing = new Map<number, () => void>();
   private stopped = false;
   private drawnOnce = false;
+  private firstEnded = false;
 
   constructor(
     private readonly document: PDFDocumentProxy,
@@ -58,6 +59,8 @@ class PageDrawer {
     private readonly pixelWidth: number,
     private readonly onFirstDrawn: () => void,
     private readonly onFailed: (error: unknown) => void,
+    /** The first page asked for has been drawn, or will not be: PDF.js may get on with the rest. */
+    private readonly onFirstEnded: () => void,
   ) {}
 
   async draw(slot: HTMLElement, number: number) {
@@ -95,6 +98,11 @@ class PageDrawer {
       this.drawing.delete(number);
       // A document none of whose pages can be drawn is not shown at all.
       if (!this.drawnOnce) this.onFailed(error);
+    } finally {
+      if (!this.firstEnded) {
+        this.firstEnded = true;
+        this.onFirstEnded();
+      }
     }
   }
 
@@ -141,6 +149,7 @@ async function layOutPages(element: HTMLElement, document: PDFDocumentProxy) {
 class PageSizes {
   /** Pages 1 to `known` have their own size (the first one from the layout). */
   private known = 1;
+  private running = false;
   private stopped = false;
   private waiting: { page: number; resolve: () => void }[] = [];
 
@@ -150,6 +159,8 @@ class PageSizes {
   ) {}
 
   async run() {
+    if (this.running) return;
+    this.running = true;
     const count = this.slots.length;
     while (!this.stopped && this.known < count) {
       const from = this.known + 1;
@@ -222,11 +233,15 @@ export function PdfDocument({
   const [failed, setFailed] = useState(false);
   const [layout, setLayout] = useState<Layout | null>(null);
   const callbacks = useRef({ onLoaded, onFailed, onProgress, onRequested });
-  useEffect(() => {
+  const askedPage = useRef(page);
+  // Before the document's own effect, which reads them as it starts.
+  useLayoutEffect(() => {
     callbacks.current = { onLoaded, onFailed, onProgress, onRequested };
+    askedPage.current = page;
   });
 
-  useEffect(() => {
+  // Started as the box is committed, before the page is painted.
+  useLayoutEffect(() => {
     const element = box.current;
     if (!element) return;
     let cancelled = false;
@@ -259,12 +274,28 @@ export function PdfDocument({
         const slots = await layOutPages(element, document);
         if (cancelled) return;
         progress();
-        sizes = new PageSizes(document, slots);
-        void sizes.run();
-        setLayout({ slots, sizes });
+        const pageSizes = new PageSizes(document, slots);
+        sizes = pageSizes;
+        setLayout({ slots, sizes: pageSizes });
         const width = Math.max(600, element.clientWidth || 0) * (window.devicePixelRatio || 1);
-        const pages = new PageDrawer(document, width, () => callbacks.current.onLoaded(), fail);
+        // The other pages' sizes are asked for once the first page drawn is
+        // done, so that PDF.js's worker answers for that page first; at once
+        // when a page further on is asked for, as scrolling to it needs them.
+        const pages = new PageDrawer(
+          document,
+          width,
+          () => callbacks.current.onLoaded(),
+          fail,
+          () => {
+            void pageSizes.run();
+          },
+        );
         drawer = pages;
+        const asked = askedPage.current;
+        if (asked !== null && asked > 1) void pageSizes.run();
+        // Nothing has scrolled yet, so the top page is in view: it is drawn
+        // at once rather than when the observer first reports, a frame later.
+        else void pages.draw(slots[0]!, 1);
         if (typeof IntersectionObserver === 'undefined') {
           // No way to tell what is in view: every page is drawn, one after another.
           for (const [index, slot] of slots.entries()) await pages.draw(slot, index + 1);

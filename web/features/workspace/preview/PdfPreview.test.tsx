@@ -246,8 +246,6 @@ describe('a PDF that arrives slowly', () => {
     stillLoading();
     file.answer(readableDocument(3).document);
     await flush();
-    await wait(pdfStallLimitMs - 1);
-    stillLoading();
     await shows();
     await wait(pdfStallLimitMs * 2);
     expect(screen.queryByRole('alert')).toBeNull();
@@ -489,11 +487,11 @@ describe('the pages of a long PDF', () => {
     const view = installFakeIntersectionObserver();
     const { page } = readable(300);
     const onLoaded = renderDocument();
-    await act(async () => {});
-    await act(async () => {});
+    await waitFor(() => expect(onLoaded).toHaveBeenCalledTimes(1));
     expect(screen.getAllByRole('img', { name: /^Page \d+$/ })).toHaveLength(300);
-    expect(canvases()).toHaveLength(0);
-    expect(onLoaded).not.toHaveBeenCalled();
+    // The top page is drawn without waiting for the observer's first word.
+    expect(canvases()).toHaveLength(1);
+    expect(slot(1).querySelector('canvas')).not.toBeNull();
 
     await act(async () => view.bringIntoView([slot(1), slot(2), slot(3)]));
     expect(canvases()).toHaveLength(3);
@@ -529,10 +527,10 @@ describe('the pages of a long PDF', () => {
     expect(slot(12).querySelector('canvas')).not.toBeNull();
   });
 
-  it('sizes every slot as its own page before any is drawn', async () => {
+  it('draws the top page first, then sizes every slot as its own page, drawing nothing more', async () => {
     installFakeIntersectionObserver();
     // Every third page lies on its side.
-    readable(120, (number) =>
+    const { getPage, page } = readable(120, (number) =>
       number % 3 === 0 ? { width: 800, height: 600 } : { width: 600, height: 800 },
     );
     renderDocument();
@@ -540,7 +538,12 @@ describe('the pages of a long PDF', () => {
     for (const number of [1, 2, 4, 61, 119])
       expect(slot(number).style.aspectRatio).toBe('600 / 800');
     for (const number of [3, 60, 99]) expect(slot(number).style.aspectRatio).toBe('800 / 600');
-    expect(canvases()).toHaveLength(0);
+    expect(canvases()).toHaveLength(1);
+    // PDF.js was asked to draw the top page before it was asked for any other page.
+    const firstOther = getPage.mock.calls.findIndex(([asked]) => asked !== 1);
+    expect(page.render.mock.invocationCallOrder[0]).toBeLessThan(
+      getPage.mock.invocationCallOrder[firstOther]!,
+    );
   });
 
   it('a page far into a long book is scrolled to once the pages above it have their size, and again when asked anew', async () => {
