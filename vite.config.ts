@@ -64,6 +64,53 @@ function paymentScript(scriptUrl: string | undefined): Plugin {
   };
 }
 
+/** The modules a module reaches through static imports, itself included. */
+function staticClosure(
+  start: string,
+  importsOf: (id: string) => readonly string[],
+  into = new Set<string>(),
+): Set<string> {
+  const waiting = [start];
+  while (waiting.length > 0) {
+    const id = waiting.pop()!;
+    if (into.has(id)) continue;
+    into.add(id);
+    waiting.push(...importsOf(id));
+  }
+  return into;
+}
+
+/**
+ * Every signed-in screen shows inside the frame, so what the frame's module
+ * needs (beyond what the entry brings) comes as one file with it rather than
+ * as the dozens of small shared chunks the split would make: a page opened
+ * at a signed-in address asks for a few files instead of 45 over the
+ * browser's six connections.
+ */
+function frameChunk(): (
+  id: string,
+  meta: { getModuleInfo: (id: string) => { importedIds: readonly string[] } | null },
+) => string | undefined {
+  const entry = resolve(repoRoot, 'web/app/main.tsx');
+  const frame = resolve(repoRoot, 'web/app/layouts/MainLayout.tsx');
+  let loadedFirst: Set<string> | undefined;
+  let members: Set<string> | undefined;
+  return (id, { getModuleInfo }) => {
+    if (!loadedFirst || !members) {
+      const importsOf = (module: string) => getModuleInfo(module)?.importedIds ?? [];
+      const first = staticClosure(entry, importsOf);
+      loadedFirst = first;
+      members = new Set(
+        [...staticClosure(frame, importsOf)].filter((module) => !first.has(module)),
+      );
+    }
+    // A manual chunk takes the dependencies it is not told about, so the
+    // entry's own modules are named too, to stay where they were.
+    if (loadedFirst.has(id)) return 'index';
+    return members.has(id) ? 'frame' : undefined;
+  };
+}
+
 export default defineConfig(({ mode }) => {
   const env = loadEnv(mode, repoRoot, 'VITE_');
   return {
@@ -81,6 +128,7 @@ export default defineConfig(({ mode }) => {
       emptyOutDir: true,
       assetsDir: 'assets',
       chunkSizeWarningLimit: 600,
+      rollupOptions: { output: { manualChunks: frameChunk() } },
       // The post embed's module loads its script loader with a require()
       // inside an ES module; without this the bundle keeps the bare call
       // and the embed fails at run time.

@@ -23,6 +23,12 @@ try {
     if (!key) throw new Error(`No module ${suffix} in the build`);
     return key;
   };
+  /** A chunk the build names itself (the frame's), which no one module stands for. */
+  const chunkNamed = (name) => {
+    const key = Object.keys(manifest).find((candidate) => manifest[candidate].name === name);
+    if (!key) throw new Error(`No chunk named ${name} in the build`);
+    return key;
+  };
 
   /** Files a chunk needs before it runs: itself, its static imports and their style sheets. */
   const filesOf = (key, seen = new Set()) => {
@@ -59,7 +65,7 @@ try {
   report('login screen', [entry]);
   report(
     'signed-in home',
-    [entry, moduleOf('features/home/HomePage.tsx'), moduleOf('app/layouts/MainLayout.tsx')],
+    [entry, moduleOf('features/home/HomePage.tsx'), chunkNamed('frame')],
     300_000,
   );
 } finally {

@@ -1,13 +1,6 @@
 // A screen's module that can be fetched before its route renders.
 
-import {
-  lazy,
-  useEffect,
-  useReducer,
-  useState,
-  type ComponentType,
-  type ReactNode,
-} from 'react';
+import { lazy, useEffect, useReducer, useState, type ComponentType, type ReactNode } from 'react';
 
 type ScreenModule<P> = { default: ComponentType<P> };
 
