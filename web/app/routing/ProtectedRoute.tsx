@@ -1,6 +1,6 @@
 import { type ReactNode, useEffect, useState } from 'react';
 import { Navigate, useNavigate } from 'react-router';
-import { askForOpenedWorkspace } from './openedWorkspace';
+import { restoreSession } from './sessionRestore';
 import { takeReturnPath } from '../../shared/signIn/returnPath';
 import { setChatUser } from '../../shared/support/chatWidget';
 import { selectCurrentUser, userThunks } from '../../data/users/userSlice';
@@ -27,16 +27,7 @@ export function ProtectedRoute({ children }: { children?: ReactNode }) {
   useEffect(() => {
     let mounted = true;
     const restore = async () => {
-      const refreshToken = signIn.getRefreshToken();
-      if (refreshToken && !signIn.holdsConfirmedSession()) {
-        try {
-          await signIn.refresh(refreshToken);
-          askForOpenedWorkspace(window.location.pathname);
-          await signIn.me();
-        } catch {
-          // Decided below by whatever session the sign-in client holds.
-        }
-      }
+      await restoreSession(signIn, window.location.pathname);
       if (mounted) setChecking(false);
     };
     void restore();

@@ -6,8 +6,10 @@
 
 import { startPdfFileWorker } from '../../features/workspace/preview/pdfFile';
 import { loadPdfLibrary, startPdfWorker } from '../../features/workspace/preview/pdfLibrary';
+import { getSignInClient } from '../../data/signIn/signInSession';
 import { aheadOfTime } from './aheadOfTime';
 import { workspaceAddress } from './openedWorkspace';
+import { restoreSession } from './sessionRestore';
 import { resourceWorkspace } from './workspaceModule';
 
 const mainLayout = aheadOfTime(() => import('../layouts/MainLayout'));
@@ -20,15 +22,19 @@ export const HomePage = homePage.Screen;
 export const SpaceRoute = spaceRoute.Screen;
 
 /**
- * A page opened at a resource's workspace fetches the frame, the space page,
- * the workspace and PDF.js at once, while its session and answers load,
- * rather than each once the one before has rendered.
+ * A page opened at a resource's workspace restores its session and fetches
+ * the frame, the space page, the workspace and PDF.js at once, rather than
+ * each once the one before has rendered.
  */
 export function preloadWorkspace(pathname: string): void {
   const opened = workspaceAddress(pathname);
   if (!opened) return;
-  // A module that cannot be had now is asked for again when its route renders.
-  if (!opened.isPublic) void mainLayout.fetch().catch(() => undefined);
+  if (!opened.isPublic) {
+    // The stored session is restored before the page's first render, not after it.
+    void restoreSession(getSignInClient(), pathname);
+    // A module that cannot be had now is asked for again when its route renders.
+    void mainLayout.fetch().catch(() => undefined);
+  }
   void spaceRoute.fetch().catch(() => undefined);
   void resourceWorkspace.fetch().catch(() => undefined);
   void loadPdfLibrary().catch(() => undefined);
