@@ -1,5 +1,5 @@
 import { act, render, screen } from '@testing-library/react';
-import { Component, Suspense, type ReactNode } from 'react';
+import { Component, Suspense, useLayoutEffect, type ReactNode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { aheadOfTime } from './aheadOfTime';
 
@@ -58,6 +58,28 @@ describe('a screen fetched ahead', () => {
     });
     expect(screen.getByText('the screen')).toBeTruthy();
     expect(fallbacks).not.toHaveBeenCalled();
+  });
+
+  it('gives way to a module that came between its render and its effect', async () => {
+    // A module whose arrival is handed over at once, as it commits.
+    let fulfil: (module: Module) => void = () => {};
+    const comes = {
+      then: (onArrived: (module: Module) => unknown) =>
+        new Promise((resolve) => (fulfil = (module) => resolve(onArrived(module)))),
+    } as unknown as Promise<Module>;
+    const ahead = aheadOfTime(() => comes, <p>placeholder</p>);
+    void ahead.fetch();
+    function ArrivesAsItCommits() {
+      useLayoutEffect(() => fulfil(shown), []);
+      return null;
+    }
+    render(
+      <>
+        <ahead.Screen label="the screen" />
+        <ArrivesAsItCommits />
+      </>,
+    );
+    expect(await screen.findByText('the screen')).toBeTruthy();
   });
 
   it('suspends when nobody asked for it yet, as a lazy screen does', async () => {

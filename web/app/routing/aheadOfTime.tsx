@@ -42,8 +42,12 @@ export function aheadOfTime<P extends object>(
   function Screen(props: P) {
     const [, arrived] = useReducer((count: number) => count + 1, 0);
     const [failure, setFailure] = useState<{ error: unknown } | null>(null);
+    const Shown = suspending ?? loaded?.default ?? (pending ? undefined : lazyScreen());
+    const waiting = Shown === undefined;
+    // Also when the module came between the render and this effect: the
+    // placeholder shown then must give way to it.
     useEffect(() => {
-      if (loaded) return;
+      if (!waiting) return;
       let mounted = true;
       fetchOnce().then(
         () => mounted && arrived(),
@@ -52,9 +56,8 @@ export function aheadOfTime<P extends object>(
       return () => {
         mounted = false;
       };
-    }, []);
+    }, [waiting]);
     if (failure) throw failure.error;
-    const Shown = suspending ?? loaded?.default ?? (pending ? undefined : lazyScreen());
     return Shown ? <Shown {...props} /> : placeholder;
   }
 
