@@ -15,7 +15,7 @@ export default tseslint.config(
       'standin/',
       'e2e/',
       'src/',
-      'tools/',
+      'tools/gen/',
       'scripts/',
     ],
   },
@@ -40,7 +40,7 @@ export default tseslint.config(
     },
   },
   {
-    files: ['*.{js,mjs,ts}', 'eslint/**/*.js', 'bench/**/*.mjs'],
+    files: ['*.{js,mjs,ts}', 'eslint/**/*.js', 'bench/**/*.mjs', 'tools/vite/**/*.ts'],
     languageOptions: { globals: globals.node },
   },
 );

@@ -5,6 +5,7 @@ import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import { loadEnv, type Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
+import { focusTrapWatch } from './tools/vite/focusTrapWatch';
 
 const repoRoot = fileURLToPath(new URL('.', import.meta.url));
 /** The output folders whose builds the native build compiles in, each with its stamp beside it. */
@@ -117,7 +118,12 @@ export default defineConfig(({ mode }) => {
     root: 'web',
     envDir: repoRoot,
     publicDir: false,
-    plugins: [react(), paymentScript(env.VITE_STRIPE_SCRIPT_URL?.trim()), distStamp()],
+    plugins: [
+      react(),
+      focusTrapWatch(),
+      paymentScript(env.VITE_STRIPE_SCRIPT_URL?.trim()),
+      distStamp(),
+    ],
     define: {
       __HOST_BRIDGE_PROPERTY__: JSON.stringify(appConfig.bridgeProperty),
     },
@@ -139,7 +145,7 @@ export default defineConfig(({ mode }) => {
     server: { port: 5173, strictPort: true },
     test: {
       root: '.',
-      include: ['web/**/*.test.{ts,tsx}'],
+      include: ['web/**/*.test.{ts,tsx}', 'tools/vite/**/*.test.ts'],
       environment: 'jsdom',
       setupFiles: ['web/test/setup.ts'],
       css: false,

@@ -507,6 +507,56 @@ describeWithSession(
       session.assertNoOutsideTraffic();
     });
 
+    it('keeps the focus in the open dialog without a timer: a focused control that goes hands it back to the dialog', async () => {
+      const page = session.driver;
+      await createSpace(session, account, 'Jazz Theory');
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/spaces`);
+      await page.getByPlaceholder('Search or create space...').waitFor();
+      // Every repeating timer the page starts from here on, while it runs.
+      await page.evaluate(() => {
+        const running = new Map<number, number>();
+        const start = window.setInterval.bind(window);
+        const stop = window.clearInterval.bind(window);
+        window.setInterval = ((handler: TimerHandler, ms?: number, ...rest: unknown[]) => {
+          const id = start(handler, ms, ...rest);
+          running.set(id, ms ?? 0);
+          return id;
+        }) as typeof window.setInterval;
+        window.clearInterval = ((id?: number) => {
+          if (id !== undefined) running.delete(id);
+          stop(id);
+        }) as typeof window.clearInterval;
+        (window as unknown as { repeating: () => number[] }).repeating = () => [...running.values()];
+      });
+
+      await chooseFromAddLinks(page, 'Add Playlist');
+      const dialog = page.getByRole('dialog', { name: 'Add Playlist' });
+      await dialog.getByPlaceholder('Enter space name').waitFor();
+      await dialog.getByPlaceholder('Enter space name').click();
+      const repeating = await page.evaluate(() =>
+        (window as unknown as { repeating: () => number[] }).repeating(),
+      );
+      expect(repeating.filter((ms) => ms < 1000)).toEqual([]);
+
+      // A control that has the focus and is then taken out of the page leaves
+      // the focus on the body, with no event; the dialog takes it back.
+      await page.evaluate(() => {
+        const paper = document.querySelector('[role="dialog"]')!;
+        const control = document.createElement('button');
+        control.textContent = 'going';
+        paper.append(control);
+        control.focus();
+        control.remove();
+      });
+      await page.waitForFunction(() => {
+        const focused = document.activeElement;
+        return focused !== document.body && !!focused?.closest('.MuiDialog-root');
+      }, undefined);
+      await page.press('Escape');
+      await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
+    });
+
     it('offers a playlist that a free-chat reply names, checks it when asked and saves nothing on its own', async () => {
       const page = session.driver;
       const playlist = 'https://www.youtube.com/playlist?list=PLqvAssistant1';

@@ -17,7 +17,7 @@ build_type="${QV_BUILD_TYPE:-RelWithDebInfo}"
 web_inputs_digest() {
   git rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
   {
-    git ls-files -co --exclude-standard -z -- web vite.config.ts package.json package-lock.json \
+    git ls-files -co --exclude-standard -z -- web tools/vite vite.config.ts package.json package-lock.json \
       tsconfig.json config '.env*' | sort -z | xargs -0 sha256sum
     env | grep '^VITE_' | sort || true
     node --version

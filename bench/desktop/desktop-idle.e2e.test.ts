@@ -7,7 +7,8 @@
 // minutes at rest, beside the same page without its background (measured
 // first, in the same web process, over the same minutes). The screens are
 // those of the demo account (the stand-in's own seed): home, focus, a space
-// page and the workspace of an analysed resource on each of its five tabs.
+// page, the assistant's dialog open on it with the caret in its text box,
+// and the workspace of an analysed resource on each of its five tabs.
 // The program is the shipped one with automation allowed
 // (`quorvandelle-automation-shipped`: the client's own build, not the test
 // build), driven by WebKitWebDriver, in the display it is given (Xvfb when
@@ -25,6 +26,7 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { beforeAll, it } from 'vitest';
+import { finiteAnimationsEnded } from '../../e2e/harness/animations';
 import { describeWithSession } from '../../e2e/harness/describeWithSession';
 import { pageOrigin } from '../../e2e/harness/paths';
 import { fillSignInForm } from '../../e2e/harness/signInForm';
@@ -50,6 +52,7 @@ const screenPaths = (spaceId: string, resourceId: string): Record<string, string
   home: '/',
   focus: '/focus',
   space: `/open-space/${spaceId}`,
+  assistant: `/open-space/${spaceId}`,
   ...Object.fromEntries(
     Object.keys(workspaceTabs).map((tab) => [tab, `/open-space/${spaceId}/${resourceId}`]),
   ),
@@ -59,7 +62,7 @@ const screenPaths = (spaceId: string, resourceId: string): Record<string, string
 });
 const screens = list(
   process.env.QV_BENCH_SCREENS ??
-    'home,focus,space,map,highlights,questions,lessons,screenshots,spaces',
+    'home,focus,space,assistant,map,highlights,questions,lessons,screenshots,spaces',
 );
 const memoryMinutes = list(process.env.QV_BENCH_MEMORY_MINUTES ?? '1,10').map(Number);
 const demo = {
@@ -234,6 +237,17 @@ describeWithSession(
           await page.goto(`${pageOrigin}${path}`);
           await page.waitForFunction(() => document.readyState === 'complete', undefined);
           const tab = workspaceTabs[name];
+          if (name === 'assistant') {
+            await page.getByRole('combobox', { name: 'Add Links' }).click();
+            const option = page.getByRole('option', { name: 'Add Links' });
+            await option.waitFor();
+            // The menu takes clicks once it has grown in.
+            await finiteAnimationsEnded(page);
+            await option.click();
+            const message = page.getByRole('dialog', { name: 'Add Links' }).getByLabel('Message');
+            await message.waitFor({ timeout: 30000 });
+            await message.click();
+          }
           if (tab) {
             const button = page.getByRole('button', { name: tab });
             await button.waitFor({ timeout: 30000 });
