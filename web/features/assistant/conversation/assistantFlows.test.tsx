@@ -8,6 +8,7 @@ import { userThunks } from '../../../data/users/userSlice';
 import { installFakeApi, type FakeAnswer, type RecordedRequest } from '../../../test/fakeApi';
 import { renderWithProviders } from '../../../test/renderWithProviders';
 import LinkOrganizerAssistant from '../LinkOrganizerAssistant';
+import { mergeLeavesLinksText, notUnderstoodText } from './conversationMachine';
 
 // Whole conversations, with the real link and space operations; only the
 // back end is faked. Links are of a trusted service, so no probe is sent.
@@ -574,6 +575,30 @@ describe('what the assistant calls valid is saved', () => {
     await screen.findByText(/"Kept" has been created successfully with 2 links/, {}, saveSoon);
     expect(creations()).toHaveLength(1);
     expect(sentUrls(creations()[0]!)).toEqual([video('one'), video('two')]);
+  });
+});
+
+describe('links given with a command after a summary', () => {
+  it('"help" with a link: the link goes with the links summed up', async () => {
+    renderPanel();
+    await send('Create new space Kept');
+    await screen.findByText(/Got it! I'll create "Kept"/);
+    await send(`${video('one')} http://[bad`);
+    await screen.findByText(/✅ 1 links are valid\. 🎯 Your space "Kept" is ready!/);
+    await send(`help ${video('two')}`);
+    await screen.findByText(notUnderstoodText);
+    await screen.findByText(/"Kept" has been created successfully with 2 links/, {}, saveSoon);
+    expect(sentUrls(creations()[0]!)).toEqual([video('one'), video('two')]);
+  });
+
+  it('"/merge" with a link says that it left the link out', async () => {
+    renderPanel();
+    await send('Create new space Kept');
+    await screen.findByText(/Got it! I'll create "Kept"/);
+    await send(`${video('one')} http://[bad`);
+    await screen.findByText(/✅ 1 links are valid\. 🎯 Your space "Kept" is ready!/);
+    await send(`/merge ${video('two')}`);
+    await screen.findByText(mergeLeavesLinksText);
   });
 });
 

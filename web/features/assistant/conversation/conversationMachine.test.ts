@@ -7,6 +7,7 @@ import {
   initialConversation,
   inputRules,
   makeMessage,
+  mergeLeavesLinksText,
   needsCommand,
   noLinksFoundText,
   notUnderstoodText,
@@ -117,6 +118,40 @@ describe('the input table', () => {
     ['ready_to_create', 'hello', undefined, 'chatting', [], ['free_chat']],
     ['ready_to_save', 'https://a.example', undefined, 'processing_links', [], ['process_links']],
     ['ready_to_save', 'hello', undefined, 'chatting', [], ['free_chat']],
+    // ... also with a command word that takes no links.
+    [
+      'ready_to_create',
+      'help https://a.example',
+      'help',
+      'processing_links',
+      [notUnderstoodText],
+      ['process_links'],
+    ],
+    [
+      'ready_to_save',
+      'help https://a.example',
+      'help',
+      'processing_links',
+      [notUnderstoodText],
+      ['process_links'],
+    ],
+    // A merge takes no links, and says that it left them out.
+    [
+      'ready_to_create',
+      '/merge https://a.example',
+      'merge spaces',
+      'ready_to_create',
+      [mergeLeavesLinksText],
+      ['start_merge'],
+    ],
+    [
+      'waiting_links',
+      '/merge https://a.example',
+      undefined,
+      'waiting_links',
+      [mergeLeavesLinksText],
+      ['start_merge'],
+    ],
     [
       'selecting_spaces_to_merge',
       'confirm merge',

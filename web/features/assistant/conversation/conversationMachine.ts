@@ -54,6 +54,8 @@ export const initialConversation: Conversation = {
 };
 
 export const notUnderstoodText = "I'm sorry, I don't understand that command. Please try again.";
+export const mergeLeavesLinksText =
+  "Merging spaces doesn't take links, so I left out the ones in your message. Please paste them again once the merge is done.";
 export const noLinksFoundText =
   "I didn't find any links in your message. Please share the links you'd like to add to your space, or type 'reset' to start it over.";
 
@@ -433,7 +435,11 @@ function leadingMoves(
     case AssistantCommand.CREATE_NEW_SPACE:
       return createMoves(conversation, text);
     case AssistantCommand.MERGE_SPACES:
-      return [{ kind: 'start_merge' }];
+      // A merge joins spaces, not links: links given with it are not kept,
+      // and the user is told so rather than seeing them vanish.
+      return extractLinks(text).length > 0
+        ? [say(mergeLeavesLinksText), { kind: 'start_merge' }]
+        : [{ kind: 'start_merge' }];
     case AssistantCommand.RENAME_SPACE:
       return renameMoves(conversation, text);
     case AssistantCommand.SEARCH_SPACE:
@@ -484,7 +490,10 @@ export function planInput(conversation: ConversationSnapshot, input: Input): Mov
     default:
       moves.push(say(notUnderstoodText));
   }
-  return [...moves, ...stepMoves(conversation, stepKind, input)];
+  // Links pasted after a summary go with the links summed up, whatever
+  // words come with them.
+  const step = rule.linksBeforeChat && extractLinks(input.text).length > 0 ? 'links' : stepKind;
+  return [...moves, ...stepMoves(conversation, step, input)];
 }
 
 /** A playlist that a free-chat reply offered, asked to be checked: summed up, never saved on its own. */
