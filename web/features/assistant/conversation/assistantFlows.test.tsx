@@ -562,13 +562,18 @@ describe('a command is a command in every state', () => {
   });
 });
 
+/** A new space "Kept" asked for, and the summary of one valid link and one broken one. */
+async function summedUpForKept() {
+  renderPanel();
+  await send('Create new space Kept');
+  await screen.findByText(/Got it! I'll create "Kept"/);
+  await send(`${video('one')} http://[bad`);
+  await screen.findByText(/✅ 1 links are valid\. 🎯 Your space "Kept" is ready!/);
+}
+
 describe('what the assistant calls valid is saved', () => {
   it('the link a summary showed valid is saved with the next one', async () => {
-    renderPanel();
-    await send('Create new space Kept');
-    await screen.findByText(/Got it! I'll create "Kept"/);
-    await send(`${video('one')} http://[bad`);
-    await screen.findByText(/✅ 1 links are valid\. 🎯 Your space "Kept" is ready!/);
+    await summedUpForKept();
     await send('done');
     await waitFor(() => expect(screen.getAllByText(/Got it! I'll create "Kept"/)).toHaveLength(2));
     await send(video('two'));
@@ -580,11 +585,7 @@ describe('what the assistant calls valid is saved', () => {
 
 describe('links given with a command after a summary', () => {
   it('"help" with a link: the link goes with the links summed up', async () => {
-    renderPanel();
-    await send('Create new space Kept');
-    await screen.findByText(/Got it! I'll create "Kept"/);
-    await send(`${video('one')} http://[bad`);
-    await screen.findByText(/✅ 1 links are valid\. 🎯 Your space "Kept" is ready!/);
+    await summedUpForKept();
     await send(`help ${video('two')}`);
     await screen.findByText(notUnderstoodText);
     await screen.findByText(/"Kept" has been created successfully with 2 links/, {}, saveSoon);
@@ -592,11 +593,7 @@ describe('links given with a command after a summary', () => {
   });
 
   it('"/merge" with a link says that it left the link out', async () => {
-    renderPanel();
-    await send('Create new space Kept');
-    await screen.findByText(/Got it! I'll create "Kept"/);
-    await send(`${video('one')} http://[bad`);
-    await screen.findByText(/✅ 1 links are valid\. 🎯 Your space "Kept" is ready!/);
+    await summedUpForKept();
     await send(`/merge ${video('two')}`);
     await screen.findByText(mergeLeavesLinksText);
   });
