@@ -1,8 +1,10 @@
 #include "crypto.h"
 #include "db.h"
+#include "http.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,6 +13,31 @@
 
 namespace qv::standin::testing {
 namespace {
+
+// The session token signed again with the server's own key and its expiry
+// set to `expires` (seconds since the epoch): the test chooses the moment the
+// token is judged against instead of waiting for its lifetime to pass.
+std::string with_expiry(TestServer const& server, std::string const& token, int64_t expires)
+{
+    sqlite3* db = nullptr;
+    std::string secret;
+    if (sqlite3_open_v2(server.database_path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE key = 'jwt_secret'", -1, &query, nullptr) == SQLITE_OK
+            && sqlite3_step(query) == SQLITE_ROW)
+            secret.assign(static_cast<char const*>(sqlite3_column_blob(query, 0)), sqlite3_column_bytes(query, 0));
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    EXPECT_FALSE(secret.empty()) << "no signing key in " << server.database_path();
+
+    auto first = token.find('.');
+    auto last = token.rfind('.');
+    auto payload = Json::parse(base64url_decode(token.substr(first + 1, last - first - 1)).value_or("{}"));
+    payload["exp"] = expires;
+    std::string signing_input = token.substr(0, first) + "." + base64url_encode(payload.dump());
+    return signing_input + "." + base64url_encode(hmac_sha256(secret, signing_input));
+}
 
 TEST(SignIn, the_first_use_of_an_address_registers_and_later_uses_check_the_password)
 {
@@ -94,9 +121,7 @@ TEST(Sessions, an_exchanged_refresh_token_is_spent_once_its_grace_period_is_over
 
 TEST(Sessions, forged_altered_and_expired_tokens_are_refused)
 {
-    auto settings = TestServer::fast_settings();
-    settings.session_ttl_seconds = 1;
-    TestServer server(settings);
+    TestServer server;
     auto account = server.sign_up("forge@example.test");
     std::string path = "/api/v1/users/email/forge%40example.test";
     ASSERT_EQ(server.call("GET", path, account.token).status, 200);
@@ -110,8 +135,11 @@ TEST(Sessions, forged_altered_and_expired_tokens_are_refused)
              unsigned_header + "." + payload + "." + account.token.substr(account.token.rfind('.') + 1) })
         EXPECT_EQ(server.call("GET", path, token).status, 401) << token;
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    EXPECT_EQ(server.call("GET", path, account.token).status, 401) << "an expired session is refused";
+    EXPECT_EQ(server.call("GET", path, with_expiry(server, account.token, unix_now() + 3600)).status, 200)
+        << "signed again with the server's key, the token still holds";
+    for (int64_t ago : { 0, 1, 3600 })
+        EXPECT_EQ(server.call("GET", path, with_expiry(server, account.token, unix_now() - ago)).status, 401)
+            << "a session that expired " << ago << " s ago is refused";
 }
 
 TEST(Sessions, logout_ends_the_whole_chain_and_its_session_tokens)

@@ -13,6 +13,23 @@
 namespace qv::standin::testing {
 namespace {
 
+// How long a test waits for a state before it gives up: only a safety net,
+// since each wait ends as soon as its state is reached, and wide enough for a
+// machine whose every core is busy with other work.
+constexpr std::chrono::seconds kSafetyNet { 60 };
+
+// Until `reached` holds, or the safety net has passed; answers whether it holds.
+template <typename Check> bool eventually(Check const& reached)
+{
+    auto const give_up = std::chrono::steady_clock::now() + kSafetyNet;
+    while (!reached()) {
+        if (std::chrono::steady_clock::now() >= give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 std::vector<std::string> statuses(std::vector<Json> const& events)
 {
     std::vector<std::string> out;
@@ -58,7 +75,7 @@ TEST_F(ProgressStream, a_subscriber_that_connects_before_the_analyze_call_gets_t
     std::promise<void> opened;
     auto reader = std::async(
         std::launch::async, [&] { return server.read_stream(resource, owner.token, [&] { opened.set_value(); }); });
-    ASSERT_EQ(opened.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(opened.get_future().wait_for(kSafetyNet), std::future_status::ready);
     auto answer = analyze();
     ASSERT_EQ(answer.status, 200) << answer.body.dump();
     EXPECT_EQ(answer.body["resources"]["resourceId"], resource);
@@ -79,8 +96,23 @@ TEST_F(ProgressStream, a_subscriber_that_connects_before_the_analyze_call_gets_t
 
 TEST_F(ProgressStream, a_subscriber_that_connects_after_the_analysis_ended_gets_it_replayed)
 {
+    // An invitee follows the run to its final message, so the analysis has
+    // ended when the owner, who has not seen that end, connects.
+    auto invitee = server.sign_up("invitee@example.test");
+    ASSERT_EQ(server
+                  .call("POST", "/api/v1/spaces/" + space + "/share", owner.token,
+                      Json { { "sharingSetting",
+                          { { "isPublic", false }, { "sharedUsers", { "invitee@example.test" } },
+                              { "sharedTeams", Json::array() } } } })
+                  .status,
+        200);
+    std::promise<void> opened;
+    auto watching = std::async(
+        std::launch::async, [&] { return server.read_stream(resource, invitee.token, [&] { opened.set_value(); }); });
+    ASSERT_EQ(opened.get_future().wait_for(kSafetyNet), std::future_status::ready);
     ASSERT_EQ(analyze().status, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(statuses(watching.get()), kFullScript);
+
     EXPECT_EQ(statuses(server.read_stream(resource, owner.token)), kFullScript);
 }
 
@@ -116,7 +148,6 @@ TEST_F(ProgressStream, a_dropped_stream_is_cut_after_the_given_number_of_message
 {
     ASSERT_EQ(server.call("POST", "/__test/progress/drop", {}, Json { { "afterEvents", 2 } }).status, 200);
     ASSERT_EQ(analyze().status, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(server.read_stream(resource, owner.token).size(), 2u);
 }
 
@@ -159,7 +190,7 @@ public:
     bool wait_for(size_t count)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_events.size() >= count; });
+        return m_changed.wait_for(lock, kSafetyNet, [&] { return m_events.size() >= count; });
     }
     void releasing()
     {
@@ -190,13 +221,15 @@ private:
 ::testing::AssertionResult hold_reaches(TestServer const& server, int64_t id, std::string const& state)
 {
     Answer last;
-    for (int i = 0; i < 2000; ++i) {
+    bool const reached = eventually([&] {
         last = server.call("GET", "/__test/holds");
         for (auto const& hold : last.body["holds"])
             if (hold["id"] == id && hold["state"] == state)
-                return ::testing::AssertionSuccess();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+                return true;
+        return false;
+    });
+    if (reached)
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the holds stand at " << last.status << " " << last.body.dump();
 }
 
@@ -279,9 +312,7 @@ TEST_F(ProgressStream, many_waiting_streams_do_not_starve_ordinary_calls)
     for (auto const& id : ids)
         readers.push_back(
             std::async(std::launch::async, [&, id] { return server.read_stream(id, owner.token, [&] { ++open; }); }));
-    for (int i = 0; i < 200 && open < 20; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(open.load(), 20);
+    EXPECT_TRUE(eventually([&] { return open == 20; })) << open.load() << " of 20 open";
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + owner.id + "?page=1&limit=100&viewMode=all", owner.token)
                       .status,
@@ -352,7 +383,7 @@ protected:
         auto ready = opened->get_future();
         auto reader = std::async(std::launch::async,
             [this, at, opened] { return server.read_stream_at(at, [opened] { opened->set_value(); }); });
-        EXPECT_EQ(ready.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the stream did not open";
+        EXPECT_EQ(ready.wait_for(kSafetyNet), std::future_status::ready) << "the stream did not open";
         return reader;
     }
 
@@ -513,9 +544,7 @@ TEST(StreamReaderLimits, one_reader_at_their_limit_leaves_the_other_readers_thei
                 std::async(std::launch::async, [&, at] { return server.read_stream_at(at, [&] { ++open; }); }));
         }
     }
-    for (int i = 0; i < 1000 && open < 9; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(open.load(), 9);
+    ASSERT_TRUE(eventually([&] { return open == 9; })) << open.load() << " of 9 open";
     for (auto const& reader : readers)
         EXPECT_EQ(server.read_stream_at(target(reader.token, reader.share)).status, 429) << reader.who;
 
@@ -527,13 +556,12 @@ TEST(StreamReaderLimits, one_reader_at_their_limit_leaves_the_other_readers_thei
     for (auto& stream : streams)
         EXPECT_EQ(statuses(stream.get().events), kFullScript);
     // Ended streams give their places back.
-    for (int i = 0; i < 500 && server.call("GET", "/__test/streams").body["open"] != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(eventually([&] { return server.call("GET", "/__test/streams").body["open"] == 0; }));
     auto again = target({}, share_token);
     std::promise<void> reopened;
     auto next
         = std::async(std::launch::async, [&] { return server.read_stream_at(again, [&] { reopened.set_value(); }); });
-    ASSERT_EQ(reopened.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(reopened.get_future().wait_for(kSafetyNet), std::future_status::ready);
     server.call(
         "POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + resource + "&forceUpdate=false", ann.token);
     EXPECT_EQ(next.get().status, 200);
@@ -714,9 +742,7 @@ TEST(TestControl, counts_the_progress_streams_open_now_and_at_most_since_the_res
     for (auto const& id : ids)
         readers.push_back(
             std::async(std::launch::async, [&, id] { return server.read_stream(id, owner.token, [&] { ++open; }); }));
-    for (int i = 0; i < 500 && open < 3; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(open.load(), 3);
+    ASSERT_TRUE(eventually([&] { return open == 3; })) << open.load() << " of 3 open";
     ASSERT_EQ(server.call("POST", "/__test/progress/stall", {}, Json { { "holdMs", 100 } }).status, 200);
     server.read_stream(ids[0], owner.token);
     EXPECT_EQ(counts(), (Json { { "open", 3 }, { "peak", 3 }, { "opened", 3 } }));
@@ -726,11 +752,8 @@ TEST(TestControl, counts_the_progress_streams_open_now_and_at_most_since_the_res
             "POST", "/api/v1/spaces/" + space + "/analyze?resourceId=" + id + "&forceUpdate=false", owner.token);
     for (auto& r : readers)
         EXPECT_EQ(r.get().back()["status"], "completed");
-    Json after = counts();
-    for (int i = 0; i < 500 && after["open"] != 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        after = counts();
-    }
+    Json after;
+    eventually([&] { return (after = counts())["open"] == 0; });
     EXPECT_EQ(after, (Json { { "open", 0 }, { "peak", 3 }, { "opened", 3 } })) << "streams stop counting once ended";
 
     server.call("POST", "/__test/reset");
@@ -758,7 +781,9 @@ TEST(ProgressStreamLimits, a_stream_whose_resource_never_gets_a_run_ends_after_t
     EXPECT_TRUE(server.read_stream(resource, owner.token).empty());
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::milliseconds(900));
-    EXPECT_LT(took, std::chrono::seconds(5));
+    // Well short of the 30 s it waits by default, however late a busy
+    // machine wakes the stream.
+    EXPECT_LT(took, std::chrono::seconds(15));
     EXPECT_EQ(server.call("GET", "/__test/streams").body["open"], 0);
 }
 
@@ -775,13 +800,14 @@ TEST(ProgressStreamLimits, two_hundred_idle_streams_leave_other_calls_prompt_and
     std::vector<std::future<std::vector<Json>>> readers;
     for (int i = 0; i < 200; ++i)
         readers.push_back(std::async(std::launch::async, [&] { return server.read_stream(resource, owner.token); }));
-    for (int i = 0; i < 500 && server.call("GET", "/__test/streams").body["open"] != 200; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(server.call("GET", "/__test/streams").body["open"], 200);
+    ASSERT_TRUE(eventually([&] { return server.call("GET", "/__test/streams").body["open"] == 200; }))
+        << server.call("GET", "/__test/streams").body.dump();
 
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + owner.id + "?viewMode=all", owner.token).status, 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    // A call that had to wait for a stream's thread would wait for the
+    // streams' 30 s idle limit; one answered beside them takes milliseconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     // Beyond the total, anyone's next stream is refused.
     server.call("POST", "/api/v1/spaces/" + space + "/share", owner.token,
         Json { { "sharingSetting",
@@ -828,7 +854,7 @@ TEST_F(ProgressStream, the_public_page_starts_analyses_without_a_session_only_on
         return server.read_stream_at(
             TestServer::local_target(address.body["data"]["url"]), [&] { opened.set_value(); });
     });
-    ASSERT_EQ(opened.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(opened.get_future().wait_for(kSafetyNet), std::future_status::ready);
     auto answer = server.call("POST", path);
     ASSERT_EQ(answer.status, 200) << answer.body.dump();
     EXPECT_EQ(statuses(reader.get().events), kFullScript);

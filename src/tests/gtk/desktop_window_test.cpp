@@ -260,9 +260,11 @@ TEST(DesktopBridge, AFrameFromAnotherLoopbackOriginCannotInvokeAnything)
 
         // A click inside the frame on a link that asks for a new window
         // gets the web view's own answer, not the system's browser.
-        ASSERT_TRUE(host.evaluate("document.querySelector(\"iframe\").contentWindow.postMessage(\"click\", \"*\");"
-                                  " await new Promise((done) => setTimeout(done, 500)); return true;")
-                        .ok());
+        ASSERT_TRUE(
+            host.evaluate(
+                    "document.querySelector(\"iframe\").contentWindow.postMessage(\"click\", \"*\"); return true;")
+                .ok());
+        ASSERT_TRUE(host.wait_until("window.frameClicked"));
 
         // The page itself still reaches the host, and its call is answered
         // only after everything the frame sent before it has been handled.
@@ -288,9 +290,10 @@ TEST(DesktopBridge, APageOfAnotherOriginThatTheWindowNavigatesToGetsNoBridge)
         ASSERT_TRUE(report.ok()) << report.error();
         EXPECT_EQ((*report)["hasBridge"], false);
         // Its links that ask for a new window do not reach the opener either.
+        // The click is dispatched at once, so its request has left for the
+        // host before the page answers.
         ASSERT_TRUE(host.evaluate("document.getElementById(\"out\").dispatchEvent(new MouseEvent(\"click\","
-                                  " { bubbles: true, cancelable: true, button: 0 }));"
-                                  " await new Promise((done) => setTimeout(done, 500)); return true;")
+                                  " { bubbles: true, cancelable: true, button: 0 })); return true;")
                         .ok());
 
         // Back on its own page, the window's bridge works again.
