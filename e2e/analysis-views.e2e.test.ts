@@ -1,12 +1,11 @@
-import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
 import { beforeAll, expect, it } from 'vitest';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithSession } from './harness/describeWithSession';
-import { ChromiumDriver, poll, type Driver } from './harness/driver';
+import { poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
+import { shot } from './harness/shots';
 import { toastShown, watchToasts } from './harness/toasts';
 
 const password = 'long enough secret';
@@ -35,20 +34,6 @@ interface Section {
   learningStatus: string;
   signalUsefulness: string | null;
   posts: Lesson[];
-}
-
-/**
- * Saves a picture of the window under QV_E2E_SHOTS, when the run names a
- * folder: the page in Chromium, the whole screen (the desktop window) in WebKit.
- */
-async function shoot(page: Driver, name: string) {
-  const folder = process.env.QV_E2E_SHOTS;
-  if (!folder) return;
-  mkdirSync(folder, { recursive: true });
-  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 1500)));
-  const path = `${folder}/${page.engine}-${name}.png`;
-  if (page instanceof ChromiumDriver) await page.page.screenshot({ path });
-  else execFileSync('import', ['-window', 'root', path]);
 }
 
 describeWithSession('the analysis views of an open resource', {}, (session: Session) => {
@@ -121,7 +106,7 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
     const cards = await page.locator('.highlight-cards-sidebar-card').count();
     expect(cards).toBeGreaterThanOrEqual(3);
     expect(await firstCard.locator('.highlight-cards-sidebar-branch-title').textContent()).toMatch(/^1\. /);
-    await shoot(page, 'highlights');
+    await shot(page, 'analysis-views-highlights');
     expect(await accessibilityViolations(page, othersScreens)).toEqual([]);
 
     await firstCard.getByRole('button', { name: 'New' }).click();
@@ -159,7 +144,7 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
     expect(await again.locator('.branch-learning-actions-signal-label').textContent()).toBe('Very Useful');
     expect(await again.locator('.branch-learning-actions-signal-bar.active').count()).toBe(3);
     await again.getByRole('button', { name: /Learned/ }).waitFor();
-    await shoot(page, 'highlights-kept');
+    await shot(page, 'analysis-views-highlights-kept');
     session.assertNoOutsideTraffic();
   }, 60000);
 
@@ -177,7 +162,7 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
       'Missing Questions',
       'Confusion / Contradiction',
     ]);
-    await shoot(page, 'questions');
+    await shot(page, 'analysis-views-questions');
     expect(await accessibilityViolations(page, othersScreens)).toEqual([]);
   }, 60000);
 
@@ -191,7 +176,7 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
 
     await openTab(page, '4. Lessons');
     await page.locator('.exercise-card').first().waitFor();
-    await shoot(page, 'lessons');
+    await shot(page, 'analysis-views-lessons');
     expect(await accessibilityViolations(page, othersScreens)).toEqual([]);
 
     const firstCard = page.locator('.exercise-card').first();
@@ -210,7 +195,7 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
     );
     expect(await dialog.locator('.exercise-modal-text img').count()).toBe(0);
     expect(await dialog.locator('.exercise-modal-text strong').textContent()).toBe('every day');
-    await shoot(page, 'lesson-carousel');
+    await shot(page, 'analysis-views-lesson-carousel');
     expect(await accessibilityViolations(page, othersScreens)).toEqual([]);
     await page.press('Escape');
     await dialog.waitFor({ state: 'hidden' });
@@ -259,7 +244,7 @@ describeWithSession('the analysis views of an open resource', {}, (session: Sess
       ['exercise-modal-section-header', '<strong>Summary:</strong>'],
       ['', 'A &lt;script&gt;alert(1)&lt;/script&gt; stays text.'],
     ]);
-    await shoot(page, 'lesson-formatted');
+    await shot(page, 'analysis-views-lesson-formatted');
     await page.press('ArrowRight');
     await page.getByRole('dialog').getByText(/^2 \/ /).waitFor();
     await page.press('Escape');

@@ -1,27 +1,15 @@
-import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithSession } from './harness/describeWithSession';
-import { ChromiumDriver, poll, type Driver } from './harness/driver';
+import { poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
+import { shot } from './harness/shots';
 import { toastShown } from './harness/toasts';
 import { openResource, signInWithSpace } from './workspace/openSpace';
 
 const password = 'long enough secret';
-
-/** Saves a picture of the screen when QV_SHOTS_DIR names a folder for them. */
-async function shot(page: Driver, name: string): Promise<void> {
-  const dir = process.env.QV_SHOTS_DIR;
-  if (!dir) return;
-  const file = join(dir, `${page.engine}-collaboration-${name}.png`);
-  // The desktop window repaints a little after the page has changed.
-  await new Promise((resolve) => setTimeout(resolve, 2500));
-  if (page instanceof ChromiumDriver) await page.page.screenshot({ path: file });
-  else execFileSync('import', ['-window', 'root', file]);
-}
 
 /** Calls the stand-in's API as an account, the way another device of that user would. */
 async function call(session: Session, token: string, method: string, path: string, body?: unknown) {
@@ -175,7 +163,7 @@ describeWithSession('collaboration', {}, (session) => {
       null,
       { timeout: 15000 },
     );
-    await shot(page, 'notes-picker');
+    await shot(page, 'collaboration-notes-picker');
     await page.evaluate(() =>
       document
         .querySelector('.hub-right-panel-emoji-picker-wrap em-emoji-picker')!
@@ -186,7 +174,7 @@ describeWithSession('collaboration', {}, (session) => {
     await pill.waitFor();
     expect(await pill.textContent()).toBe('👍1');
     expect(await page.locator('.hub-right-panel-emoji-picker-wrap').count()).toBe(0);
-    await shot(page, 'notes');
+    await shot(page, 'collaboration-notes');
     expect(await violationsWithin(page, '.hub-right-panel')).toEqual([]);
 
     await pill.click();
@@ -233,7 +221,7 @@ describeWithSession('collaboration', {}, (session) => {
     expect(
       await page.evaluate(() => Array.from(document.querySelectorAll('th'), (cell) => cell.textContent)),
     ).toEqual(['Member', 'Email', 'Roles', 'Joined']);
-    await shot(page, 'members-plain');
+    await shot(page, 'collaboration-members-plain');
     // The role chips' labels are judged against the card's and the table's surface.
     expect(await violationsWithin(page, '[data-screen="OrganizationMembersPage"]')).toEqual([]);
 
@@ -258,7 +246,7 @@ describeWithSession('collaboration', {}, (session) => {
         ),
       null,
     );
-    await shot(page, 'members-added');
+    await shot(page, 'collaboration-members-added');
     expect(await violationsWithin(page, '[data-screen="OrganizationMembersPage"], .MuiSnackbar-root')).toEqual([]);
 
     // Newt is invited, not yet a member: listed by the address's name until he accepts.
@@ -290,7 +278,7 @@ describeWithSession('collaboration', {}, (session) => {
     await page.goto(`${pageOrigin}/org-members`);
     const notice = page.locator('section[aria-label="Invitations"]');
     await notice.getByText('Acme <i>Labs</i> invited you to join as member, admin', { exact: true }).waitFor();
-    await shot(page, 'members-invited');
+    await shot(page, 'collaboration-members-invited');
     await clickWhenFree(notice.getByRole('button', { name: 'Accept' }), 'Accept');
     await page.getByText('You joined Acme <i>Labs</i>').waitFor();
     await page.getByText('Owner: Olive').waitFor();

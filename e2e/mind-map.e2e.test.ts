@@ -1,26 +1,15 @@
-import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { motionEnded } from './harness/animations';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithSession } from './harness/describeWithSession';
-import { ChromiumDriver, poll, type Driver } from './harness/driver';
+import { poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
+import { shot } from './harness/shots';
 import { toastShown } from './harness/toasts';
 
 const password = 'long enough secret';
-
-/** Saves a picture of the screen when QV_SHOTS_DIR names a folder for them. */
-async function shot(page: Driver, name: string): Promise<void> {
-  const dir = process.env.QV_SHOTS_DIR;
-  if (!dir) return;
-  const file = join(dir, `${page.engine}-${name}.png`);
-  await new Promise((resolve) => setTimeout(resolve, 2500));
-  if (page instanceof ChromiumDriver) await page.page.screenshot({ path: file });
-  else execFileSync('import', ['-window', 'root', file]);
-}
 
 /** Sends a double-click to whatever lies at a point of the window, as a mouse would. */
 async function doubleClickAt(page: Driver, x: number, y: number): Promise<void> {
@@ -91,7 +80,7 @@ describeWithSession('the mind map', {}, (session) => {
     const { spaceId, resourceId } = await openResource(session);
     await page.goto(`${pageOrigin}/open-space/${spaceId}/${resourceId}`);
     await waitForMap(page);
-    await shot(page, 'map');
+    await shot(page, 'mind-map-map');
 
     // At rest the map stands still: these runs paint without a graphics
     // processor, where the edges' dashes do not flow (their own style still
@@ -156,7 +145,7 @@ describeWithSession('the mind map', {}, (session) => {
       null,
       { timeout: 15000 },
     );
-    await shot(page, 'pin-with-picker');
+    await shot(page, 'mind-map-pin-with-picker');
     await page.evaluate(() => {
       const button = document
         .querySelector('em-emoji-picker')!
@@ -166,7 +155,7 @@ describeWithSession('the mind map', {}, (session) => {
     const chip = popup.locator('.reaction');
     await chip.waitFor();
     expect(await chip.textContent()).toBe('👍1');
-    await shot(page, 'pin-with-reaction');
+    await shot(page, 'mind-map-pin-with-reaction');
     expect(await mapViolations(page)).toEqual([]);
     await chip.click();
     await poll('the reaction to go', async () => ((await chip.count()) === 0 ? true : undefined));

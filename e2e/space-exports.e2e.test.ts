@@ -8,10 +8,15 @@ import { measureAtRest } from './harness/animations';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithChromiumSession } from './harness/describeWithSession';
 import { pageOrigin } from './harness/paths';
+import { shot } from './harness/shots';
 import { fillSignInForm } from './harness/signInForm';
 import { toastShown, watchToasts } from './harness/toasts';
 
 const password = 'long enough secret';
+
+/** The "hang" site's requests stay unanswered until the file's tests are done. */
+let releaseHangingSites = () => {};
+const hangingSitesReleased = new Promise<void>((done) => (releaseHangingSites = done));
 
 /**
  * The made-up sites the space links to, answered here: "down" refuses,
@@ -25,7 +30,7 @@ async function routeSites(page: Page, probes: string[]) {
       if (request.resourceType() === 'fetch') probes.push(request.url());
       if (url.hostname === 'down.example.test') return route.abort('connectionrefused');
       if (url.hostname === 'hang.example.test') {
-        await new Promise((done) => setTimeout(done, 15000));
+        await hangingSitesReleased;
         return route.abort('timedout').catch(() => undefined);
       }
       return route.fulfill({ status: 200, contentType: 'text/html', body: '<p>article</p>' });
@@ -35,7 +40,10 @@ async function routeSites(page: Page, probes: string[]) {
 
 describeWithChromiumSession('the space editor and the exports', (session) => {
   const downloads = mkdtempSync(join(tmpdir(), 'qv-space-exports-'));
-  afterAll(() => rmSync(downloads, { recursive: true, force: true }));
+  afterAll(() => {
+    releaseHangingSites();
+    rmSync(downloads, { recursive: true, force: true });
+  });
   const probes: string[] = [];
   let space: { id: string; resources: { id: string; title: string }[] };
   let token = '';
@@ -80,17 +88,19 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
       await url(1).fill(address);
     };
     await addLink('hang.example.test/slow');
+    // Its probe shows as under way until the page gives it up (after 8 s of
+    // its own), so it is looked for at once, not after the other rows.
+    await expect.poll(() => driver.locator('.status-indicator .checking').count()).toBe(1);
     await addLink('https://down.example.test/gone');
     await addLink('http://localhost:9/private');
     await addLink('reach.example.test/new');
     await driver.getByLabel('Title of link 1', { exact: true }).fill('New one');
     await driver.getByLabel('Space name').fill('Focus reading, renamed');
 
-    // Reachable, refused, never probed (loopback), still checking.
+    // Reachable, refused, never probed (loopback).
     await expect.poll(() => url(1).getAttribute('class')).toBe('link-input valid');
     await expect.poll(() => url(3).getAttribute('class')).toBe('link-input invalid');
     expect(await url(2).getAttribute('class')).toBe('link-input');
-    expect(await driver.locator('.status-indicator .checking').count()).toBe(1);
 
     // The editor and the header pass axe; the gallery below answers for itself.
     const violations = [];
@@ -102,7 +112,7 @@ describeWithChromiumSession('the space editor and the exports', (session) => {
       if (inEditor) violations.push(violation);
     }
     expect(violations).toEqual([]);
-    await page.screenshot({ path: '/tmp/shots/spacepage/editor-chromium.png' });
+    await shot(driver, 'space-editor');
 
     // The slow site's probe is given up (after about 8 s), and it is still saved.
     await expect.poll(() => driver.locator('.status-indicator .checking').count()).toBe(0);

@@ -1,5 +1,3 @@
-import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
 import { expect, it } from 'vitest';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithSession } from './harness/describeWithSession';
@@ -7,10 +5,10 @@ import { ChromiumDriver, poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { Session } from './harness/session';
 import { fillSignInForm } from './harness/signInForm';
+import { shot } from './harness/shots';
 import { toastShown, watchToasts } from './harness/toasts';
 
 const password = 'long enough secret';
-const shots = '/tmp/shots/spacepage';
 
 /**
  * Findings inside the hosted workspace (its notes tab and its preview pane),
@@ -67,18 +65,6 @@ async function recordClipboard(page: Driver) {
 
 const copiedTexts = (page: Driver) => page.evaluate(() => (window as unknown as { copied: string[] }).copied);
 
-/** A picture of the page (Chromium) or of the whole desktop window (WebKit, under its X display). */
-async function screenshot(session: Session, name: string) {
-  mkdirSync(shots, { recursive: true });
-  const driver = session.driver;
-  const file = `${shots}/${name}-${driver.engine}.png`;
-  if (driver instanceof ChromiumDriver) await driver.page.screenshot({ path: file });
-  else if (process.env.DISPLAY) {
-    await new Promise((done) => setTimeout(done, 2000));
-    execFileSync('import', ['-window', 'root', file]);
-  }
-}
-
 describeWithSession('the space page', { expectedOutside: articleHost }, (session) => {
   let owner: { token: string; id: string };
   let space: CreatedSpace;
@@ -103,7 +89,7 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
     expect(await page.locator('.resource-gallery').count()).toBe(0);
     expect(await page.getByRole('button', { name: 'Delete resource' }).count()).toBe(1);
     expect(await accessibilityViolations(page, hostedParts)).toEqual([]);
-    await screenshot(session, 'resource');
+    await shot(session.driver, 'space-page-resource');
 
     // Back to the space: the gallery, the owner's Share and Edit.
     await page.getByRole('button', { name: /Focus reading/ }).click();
@@ -145,7 +131,7 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
     expect(copied).toHaveLength(1);
     expect(copied[0]).toMatch(new RegExp(`^${pageOrigin}/public/spaces/${space.id}\\?token=[\\w-]+$`));
     publicLink = copied[0]!;
-    await screenshot(session, 'share');
+    await shot(session.driver, 'space-page-share');
     expect(await accessibilityViolations(page, hostedParts)).toEqual([]);
     await page.press('Escape');
 
@@ -231,7 +217,7 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
     expect(await page.getByRole('button', { name: 'Settings' }).count()).toBe(0);
     await page.getByRole('button', { name: 'Copy options' }).waitFor();
     expect(await accessibilityViolations(page, hostedParts)).toEqual([]);
-    await screenshot(session, 'public');
+    await shot(session.driver, 'space-page-public');
 
     // Back to the space keeps the token on the address.
     await page.getByRole('button', { name: /Focus reading/ }).click();
@@ -254,7 +240,7 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
     // Page views carry the address without the share token.
     await page.waitForNetworkIdle();
     await expect
-      .poll(async () => (await session.standin.analyticsEvents()).length, { timeout: 10000 })
+      .poll(async () => (await session.standin.analyticsEvents()).length)
       .toBeGreaterThan(0);
     const events = JSON.stringify(await session.standin.analyticsEvents());
     expect(events).toContain(`/public/spaces/${space.id}`);
@@ -297,7 +283,7 @@ describeWithSession('the space page', { expectedOutside: articleHost }, (session
     await expect.poll(() => item.getAttribute('aria-pressed')).toBe('true');
     await expect.poll(() => card(first!.id).count()).toBe(0);
     expect(await card(second!.id).count()).toBe(1);
-    await screenshot(session, 'public-playlist');
+    await shot(session.driver, 'space-page-public-playlist');
     session.assertNoOutsideTraffic();
   });
 });

@@ -1,8 +1,8 @@
-import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithSession } from './harness/describeWithSession';
 import { poll } from './harness/driver';
+import { shot } from './harness/shots';
 import {
   dragSplitBar,
   FixtureSite,
@@ -76,13 +76,13 @@ describeWithSession('the resource workspace', { analysisStepMs: 150 }, (session)
     await status.waitFor({ state: 'hidden', timeout: 15000 });
 
     expect(await accessibilityViolations(page, allowed)).toEqual([]);
-    await shot('workspace-map');
+    await shot(page, 'workspace-map');
 
     await dragSplitBar(page, 0, 620);
     expect(await previewWidth(page)).toBe(620);
     await page.getByRole('button', { name: '2. Highlights' }).click();
     await page.locator('.highlight-cards-center').waitFor();
-    await shot('workspace-highlights');
+    await shot(page, 'workspace-highlights');
     await page.getByRole('button', { name: '1. Insight Map' }).click();
     await page.locator('.map-area-with-zoom').waitFor();
     expect(await previewWidth(page)).toBe(620);
@@ -119,7 +119,7 @@ describeWithSession('the resource workspace', { analysisStepMs: 150 }, (session)
     await openResource(page, space.id, resourceOf(space, links.own).id);
     await page.getByText('Connection Refused').waitFor();
     expect(await page.locator('.preview-content iframe').count()).toBe(0);
-    await shot('workspace-refused');
+    await shot(page, 'workspace-refused');
     expect(await accessibilityViolations(page, allowed)).toEqual([]);
   });
 
@@ -144,17 +144,6 @@ describeWithSession('the resource workspace', { analysisStepMs: 150 }, (session)
     session.assertNoOutsideTraffic();
   });
 });
-
-/**
- * With QV_SHOTS set to a folder (and a display), a picture of the whole
- * screen for a person to look at; nothing otherwise.
- */
-async function shot(name: string) {
-  const folder = process.env.QV_SHOTS;
-  if (!folder || !process.env.DISPLAY) return;
-  await new Promise((resolve) => setTimeout(resolve, 2000));
-  execFileSync('import', ['-window', 'root', `${folder}/${name}.png`]);
-}
 
 /** Waits until `check` holds, within the harness's limit stretched for a busy machine. */
 async function until(what: string, check: () => Promise<boolean>) {

@@ -1,4 +1,5 @@
 import { spawn, type ChildProcess } from 'node:child_process';
+import { scaled } from './driver';
 
 export interface Child {
   process: ChildProcess;
@@ -28,8 +29,12 @@ export function startChild(command: string, args: string[], env?: NodeJS.Process
   };
 }
 
-/** Resolves with the first match of `pattern` in the program's standard output. */
+/**
+ * Resolves with the first match of `pattern` in the program's standard output;
+ * the limit is stretched for a busy machine as the tests' own are.
+ */
 export function waitForLine(child: Child, pattern: RegExp, timeoutMs: number): Promise<RegExpMatchArray> {
+  timeoutMs = scaled(timeoutMs);
   return new Promise((resolve, reject) => {
     let seen = '';
     const timer = setTimeout(() => {
@@ -58,8 +63,9 @@ export function waitForLine(child: Child, pattern: RegExp, timeoutMs: number): P
   });
 }
 
-/** Polls an address until it answers (any status), or fails after the time-out. */
+/** Polls an address until it answers (any status), or fails after the (stretched) time-out. */
 export async function waitForHttp(url: string, timeoutMs: number): Promise<void> {
+  timeoutMs = scaled(timeoutMs);
   const deadline = Date.now() + timeoutMs;
   let lastError: unknown;
   while (Date.now() < deadline) {
