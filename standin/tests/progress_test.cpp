@@ -30,6 +30,21 @@ template <typename Check> bool eventually(Check const& reached)
     return true;
 }
 
+enum class Visibility { Private, Public };
+
+// Shares the owner's space with the invitees (by address), and with everyone
+// who has its link when it is public; answers the server's status.
+int share_space(TestServer const& server, Account const& owner, std::string const& space,
+    std::vector<std::string> const& invitees, Visibility visibility)
+{
+    return server
+        .call("POST", "/api/v1/spaces/" + space + "/share", owner.token,
+            Json { { "sharingSetting",
+                { { "isPublic", visibility == Visibility::Public }, { "sharedUsers", invitees },
+                    { "sharedTeams", Json::array() } } } })
+        .status;
+}
+
 std::vector<std::string> statuses(std::vector<Json> const& events)
 {
     std::vector<std::string> out;
@@ -99,13 +114,7 @@ TEST_F(ProgressStream, a_subscriber_that_connects_after_the_analysis_ended_gets_
     // An invitee follows the run to its final message, so the analysis has
     // ended when the owner, who has not seen that end, connects.
     auto invitee = server.sign_up("invitee@example.test");
-    ASSERT_EQ(server
-                  .call("POST", "/api/v1/spaces/" + space + "/share", owner.token,
-                      Json { { "sharingSetting",
-                          { { "isPublic", false }, { "sharedUsers", { "invitee@example.test" } },
-                              { "sharedTeams", Json::array() } } } })
-                  .status,
-        200);
+    ASSERT_EQ(share_space(server, owner, space, { "invitee@example.test" }, Visibility::Private), 200);
     std::promise<void> opened;
     auto watching = std::async(
         std::launch::async, [&] { return server.read_stream(resource, invitee.token, [&] { opened.set_value(); }); });
@@ -351,11 +360,9 @@ protected:
 
     void share(bool is_public)
     {
-        auto shared = server.call("POST", "/api/v1/spaces/" + space + "/share", ann.token,
-            Json { { "sharingSetting",
-                { { "isPublic", is_public }, { "sharedUsers", { "bob@example.test" } },
-                    { "sharedTeams", Json::array() } } } });
-        ASSERT_EQ(shared.status, 200) << shared.body.dump();
+        ASSERT_EQ(share_space(
+                      server, ann, space, { "bob@example.test" }, is_public ? Visibility::Public : Visibility::Private),
+            200);
         share_token = server.call("GET", "/api/v1/spaces/" + space, ann.token).body.value("publicToken", "");
     }
 
@@ -514,13 +521,7 @@ TEST(StreamReaderLimits, one_reader_at_their_limit_leaves_the_other_readers_thei
     auto bob = server.sign_up("bob@example.test", "Bob");
     auto space = server.create_space(ann, "Crowded", { "https://example.com/crowded" });
     std::string resource = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["resources"][0]["id"];
-    ASSERT_EQ(server
-                  .call("POST", "/api/v1/spaces/" + space + "/share", ann.token,
-                      Json { { "sharingSetting",
-                          { { "isPublic", true }, { "sharedUsers", { "bob@example.test" } },
-                              { "sharedTeams", Json::array() } } } })
-                  .status,
-        200);
+    ASSERT_EQ(share_space(server, ann, space, { "bob@example.test" }, Visibility::Public), 200);
     std::string share_token = server.call("GET", "/api/v1/spaces/" + space, ann.token).body["publicToken"];
     auto target = [&](std::string const& token, std::string const& share) {
         auto address = server.stream_address(resource, token, share);
@@ -809,10 +810,7 @@ TEST(ProgressStreamLimits, two_hundred_idle_streams_leave_other_calls_prompt_and
     // streams' 30 s idle limit; one answered beside them takes milliseconds.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     // Beyond the total, anyone's next stream is refused.
-    server.call("POST", "/api/v1/spaces/" + space + "/share", owner.token,
-        Json { { "sharingSetting",
-            { { "isPublic", false }, { "sharedUsers", { "other@example.test" } },
-                { "sharedTeams", Json::array() } } } });
+    share_space(server, owner, space, { "other@example.test" }, Visibility::Private);
     auto address = server.stream_address(resource, other.token);
     ASSERT_EQ(address.status, 200) << address.body.dump();
     EXPECT_EQ(server.read_stream_at(TestServer::local_target(address.body["data"]["url"])).status, 503);
@@ -835,13 +833,7 @@ TEST_F(ProgressStream, the_public_page_starts_analyses_without_a_session_only_on
                 "/api/v1/spaces/ffffffffffffffffffffffffffffffff/analyze?resourceId=" + resource + "&forceUpdate=false")
             .status,
         401);
-    ASSERT_EQ(
-        server
-            .call("POST", "/api/v1/spaces/" + space + "/share", owner.token,
-                Json { { "sharingSetting",
-                    { { "isPublic", true }, { "sharedUsers", Json::array() }, { "sharedTeams", Json::array() } } } })
-            .status,
-        200);
+    ASSERT_EQ(share_space(server, owner, space, {}, Visibility::Public), 200);
     // A header that is no valid session is refused, not taken for a visitor.
     EXPECT_EQ(server.call("POST", path, "not-a-session").status, 401);
 
