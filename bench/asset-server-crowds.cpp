@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -324,6 +325,8 @@ public:
     // pipelining); reopened connections count again once they have.
     size_t settled() const { return m_settled.load(); }
     size_t reopened() const { return m_reopened.load(); }
+    // Answers the crowd has read so far.
+    uint64_t answers() const { return m_answers.load(); }
 
 private:
     struct Member {
@@ -408,6 +411,7 @@ private:
                         if (member.received.size() >= head_end + 4 + length) {
                             member.settled = true;
                             ++m_settled;
+                            ++m_answers;
                             member.received.clear();
                         }
                     }
@@ -417,6 +421,7 @@ private:
                     while ((at = member.received.find("\r\n\r\n", at)) != std::string::npos) {
                         at += 4;
                         ++member.answered;
+                        ++m_answers;
                     }
                     member.received.erase(0,
                         member.received.rfind("\r\n\r\n") == std::string::npos ? 0
@@ -441,6 +446,7 @@ private:
     std::atomic<bool> m_running { true };
     std::atomic<size_t> m_settled { 0 };
     std::atomic<size_t> m_reopened { 0 };
+    std::atomic<uint64_t> m_answers { 0 };
     std::thread m_thread;
 };
 
@@ -487,6 +493,26 @@ long resident_kib(pid_t pid)
             return std::atol(line.c_str() + 6);
     }
     return -1;
+}
+
+// The whole server's time on a processor so far, in nanoseconds.
+uint64_t process_cpu_ns(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto const after_name = text.rfind(')');
+    if (after_name == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(after_name + 2));
+    std::string field;
+    uint64_t utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15)
+            stime = std::stoull(field);
+    }
+    return (utime + stime) * (1'000'000'000 / static_cast<uint64_t>(::sysconf(_SC_CLK_TCK)));
 }
 
 // The answering thread's time on a processor so far, in nanoseconds.
@@ -671,13 +697,21 @@ int main(int argc, char** argv)
             }
             auto const memory = resident_kib(server->pid);
             auto const settled = crowd ? crowd->settled() : 0;
+            auto const answers_before = crowd ? crowd->answers() : 0;
+            auto const cpu_before = process_cpu_ns(server->pid);
+            auto const answering_before = answering_cpu_ns(server->pid).value_or(0);
             auto const page = run_page(self, server->port);
+            auto const answers = (crowd ? crowd->answers() : 0) - answers_before;
+            auto const cpu = process_cpu_ns(server->pid) - cpu_before;
+            auto const answering = answering_cpu_ns(server->pid).value_or(0) - answering_before;
             if (!scenario.kind)
                 control = page.seconds;
             std::printf("round %d, first load %s: %zu files, %zu lost, %.3f s (%.2fx the control); crowd settled %zu, "
-                        "reopened %zu; server resident %ld KiB; load %s\n",
+                        "reopened %zu, %.0f answers/s meanwhile; server resident %ld KiB, its CPU %.2f s (answering "
+                        "thread %.2f s) during the load; load %s\n",
                 round + 1, scenario.name, page.files, page.lost, page.seconds, control > 0 ? page.seconds / control : 0,
-                settled, crowd ? crowd->reopened() : 0, memory, load().c_str());
+                settled, crowd ? crowd->reopened() : 0, page.seconds > 0 ? answers / page.seconds : 0, memory,
+                cpu / 1e9, answering / 1e9, load().c_str());
             std::fflush(stdout);
         }
     }

@@ -171,6 +171,13 @@ private:
     bool m_finished { false };
 };
 
+// The body of a HEAD answer: only its length is told, and the embedded
+// server never asks for it.
+class UntoldBody final : public BodySource {
+public:
+    Piece next(std::span<char>) override { return { Status::Broken, 0 }; }
+};
+
 // The answer to one request, or none when its connection is to be closed
 // without one (a file found damaged after its length had to be told).
 std::optional<HttpAnswer> answer_for(AssetCatalogue const& catalogue, std::string_view method, std::string_view target,
@@ -191,9 +198,7 @@ std::optional<HttpAnswer> answer_for(AssetCatalogue const& catalogue, std::strin
         answer.stream_length = entry->length;
 
         if (method == "HEAD") {
-            // The embedded server never asks a HEAD answer for its body.
-            answer.stream
-                = std::make_unique<DecodingBody>(std::make_unique<StreamDecoder>(entry->bytes()), std::vector<char>());
+            answer.stream = std::make_unique<UntoldBody>();
             return answer;
         }
 

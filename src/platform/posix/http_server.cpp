@@ -142,6 +142,10 @@ struct HttpServer::Shared {
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<PendingRequest::Exchange*> queue;
+    bool answering_waits { false };
+    // The requests the answering thread has taken from the queue and not
+    // yet handed out, in their order; its own.
+    std::deque<PendingRequest::Exchange*> taken;
     bool stopping { false };
     std::vector<MHD_Daemon*> daemons;
 };
@@ -355,6 +359,10 @@ MHD_Result on_request(void*, MHD_Connection* connection, char const*, char const
             return MHD_YES;
         }
         auto& shared = *exchange->shared;
+        // The request has come whole; its time in the queue and its
+        // answer's are another matter.
+        clear_deadline(exchange);
+        bool wake = false;
         {
             std::lock_guard lock(shared.lock);
             if (shared.stopping)
@@ -362,11 +370,12 @@ MHD_Result on_request(void*, MHD_Connection* connection, char const*, char const
             exchange->stage = Stage::Queued;
             MHD_suspend_connection(connection);
             shared.queue.push_back(exchange);
+            // The answering thread takes every request queued when it
+            // looks, so only a thread that waits needs waking.
+            wake = shared.answering_waits;
         }
-        // The request has come whole; its time in the queue and its
-        // answer's are another matter.
-        clear_deadline(exchange);
-        shared.arrived.notify_one();
+        if (wake)
+            shared.arrived.notify_one();
         return MHD_YES;
     }
     case Stage::Answered: {
@@ -485,10 +494,11 @@ HttpServer::~HttpServer()
         return;
     stop();
     // Every held connection must go on before its daemon stops.
-    std::deque<PendingRequest::Exchange*> queued;
+    auto queued = std::move(m_shared->taken);
     {
         std::lock_guard lock(m_shared->lock);
-        queued.swap(m_shared->queue);
+        queued.insert(queued.end(), m_shared->queue.begin(), m_shared->queue.end());
+        m_shared->queue.clear();
     }
     for (auto* exchange : queued)
         release(exchange, Stage::Dropped);
@@ -499,12 +509,18 @@ HttpServer::~HttpServer()
 
 std::optional<PendingRequest> HttpServer::next_request()
 {
-    std::unique_lock lock(m_shared->lock);
-    m_shared->arrived.wait(lock, [this] { return m_shared->stopping || !m_shared->queue.empty(); });
-    if (m_shared->stopping)
-        return std::nullopt;
-    auto* exchange = m_shared->queue.front();
-    m_shared->queue.pop_front();
+    auto& taken = m_shared->taken;
+    if (taken.empty()) {
+        std::unique_lock lock(m_shared->lock);
+        m_shared->answering_waits = true;
+        m_shared->arrived.wait(lock, [this] { return m_shared->stopping || !m_shared->queue.empty(); });
+        m_shared->answering_waits = false;
+        if (m_shared->stopping)
+            return std::nullopt;
+        taken.swap(m_shared->queue);
+    }
+    auto* exchange = taken.front();
+    taken.pop_front();
     return PendingRequest(exchange);
 }
 
@@ -516,8 +532,10 @@ Result<std::monostate> HttpServer::answer(PendingRequest request, HttpAnswer ans
     MHD_Response* response = nullptr;
     if (answer.stream) {
         auto* source = answer.stream.release();
+        // A HEAD answer's body is never read: no buffer for it.
+        auto const piece = exchange->method == MHD_HTTP_METHOD_HEAD ? 1 : kBodyPiece;
         response = MHD_create_response_from_callback(
-            answer.stream_length.value_or(MHD_SIZE_UNKNOWN), kBodyPiece, &read_body, source, &free_body);
+            answer.stream_length.value_or(MHD_SIZE_UNKNOWN), piece, &read_body, source, &free_body);
         if (!response)
             delete source;
     } else {
