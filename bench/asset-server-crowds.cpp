@@ -24,6 +24,10 @@
 //       piece in this process.
 //   qv-asset-crowd-bench page <port>
 //       one first load; prints "files=<n> lost=<n> seconds=<s>".
+//   qv-asset-crowd-bench crowd <port> <count> [seconds, 60]
+//       holds <count> kept-alive idle connections on each loopback address
+//       (reopened as soon as closed, or refused), to load the app's page
+//       beside them.
 
 #include "context/asset_catalogue.h"
 #include "qv_web_catalogue.h"
@@ -86,17 +90,27 @@ sockaddr_in loopback(uint16_t port)
     return address;
 }
 
-int open_connection(uint16_t port, bool blocking)
+int open_connection(uint16_t port, bool blocking, int family = AF_INET)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
+    int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
     if (fd < 0)
         return -1;
     if (blocking) {
         timeval safety_net { 60, 0 };
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &safety_net, sizeof safety_net);
     }
-    auto address = loopback(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
+    int connected = -1;
+    if (family == AF_INET6) {
+        sockaddr_in6 address {};
+        address.sin6_family = AF_INET6;
+        address.sin6_port = htons(port);
+        address.sin6_addr = in6addr_loopback;
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    } else {
+        auto address = loopback(port);
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    if (connected != 0 && errno != EINPROGRESS) {
         ::close(fd);
         return -1;
     }
@@ -301,9 +315,10 @@ public:
         HeadPipeliner,
     };
 
-    Crowd(uint16_t port, Kind kind, size_t count, std::string script)
+    Crowd(uint16_t port, Kind kind, size_t count, std::string script, int family = AF_INET)
         : m_port(port)
         , m_kind(kind)
+        , m_family(family)
         , m_script(std::move(script))
     {
         m_members.resize(count);
@@ -353,7 +368,7 @@ private:
     void start(Member& member)
     {
         member = Member {};
-        member.fd = open_connection(m_port, false);
+        member.fd = open_connection(m_port, false, m_family);
         if (m_kind == Kind::Silent && member.fd >= 0) {
             member.settled = true;
             ++m_settled;
@@ -372,8 +387,13 @@ private:
                     events |= POLLOUT;
                 handles[i] = { member.fd, events, 0 };
             }
-            if (::poll(handles.data(), handles.size(), 100) <= 0)
+            if (::poll(handles.data(), handles.size(), 100) <= 0) {
+                // Those refused (no server yet) try again.
+                for (auto& member : m_members)
+                    if (member.fd < 0)
+                        start(member);
                 continue;
+            }
             for (size_t i = 0; i < m_members.size(); ++i) {
                 auto& member = m_members[i];
                 auto const revents = handles[i].revents;
@@ -441,6 +461,7 @@ private:
 
     uint16_t m_port;
     Kind m_kind;
+    int m_family;
     std::string m_script;
     std::vector<Member> m_members;
     std::atomic<bool> m_running { true };
@@ -655,6 +676,23 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     if (argc >= 3 && std::string(argv[1]) == "page")
         return page_load(static_cast<uint16_t>(std::atoi(argv[2])));
+    if (argc >= 4 && std::string(argv[1]) == "crowd") {
+        // crowd <port> <count> [seconds]: kept-alive idle connections on
+        // both loopback addresses, to load a page beside them by hand.
+        raise_file_limit();
+        auto const port = static_cast<uint16_t>(std::atoi(argv[2]));
+        auto const count = static_cast<size_t>(std::atol(argv[3]));
+        Crowd v4(port, Crowd::Kind::KeptAlive, count, "/");
+        Crowd v6(port, Crowd::Kind::KeptAlive, count, "/", AF_INET6);
+        auto const until = Clock::now() + std::chrono::seconds(argc > 4 ? std::atoi(argv[4]) : 60);
+        while (Clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            std::printf("crowd: %zu + %zu idle after an answer, %zu + %zu reopened; load %s\n", v4.settled(),
+                v6.settled(), v4.reopened(), v6.reopened(), load().c_str());
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: qv-asset-crowd-bench <server binary> [rounds] | page <port>\n");
         return 2;
