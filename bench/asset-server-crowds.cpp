@@ -30,6 +30,7 @@
 //       beside them.
 
 #include "context/asset_catalogue.h"
+#include "loopback_client.h"
 #include "qv_web_catalogue.h"
 
 #include <brotli/decode.h>
@@ -66,6 +67,8 @@ extern char** environ;
 
 namespace {
 
+using qv::bench::loopback;
+using qv::bench::open_connection;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start)
@@ -79,42 +82,6 @@ std::string load()
     std::string one, five;
     in >> one >> five;
     return one + " " + five;
-}
-
-sockaddr_in loopback(uint16_t port)
-{
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-int open_connection(uint16_t port, bool blocking, int family = AF_INET)
-{
-    int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
-    if (fd < 0)
-        return -1;
-    if (blocking) {
-        timeval safety_net { 60, 0 };
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &safety_net, sizeof safety_net);
-    }
-    int connected = -1;
-    if (family == AF_INET6) {
-        sockaddr_in6 address {};
-        address.sin6_family = AF_INET6;
-        address.sin6_port = htons(port);
-        address.sin6_addr = in6addr_loopback;
-        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    } else {
-        auto address = loopback(port);
-        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    if (connected != 0 && errno != EINPROGRESS) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 void send_all(int fd, std::string_view bytes)
