@@ -370,6 +370,11 @@ std::optional<Reply> Router::address_refusal(Request const& req) const
         if (!is_own_host(req, m_own_hosts))
             return Reply::error(421, "Request is addressed to another host");
     }
+    // The library's decoding of a query value ends at an encoded NUL, so
+    // "token%00x" would be read as "token": a target that holds one is
+    // refused, in its path or its query.
+    if (req.target.find("%00") != std::string::npos)
+        return Reply::error(400, "Request target holds an encoded NUL");
     // One way to frame a body: two lengths, a Transfer-Encoding beside a
     // Content-Length, or one other than chunked, could be read as another
     // request's bytes; HTTP/1.0 knows no chunks.
