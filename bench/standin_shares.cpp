@@ -98,7 +98,9 @@ struct Program {
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string const db = (dir / "bench.db").string();
-        std::vector<std::string> args { binary, "--port", "0", "--db", db, "--test-control" };
+        // The ordinary reports below come to more than an hour's intake.
+        std::vector<std::string> args { binary, "--port", "0", "--db", db, "--test-control", "--intake-origin-bytes",
+            "4294967296", "--intake-total-bytes", "4294967296" };
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -277,13 +279,28 @@ int main(int argc, char** argv)
     std::printf("stand-in at rest: RSS %.0f MiB; waiting bodies' budget 256 MiB, 64 MiB of it for one address\n",
         standin.resident_mib());
 
-    // 1. Many connections each holding a 30 KiB head and 64 KiB - 1 of a
-    //    bug report, then silent, from 8 addresses.
-    {
+    // 1. Many connections each holding a head of 12 KiB (one of 30 KiB is
+    //    past the limit, 16 KiB) and 64 KiB - 1 of a bug report, then
+    //    silent, from 8 addresses.
+    auto padded_head = [&](size_t size) {
         std::string head = "POST /api/bug-reports HTTP/1.1\r\n" + host_line(port)
             + "Content-Type: application/json\r\nContent-Length: 65536\r\n";
-        for (int i = 0; head.size() < 30 * 1024; ++i)
+        for (int i = 0; head.size() < size; ++i)
             head += "X-Pad-" + std::to_string(i) + ": " + std::string(2000, 'a') + "\r\n";
+        return head;
+    };
+    {
+        int too_large = 0;
+        for (int i = 0; i < 100; ++i) {
+            int fd = connect_from(port, flood_address(static_cast<size_t>(i), addresses));
+            send_all(fd, padded_head(30 * 1024) + "\r\n");
+            too_large += status_within(fd, 5000ms) == 431;
+            ::close(fd);
+        }
+        std::printf("0. 100 heads of 30 KiB: %d answered 431\n", too_large);
+    }
+    {
+        std::string const head = padded_head(12 * 1024);
         std::string const request = head + "\r\n" + std::string(65535, ' ');
         Peak memory(standin);
         std::vector<int> fds(many, -1);
@@ -300,17 +317,20 @@ int main(int argc, char** argv)
         }
         for (auto& s : senders)
             s.join();
-        std::this_thread::sleep_for(1s);
+        // Until the stand-in has read what was sent (each body that finds
+        // no room is answered at once), within the 10 s time-out.
+        std::this_thread::sleep_for(6s);
         for (int fd : fds)
             refused += fd >= 0 && status_within(fd, 0ms) == 503;
         memory.stop();
         double const held = standin.resident_mib();
         close_all(fds);
         std::this_thread::sleep_for(2s);
-        std::printf("1. %zu connections each with a 30 KiB head and 65,535 of 65,536 body bytes, silent: %zu refused "
-                    "503; RSS %.0f -> peak %.0f MiB (+%.0f), %.0f MiB while they wait, %.0f MiB once closed\n",
-            many, refused.load(), memory.before(), memory.peak(), memory.peak() - memory.before(), held,
-            standin.resident_mib());
+        std::printf("1. %zu connections each with a 12 KiB head and 65,535 of 65,536 body bytes, silent: %zu refused "
+                    "503; RSS %.0f -> peak %.0f MiB (+%.0f; floor: the budget 256 MiB + %zu x 16 KiB = %.0f MiB), "
+                    "%.0f MiB while they wait, %.0f MiB once closed\n",
+            many, refused.load(), memory.before(), memory.peak(), memory.peak() - memory.before(), many,
+            256 + static_cast<double>(many) * 16 / 1024, held, standin.resident_mib());
     }
 
     // 2. Rounds of 80 bodies of 10 MiB that vanish part way.
@@ -408,7 +428,7 @@ int main(int argc, char** argv)
     {
         std::string const ordinary = report_of(8u * 1000 * 1000);
         auto large_calls = [&] {
-            int ok = 0, refused = 0;
+            int ok = 0, refused = 0, other = 0;
             Latency l;
             for (int i = 0; i < 21; ++i) {
                 httplib::Client each("127.0.0.1", port);
@@ -419,9 +439,10 @@ int main(int argc, char** argv)
                 l.ms.push_back(ms_since(sent));
                 ok += r && r->status == 201;
                 refused += r && r->status == 503;
+                other += !r || (r->status != 201 && r->status != 503);
             }
-            return std::to_string(ok) + " of 21 answered 201, " + std::to_string(refused) + " refused 503 (" + l.text()
-                + ")";
+            return std::to_string(ok) + " of 21 answered 201, " + std::to_string(refused) + " refused 503, "
+                + std::to_string(other) + " otherwise (" + l.text() + ")";
         };
         auto control = large_calls();
         std::string const held = report_of(10u << 20);

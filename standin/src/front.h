@@ -29,7 +29,7 @@ struct FrontLimits {
     std::chrono::seconds head_timeout { 15 };
     // What one connection may hold of its head and of the body bytes not
     // yet handed on; a head that does not fit is answered 431.
-    size_t connection_memory { 32 * 1024 };
+    size_t connection_memory { 16 * 1024 };
     // What the bodies still arriving may hold together, and what those
     // from one client address may hold of it (see BodyBudget).
     size_t waiting_bodies_max_bytes { 256 * 1024 * 1024 };

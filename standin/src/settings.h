@@ -68,8 +68,11 @@ struct Settings {
     // is closed that long after it went idle, bytes or not).
     int head_timeout_seconds { 15 };
     // What one connection may hold of its request head and of the body
-    // bytes not yet handed on; a longer head is answered 431.
-    size_t connection_memory_bytes { 32 * 1024 };
+    // bytes not yet handed on; a longer head is answered 431. The library
+    // holds it for every open connection, an idle one too (it clears it
+    // after each answer), so it is what a connection costs: the page's
+    // heads take a few KiB.
+    size_t connection_memory_bytes { 16 * 1024 };
     // What the bodies still arriving may hold together, charged with what
     // their buffers hold as their pieces arrive. A body that finds no room
     // is answered 503 with Retry-After.

@@ -1022,10 +1022,10 @@ TEST(Connections, requests_waiting_to_end_hold_bounded_memory_and_calls_go_on)
     int port = server.port();
     size_t const before = heap_bytes();
 
-    // Each connection holds a 24 KiB head and all but one byte of a 64 KiB
-    // body: 600 of them would hold 53 MB.
+    // Each connection holds a 12 KiB head and all but one byte of a 64 KiB
+    // body: 600 of them would hold 46 MB.
     constexpr int kConnections = 600;
-    std::string const request = report_but_its_last_byte(port, 24 * 1024, 64 * 1024);
+    std::string const request = report_but_its_last_byte(port, 12 * 1024, 64 * 1024);
     std::vector<std::unique_ptr<Raw>> waiting;
     for (int i = 0; i < kConnections; ++i) {
         waiting.push_back(std::make_unique<Raw>(port));
