@@ -37,9 +37,11 @@ extern char** environ;
 namespace {
 
 using Json = nlohmann::json;
+using qv::bench::Calls;
 using qv::bench::Clock;
 using qv::bench::ms_since;
 using qv::bench::percentile;
+using qv::bench::send_all;
 using namespace std::chrono_literals;
 
 // A connection to `port` from the loopback address `from`, or -1.
@@ -66,22 +68,6 @@ int connect_from(int port, std::string const& from)
 std::string flood_address(size_t i, size_t addresses)
 {
     return "127.0.0." + std::to_string(2 + i % addresses);
-}
-
-bool send_all(int fd, char const* data, size_t size)
-{
-    for (size_t at = 0; at < size;) {
-        ssize_t n = ::send(fd, data + at, size - at, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        at += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool send_all(int fd, std::string const& bytes)
-{
-    return send_all(fd, bytes.data(), bytes.size());
 }
 
 // The stand-in as its own program, so that its memory is its own.
@@ -203,34 +189,6 @@ std::string report_head(int port, size_t size)
         + "Content-Type: application/json\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
 }
 
-struct Latency {
-    std::vector<double> ms;
-    int failed { 0 };
-    std::string text() const
-    {
-        char out[160];
-        std::snprintf(out, sizeof out, "p50 %.0f ms, p99 %.0f ms, max %.0f ms, %d of %zu failed", percentile(ms, 0.5),
-            percentile(ms, 0.99), percentile(ms, 1.0), failed, ms.size());
-        return out;
-    }
-};
-
-// `count` signed-in calls from 127.0.0.1, each on a new connection.
-Latency signed_in_calls(int port, std::string const& path, httplib::Headers const& auth, int count)
-{
-    Latency out;
-    for (int i = 0; i < count; ++i) {
-        httplib::Client c("127.0.0.1", port);
-        c.set_connection_timeout(10, 0);
-        c.set_read_timeout(10, 0);
-        auto sent = Clock::now();
-        auto r = c.Get(path.c_str(), auth);
-        out.ms.push_back(ms_since(sent));
-        out.failed += !r || r->status != 200;
-    }
-    return out;
-}
-
 void close_all(std::vector<int>& fds)
 {
     for (int fd : fds)
@@ -317,19 +275,37 @@ int main(int argc, char** argv)
         }
         for (auto& s : senders)
             s.join();
-        // Until the stand-in has read what was sent (each body that finds
-        // no room is answered at once), within the 10 s time-out.
-        std::this_thread::sleep_for(6s);
-        for (int fd : fds)
-            refused += fd >= 0 && status_within(fd, 0ms) == 503;
+        // Each body that finds no room is answered 503 at once, each that
+        // holds room 408 once silent for 10 s: the answers are read until
+        // every connection has one, or 40 s.
+        std::vector<int> status(many, 0);
+        double held = 0;
+        for (auto const begun = Clock::now(); ms_since(begun) < 40000;) {
+            size_t answered = 0;
+            for (size_t i = 0; i < many; ++i) {
+                if (fds[i] >= 0 && status[i] == 0)
+                    status[i] = status_within(fds[i], 0ms);
+                answered += fds[i] < 0 || status[i] != 0;
+            }
+            if (ms_since(begun) < 8000)
+                held = standin.resident_mib();
+            if (answered == many)
+                break;
+            std::this_thread::sleep_for(200ms);
+        }
+        size_t cut = 0;
+        for (int st : status) {
+            refused += st == 503;
+            cut += st == 408;
+        }
         memory.stop();
-        double const held = standin.resident_mib();
         close_all(fds);
         std::this_thread::sleep_for(2s);
         std::printf("1. %zu connections each with a 12 KiB head and 65,535 of 65,536 body bytes, silent: %zu refused "
-                    "503; RSS %.0f -> peak %.0f MiB (+%.0f; floor: the budget 256 MiB + %zu x 16 KiB = %.0f MiB), "
-                    "%.0f MiB while they wait, %.0f MiB once closed\n",
-            many, refused.load(), memory.before(), memory.peak(), memory.peak() - memory.before(), many,
+                    "503, %zu cut 408 after 10 s; RSS %.0f -> peak %.0f MiB (+%.0f; floor: the budget 256 MiB + %zu x "
+                    "16 KiB = %.0f MiB), "
+                    "%.0f MiB 8 s in, %.0f MiB once closed\n",
+            many, refused.load(), cut, memory.before(), memory.peak(), memory.peak() - memory.before(), many,
             256 + static_cast<double>(many) * 16 / 1024, held, standin.resident_mib());
     }
 
@@ -365,6 +341,10 @@ int main(int argc, char** argv)
                     "each round %s MiB (highest %.0f, last %.0f)\n",
             before, rounds.c_str(), highest, last);
     }
+
+    // The last round's bodies are still being read past: the budget is
+    // given back as they end.
+    std::this_thread::sleep_for(15s);
 
     // 3. 25 bodies of 10 MiB that wait for their last byte.
     {
@@ -414,7 +394,7 @@ int main(int argc, char** argv)
             o.join();
         std::this_thread::sleep_for(1s);
         double const idle = standin.resident_mib();
-        auto beside = signed_in_calls(port, one_space, auth, 20);
+        auto beside = qv::bench::fresh_calls(port, one_space, auth, 20, 10s);
         close_all(fds);
         std::this_thread::sleep_for(2s);
         std::printf("4. %zu kept-alive connections idle after one answered call (%zu answered): RSS %.0f -> %.0f MiB "
@@ -429,7 +409,7 @@ int main(int argc, char** argv)
         std::string const ordinary = report_of(8u * 1000 * 1000);
         auto large_calls = [&] {
             int ok = 0, refused = 0, other = 0;
-            Latency l;
+            Calls l;
             for (int i = 0; i < 21; ++i) {
                 httplib::Client each("127.0.0.1", port);
                 each.set_read_timeout(10, 0);
@@ -469,7 +449,7 @@ int main(int argc, char** argv)
     // 6. A signed-in call beside 1,500 requests from one address that each
     //    hold a worker 4 s (a delay the test control puts on their route).
     {
-        auto control = signed_in_calls(port, one_space, auth, 100);
+        auto control = qv::bench::fresh_calls(port, one_space, auth, 100, 10s);
         c.Post(
             "/__test/delays", Json { { "path", "/api/v1/spaces/user/*" }, { "ms", 4000 } }.dump(), "application/json");
         std::string const held = "GET /api/v1/spaces/user/" + user + "?viewMode=all HTTP/1.1\r\n" + host_line(port)
@@ -480,7 +460,7 @@ int main(int argc, char** argv)
             if (fd >= 0)
                 send_all(fd, held);
         }
-        auto beside = signed_in_calls(port, one_space, auth, 100);
+        auto beside = qv::bench::fresh_calls(port, one_space, auth, 100, 10s);
         close_all(fds);
         c.Post("/__test/reset", "", "application/json");
         std::printf("6. a signed-in call beside 1,500 requests from one address each holding a worker 4 s: %s; control "
@@ -492,7 +472,7 @@ int main(int argc, char** argv)
     // 7. A signed-in call beside 200 connections of wrong-password sign-ins
     //    (each a full password hash unless refused before it).
     {
-        auto control = signed_in_calls(port, one_space, auth, 100);
+        auto control = qv::bench::fresh_calls(port, one_space, auth, 100, 10s);
         std::string const wrong = R"({"email":"bench@example.test","name":"Bench","password":"wrong-password"})";
         std::string const request = "POST /auth/sign-up-or-in HTTP/1.1\r\n" + host_line(port)
             + "Content-Type: application/json\r\nContent-Length: " + std::to_string(wrong.size()) + "\r\n\r\n" + wrong;
@@ -513,7 +493,7 @@ int main(int argc, char** argv)
             });
         }
         std::this_thread::sleep_for(500ms);
-        auto beside = signed_in_calls(port, one_space, auth, 100);
+        auto beside = qv::bench::fresh_calls(port, one_space, auth, 100, 10s);
         going = false;
         for (auto& g : guessers)
             g.join();

@@ -560,8 +560,12 @@ MHD_Result ConnectionFront::Impl::on_piece(Exchange& ex, char const* data, size_
     bool const multipart = ex.kind == BodyKind::Multipart && ex.request.is_multipart_form_data();
     size_t room = 0;
     if (ex.phase == Exchange::Phase::Body && size > 0 && !multipart) {
+        // A buffer that grows is copied into a new one while the old one
+        // still holds its bytes: both are held until the copy is done, and
+        // the old one is given back then (see keep()).
         auto const& body = ex.request.body;
-        room = grown_capacity(body.capacity(), body.size(), size, ex.limit) - body.capacity();
+        size_t const capacity = grown_capacity(body.capacity(), body.size(), size, ex.limit);
+        room = capacity > body.capacity() ? capacity : 0;
     }
     // A form's parts grow as the decoder writes them, by at most the piece
     // and a step of their buffers.
@@ -629,6 +633,10 @@ MHD_Result ConnectionFront::Impl::keep(Exchange& ex, char const* data, size_t si
         next.reserve(capacity);
         next.append(body);
         body.swap(next);
+        // Only a buffer of its own was charged (not the string's inner one).
+        size_t const old_capacity = next.capacity() >= kFirstBodyBuffer ? next.capacity() : 0;
+        std::string().swap(next);
+        budget.give_back(ex, old_capacity);
     }
     body.append(data, size);
     return MHD_YES;

@@ -269,6 +269,8 @@ void apply_cors(Request const& req, Response& res)
     res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
     res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Cache-Control");
     res.set_header("Access-Control-Max-Age", "600");
+    // The page reads when to try again after a 429 or 503.
+    res.set_header("Access-Control-Expose-Headers", "Retry-After");
 }
 
 std::optional<std::string> RequestContext::query(std::string const& name) const

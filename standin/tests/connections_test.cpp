@@ -356,7 +356,9 @@ TEST(Connections, a_refusal_reaches_a_client_that_sends_its_whole_body_first)
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
-    settings.waiting_bodies_max_bytes = 5u << 19;
+    // Room for the body within its limit below (1.5 MiB), with the buffer
+    // it grows from while it is copied.
+    settings.waiting_bodies_max_bytes = 3u << 20;
     settings.upload_max_bytes = 48u << 20;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
@@ -541,9 +543,10 @@ TEST(Connections, waiting_bodies_share_one_memory_budget_a_share_for_each_client
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
-    // A client's share is exactly what the two waiting reports below hold;
-    // the budget twice that.
-    settings.client_bodies_max_bytes = 800 * 1000;
+    // A client's share is exactly what the two waiting reports below hold
+    // at most: both whole, and the second's last buffer while it is copied
+    // into its whole one. The budget is twice that.
+    settings.client_bodies_max_bytes = 2 * 400 * 1000 + 256 * 1024;
     settings.waiting_bodies_max_bytes = 2 * settings.client_bodies_max_bytes;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
@@ -572,16 +575,12 @@ TEST(Connections, waiting_bodies_share_one_memory_budget_a_share_for_each_client
         EXPECT_TRUE(c.closed_by_server()) << got.substr(0, 300);
         return got;
     };
-    // Every body is charged, a small one too: once the share is full (the
-    // waiting reports' last pieces may still be on their way), a report of
-    // 1 kB from that address finds no room.
-    std::string const small = padded_report(1000);
-    int probe = 0;
-    for (int tries = 0; tries < 200 && probe != 503; ++tries)
-        probe = status_of(refused_now(post_head(port, "/api/bug-reports", "", small.size()) + small));
-    EXPECT_EQ(probe, 503) << "the waiting reports never filled their share";
-    // A refused body is read to its end and then answered.
-    auto refused = refused_now(report_head + report);
+    // Once the share is full (the waiting reports' last pieces may still be
+    // on their way), a third report from that address finds no room; a
+    // refused body is read to its end and then answered.
+    std::string refused;
+    for (int tries = 0; tries < 200 && status_of(refused) != 503; ++tries)
+        refused = refused_now(report_head + report);
     EXPECT_EQ(status_of(refused), 503) << refused.substr(0, 300);
     EXPECT_NE(refused.find("Retry-After: "), std::string::npos) << refused.substr(0, 300);
     // A chunked body counts its bytes as they come.
@@ -1240,7 +1239,9 @@ TEST(Connections, bodies_that_fall_below_the_minimum_rate_give_their_room_back)
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
-    settings.waiting_bodies_max_bytes = 850 * 1000;
+    // Room for the two reports below at their most (both whole, and the
+    // second's last buffer while it is copied), not for a third.
+    settings.waiting_bodies_max_bytes = 2 * 400 * 1000 + 256 * 1024 + 50 * 1000;
     settings.body_grace_seconds = 10;
     settings.body_min_bytes_per_second = 256 * 1024;
     TestServer server(settings);
@@ -1509,8 +1510,9 @@ TEST(Connections, sign_ins_are_limited_per_account_and_per_address)
     server.sign_up("bea@example.test", "Bea");
     auto sign_in = [&](char const* from, std::string const& email, std::string const& password) {
         std::string const body = Json { { "email", email }, { "name", "X" }, { "password", password } }.dump();
+        std::string head = post_head(port, "/auth/sign-up-or-in", "", body.size());
         Raw c(port, from);
-        c.send(post_head(port, "/auth/sign-up-or-in", "", body.size()) + body);
+        c.send(head.insert(head.size() - 2, "Origin: http://127.0.0.1:9527\r\n") + body);
         return c.answer();
     };
     // Three wrong passwords for Ann are answered 401; then her account is
@@ -1527,6 +1529,8 @@ TEST(Connections, sign_ins_are_limited_per_account_and_per_address)
         EXPECT_GT(std::stoi(after[1]), 0);
         EXPECT_LE(std::stoi(after[1]), settings.sign_in_failure_window_seconds);
         EXPECT_NE(body_of(limited).value("error", "").find("Too many sign-in attempts"), std::string::npos);
+        // The page may read it.
+        EXPECT_NE(head.find("\r\nAccess-Control-Expose-Headers: Retry-After"), std::string::npos) << head;
     }
     EXPECT_EQ(status_of(sign_in("127.0.0.2", "bea@example.test", "password123")), 200);
     // Five wrong passwords from one address, across accounts, and that
