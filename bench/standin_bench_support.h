@@ -16,11 +16,13 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -141,6 +143,41 @@ inline Calls fresh_calls(int port, std::string const& path, httplib::Headers con
     }
     return out;
 }
+
+// The peak of a figure sampled every 20 ms while it lives (or until stop()).
+class SampledPeak {
+public:
+    explicit SampledPeak(std::function<double()> sample)
+        : m_sample(std::move(sample))
+        , m_before(m_sample())
+        , m_peak(m_before)
+    {
+        m_thread = std::thread([this] {
+            while (!m_done) {
+                m_peak = std::max(m_peak.load(), m_sample());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~SampledPeak() { stop(); }
+    SampledPeak(SampledPeak const&) = delete;
+    SampledPeak& operator=(SampledPeak const&) = delete;
+    void stop()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double before() const { return m_before; }
+    double peak() const { return m_peak; }
+
+private:
+    std::function<double()> m_sample;
+    double m_before;
+    std::atomic<double> m_peak;
+    std::atomic<bool> m_done { false };
+    std::thread m_thread;
+};
 
 // The resident memory of this process, in MiB.
 inline double resident_mib()

@@ -70,40 +70,22 @@ double heap_mib()
 // The peaks of both memory figures while it lives.
 class MemoryPeak {
 public:
-    MemoryPeak()
-        : m_rss_before(resident_mib())
-        , m_heap_before(heap_mib())
-        , m_rss(m_rss_before)
-        , m_heap(m_heap_before)
-    {
-        m_thread = std::thread([this] {
-            while (!m_done) {
-                m_rss = std::max(m_rss.load(), resident_mib());
-                m_heap = std::max(m_heap.load(), heap_mib());
-                std::this_thread::sleep_for(20ms);
-            }
-        });
-    }
-    ~MemoryPeak() { stop(); }
     void stop()
     {
-        m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
+        m_rss.stop();
+        m_heap.stop();
     }
     std::string text() const
     {
         char out[200];
-        std::snprintf(out, sizeof out, "RSS %.0f -> peak %.0f MiB, heap in use %.0f -> peak %.0f MiB", m_rss_before,
-            m_rss.load(), m_heap_before, m_heap.load());
+        std::snprintf(out, sizeof out, "RSS %.0f -> peak %.0f MiB, heap in use %.0f -> peak %.0f MiB", m_rss.before(),
+            m_rss.peak(), m_heap.before(), m_heap.peak());
         return out;
     }
 
 private:
-    double m_rss_before, m_heap_before;
-    std::atomic<double> m_rss, m_heap;
-    std::atomic<bool> m_done { false };
-    std::thread m_thread;
+    qv::bench::SampledPeak m_rss { resident_mib };
+    qv::bench::SampledPeak m_heap { heap_mib };
 };
 
 std::string host_line(int port)

@@ -130,36 +130,11 @@ struct Program {
 };
 
 // The peak of the stand-in's resident memory while it lives.
-class Peak {
-public:
+struct Peak : qv::bench::SampledPeak {
     explicit Peak(Program const& program)
-        : m_program(program)
-        , m_before(program.resident_mib())
-        , m_peak(m_before)
+        : SampledPeak([&program] { return program.resident_mib(); })
     {
-        m_thread = std::thread([this] {
-            while (!m_done) {
-                m_peak = std::max(m_peak.load(), m_program.resident_mib());
-                std::this_thread::sleep_for(20ms);
-            }
-        });
     }
-    ~Peak() { stop(); }
-    void stop()
-    {
-        m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    double before() const { return m_before; }
-    double peak() const { return m_peak; }
-
-private:
-    Program const& m_program;
-    double m_before;
-    std::atomic<double> m_peak;
-    std::atomic<bool> m_done { false };
-    std::thread m_thread;
 };
 
 // The status of the answer that arrives on `fd` within `wait`, or 0.
