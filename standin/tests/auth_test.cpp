@@ -21,7 +21,7 @@ std::string with_expiry(TestServer const& server, std::string const& token, int6
 {
     sqlite3* db = nullptr;
     std::string secret;
-    if (sqlite3_open_v2(server.database_path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(server.db_file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* query = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE key = 'jwt_secret'", -1, &query, nullptr) == SQLITE_OK
             && sqlite3_step(query) == SQLITE_ROW)
@@ -29,7 +29,7 @@ std::string with_expiry(TestServer const& server, std::string const& token, int6
         sqlite3_finalize(query);
     }
     sqlite3_close(db);
-    EXPECT_FALSE(secret.empty()) << "no signing key in " << server.database_path();
+    EXPECT_FALSE(secret.empty()) << "no signing key in " << server.db_file();
 
     auto first = token.find('.');
     auto last = token.rfind('.');
