@@ -10,6 +10,7 @@ import {
 } from './conversationMachine';
 import {
   expectedIn,
+  mergeLeavesLinksText,
   noValidLinksText,
   results,
   type Outcome,
@@ -541,6 +542,55 @@ const rows: Row[] = [
       also: (after) => expect(after).toMatchObject({ spaceName: 'Reading', validatedLinks: [two] }),
     })),
   ),
+
+  // A click during a link check: the check is left, and its links are not lost without a word.
+  {
+    name: 'a pick while links are checked takes them for the picked space',
+    before: {
+      state: 'processing_links',
+      spaceName: 'Reading',
+      processing: true,
+      checkingLinks: [one.url],
+    },
+    event: { outcome: { kind: 'picking', space: bio } },
+    state: 'adding_to_existing',
+    says: [],
+    moves: ['load_space'],
+    forPick: [one.url],
+    also: (after) => expect(after).toMatchObject({ processing: false, checkingLinks: [] }),
+  },
+  {
+    name: 'a merge row clicked while links are checked turns to the merge and says the links were left out',
+    before: {
+      state: 'processing_links',
+      spaceName: 'Reading',
+      processing: true,
+      checkingLinks: [one.url],
+    },
+    event: { outcome: { kind: 'toggled', space: chem } },
+    state: 'selecting_spaces_to_merge',
+    says: [
+      mergeLeavesLinksText,
+      /^Added "Chem" to merge selection! You now have 1 spaces selected/,
+    ],
+    also: (after) => expect(after).toMatchObject({ processing: false, mergeSelection: [chem] }),
+  },
+  {
+    name: 'a merge row clicked a second before the automatic save only changes the selection',
+    before: { state: 'processing_links', spaceName: 'Reading', autoSaving: true },
+    event: { outcome: { kind: 'toggled', space: chem } },
+    state: 'processing_links',
+    says: [/^Added "Chem" to merge selection!/],
+  },
+  {
+    name: 'a creation answered without an id starts over rather than wait for its space',
+    before: { state: 'saving', spaceName: 'Reading', validatedLinks: [one] },
+    event: { outcome: { kind: 'created', name: 'Reading', sent: 1, id: undefined, urls: [] } },
+    state: 'greeting',
+    says: [/Your space "Reading" has been created successfully/],
+    moves: [],
+    waiting: [],
+  },
 
   // An outcome the state does not expect: the conversation has gone on without it.
   {
