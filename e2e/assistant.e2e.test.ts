@@ -5,6 +5,7 @@ import { describeWithSession } from './harness/describeWithSession';
 import { engine, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { ChromiumSession, Session } from './harness/session';
+import { shoot } from './harness/shots';
 import { fillSignInForm } from './harness/signInForm';
 import { toastShown, watchToasts } from './harness/toasts';
 
@@ -819,19 +820,15 @@ describeWithSession(
         const other = suggestions.getByRole('button', { name: road === 'creation' ? 'Bio notes' : 'Chem notes' });
         await scrollToMiddle(page, '.suggested-space', road === 'creation' ? 'Bio notes' : 'Chem notes');
         expect(await other.getAttribute('disabled')).not.toBeNull();
+        await shoot(page, `write-held-${road}`);
         await pressWithMouse(page, other);
         expect(await page.getByText('Great choice! Space "Chem notes"', { exact: false }).count()).toBe(0);
 
         await watchToasts(page);
         await writing.release();
-        if (road === 'creation') {
-          await page
-            .getByText('🎉 Congratulations! Your space "notes" has been created successfully with 1 links!', { exact: false })
-            .waitFor();
-          await toastShown(page, 'Space created successfully!');
-        } else {
-          await toastShown(page, '1 resource added to "Bio notes" successfully!');
-        }
+        // (The create-space page stops showing the assistant once the space is made.)
+        await toastShown(page, road === 'creation' ? 'Space created successfully!' : '1 resource added to "Bio notes" successfully!');
+        await shoot(page, `write-told-${road}`);
         await page.waitForURL(/\/open-space\/[^/?]+$/);
         const spaces = await spacesOf(session, account);
         const made = spaces.find((space) => space.title === (road === 'creation' ? 'notes' : 'Bio notes'));
@@ -869,6 +866,7 @@ describeWithSession(
       const picked = pickList.getByRole('button', { name: '✓ Jazz harmony' });
       await scrollToMiddle(page, '.available-spaces .suggested-space', 'Jazz harmony');
       expect(await picked.getAttribute('disabled')).not.toBeNull();
+      await shoot(page, 'merge-held');
       await pressWithMouse(page, picked);
       await merging.release();
 
@@ -919,6 +917,7 @@ describeWithSession(
       await scrollToMiddle(page, '.available-spaces .suggested-space', 'Jazz rhythm');
       await pickList.getByRole('button', { name: 'Jazz rhythm' }).click();
       await dialog.getByText("Merging spaces doesn't take links, so I left out the ones in your message.", { exact: false }).waitFor();
+      await shoot(page, 'merge-row-during-check');
       await extracting.release();
 
       await scrollToMiddle(page, '.available-spaces .suggested-space', 'Jazz harmony');
@@ -967,6 +966,7 @@ describeWithSession(
             input: document.querySelector('.add-links-modal .chat-input')!.getBoundingClientRect().top,
           };
         });
+        await shoot(page, `dialog-${width}`);
         expect({ width, below: Math.max(0, Math.ceil(last - input)) }).toEqual({ width, below: 0 });
       }
       session.assertNoOutsideTraffic();
