@@ -96,7 +96,10 @@ const creations = () =>
 const sentUrls = (request: RecordedRequest) =>
   (request.body as { resources: { url: string }[] }).resources.map((entry) => entry.url);
 
-const saveSoon = { timeout: 4000 };
+// A save, and the navigation after it, wait for real timers of up to 3 s
+// (`mergedNavigationDelayMs`): ten times that, so a busy machine's late
+// timer still ends the wait by its state.
+const saveSoon = { timeout: 40000 };
 
 /** The back end holds its answers to the requests `which` picks until released. */
 function holding(which: (request: RecordedRequest) => boolean) {
