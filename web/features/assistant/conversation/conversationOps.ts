@@ -60,7 +60,7 @@ export async function tell(
     await carryOut(now, answer(now, outcome, turn), now.read().turn);
     return;
   }
-  for (const move of toldAfterLeaving(outcome))
+  for (const move of toldAfterLeaving(ctx.read(), outcome))
     if (move.kind === 'toast') ctx.announce(move.tone, move.text);
 }
 

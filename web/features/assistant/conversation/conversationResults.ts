@@ -516,8 +516,11 @@ export function results(
  * What is told of a write that ends once the panel has gone: the toast of
  * its success, or its apology as an error toast, with no navigation.
  */
-export function toldAfterLeaving(outcome: WriteOutcome): Move[] {
-  const told = answerTo(initialSnapshotForTelling, outcome, { hasTargetSpace: false });
+export function toldAfterLeaving(
+  conversation: ConversationSnapshot,
+  outcome: WriteOutcome,
+): Move[] {
+  const told = answerTo(conversation, outcome, { hasTargetSpace: false });
   const toasts = told.filter((move) => move.kind === 'toast');
   if (toasts.length > 0) return toasts;
   const first = told.find((move) => move.kind === 'say');
@@ -532,17 +535,6 @@ export function toldAfterLeaving(outcome: WriteOutcome): Move[] {
     },
   ];
 }
-
-const initialSnapshotForTelling: ConversationSnapshot = {
-  state: 'greeting',
-  spaceName: '',
-  validatedLinks: [],
-  pickedSpace: undefined,
-  mergeSelection: [],
-  processing: false,
-  autoSaving: false,
-  turn: 0,
-};
 
 function answerTo(
   conversation: ConversationSnapshot,
