@@ -6,6 +6,7 @@ import type { Playlist } from '../../../data/records';
 import { resourceThunks } from '../../../data/resources/resourceThunks';
 import * as spaceService from '../../../data/spaces/spaceService';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
+import { useWriteControl } from '../../../shared/hooks/useWriteControl';
 import { deleteInTurn } from '../deleteInTurn';
 import { allInPlaylist } from './galleryDerivations';
 import { playlistFilter } from './resourceFilters';
@@ -45,7 +46,7 @@ export function useGalleryActions(
   } = gallery;
 
   const [bulkDeleteOpen, setBulkDeleteOpen] = useState(false);
-  const [bulkDeleting, setBulkDeleting] = useState(false);
+  const bulkDeletion = useWriteControl();
   const [playlistTarget, setPlaylistTarget] = useState<{ id: string; name: string } | null>(null);
   const [playlistDeleting, setPlaylistDeleting] = useState(false);
   const [cloneOpen, setCloneOpen] = useState(false);
@@ -159,29 +160,29 @@ export function useGalleryActions(
     }
   };
 
-  // Flow H: one deletion at a time, stopping at the first failure.
-  const bulkDelete = async () => {
-    const ids = [...selection];
-    if (ids.length === 0) return;
-    setBulkDeleting(true);
-    const deleted = await deleteInTurn(ids, (id) =>
-      dispatch(resourceThunks.deleteResource(id)).unwrap(),
-    );
-    if (deleted.length > 0) dropFromWorking(deleted);
-    if (deleted.length === ids.length) {
-      endSelection();
-      setBulkDeleteOpen(false);
-      toast.success(`Deleted ${ids.length} resource${ids.length === 1 ? '' : 's'}`);
-    } else {
-      // What went is gone from the selection, so trying again deletes the rest.
-      const gone = new Set(deleted);
-      setSelection((current) => current.filter((id) => !gone.has(id)));
-      toast.error(
-        `Failed to delete some resources: ${deleted.length} of ${ids.length} deleted, the rest kept`,
+  // Flow H: one deletion at a time, stopping at the first failure; a press
+  // while one runs deletes nothing more.
+  const bulkDelete = () =>
+    bulkDeletion.run(async () => {
+      const ids = [...selection];
+      if (ids.length === 0) return;
+      const deleted = await deleteInTurn(ids, (id) =>
+        dispatch(resourceThunks.deleteResource(id)).unwrap(),
       );
-    }
-    setBulkDeleting(false);
-  };
+      if (deleted.length > 0) dropFromWorking(deleted);
+      if (deleted.length === ids.length) {
+        endSelection();
+        setBulkDeleteOpen(false);
+        toast.success(`Deleted ${ids.length} resource${ids.length === 1 ? '' : 's'}`);
+      } else {
+        // What went is gone from the selection, so trying again deletes the rest.
+        const gone = new Set(deleted);
+        setSelection((current) => current.filter((id) => !gone.has(id)));
+        toast.error(
+          `Failed to delete some resources: ${deleted.length} of ${ids.length} deleted, the rest kept`,
+        );
+      }
+    });
 
   // Flow I.
   const deleteOne = useCallback(
@@ -225,7 +226,7 @@ export function useGalleryActions(
     cloneSpace,
     bulkDeleteOpen,
     setBulkDeleteOpen,
-    bulkDeleting,
+    bulkDeleting: bulkDeletion.busy,
     playlistTarget,
     setPlaylistTarget,
     playlistDeleting,
