@@ -1,12 +1,11 @@
 import { useCallback, useState } from 'react';
 import toast from 'react-hot-toast';
-import { useNavigate } from 'react-router';
 import { useAppDispatch } from '../../../data/hooks';
 import type { Playlist } from '../../../data/records';
 import { resourceThunks } from '../../../data/resources/resourceThunks';
 import * as spaceService from '../../../data/spaces/spaceService';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
-import { useWriteControl } from '../../../shared/hooks/useWriteControl';
+import { useNavigatingWriteControl, useWriteControl } from '../../../shared/hooks/useWriteControl';
 import { deleteInTurn } from '../deleteInTurn';
 import { allInPlaylist } from './galleryDerivations';
 import { playlistFilter } from './resourceFilters';
@@ -31,7 +30,6 @@ export function useGalleryActions(
   onSelectModeChange: (selectMode: boolean) => void,
 ) {
   const dispatch = useAppDispatch();
-  const navigate = useNavigate();
   const {
     spaceId,
     currentUser,
@@ -47,6 +45,7 @@ export function useGalleryActions(
 
   const [bulkDeleteOpen, setBulkDeleteOpen] = useState(false);
   const bulkDeletion = useWriteControl();
+  const cloning = useNavigatingWriteControl();
   const [playlistTarget, setPlaylistTarget] = useState<{ id: string; name: string } | null>(null);
   const [playlistDeleting, setPlaylistDeleting] = useState(false);
   const [cloneOpen, setCloneOpen] = useState(false);
@@ -197,23 +196,24 @@ export function useGalleryActions(
     [dispatch, dropFromWorking],
   );
 
-  // Flow J.
-  const cloneSpace = async () => {
-    setCloneOpen(false);
-    if (!spaceId || !currentUser?.id) {
-      toast.error('Please log in to clone this space');
-      return;
-    }
-    try {
-      const clone = await dispatch(
-        spaceThunks.cloneSpace({ spaceId, userId: currentUser.id }),
-      ).unwrap();
-      toast.success('Space cloned successfully!');
-      navigate(`/open-space/${encodeURIComponent(clone.id)}`);
-    } catch (error) {
-      toast.error(errorText(error, 'Failed to clone space'));
-    }
-  };
+  // Flow J: one copy per press, until the copy is open.
+  const cloneSpace = () =>
+    cloning.run(async (navigate) => {
+      setCloneOpen(false);
+      if (!spaceId || !currentUser?.id) {
+        toast.error('Please log in to clone this space');
+        return;
+      }
+      try {
+        const clone = await dispatch(
+          spaceThunks.cloneSpace({ spaceId, userId: currentUser.id }),
+        ).unwrap();
+        toast.success('Space cloned successfully!');
+        navigate(`/open-space/${encodeURIComponent(clone.id)}`);
+      } catch (error) {
+        toast.error(errorText(error, 'Failed to clone space'));
+      }
+    });
 
   return {
     endSelection,
@@ -231,6 +231,7 @@ export function useGalleryActions(
     setPlaylistTarget,
     playlistDeleting,
     cloneOpen,
+    cloning: cloning.busy,
     setCloneOpen,
   };
 }
