@@ -5,8 +5,9 @@ import type { Playlist } from '../../../data/records';
 import { resourceThunks } from '../../../data/resources/resourceThunks';
 import * as spaceService from '../../../data/spaces/spaceService';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
-import { useNavigatingWriteControl, useWriteControl } from '../../../shared/hooks/useWriteControl';
+import { useWriteControl } from '../../../shared/hooks/useWriteControl';
 import { deleteInTurn } from '../deleteInTurn';
+import { useCloneSpace } from '../useCloneSpace';
 import { allInPlaylist } from './galleryDerivations';
 import { playlistFilter } from './resourceFilters';
 import type { GalleryState } from './useGalleryState';
@@ -32,7 +33,6 @@ export function useGalleryActions(
   const dispatch = useAppDispatch();
   const {
     spaceId,
-    currentUser,
     selection,
     setSelection,
     selectedResources,
@@ -45,7 +45,7 @@ export function useGalleryActions(
 
   const [bulkDeleteOpen, setBulkDeleteOpen] = useState(false);
   const bulkDeletion = useWriteControl();
-  const cloning = useNavigatingWriteControl();
+  const cloning = useCloneSpace(spaceId, (error) => errorText(error, 'Failed to clone space'));
   const [playlistTarget, setPlaylistTarget] = useState<{ id: string; name: string } | null>(null);
   const [playlistDeleting, setPlaylistDeleting] = useState(false);
   const [cloneOpen, setCloneOpen] = useState(false);
@@ -197,23 +197,7 @@ export function useGalleryActions(
   );
 
   // Flow J: one copy per press, until the copy is open.
-  const cloneSpace = () =>
-    cloning.run(async (navigate) => {
-      setCloneOpen(false);
-      if (!spaceId || !currentUser?.id) {
-        toast.error('Please log in to clone this space');
-        return;
-      }
-      try {
-        const clone = await dispatch(
-          spaceThunks.cloneSpace({ spaceId, userId: currentUser.id }),
-        ).unwrap();
-        toast.success('Space cloned successfully!');
-        navigate(`/open-space/${encodeURIComponent(clone.id)}`);
-      } catch (error) {
-        toast.error(errorText(error, 'Failed to clone space'));
-      }
-    });
+  const cloneSpace = () => cloning.clone(() => setCloneOpen(false));
 
   return {
     endSelection,
@@ -231,7 +215,7 @@ export function useGalleryActions(
     setPlaylistTarget,
     playlistDeleting,
     cloneOpen,
-    cloning: cloning.busy,
+    cloning: cloning.cloning,
     setCloneOpen,
   };
 }

@@ -10,37 +10,14 @@ import {
   Tooltip,
 } from '@mui/material';
 import { useState } from 'react';
-import toast from 'react-hot-toast';
-import { useAppDispatch, useAppSelector } from '../../../data/hooks';
-import { spaceThunks } from '../../../data/spaces/spaceThunks';
-import { useNavigatingWriteControl } from '../../../shared/hooks/useWriteControl';
+import { useCloneSpace } from '../useCloneSpace';
 import { actionButtonStyle, dialogPaper } from './actionBarStyles';
 
 /** "Clone Space": after a confirmation, copies the space into the user's account and opens the copy. */
 export function CloneSpaceButton({ spaceId }: { spaceId: string }) {
-  const dispatch = useAppDispatch();
-  // One copy per press: the button stays disabled until the copy is open.
-  const { busy: cloning, run } = useNavigatingWriteControl();
-  const currentUser = useAppSelector((state) => state.user.currentUser);
   const [isCloneDialogOpen, setIsCloneDialogOpen] = useState(false);
-
-  const clone = () =>
-    run(async (navigate) => {
-      setIsCloneDialogOpen(false);
-      if (!spaceId || !currentUser?.id) {
-        toast.error('Please log in to clone this space');
-        return;
-      }
-      try {
-        const created = await dispatch(
-          spaceThunks.cloneSpace({ spaceId, userId: currentUser.id }),
-        ).unwrap();
-        toast.success('Space cloned successfully!');
-        navigate(`/open-space/${encodeURIComponent(created.id)}`);
-      } catch {
-        toast.error('Failed to clone space');
-      }
-    });
+  const { cloning, clone: cloneSpace } = useCloneSpace(spaceId, () => 'Failed to clone space');
+  const clone = () => cloneSpace(() => setIsCloneDialogOpen(false));
 
   return (
     <>
