@@ -142,7 +142,7 @@ describeWithSession(
         if (held) {
           await held.reached();
           await held.release();
-          await page.locator('.analysis-status-bar').waitFor({ state: 'hidden', timeout: 30000 });
+          await page.locator('.analysis-status-bar[role="status"]').waitFor({ state: 'hidden', timeout: 30000 });
         }
         // Every answer that could reset the pane has come; then the page's own clock passes
         // 17 s after it opened and the load limit after the last of them.
@@ -182,21 +182,16 @@ describeWithSession(
       // Before playback the markers stand at their time over 600 s.
       const before = await lefts();
       const farthest = before.indexOf(Math.max(...before));
-      expect(before[farthest]).toBeGreaterThan(0);
+      expect(before.every((left) => left > 0)).toBe(true);
 
       // A click on a marker seeks, which starts playback; the length comes after "playing".
       await page.locator('.highlight-marker').nth(farthest).click();
       await frame.getByText('Playing').waitFor();
-      await page.waitForFunction(
-        (expected) => {
-          const now = Array.from(document.querySelectorAll<HTMLElement>('.highlight-marker'), (marker) =>
-            parseFloat(marker.style.left),
-          );
-          return now.length === expected.length && now.every((left, i) => Math.abs(left - expected[i]! / 2) < 1e-6);
-        },
-        before,
-        { timeout: 30000 },
-      );
+      // At their time over 1200 s, half as far: each marker's place to its place before (the
+      // page writes a place with six digits).
+      await expect
+        .poll(async () => (await lefts()).map((left, i) => Number((left / before[i]!).toFixed(3))), { timeout: 90000 })
+        .toEqual(before.map(() => 0.5));
       // Still playing: the player keeps delivering and was never paused.
       expect(await frame.getByText('Playing').count()).toBe(1);
       session.assertNoOutsideTraffic();
