@@ -181,11 +181,20 @@ describeWithSession(
         );
       // Before playback the markers stand at their time over 600 s.
       const before = await lefts();
-      const farthest = before.indexOf(Math.max(...before));
       expect(before.every((left) => left > 0)).toBe(true);
+      // A time past 600 s stands beyond the video; the farthest one over it is clicked.
+      const shown = before.indexOf(Math.max(...before.filter((left) => left < 100)));
 
-      // A click on a marker seeks, which starts playback; the length comes after "playing".
-      await page.locator('.highlight-marker').nth(farthest).click();
+      // A click on the marker seeks, which starts playback; the length comes after "playing".
+      // The real mouse on the marker, which stands over the video.
+      const centre = await page.evaluate((index) => {
+        const marker = document.querySelectorAll('.highlight-marker')[index]!;
+        const box = marker.getBoundingClientRect();
+        const point = { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+        return { ...point, onTop: marker.contains(document.elementFromPoint(point.x, point.y)) };
+      }, shown);
+      expect(centre.onTop).toBe(true);
+      await page.mouse([{ move: centre }, 'down', 'up']);
       await frame.getByText('Playing').waitFor();
       // At their time over 1200 s, half as far: each marker's place to its place before (the
       // page writes a place with six digits).
