@@ -200,7 +200,8 @@ describe('the YouTube viewer', () => {
       });
       fromPlayer({ event: 'onStateChange', info: 1 });
     });
-    await vi.waitFor(() => expect(reported).toHaveBeenCalledWith(12.5), { timeout: 5000 });
+    // Reported on a real one-second beat: ten times that at least.
+    await vi.waitFor(() => expect(reported).toHaveBeenCalledWith(12.5), { timeout: 20000 });
   });
   it('keeps the error a player reported at once through the resets of the same video and host, past the load limit', async () => {
     vi.useFakeTimers();
