@@ -1,8 +1,9 @@
-import { createServer, type Server } from 'node:http';
 import { afterAll, beforeAll, expect, it } from 'vitest';
+import { motionEnded } from './harness/animations';
 import { describeWithSession } from './harness/describeWithSession';
 import type { Driver } from './harness/driver';
 import { openResource, resourceOf, signInWithSpace, type CreatedSpace } from './workspace/openSpace';
+import { startPlayerStandIn, type PlayerStandIn } from './workspace/playerStandIn';
 
 /**
  * The video viewer against a stand-in of the video service's player frame,
@@ -18,60 +19,6 @@ const links = {
 
 // How long the pane waits for a video that neither becomes ready nor fails.
 const loadLimitMs = 15_000;
-
-/**
- * The player: it answers the page's first call with its first delivery
- * (no length yet) and then ready, or error 150 at once for the video
- * "errorAtOnce". A seek starts playback, as the service's player does on a
- * video that has not played: "playing", then a delivery every 250 ms, the
- * length in each of them. Each step is written into its document.
- */
-const playerFrame = `<!doctype html><html lang="en"><head><title>Player</title></head><body><p>Player stand-in</p><script>
-var video = decodeURIComponent(location.pathname.split('/').pop());
-var page = new URLSearchParams(location.search).get('origin') || '*';
-var answered = false, playing = false, time = 0;
-function tell(news) { news.id = 1; news.channel = 'widget'; parent.postMessage(JSON.stringify(news), page); }
-function note(text) { var line = document.createElement('p'); line.textContent = text; document.body.appendChild(line); }
-addEventListener('message', function (event) {
-  if (event.source !== parent) return;
-  var message; try { message = JSON.parse(event.data); } catch (e) { return; }
-  if (message.event === 'listening' && !answered) {
-    answered = true;
-    tell({ event: 'initialDelivery', info: { duration: 0, currentTime: 0, playerState: -1 } });
-    if (video === 'errorAtOnce') { tell({ event: 'onError', info: 150 }); note('Error 150 told'); }
-    else { tell({ event: 'onReady' }); note('Ready told'); }
-  } else if (message.event === 'command' && message.func === 'seekTo') {
-    time = message.args[0];
-    note('Seek to ' + time);
-    if (playing) return;
-    playing = true;
-    tell({ event: 'onStateChange', info: 1 });
-    note('Playing');
-    setInterval(function () {
-      time += 0.25;
-      tell({ event: 'infoDelivery', info: { currentTime: time, duration: 1200, playerState: 1 } });
-    }, 250);
-  }
-});
-</script></body></html>`;
-
-async function startPlayerStandIn(): Promise<{ origin: string; server: Server }> {
-  const server = createServer((request, response) => {
-    const path = new URL(request.url ?? '/', 'http://127.0.0.1').pathname;
-    if (!path.startsWith('/embed/')) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(playerFrame);
-  });
-  await new Promise<void>((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => resolve());
-  });
-  const address = server.address();
-  if (address === null || typeof address === 'string') throw new Error('the player stand-in has no port');
-  return { origin: `http://127.0.0.1:${address.port}`, server };
-}
 
 interface ErrorWatch {
   left: boolean;
@@ -107,7 +54,7 @@ describeWithSession(
   { testBuild: true, expectedOutside: (url) => url.hostname === 'i.ytimg.com' },
   (session) => {
     let space: CreatedSpace;
-    let player: { origin: string; server: Server };
+    let player: PlayerStandIn;
 
     beforeAll(async () => {
       player = await startPlayerStandIn();
@@ -124,8 +71,7 @@ describeWithSession(
     });
 
     afterAll(async () => {
-      player?.server.closeAllConnections();
-      await new Promise<void>((resolve) => (player ? player.server.close(() => resolve()) : resolve()));
+      await player?.stop();
     });
 
     it.each([1, 2, 3])(
@@ -186,15 +132,15 @@ describeWithSession(
       const shown = before.indexOf(Math.max(...before.filter((left) => left < 100)));
 
       // A click on the marker seeks, which starts playback; the length comes after "playing".
-      // The real mouse on the marker, which stands over the video.
-      const centre = await page.evaluate((index) => {
+      // The marker stands over the video, on top, once the widened pane is at rest.
+      await motionEnded(page, '.youtube-embed-container');
+      const onTop = await page.evaluate((index) => {
         const marker = document.querySelectorAll('.highlight-marker')[index]!;
         const box = marker.getBoundingClientRect();
-        const point = { x: box.left + box.width / 2, y: box.top + box.height / 2 };
-        return { ...point, onTop: marker.contains(document.elementFromPoint(point.x, point.y)) };
+        return marker.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));
       }, shown);
-      expect(centre.onTop).toBe(true);
-      await page.mouse([{ move: centre }, 'down', 'up']);
+      expect(onTop).toBe(true);
+      await page.locator('.highlight-marker').nth(shown).click();
       await frame.getByText('Playing').waitFor();
       // At their time over 1200 s, half as far: each marker's place to its place before (the
       // page writes a place with six digits).
