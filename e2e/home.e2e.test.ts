@@ -134,7 +134,7 @@ describeWithSession('the home page', {}, (session) => {
     await poll('ten rows', async () => ((await rowTitles(page)).length === 10 ? true : undefined));
     const restored = await perPath(beforeReload);
     expect(restored).toMatchObject({
-      [`GET /api/v1/users/email/${account.email}`]: 1,
+      [`GET /api/v1/users/email/${encodeURIComponent(account.email)}`]: 1,
       [`GET /api/v1/spaces/user/${account.userId}`]: 1,
     });
     expect(Object.entries(restored).filter(([, count]) => count > 1)).toEqual([]);

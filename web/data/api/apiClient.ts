@@ -1,7 +1,7 @@
 import axios, { type AxiosInstance, type InternalAxiosRequestConfig } from 'axios';
 import { apiBaseUrl } from '../settings';
 import { getSessionToken } from '../signIn/signInSession';
-import { createSharedReads, readKey } from './sharedReads';
+import { apiReads as sharedReads, readKey } from './sharedReads';
 
 type TokenGetter = () => string | null | undefined | Promise<string | null | undefined>;
 
@@ -40,9 +40,6 @@ export const apiClient = createApiClient(apiBaseUrl, getSessionToken);
 
 const isRead = (method: string | undefined) => !method || /^(get|head|options)$/i.test(method);
 
-/** The API's reads made with `getShared`, one in flight per address and query. */
-const sharedReads = createSharedReads();
-
 // A write sent through the client, and again its end, stops the reads
 // begun before it from being shared with later callers.
 apiClient.interceptors.request.use((config) => {
@@ -63,7 +60,8 @@ apiClient.interceptors.response.use(
 
 /**
  * A GET of the API whose answer body every caller asking for the same
- * address and query while it is under way shares: one request, not one a caller.
+ * address and query while it is under way, or just after, shares: one
+ * request, not one a caller.
  */
 export async function getShared<T>(
   address: string,

@@ -68,12 +68,17 @@ describe('a list asked for by two callers at once', () => {
     expect(store.getState().user.currentUser).toEqual(profile);
   });
 
-  it('asks again once the first answer is in', async () => {
+  it('takes an answer just in for a caller close behind, and asks again after a write', async () => {
     api.answer = (request) => answerOf(request.url);
     const store = createAppStore();
     await searchable(store);
     await searchable(store);
+    await profileOf(store);
+    await profileOf(store);
     expect(api.requests).toHaveLength(2);
+    await apiClient.delete('/spaces/s-1');
+    await searchable(store);
+    expect(api.requests.map((request) => request.method)).toEqual(['GET', 'GET', 'DELETE', 'GET']);
   });
 
   it.each([
@@ -98,20 +103,54 @@ describe('a list asked for by two callers at once', () => {
 });
 
 describe('shared reads', () => {
-  it('keeps a read begun after forget apart from the one before it', async () => {
-    const reads = createSharedReads();
+  /** Reads whose answers the test gives, on a clock the test moves. */
+  function readsOnClock() {
+    let clock = 0;
+    const reads = createSharedReads(1000, () => clock);
     const answers: ((value: string) => void)[] = [];
     const start = () => new Promise<string>((resolve) => answers.push(resolve));
+    return { reads, answers, start, tick: (ms: number) => (clock += ms) };
+  }
+
+  it('keeps an answer for its time, then reads afresh', async () => {
+    const { reads, answers, start, tick } = readsOnClock();
+    const first = reads.read('k', start);
+    answers[0]!('one');
+    expect(await first).toBe('one');
+    tick(999);
+    expect(await reads.read('k', start)).toBe('one');
+    tick(1);
+    const later = reads.read('k', start);
+    answers[1]!('two');
+    expect(await later).toBe('two');
+    expect(answers).toHaveLength(2);
+  });
+
+  it('keeps a read begun after forget apart from the one before it, and no answer of the one before', async () => {
+    const { reads, answers, start } = readsOnClock();
     const first = reads.read('k', start);
     reads.forget();
     const second = reads.read('k', start);
-    // The first read settling must not end the sharing of the second.
+    // The first read settling must neither end the sharing of the second nor be kept.
     answers[0]!('old');
     await first;
     const third = reads.read('k', start);
     answers[1]!('new');
     expect(await Promise.all([first, second, third])).toEqual(['old', 'new', 'new']);
+    expect(await reads.read('k', start)).toBe('new');
     expect(answers).toHaveLength(2);
+  });
+
+  it('keeps no failure', async () => {
+    const { reads } = readsOnClock();
+    let starts = 0;
+    const failing = () => {
+      starts += 1;
+      return Promise.reject(new Error('down'));
+    };
+    await expect(reads.read('k', failing)).rejects.toThrow('down');
+    await expect(reads.read('k', failing)).rejects.toThrow('down');
+    expect(starts).toBe(2);
   });
 
   it.each([

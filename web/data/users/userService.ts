@@ -10,7 +10,7 @@ export async function ensureUserProfile(email: string, name: string): Promise<Us
   return (await apiClient.post<UserProfile>('/users', { email, name })).data;
 }
 
-/** The user's record by e-mail address; callers at once share one request. */
+/** The user's record by e-mail address; callers close together share one request. */
 export async function getUserProfile(email: string): Promise<UserProfile> {
   return getShared<UserProfile>(path`/users/email/${email}`);
 }
