@@ -34,6 +34,7 @@
 // fetch's times beside the same loads without openers.
 
 #include "host/asset_server.h"
+#include "loopback_client.h"
 #include "qv_bench_catalogue.h"
 #include "qv_web_catalogue.h"
 
@@ -79,31 +80,8 @@ std::string largest_script(qv::AssetCatalogue const& catalogue)
     return largest ? std::string(largest->key) : std::string("/");
 }
 
-sockaddr_in loopback(uint16_t port)
-{
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-int open_connection(uint16_t port, bool blocking)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
-    if (fd < 0)
-        return -1;
-    if (blocking) {
-        timeval safety_net { 60, 0 };
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &safety_net, sizeof safety_net);
-    }
-    auto address = loopback(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using qv::bench::loopback;
+using qv::bench::open_connection;
 
 // Clients that open connections and never send: each one the server closes
 // is opened again.

@@ -37,10 +37,22 @@ if [ ! -x build/src/quorvandelle ]; then
 fi
 
 if [ -z "${DISPLAY:-}" ]; then
-  echo "No display found: starting the app under Xvfb on :99 (screenshot with: DISPLAY=:99 import -window root shot.png)."
-  Xvfb :99 -screen 0 1920x1080x24 >/dev/null 2>&1 &
+  # Xvfb picks a display no other server holds and writes its number once it
+  # takes clients; the read below ends then, or when Xvfb ends without one.
+  xvfb_dir="$(mktemp -d)"
+  cleanup_xvfb_dir() { rm -rf "$xvfb_dir"; cleanup; }
+  trap cleanup_xvfb_dir EXIT
+  mkfifo "$xvfb_dir/display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 3>"$xvfb_dir/display" >/dev/null 2>"$xvfb_dir/log" &
   pids+=($!)
-  export DISPLAY=:99
-  for _ in $(seq 100); do [ -S /tmp/.X11-unix/X99 ] && break; sleep 0.1; done
+  display_number=""
+  read -r display_number <"$xvfb_dir/display" || true
+  if ! [[ $display_number =~ ^[0-9]+$ ]]; then
+    echo "No display found, and Xvfb could not start a virtual one:" >&2
+    cat "$xvfb_dir/log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$display_number"
+  echo "No display found: the app runs under Xvfb on $DISPLAY (screenshot with: DISPLAY=$DISPLAY import -window root shot.png)."
 fi
 build/src/quorvandelle

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <span>
 #include <string>
 
 namespace {
@@ -23,6 +24,24 @@ std::string shell_text()
 {
     auto shell = fixture().get("/index.html");
     return shell ? text_of(*shell) : std::string();
+}
+
+TEST(AssetCatalogue, each_entry_tells_its_length_and_type_without_being_decompressed)
+{
+    auto const catalogue = fixture();
+    ASSERT_FALSE(catalogue.entries().empty());
+    for (auto const& entry : catalogue.entries()) {
+        SCOPED_TRACE(std::string(entry.key));
+        auto const bytes = catalogue.get(entry.key);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(entry.length, bytes->size());
+        ASSERT_LE(entry.head.size(), bytes->size());
+        EXPECT_EQ(entry.head, text_of(*bytes).substr(0, entry.head.size()));
+        std::span<uint8_t const> const head(reinterpret_cast<uint8_t const*>(entry.head.data()), entry.head.size());
+        // Under its own name and under a route's, as the page shell is served.
+        for (auto const path : { std::string(entry.key), std::string("/spaces/abc"), std::string("/notes.txt") })
+            EXPECT_EQ(qv::content_type_for(head, path), qv::content_type_for(*bytes, path)) << path;
+    }
 }
 
 struct LookupCase {
@@ -131,9 +150,11 @@ std::string compress(std::string_view text)
     return out;
 }
 
+// An entry of a stream alone: what lookups read. Its length and head are
+// for the asset server's answers, which these tests do not make.
 qv::CatalogueEntry entry(std::string_view key, std::string const& data)
 {
-    return { key, reinterpret_cast<uint8_t const*>(data.data()), data.size() };
+    return { key, reinterpret_cast<uint8_t const*>(data.data()), data.size(), 0, {} };
 }
 
 TEST(AssetCatalogue, a_damaged_stream_is_answered_like_a_missing_key)

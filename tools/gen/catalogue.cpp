@@ -163,6 +163,21 @@ void compress_streams(std::vector<Stream>& streams, int quality)
         std::rethrow_exception(failure);
 }
 
+// The first bytes of a file as far as the host's type sniffing reads them:
+// the white space an HTML opening may follow, then the longest signature or
+// opening with the byte after it, within the sniffing standard's resource
+// header of 1,445 bytes. Kept in the catalogue beside the file's length, so
+// that the head of an answer needs no decompression.
+std::string sniffed_head(std::string_view content)
+{
+    constexpr size_t kResourceHeader = 1445;
+    constexpr size_t kLongestOpening = 16;
+    size_t start = 0;
+    while (start < content.size() && std::string_view("\t\n\f\r ").find(content[start]) != std::string_view::npos)
+        ++start;
+    return std::string(content.substr(0, std::min({ content.size(), kResourceHeader, start + kLongestOpening })));
+}
+
 std::string symbol_for(std::string const& ns, std::string const& function)
 {
     std::string out = "qv_catalogue_";
@@ -245,8 +260,10 @@ int run_catalogue_command(std::vector<std::string> const& args)
         source << "qv::CatalogueEntry const entries[] = {\n";
         for (auto const* file : by_key) {
             auto const& stream = streams[file->stream];
+            auto const head = sniffed_head(file->content);
             source << "    { " << cpp_string_literal(file->key) << ", " << symbol << " + " << stream.offset << ", "
-                   << stream.compressed.size() << " },\n";
+                   << stream.compressed.size() << ", " << file->content.size() << ", std::string_view("
+                   << cpp_string_literal(head) << ", " << head.size() << ") },\n";
         }
         source << "};\n\n";
     }

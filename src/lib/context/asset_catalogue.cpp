@@ -287,6 +287,7 @@ std::string catalogue_key_for(std::string_view path)
 
 std::string content_type_for(std::span<uint8_t const> bytes, std::string_view path)
 {
+    bytes = bytes.first(std::min(bytes.size(), kSniffedBytes));
     if (!ends_with_ci(path, ".svg")) {
         std::optional<std::string_view> sniffed = sniff_binary(bytes);
         if (!sniffed && sniffs_as_html(bytes))

@@ -16,10 +16,18 @@ namespace qv {
 // One file of the web client as the build compiled it in: its request key
 // ("/index.html", "/assets/…") and its bytes as one brotli stream. The data
 // points into the executable's read-only data; nothing here owns memory.
+// The build also records what an answer's head tells of the file without
+// decompressing it: its length, and its first bytes as far as the type
+// sniffing of content_type_for reads them.
 struct CatalogueEntry {
     std::string_view key;
     uint8_t const* data;
     size_t size;
+    // The decompressed file's length in bytes.
+    uint64_t length { 0 };
+    // The decompressed file's first bytes, as many as content_type_for
+    // looks at (kSniffedBytes at most).
+    std::string_view head {};
 
     std::span<uint8_t const> bytes() const { return { data, size }; }
 };
@@ -81,6 +89,10 @@ AssetCandidates asset_candidates(std::string_view raw_path);
 Result<ServedAsset> lookup_asset(AssetCatalogue const& catalogue, std::string_view path,
     std::optional<std::string_view> content_security_policy = std::nullopt);
 
+// The type of a file named `path` starting with `bytes`: a known file
+// signature or an HTML opening among its first kSniffedBytes bytes (the
+// resource header of the MIME-sniffing standard), else its suffix.
+inline constexpr size_t kSniffedBytes = 1445;
 std::string content_type_for(std::span<uint8_t const> bytes, std::string_view path);
 
 // Percent-decodes a path; invalid UTF-8 becomes U+FFFD.

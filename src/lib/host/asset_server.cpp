@@ -3,6 +3,7 @@
 #include "context/url.h"
 
 #include <brotli/decode.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cctype>
@@ -64,12 +65,14 @@ namespace {
 using platform::BodySource;
 using platform::HttpAnswer;
 
-// The first piece of every file is decompressed by the answering thread, for
-// its content type and, when it is the whole file, for its length; the rest
-// as the client takes it. The decoder decompresses as far ahead as a stream's
-// window before it hands out a byte, so what the first piece costs that
-// thread is set by the window the catalogue's generator gives its streams
-// (64 KiB: 0.25 ms for the largest script).
+// The answering thread decompresses no more of a file than its first piece:
+// when that is the whole file, it is the body; otherwise the rest is
+// decompressed as the client takes it, on the embedded server's threads.
+// The length and the type come from the catalogue, so a HEAD answer costs
+// no decompression at all. The decoder decompresses as far ahead as a
+// stream's window before it hands out a byte, so what the first piece costs
+// is set by the window the catalogue's generator gives its streams (64 KiB:
+// 0.25 ms for the largest script).
 constexpr size_t kFirstPiece = 32 * 1024;
 
 // Decompresses one brotli stream piece by piece into buffers its caller
@@ -168,6 +171,13 @@ private:
     bool m_finished { false };
 };
 
+// The body of a HEAD answer: only its length is told, and the embedded
+// server never asks for it.
+class UntoldBody final : public BodySource {
+public:
+    Piece next(std::span<char>) override { return { Status::Broken, 0 }; }
+};
+
 // The answer to one request, or none when its connection is to be closed
 // without one (a file found damaged after its length had to be told).
 std::optional<HttpAnswer> answer_for(AssetCatalogue const& catalogue, std::string_view method, std::string_view target,
@@ -179,41 +189,37 @@ std::optional<HttpAnswer> answer_for(AssetCatalogue const& catalogue, std::strin
         if (!entry)
             continue;
 
-        auto decoder = std::make_unique<StreamDecoder>(entry->bytes());
-        std::vector<char> first(kFirstPiece);
-        size_t filled = 0;
-        auto status = decoder->fill(first, filled);
-        // A damaged entry found before anything went out is passed over as
-        // if it were missing.
-        if (status == StreamDecoder::Status::Damaged)
-            continue;
-        first.resize(filled);
-
+        auto const head = std::span(reinterpret_cast<uint8_t const*>(entry->head.data()), entry->head.size());
         HttpAnswer answer;
-        answer.headers.emplace_back("Content-Type",
-            content_type_for({ reinterpret_cast<uint8_t const*>(first.data()), filled }, candidates.path));
+        answer.headers.emplace_back("Content-Type", content_type_for(head, candidates.path));
         answer.headers.emplace_back("Cache-Control", "no-cache");
         if (policy && key.ends_with(".html"))
             answer.headers.emplace_back("Content-Security-Policy", *policy);
+        answer.stream_length = entry->length;
 
-        if (status == StreamDecoder::Status::Finished) {
-            answer.body.assign(first.begin(), first.end());
-        } else if (method == "HEAD") {
-            // Its length is all that a HEAD answer tells of a file: the
-            // file is decompressed once to count it.
-            uint64_t total = filled;
-            while (status == StreamDecoder::Status::More) {
-                status = decoder->fill(first, filled);
-                total += filled;
-            }
-            if (status == StreamDecoder::Status::Damaged)
-                return std::nullopt;
-            answer.stream
-                = std::make_unique<DecodingBody>(std::make_unique<StreamDecoder>(entry->bytes()), std::vector<char>());
-            answer.stream_length = total;
-        } else {
-            answer.stream = std::make_unique<DecodingBody>(std::move(decoder), std::move(first));
+        if (method == "HEAD") {
+            answer.stream = std::make_unique<UntoldBody>();
+            return answer;
         }
+
+        // One byte more than the file when it fits the first piece, so that
+        // the stream shows its end.
+        auto decoder = std::make_unique<StreamDecoder>(entry->bytes());
+        std::vector<char> first(std::min<uint64_t>(kFirstPiece, entry->length + 1));
+        size_t filled = 0;
+        auto const status = decoder->fill(first, filled);
+        first.resize(filled);
+        bool const whole = status == StreamDecoder::Status::Finished;
+        // A stream that does not hold the length the catalogue tells is
+        // damaged; found before anything went out, it is passed over as if
+        // it were missing.
+        if (status == StreamDecoder::Status::Damaged || (whole && filled != entry->length)
+            || (!whole && filled >= entry->length))
+            continue;
+        if (whole)
+            answer.body.assign(first.begin(), first.end());
+        else
+            answer.stream = std::make_unique<DecodingBody>(std::move(decoder), std::move(first));
         return answer;
     }
 
@@ -261,8 +267,11 @@ Result<Done> AssetServer::bind()
 
 void AssetServer::start()
 {
-    if (m_http && !m_answering.joinable())
+    if (m_http && !m_answering.joinable()) {
         m_answering = std::thread([this] { answer_in_turn(); });
+        // Named, so that its share of the process's time can be told apart.
+        ::pthread_setname_np(m_answering.native_handle(), "qv-asset-answer");
+    }
 }
 
 void AssetServer::answer_in_turn()

@@ -71,11 +71,10 @@ struct AssetServerOptions {
     std::optional<std::string> content_security_policy;
     // Connections on each address, the memory of each, and how long one may
     // wait for a request, take to send one, or stand still in one (see
-    // platform::HttpServerLimits). Far more connections than clients that
-    // open them and never ask or ask slowly (each held 30 s at most, or
-    // 120 s once kept alive after an answer), or ask and never read, could
-    // hold before their time runs out, so that none of them keeps a page's
-    // own requests out.
+    // platform::HttpServerLimits). Connections that wait for a request make
+    // room for newcomers, the longest waiting first, so clients that open
+    // connections and never ask, or keep them after an answer, keep no
+    // page's own requests out however many they are.
     platform::HttpServerLimits limits {};
 };
 

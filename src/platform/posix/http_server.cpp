@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <mutex>
+#include <strings.h>
 
 namespace qv::platform {
 
@@ -45,7 +47,16 @@ unsigned admitted_connections(HttpServerLimits const& limits, size_t listeners)
 
 using Clock = std::chrono::steady_clock;
 
+// The places on a listener kept free for newcomers: once its connections
+// fill all but these, the oldest waiting ones are closed to make room.
+unsigned kept_free(unsigned connections)
+{
+    return std::clamp(connections / 16, 1u, 64u);
 }
+
+}
+
+struct ListenerRoom;
 
 // One connection's side of the exchange between the server's threads and
 // the answering thread: the request it has read and the answer it waits for.
@@ -63,6 +74,8 @@ struct PendingRequest::Exchange {
     };
 
     HttpServer::Shared* shared { nullptr };
+    // The listener's connections, among which room is made.
+    ListenerRoom* room { nullptr };
     MHD_Connection* connection { nullptr };
     // Open until the library has been told the connection closed, and
     // closed only after that.
@@ -72,6 +85,37 @@ struct PendingRequest::Exchange {
     std::string target;
     MHD_Response* response { nullptr };
     unsigned status { 0 };
+
+    // Under the server's room lock: whether the connection waits for a
+    // request line (its first, or its next after an answer), and where it
+    // stands among those waiting, the longest waiting first; and whether it
+    // is being closed to make room.
+    bool waiting { false };
+    bool making_room { false };
+    std::list<Exchange*>::iterator waiting_at {};
+};
+
+// One listener's connections. The library holds at most a given number
+// open and leaves the rest in the system's queue, so a crowd of clients
+// that open connections and send nothing, or keep them open after an answer
+// and send nothing more, would keep everybody else out for as long as their
+// time limits let them. Room is made as a server that reuses idle
+// connections does: once the connections fill all but the places kept free,
+// each newcomer closes the connection that has waited longest for a request
+// line (the system discards what it held). A connection whose request line
+// has come is never closed for a newcomer: it has its own time limits, and
+// so has an answer on its way. A waiting connection holds little (see
+// HttpServerLimits::connection_memory), and a client that asks at once is
+// answered however many others only hold their connections open: it is the
+// newest, and the last to be closed.
+struct ListenerRoom {
+    HttpServer::Shared* shared { nullptr };
+    // Connections kept open at most before room is made.
+    unsigned kept { 0 };
+    // All below under HttpServer::Shared::room_lock.
+    unsigned open { 0 };
+    unsigned being_closed { 0 };
+    std::list<PendingRequest::Exchange*> waiting;
 };
 
 struct HttpServer::Shared {
@@ -89,9 +133,19 @@ struct HttpServer::Shared {
     // and the connection is forgotten on that notice.
     SocketDeadlines deadlines;
 
+    // The listeners' connections; held while a connection's socket is shut
+    // down to make room, and when the library tells of its close, before it
+    // closes the socket.
+    std::mutex room_lock;
+    std::vector<std::unique_ptr<ListenerRoom>> rooms;
+
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<PendingRequest::Exchange*> queue;
+    bool answering_waits { false };
+    // The requests the answering thread has taken from the queue and not
+    // yet handed out, in their order; its own.
+    std::deque<PendingRequest::Exchange*> taken;
     bool stopping { false };
     std::vector<MHD_Daemon*> daemons;
 };
@@ -113,6 +167,68 @@ void clear_deadline(Exchange* exchange)
     exchange->shared->deadlines.forget(exchange);
 }
 
+// The connection waits for a request line again; the newest waiting.
+void start_waiting(Exchange* exchange)
+{
+    if (!exchange->room)
+        return;
+    std::lock_guard lock(exchange->shared->room_lock);
+    if (exchange->waiting || exchange->making_room)
+        return;
+    auto& waiting = exchange->room->waiting;
+    exchange->waiting_at = waiting.insert(waiting.end(), exchange);
+    exchange->waiting = true;
+}
+
+void stop_waiting_locked(Exchange* exchange)
+{
+    if (exchange->waiting) {
+        exchange->room->waiting.erase(exchange->waiting_at);
+        exchange->waiting = false;
+    }
+}
+
+void stop_waiting(Exchange* exchange)
+{
+    if (!exchange->room)
+        return;
+    std::lock_guard lock(exchange->shared->room_lock);
+    stop_waiting_locked(exchange);
+}
+
+// A new connection on the room's listener: counted, waiting for its first
+// request line, and, when the listener is nearly full, given room by closing
+// the longest waiting other connections.
+void admit(Exchange* exchange)
+{
+    std::lock_guard lock(exchange->shared->room_lock);
+    auto& room = *exchange->room;
+    ++room.open;
+    exchange->waiting_at = room.waiting.insert(room.waiting.end(), exchange);
+    exchange->waiting = true;
+    while (room.open - room.being_closed > room.kept && room.waiting.front() != exchange) {
+        auto* oldest = room.waiting.front();
+        stop_waiting_locked(oldest);
+        oldest->making_room = true;
+        ++room.being_closed;
+        // The library reads the end and closes the connection itself.
+        ::shutdown(oldest->fd, SHUT_RDWR);
+    }
+}
+
+// The library closes the connection's socket once this returns.
+void leave(Exchange* exchange)
+{
+    if (!exchange->room)
+        return;
+    std::lock_guard lock(exchange->shared->room_lock);
+    auto& room = *exchange->room;
+    stop_waiting_locked(exchange);
+    if (exchange->making_room)
+        --room.being_closed;
+    --room.open;
+}
+
 // Lets the connection go on, with its answer or to be closed; nothing of the
 // exchange may be touched afterwards.
 void release(Exchange* exchange, Stage stage)
@@ -125,23 +241,28 @@ void release(Exchange* exchange, Stage stage)
 void on_connection(void* cls, MHD_Connection* connection, void** socket_context, MHD_ConnectionNotificationCode code)
 {
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        auto* room = static_cast<ListenerRoom*>(cls);
         auto* exchange = new Exchange;
-        exchange->shared = static_cast<HttpServer::Shared*>(cls);
+        exchange->shared = room->shared;
         exchange->connection = connection;
         *socket_context = exchange;
         if (auto const* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
             exchange->fd = info->connect_fd;
+            exchange->room = room;
             int send_buffer = kSendBufferSize;
             ::setsockopt(info->connect_fd, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
             set_deadline(exchange, exchange->shared->first_request);
+            admit(exchange);
         }
         return;
     }
     auto* exchange = static_cast<Exchange*>(*socket_context);
     if (!exchange)
         return;
-    // The socket is still open: the sweeper cannot shut another one.
+    // The socket is still open: neither the sweeper nor a newcomer can shut
+    // another one.
     clear_deadline(exchange);
+    leave(exchange);
     if (exchange->response)
         MHD_destroy_response(exchange->response);
     delete exchange;
@@ -166,8 +287,57 @@ void* on_request_line(void* cls, char const* uri, MHD_Connection* connection)
     exchange->stage = Stage::Head;
     exchange->target = uri ? uri : "";
     exchange->method.clear();
+    stop_waiting(exchange);
     set_deadline(exchange, exchange->shared->request_arrival);
     return exchange;
+}
+
+// How a request's head frames its body, as far as the library leaves it
+// unchecked: it reads a chunked body whatever Content-Length says, and takes
+// the first of several Content-Lengths. Either way the client and whatever
+// stands between it and the server may take the body's end for different
+// places, so such a request is refused and its connection closed.
+struct Framing {
+    bool transfer_encoding { false };
+    unsigned lengths { 0 };
+    bool lengths_differ { false };
+    std::string first_length;
+};
+
+MHD_Result count_framing(void* cls, MHD_ValueKind, char const* name, char const* value)
+{
+    auto& framing = *static_cast<Framing*>(cls);
+    if (::strcasecmp(name, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
+        framing.transfer_encoding = true;
+    } else if (::strcasecmp(name, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
+        std::string_view const length = value ? value : "";
+        if (framing.lengths++ == 0)
+            framing.first_length = length;
+        else if (length != framing.first_length)
+            framing.lengths_differ = true;
+    }
+    return MHD_YES;
+}
+
+bool framing_is_ambiguous(MHD_Connection* connection)
+{
+    Framing framing;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &count_framing, &framing);
+    return (framing.transfer_encoding && framing.lengths > 0) || framing.lengths_differ;
+}
+
+// Answers 400 at once and closes the connection after it, leaving the
+// request's body unread.
+MHD_Result refuse(Exchange* exchange, MHD_Connection* connection)
+{
+    exchange->stage = Stage::Dropped;
+    auto* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+    if (!response)
+        return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    auto const queued = MHD_queue_response(connection, MHD_HTTP_BAD_REQUEST, response);
+    MHD_destroy_response(response);
+    return queued;
 }
 
 MHD_Result on_request(void*, MHD_Connection* connection, char const*, char const* method, char const*, char const*,
@@ -178,6 +348,8 @@ MHD_Result on_request(void*, MHD_Connection* connection, char const*, char const
         return MHD_NO;
     switch (exchange->stage) {
     case Stage::Head:
+        if (framing_is_ambiguous(connection))
+            return refuse(exchange, connection);
         exchange->method = method ? method : "";
         exchange->stage = Stage::Body;
         return MHD_YES;
@@ -187,6 +359,10 @@ MHD_Result on_request(void*, MHD_Connection* connection, char const*, char const
             return MHD_YES;
         }
         auto& shared = *exchange->shared;
+        // The request has come whole; its time in the queue and its
+        // answer's are another matter.
+        clear_deadline(exchange);
+        bool wake = false;
         {
             std::lock_guard lock(shared.lock);
             if (shared.stopping)
@@ -194,11 +370,12 @@ MHD_Result on_request(void*, MHD_Connection* connection, char const*, char const
             exchange->stage = Stage::Queued;
             MHD_suspend_connection(connection);
             shared.queue.push_back(exchange);
+            // The answering thread takes every request queued when it
+            // looks, so only a thread that waits needs waking.
+            wake = shared.answering_waits;
         }
-        // The request has come whole; its time in the queue and its
-        // answer's are another matter.
-        clear_deadline(exchange);
-        shared.arrived.notify_one();
+        if (wake)
+            shared.arrived.notify_one();
         return MHD_YES;
     }
     case Stage::Answered: {
@@ -225,8 +402,10 @@ void on_completed(void* cls, MHD_Connection* connection, void** request_context,
         return;
     auto const& shared = *static_cast<HttpServer::Shared*>(cls);
     MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, shared.idle_between_requests);
-    if (auto* exchange = static_cast<Exchange*>(*request_context))
+    if (auto* exchange = static_cast<Exchange*>(*request_context)) {
         set_deadline(exchange, std::chrono::seconds(shared.idle_between_requests));
+        start_waiting(exchange);
+    }
 }
 
 ssize_t read_body(void* cls, uint64_t, char* buffer, size_t room)
@@ -291,13 +470,16 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(std::vector<StreamSocket> 
     auto const waiting = static_cast<unsigned>(std::max(limits.first_request, limits.idle_between_requests).count());
     auto const connections = admitted_connections(limits, listeners.size());
     for (auto& listener : listeners) {
+        auto& room = *shared->rooms.emplace_back(std::make_unique<ListenerRoom>());
+        room.shared = shared;
+        room.kept = connections - std::min(connections, kept_free(connections));
         // The daemon closes the socket when it stops.
         MHD_socket const handle = listener.release();
         auto* daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
             &on_request, shared, MHD_OPTION_LISTEN_SOCKET, handle, MHD_OPTION_THREAD_POOL_SIZE,
             std::max(1u, limits.threads), MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
             limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT, waiting, MHD_OPTION_URI_LOG_CALLBACK,
-            &on_request_line, shared, MHD_OPTION_NOTIFY_CONNECTION, &on_connection, shared, MHD_OPTION_NOTIFY_COMPLETED,
+            &on_request_line, shared, MHD_OPTION_NOTIFY_CONNECTION, &on_connection, &room, MHD_OPTION_NOTIFY_COMPLETED,
             &on_completed, shared, MHD_OPTION_END);
         if (!daemon)
             return Error { "cannot start the HTTP server" };
@@ -312,10 +494,11 @@ HttpServer::~HttpServer()
         return;
     stop();
     // Every held connection must go on before its daemon stops.
-    std::deque<PendingRequest::Exchange*> queued;
+    auto queued = std::move(m_shared->taken);
     {
         std::lock_guard lock(m_shared->lock);
-        queued.swap(m_shared->queue);
+        queued.insert(queued.end(), m_shared->queue.begin(), m_shared->queue.end());
+        m_shared->queue.clear();
     }
     for (auto* exchange : queued)
         release(exchange, Stage::Dropped);
@@ -326,12 +509,18 @@ HttpServer::~HttpServer()
 
 std::optional<PendingRequest> HttpServer::next_request()
 {
-    std::unique_lock lock(m_shared->lock);
-    m_shared->arrived.wait(lock, [this] { return m_shared->stopping || !m_shared->queue.empty(); });
-    if (m_shared->stopping)
-        return std::nullopt;
-    auto* exchange = m_shared->queue.front();
-    m_shared->queue.pop_front();
+    auto& taken = m_shared->taken;
+    if (taken.empty()) {
+        std::unique_lock lock(m_shared->lock);
+        m_shared->answering_waits = true;
+        m_shared->arrived.wait(lock, [this] { return m_shared->stopping || !m_shared->queue.empty(); });
+        m_shared->answering_waits = false;
+        if (m_shared->stopping)
+            return std::nullopt;
+        taken.swap(m_shared->queue);
+    }
+    auto* exchange = taken.front();
+    taken.pop_front();
     return PendingRequest(exchange);
 }
 
@@ -343,8 +532,10 @@ Result<std::monostate> HttpServer::answer(PendingRequest request, HttpAnswer ans
     MHD_Response* response = nullptr;
     if (answer.stream) {
         auto* source = answer.stream.release();
+        // A HEAD answer's body is never read: no buffer for it.
+        auto const piece = exchange->method == MHD_HTTP_METHOD_HEAD ? 1 : kBodyPiece;
         response = MHD_create_response_from_callback(
-            answer.stream_length.value_or(MHD_SIZE_UNKNOWN), kBodyPiece, &read_body, source, &free_body);
+            answer.stream_length.value_or(MHD_SIZE_UNKNOWN), piece, &read_body, source, &free_body);
         if (!response)
             delete source;
     } else {

@@ -4,8 +4,12 @@
 // threads accept connections on every listener and read requests on all of
 // them at once (HTTP/1.0 and 1.1, bodies of any framing, keep-alive), and
 // queue each complete request with its connection held; one thread of the
-// caller's takes them in the order they came and answers each. Writing an
-// answer, piece by piece as its client takes it, is the server's own again.
+// caller's takes them in the order they came and answers each. A connection
+// reads its next request only once its answer has gone out, so it has at
+// most one request in the queue: the requests take turns across
+// connections, one each a round, however many a client pipelines. Writing
+// an answer, piece by piece as its client takes it, is the server's own
+// again.
 
 #include "context/result.h"
 #include "stream_socket.h"
@@ -56,11 +60,17 @@ struct HttpAnswer {
 };
 
 struct HttpServerLimits {
-    // Connections held open at once on each listener; one beyond it waits
-    // in the system's queue or is closed unanswered.
+    // Connections held open at once on each listener. Once all but a few
+    // (1 in 16, 64 at most) are open, each new connection closes the one
+    // that has waited longest for a request line (its first, or its next
+    // after an answer); one beyond them all waits in the system's queue.
     unsigned max_connections { 4096 };
-    // What one connection may hold: its request's head and its buffers.
-    size_t connection_memory { 64 * 1024 };
+    // What one connection may hold: its request's head and its answer's
+    // head. The library holds all of it, every byte written, while the
+    // connection waits between requests, so it is kept small: a head of
+    // about 12 KiB at most (a web view's are under 1 KiB; longer ones are
+    // answered 431). Bodies go out from buffers of their own.
+    size_t connection_memory { 16 * 1024 };
     // The library's own time limit counts only silence, and its memory
     // limit only bytes: a client that sends a byte every few seconds is cut
     // by neither until its head has filled the connection's memory (at one

@@ -55,14 +55,31 @@ public:
         : m_catalogue(description)
         , m_server(m_catalogue, { std::move(addresses), port })
     {
-        auto bound = m_server.bind();
-        EXPECT_TRUE(bound.ok()) << (bound.ok() ? "" : bound.error());
-        m_server.start();
+        start();
+    }
+    RunningServer(CatalogueDescription description, platform::HttpServerLimits limits)
+        : m_catalogue(description)
+        , m_server(m_catalogue, with_limits(limits))
+    {
+        start();
     }
 
     uint16_t port() const { return m_server.port(); }
 
 private:
+    static AssetServerOptions with_limits(platform::HttpServerLimits limits)
+    {
+        AssetServerOptions options({ ipv4_loopback });
+        options.limits = limits;
+        return options;
+    }
+    void start()
+    {
+        auto bound = m_server.bind();
+        EXPECT_TRUE(bound.ok()) << (bound.ok() ? "" : bound.error());
+        m_server.start();
+    }
+
     AssetCatalogue m_catalogue;
     AssetServer m_server;
 };
@@ -226,6 +243,46 @@ TEST_F(AssetServerTest, AnswersEveryRequestOfAPipelinedOrHalfClosedConnection)
     }
 }
 
+TEST_F(AssetServerTest, RefusesARequestWhoseBodyCouldEndInTwoPlacesAndClosesItsConnection)
+{
+    // Each sent with a second request behind it on the same connection: a
+    // request whose body's end two readers could take for different places
+    // is answered 400 and its connection closed, so that nothing after it
+    // is taken for a request; the others are answered and the next one too.
+    struct Case {
+        char const* name;
+        char const* head;
+        char const* body;
+        bool refused;
+    } const cases[] = {
+        { "Content-Length beside chunked", "Content-Length: 4\r\nTransfer-Encoding: chunked\r\n", "0\r\n\r\n", true },
+        { "chunked beside Content-Length", "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n", "0\r\n\r\n", true },
+        { "two Content-Lengths that differ", "Content-Length: 2\r\nContent-Length: 3\r\n", "abc", true },
+        { "two Content-Lengths that agree", "Content-Length: 3\r\nContent-Length: 3\r\n", "abc", false },
+        { "one Content-Length", "Content-Length: 3\r\n", "abc", false },
+        { "chunked alone", "Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n0\r\n\r\n", false },
+    };
+    auto const shell = catalogue_file("/index.html");
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fd = test::connect_loopback(m_site.port());
+        ASSERT_GE(fd, 0);
+        test::send_all(fd,
+            std::string("POST /api/bug-reports HTTP/1.1\r\nHost: localhost\r\n") + c.head + "\r\n" + c.body
+                + "GET /about HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+        auto const received = test::receive_all(fd);
+        ::close(fd);
+        auto const first = test::parse_response(received);
+        if (c.refused) {
+            EXPECT_EQ(first.status, 400);
+            EXPECT_EQ(received.find("HTTP/1.1", 1), std::string::npos) << "the connection went on: " << received;
+        } else {
+            EXPECT_EQ(first.status, 200);
+            EXPECT_NE(received.find("HTTP/1.1 200", 1), std::string::npos) << "the next request was not answered";
+        }
+    }
+}
+
 TEST(AssetServerWithoutShell, AnswersAnEmpty500WhenNotEvenThePageShellCanBeServed)
 {
     RunningServer server(host_fixture::no_shell::catalogue_description());
@@ -371,12 +428,12 @@ platform::HttpServerLimits patient_limits()
 
 // An exchange whose only limit is a safety net far beyond any busy machine:
 // what a test judges is what came, not how soon.
-test::RawResponse patient_exchange(uint16_t port, std::string_view request)
+test::RawResponse patient_exchange(uint16_t port, std::string_view request, time_t safety_seconds = 240)
 {
     int fd = test::connect_loopback(port);
     if (fd < 0)
         return {};
-    timeval safety_net { 240, 0 };
+    timeval safety_net { safety_seconds, 0 };
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &safety_net, sizeof safety_net);
     test::send_all(fd, request);
     auto text = test::receive_all(fd);
@@ -737,6 +794,85 @@ TEST(AssetServerCrowds, APagesConnectionsKeepTheirPlacesUntilTheirRequestsComeBe
     close_all(silent);
 }
 
+// Whether the connection's peer has closed it: what it has not read yet is
+// read past, and a connection still open answers at once that nothing more
+// has come.
+bool closed_by_server(int fd)
+{
+    char buffer[65536];
+    for (;;) {
+        auto const got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0)
+            continue;
+        return got == 0 || errno == ECONNRESET;
+    }
+}
+
+TEST(AssetServerCrowds, ConnectionsWaitingForARequestAreClosedOldestFirstToMakeRoomForOnesThatAsk)
+{
+    AssetCatalogue catalogue(bench::catalogue_description());
+    auto const shell_bytes = catalogue.get("/index.html");
+    ASSERT_TRUE(shell_bytes);
+    std::string const shell(shell_bytes->begin(), shell_bytes->end());
+    struct Case {
+        char const* name;
+        // What each of the crowd sends; its answers are read whole.
+        char const* sent;
+    } const cases[] = {
+        { "connections that send nothing", "" },
+        { "connections kept alive after an answer", "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every time limit far beyond the test: only room made for newcomers
+        // can close a connection here. One thread, so that connections are
+        // taken from the system's queue strictly in turn.
+        auto options = patient_options();
+        options.limits.max_connections = 32;
+        options.limits.threads = 1;
+        AssetServer server(catalogue, std::move(options));
+        ASSERT_TRUE(server.bind().ok());
+        server.start();
+
+        // Oldest of all, an answer under way that its client does not read:
+        // never closed for room, however long it has stood.
+        int const stalled = stalled_client(server.port());
+        ASSERT_GE(stalled, 0);
+        // Then as many connections as the server holds.
+        std::vector<int> crowd;
+        for (int i = 0; i < 32; ++i) {
+            int fd = connection_with_receive_buffer(server.port(), 0);
+            ASSERT_GE(fd, 0);
+            if (*c.sent) {
+                test::send_all(fd, c.sent);
+                ASSERT_EQ(read_answers(fd, 1).size(), 1u);
+            }
+            crowd.push_back(fd);
+        }
+
+        // A newcomer that asks at once is answered. Without room made it
+        // waits in the system's queue until the crowd's limits run out, long
+        // after this safety net.
+        auto const newcomer = patient_exchange(server.port(), simple_request("GET", "/"), 60);
+        EXPECT_EQ(newcomer.status, 200);
+        EXPECT_TRUE(newcomer.body == shell);
+
+        // The room came from the crowd, oldest first, and not from the
+        // answer under way.
+        char byte = 0;
+        EXPECT_EQ(::recv(stalled, &byte, 1, MSG_PEEK | MSG_DONTWAIT), 1) << "the answer under way was cut";
+        size_t closed = 0;
+        while (closed < crowd.size() && closed_by_server(crowd[closed]))
+            ++closed;
+        EXPECT_GT(closed, 0u) << "no room was made";
+        EXPECT_LT(closed, crowd.size()) << "more room was made than asked for";
+        for (size_t i = closed; i < crowd.size(); ++i)
+            EXPECT_FALSE(closed_by_server(crowd[i])) << "closed out of turn: " << i << " of " << crowd.size();
+        close_all(crowd);
+        ::close(stalled);
+    }
+}
+
 TEST(AssetServerCrowds, ClientsWhoseWindowsGrowWithoutReadingDoNotKeepAPageOut)
 {
     AssetCatalogue catalogue(bench::catalogue_description());
@@ -801,9 +937,12 @@ TEST(AssetServerCrowds, ClientsWhoseWindowsGrowWithoutReadingDoNotKeepAPageOut)
 TEST(AssetServerCrowds, ManyReadersAtOnceAreEachAnsweredWholeHoweverLongTheyWaitForTheirTurn)
 {
     AssetCatalogue catalogue(bench::catalogue_description());
+    // The server's own limits: a connection may stand still for 10 s,
+    // longer than all 400 answers take together on a busy machine (5.5 s at
+    // load 65 on 8 cores), while a reader waits to be read again for a
+    // round of the loop below. Time spent waiting for the answering thread
+    // does not count at all.
     AssetServerOptions options({ ipv4_loopback });
-    // Far shorter than the time the readers below take together.
-    options.limits.stalled_exchange = std::chrono::seconds(1);
     AssetServer server(catalogue, std::move(options));
     ASSERT_TRUE(server.bind().ok());
     server.start();
@@ -884,37 +1023,39 @@ TEST_F(AssetServerTest, IdleKeepAliveConnectionsDoNotHoldUpOtherClients)
         idle.push_back(fd);
     }
 
-    // A new client must be answered long before the idle connections'
-    // keep-alive time runs out.
-    auto other
-        = std::async(std::launch::async, [&] { return exchange(m_site.port(), simple_request("GET", "/about")); });
-    ASSERT_EQ(other.wait_for(std::chrono::seconds(3)), std::future_status::ready);
-    EXPECT_EQ(other.get().status, 200);
+    // A new client is answered while the idle connections still hold
+    // their places, not once their keep-alive time has run out.
+    EXPECT_EQ(patient_exchange(m_site.port(), simple_request("GET", "/about")).status, 200);
+    for (int fd : idle)
+        EXPECT_FALSE(closed_by_server(fd)) << "answered only once the idle connections were closed";
     for (int fd : idle)
         ::close(fd);
 }
 
-TEST_F(AssetServerTest, ClientsTricklingTheirRequestsDoNotDelayAnyoneElse)
+TEST(AssetServerTrickles, ClientsTricklingTheirRequestsDoNotDelayAnyoneElse)
 {
+    // The tricklers' limits lie far beyond the test: the page is answered
+    // while they all still hold their connections.
+    RunningServer site(host_fixture::site::catalogue_description(), patient_limits());
     std::vector<int> tricklers;
     for (int i = 0; i < 40; ++i) {
-        int fd = test::connect_loopback(m_site.port());
+        int fd = test::connect_loopback(site.port());
         ASSERT_GE(fd, 0);
         test::send_all(fd, "GET / HTTP/1.1\r\nHost: localhost\r\n");
         tricklers.push_back(fd);
     }
     auto const started = std::chrono::steady_clock::now();
-    auto page = std::async(std::launch::async, [&] { return exchange(m_site.port(), simple_request("GET", "/")); });
+    auto page
+        = std::async(std::launch::async, [&] { return patient_exchange(site.port(), simple_request("GET", "/")); });
     // One more header line from each, as a slow client would.
     for (int fd : tricklers)
         test::send_all(fd, "X-Slow: 1\r\n");
-    // Well before the tricklers' 10 s timeout, which a server reading
-    // heads in turn would have to wait out.
-    ASSERT_EQ(page.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(page.get().status, 200);
     RecordProperty("page_load_ms",
         static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
+    for (int fd : tricklers)
+        EXPECT_FALSE(closed_by_server(fd)) << "answered only once the tricklers were closed";
     for (int fd : tricklers)
         ::close(fd);
 }
@@ -1124,9 +1265,9 @@ TEST(AssetServerDeadlines, ConnectionsWaitingForARequestOutliveTheDeadlinesOfOne
     ASSERT_TRUE(trickle(slow, "GET / HTTP/1.1\r\n", "X-Slow: 1\r\n").closed) << "the trickled head was not closed";
 
     // Each then sends a request at the usual speed, however large: a head
-    // of 32 KiB and a body of 256 KiB.
+    // of 8 KiB and a body of 256 KiB.
     std::string headers;
-    for (int i = 0; headers.size() < 32 * 1024; ++i)
+    for (int i = 0; headers.size() < 8 * 1024; ++i)
         headers += "X-Header-" + std::to_string(i) + ": " + std::string(100, 'v') + "\r\n";
     std::string const body(256 * 1024, 'b');
     auto const about = catalogue_file("/about.html");

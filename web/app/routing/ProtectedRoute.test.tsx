@@ -75,15 +75,17 @@ describe('ProtectedRoute', () => {
 
   it('shows nothing while the session is restored, then the screen, without passing through login', async () => {
     storeSession({ sessionSeconds: -10 });
-    let release: (answer: FakeAnswer) => void = () => undefined;
+    let release: ((answer: FakeAnswer) => void) | undefined;
     signInAnswers['/auth/refresh'] = () => new Promise((resolve) => (release = resolve));
     const { router, container } = renderGuarded();
 
     expect(container.innerHTML).toBe('<div></div>');
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+    // While the refresh is asked and unanswered: still nothing, and no call.
+    await waitFor(() => expect(release).toBeDefined());
+    expect(container.innerHTML).toBe('<div></div>');
     expect(api.requests).toHaveLength(0);
     const answer = refreshed();
-    await act(async () => release(answer));
+    await act(async () => release!(answer));
 
     expect(await screen.findByText('home screen')).toBeInTheDocument();
     expect(router.state.location.pathname).toBe('/');

@@ -92,7 +92,10 @@ const creations = () =>
 const sentUrls = (request: RecordedRequest) =>
   (request.body as { resources: { url: string }[] }).resources.map((entry) => entry.url);
 
-const saveSoon = { timeout: 4000 };
+// A save, and the navigation after it, wait for real timers of up to 3 s
+// (`mergedNavigationDelayMs`): ten times that, so a busy machine's late
+// timer still ends the wait by its state.
+const saveSoon = { timeout: 40000 };
 
 beforeEach(() => backEnd([bio, chem]));
 

@@ -179,6 +179,7 @@ describe('the YouTube viewer', () => {
       });
       fromPlayer({ event: 'onStateChange', info: 1 });
     });
-    await vi.waitFor(() => expect(reported).toHaveBeenCalledWith(12.5), { timeout: 5000 });
+    // Reported on a real one-second beat: ten times that at least.
+    await vi.waitFor(() => expect(reported).toHaveBeenCalledWith(12.5), { timeout: 20000 });
   });
 });
