@@ -118,8 +118,9 @@ describeWithSession('the home page', {}, (session) => {
     const perPath = async (since: number) => {
       await session.standin.waitForQuiet();
       const counts: Record<string, number> = {};
+      // The reads: events and other writes may well be several.
       for (const request of await session.standin.requests())
-        if (request.seq > since) counts[`${request.method} ${request.path}`] = (counts[`${request.method} ${request.path}`] ?? 0) + 1;
+        if (request.seq > since && request.method === 'GET') counts[`${request.method} ${request.path}`] = (counts[`${request.method} ${request.path}`] ?? 0) + 1;
       return counts;
     };
     const since = await signIn(page);
