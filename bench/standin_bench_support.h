@@ -13,11 +13,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <httplib.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,6 +96,88 @@ inline int answer_status(int fd, std::chrono::milliseconds wait)
     ssize_t n = ::recv(fd, head, sizeof head - 1, MSG_DONTWAIT);
     return n >= 12 && std::string_view(head, 9) == "HTTP/1.1 " ? std::atoi(head + 9) : 0;
 }
+
+inline bool send_all(int fd, char const* data, size_t size)
+{
+    for (size_t at = 0; at < size;) {
+        ssize_t n = ::send(fd, data + at, size - at, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        at += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+inline bool send_all(int fd, std::string const& bytes)
+{
+    return send_all(fd, bytes.data(), bytes.size());
+}
+
+// Latencies of calls, and how many failed.
+struct Calls {
+    std::vector<double> ms;
+    int failed { 0 };
+    std::string text() const
+    {
+        char out[160];
+        std::snprintf(out, sizeof out, "p50 %.1f ms, p99 %.1f ms, max %.1f ms, %d of %zu failed", percentile(ms, 0.5),
+            percentile(ms, 0.99), percentile(ms, 1.0), failed, ms.size());
+        return out;
+    }
+};
+
+// `count` signed-in GETs of `path` from 127.0.0.1, each on a new connection
+// with a time-out of `wait`.
+inline Calls fresh_calls(int port, std::string const& path, httplib::Headers const& auth, int count,
+    std::chrono::seconds wait = std::chrono::seconds(5))
+{
+    Calls out;
+    for (int i = 0; i < count; ++i) {
+        httplib::Client c("127.0.0.1", port);
+        c.set_connection_timeout(static_cast<time_t>(wait.count()), 0);
+        c.set_read_timeout(static_cast<time_t>(wait.count()), 0);
+        auto sent = Clock::now();
+        auto r = c.Get(path.c_str(), auth);
+        out.ms.push_back(ms_since(sent));
+        out.failed += !r || r->status != 200;
+    }
+    return out;
+}
+
+// The peak of a figure sampled every 20 ms while it lives (or until stop()).
+class SampledPeak {
+public:
+    explicit SampledPeak(std::function<double()> sample)
+        : m_sample(std::move(sample))
+        , m_before(m_sample())
+        , m_peak(m_before)
+    {
+        m_thread = std::thread([this] {
+            while (!m_done) {
+                m_peak = std::max(m_peak.load(), m_sample());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~SampledPeak() { stop(); }
+    SampledPeak(SampledPeak const&) = delete;
+    SampledPeak& operator=(SampledPeak const&) = delete;
+    void stop()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double before() const { return m_before; }
+    double peak() const { return m_peak; }
+
+private:
+    std::function<double()> m_sample;
+    double m_before;
+    std::atomic<double> m_peak;
+    std::atomic<bool> m_done { false };
+    std::thread m_thread;
+};
 
 // The resident memory of this process, in MiB.
 inline double resident_mib()

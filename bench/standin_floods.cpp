@@ -50,24 +50,16 @@ namespace {
 
 using Json = nlohmann::json;
 using qv::bench::answer_status;
+using qv::bench::Calls;
 using qv::bench::Clock;
 using qv::bench::connect_loopback;
+using qv::bench::fresh_calls;
 using qv::bench::ms_since;
 using qv::bench::percentile;
 using qv::bench::resident_mib;
 using qv::bench::Running;
+using qv::bench::send_all;
 using namespace std::chrono_literals;
-
-bool send_all(int fd, std::string const& bytes)
-{
-    for (size_t at = 0; at < bytes.size();) {
-        ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        at += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 double heap_mib()
 {
@@ -78,70 +70,23 @@ double heap_mib()
 // The peaks of both memory figures while it lives.
 class MemoryPeak {
 public:
-    MemoryPeak()
-        : m_rss_before(resident_mib())
-        , m_heap_before(heap_mib())
-        , m_rss(m_rss_before)
-        , m_heap(m_heap_before)
-    {
-        m_thread = std::thread([this] {
-            while (!m_done) {
-                m_rss = std::max(m_rss.load(), resident_mib());
-                m_heap = std::max(m_heap.load(), heap_mib());
-                std::this_thread::sleep_for(20ms);
-            }
-        });
-    }
-    ~MemoryPeak() { stop(); }
     void stop()
     {
-        m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
+        m_rss.stop();
+        m_heap.stop();
     }
     std::string text() const
     {
         char out[200];
-        std::snprintf(out, sizeof out, "RSS %.0f -> peak %.0f MiB, heap in use %.0f -> peak %.0f MiB", m_rss_before,
-            m_rss.load(), m_heap_before, m_heap.load());
+        std::snprintf(out, sizeof out, "RSS %.0f -> peak %.0f MiB, heap in use %.0f -> peak %.0f MiB", m_rss.before(),
+            m_rss.peak(), m_heap.before(), m_heap.peak());
         return out;
     }
 
 private:
-    double m_rss_before, m_heap_before;
-    std::atomic<double> m_rss, m_heap;
-    std::atomic<bool> m_done { false };
-    std::thread m_thread;
+    qv::bench::SampledPeak m_rss { resident_mib };
+    qv::bench::SampledPeak m_heap { heap_mib };
 };
-
-struct Calls {
-    std::vector<double> ms;
-    int failed { 0 };
-    std::string text() const
-    {
-        char out[160];
-        std::snprintf(out, sizeof out, "p50 %.1f ms, max %.1f ms, %d of %zu failed", percentile(ms, 0.5),
-            percentile(ms, 1.0), failed, ms.size());
-        return out;
-    }
-};
-
-// `count` signed-in calls, each on a new connection with a 5 s time-out.
-Calls fresh_calls(int port, std::string const& path, httplib::Headers const& auth, int count)
-{
-    Calls out;
-    for (int i = 0; i < count; ++i) {
-        httplib::Client c("127.0.0.1", port);
-        c.set_connection_timeout(5, 0);
-        c.set_read_timeout(5, 0);
-        auto sent = Clock::now();
-        auto r = c.Get(path.c_str(), auth);
-        out.ms.push_back(ms_since(sent));
-        if (!r || r->status != 200)
-            ++out.failed;
-    }
-    return out;
-}
 
 std::string host_line(int port)
 {

@@ -1,11 +1,10 @@
-import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
 import { beforeAll, expect, it } from 'vitest';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithSession } from './harness/describeWithSession';
-import { ChromiumDriver, poll, type Driver } from './harness/driver';
+import { poll, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { Session } from './harness/session';
+import { shoot } from './harness/shots';
 import { fillSignInForm } from './harness/signInForm';
 import { toastShown, watchToasts } from './harness/toasts';
 
@@ -35,20 +34,6 @@ interface Section {
   learningStatus: string;
   signalUsefulness: string | null;
   posts: Lesson[];
-}
-
-/**
- * Saves a picture of the window under QV_E2E_SHOTS, when the run names a
- * folder: the page in Chromium, the whole screen (the desktop window) in WebKit.
- */
-async function shoot(page: Driver, name: string) {
-  const folder = process.env.QV_E2E_SHOTS;
-  if (!folder) return;
-  mkdirSync(folder, { recursive: true });
-  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 1500)));
-  const path = `${folder}/${page.engine}-${name}.png`;
-  if (page instanceof ChromiumDriver) await page.page.screenshot({ path });
-  else execFileSync('import', ['-window', 'root', path]);
 }
 
 describeWithSession('the analysis views of an open resource', {}, (session: Session) => {

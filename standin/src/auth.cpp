@@ -30,6 +30,10 @@ AuthService::AuthService(Database& db, Settings const& settings)
     : m_db(db)
     , m_settings(settings)
     , m_secret(load_or_create_secret(db))
+    , m_guard(SignInGuardLimits { static_cast<size_t>(std::max(1, settings.sign_in_failures_per_account)),
+          static_cast<size_t>(std::max(1, settings.sign_in_failures_per_address)),
+          std::chrono::seconds(std::max(1, settings.sign_in_failure_window_seconds)),
+          static_cast<size_t>(std::max(1, settings.sign_ins_at_once_per_address)) })
 {
 }
 
@@ -290,7 +294,22 @@ Reply AuthService::sign_up_or_in_call(RequestContext& ctx)
     auto password = f.string("password", Required::No, 1024);
     if (f.error())
         return auth_error(*f.error());
-    return answer(sign_up_or_in(email.value_or(""), name.value_or(""), password.value_or("")));
+    // Each sign-in hashes its password: guessing is slowed per account and
+    // per address before the hash, and so is a flood of sign-ins at once.
+    std::string const account = normalize_email(email.value_or("")).value_or("");
+    std::string const& address = ctx.request().remote_addr;
+    auto decision = m_guard.ask(address, account);
+    if (!decision.pass) {
+        auto const seconds = std::to_string(decision.retry_after_seconds);
+        ctx.response().set_header("Retry-After", seconds);
+        return auth_error(ApiError { 429, "Too many sign-in attempts. Try again in " + seconds + " seconds." });
+    }
+    auto outcome = sign_up_or_in(email.value_or(""), name.value_or(""), password.value_or(""));
+    if (auto const* e = std::get_if<ApiError>(&outcome); e && e->status == 401)
+        m_guard.failed(address, account);
+    else if (!e)
+        m_guard.succeeded(account);
+    return answer(outcome);
 }
 
 Reply AuthService::refresh_call(RequestContext& ctx)

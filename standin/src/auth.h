@@ -3,6 +3,7 @@
 #include "db.h"
 #include "http.h"
 #include "settings.h"
+#include "sign_in_guard.h"
 
 #include <optional>
 #include <string>
@@ -58,6 +59,7 @@ private:
     Database& m_db;
     Settings const& m_settings;
     std::string m_secret;
+    SignInGuard m_guard;
 };
 
 } // namespace qv::standin

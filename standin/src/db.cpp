@@ -335,7 +335,32 @@ CREATE TABLE IF NOT EXISTS spaces (
   created_at TEXT NOT NULL,
   updated_at TEXT NOT NULL
 );
-CREATE INDEX IF NOT EXISTS spaces_owner ON spaces(owner_id, updated_at);
+-- A user's spaces in the order their lists show them, newest change first
+-- and then by id, so that a page is read off the index without sorting.
+CREATE INDEX IF NOT EXISTS spaces_owner_listed ON spaces(owner_id, updated_at DESC, id);
+DROP INDEX IF EXISTS spaces_owner;
+-- How many spaces each user owns, kept by the triggers below, so that a
+-- page of a long list is counted without reading the whole list; worked
+-- out afresh at every start, so a file from before it counts right too.
+CREATE TABLE IF NOT EXISTS space_counts (
+  owner_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  spaces INTEGER NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS space_counts_insert AFTER INSERT ON spaces BEGIN
+  INSERT INTO space_counts (owner_id, spaces) VALUES (new.owner_id, 1)
+    ON CONFLICT(owner_id) DO UPDATE SET spaces = spaces + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS space_counts_delete AFTER DELETE ON spaces BEGIN
+  UPDATE space_counts SET spaces = spaces - 1 WHERE owner_id = old.owner_id;
+END;
+CREATE TRIGGER IF NOT EXISTS space_counts_owner AFTER UPDATE OF owner_id ON spaces
+  WHEN new.owner_id <> old.owner_id BEGIN
+  UPDATE space_counts SET spaces = spaces - 1 WHERE owner_id = old.owner_id;
+  INSERT INTO space_counts (owner_id, spaces) VALUES (new.owner_id, 1)
+    ON CONFLICT(owner_id) DO UPDATE SET spaces = spaces + 1;
+END;
+DELETE FROM space_counts;
+INSERT INTO space_counts (owner_id, spaces) SELECT owner_id, COUNT(*) FROM spaces GROUP BY owner_id;
 CREATE TABLE IF NOT EXISTS space_shares (
   space_id TEXT NOT NULL REFERENCES spaces(id) ON DELETE CASCADE,
   email TEXT NOT NULL,

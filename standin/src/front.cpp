@@ -1,13 +1,19 @@
 #include "front.h"
 
+#include "admission.h"
+#include "provider_stream.h"
+#include "worker_threads.h"
+
+#include "platform/posix/open_files.h"
 #include "platform/posix/socket_deadlines.h"
 
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <strings.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,143 +24,99 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace qv::standin {
 
 namespace {
 
-// Runs every task on a thread of its own, up to a cap; later tasks wait for
-// one to end. A request that sits on a progress stream then never delays
-// anyone else's call, which a fixed pool of workers would. A thread whose
-// task ended waits a while for the next one before it exits.
-class WorkerThreads {
-public:
-    explicit WorkerThreads(size_t max_threads)
-        : m_max_threads(max_threads)
-    {
-    }
+using Clock = std::chrono::steady_clock;
 
-    // False once the threads are shutting down: the task is not run.
-    bool enqueue(std::function<void()> task)
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping)
-            return false;
-        m_waiting.push_back(std::move(task));
-        if (m_idle < m_waiting.size() && m_threads < m_max_threads) {
-            ++m_threads;
-            std::thread([this] { work(); }).detach();
-        }
-        m_ready.notify_one();
-        return true;
-    }
-
-    // Runs the tasks already given, then waits until every thread has ended.
-    void shutdown()
-    {
-        std::unique_lock lock(m_mutex);
-        m_stopping = true;
-        m_ready.notify_all();
-        m_ended.wait(lock, [this] { return m_threads == 0; });
-    }
-
-private:
-    static constexpr std::chrono::seconds kLinger { 2 };
-
-    void work()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            if (!m_waiting.empty()) {
-                auto task = std::move(m_waiting.front());
-                m_waiting.pop_front();
-                lock.unlock();
-                // Each task answers its own failures (see on_worker and
-                // ProviderStream::pump); one that escapes still must not
-                // end the program.
-                try {
-                    task();
-                } catch (std::exception const& e) {
-                    std::fprintf(stderr, "qv-standin: a worker's task failed: %s\n", e.what());
-                } catch (...) {
-                    std::fprintf(stderr, "qv-standin: a worker's task failed\n");
-                }
-                task = nullptr;
-                lock.lock();
-                continue;
-            }
-            if (m_stopping)
-                break;
-            ++m_idle;
-            bool woken = m_ready.wait_for(lock, kLinger, [this] { return !m_waiting.empty() || m_stopping; });
-            --m_idle;
-            if (!woken)
-                break;
-        }
-        --m_threads;
-        m_ended.notify_all();
-    }
-
-    size_t m_max_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::condition_variable m_ended;
-    std::deque<std::function<void()>> m_waiting;
-    size_t m_threads { 0 };
-    size_t m_idle { 0 };
-    bool m_stopping { false };
-};
-
-// A body of at most this many bytes is never refused for room: it is
-// charged without a check (so later large bodies find the room it takes),
-// and what such bodies hold together is bounded by the connections, 64 KiB
-// each at most beside the 32 KiB the library holds for each. Sign-ins and
-// other small JSON calls then go on while large uploads fill the budget.
-constexpr size_t kSmallBodyBytes = 64 * 1024;
-// What of a refused body is read past before its connection ends, unless
-// its route takes larger bodies: then up to its route's limit.
-constexpr size_t kDrainBytes = 16 * 1024 * 1024;
-constexpr size_t kDrainPieces = 64 * 1024;
+// Files kept open beside the connections: the database, its journal, files
+// being answered and the client side of tests.
+constexpr size_t kOtherFiles = 128;
+// A body's buffer grows to twice what it holds (at least this much) until
+// its route's limit.
+constexpr size_t kFirstBodyBuffer = 16 * 1024;
+// A form part's buffer grows by this much at a time, so it holds at most
+// this much more than its bytes.
+constexpr size_t kFormPartStep = 256 * 1024;
+// Memory freed since the allocator last gave free pages back to the system,
+// past which it is asked to again (at most once a second).
+constexpr size_t kTrimAfterBytes = 8 * 1024 * 1024;
 
 struct Exchange;
 
-// The memory that the bodies still arriving hold together: what their
-// buffers hold (their capacity, not only the bytes in them), charged as
-// they grow with each piece that arrives and given back once the request
-// is answered or its connection ends. A body whose piece finds no room is
-// refused; the bodies already holding room keep it.
+// The memory that the bodies still arriving hold: what their buffers hold
+// (their capacity, not only the bytes in them), in all and for each client
+// address, charged as they grow and given back once the request is
+// answered or its connection ends. Whether a piece finds room is the
+// admission policy's to say (decide()); the budget tells it what is held.
 class BodyBudget {
 public:
-    explicit BodyBudget(size_t max_bytes)
-        : m_max(max_bytes)
+    explicit BodyBudget(AdmissionLimits const& limits)
+        : m_limits(limits)
     {
     }
 
-    // Charges `bytes` more to `exchange`; false when they find no room and
-    // the body is to be refused.
-    bool charge(Exchange& exchange, size_t bytes);
-    // Gives back everything the exchange holds and forgets it.
-    void release(Exchange& exchange);
+    // Decides the piece with what is held now and, when it is received,
+    // charges the room it needs to the exchange, as one step.
+    BodyVerdict decide_and_charge(Exchange& exchange, BodyPiece piece);
+    // Gives back everything the exchange holds and forgets it; answers the
+    // bytes given back.
+    size_t release(Exchange& exchange);
+
+    // Gives back what of the exchange's room it did not take after all.
+    void give_back(Exchange& exchange, size_t bytes);
 
 private:
-    bool take(size_t bytes)
+    AdmissionLimits m_limits;
+    mutable std::mutex m_mutex;
+    size_t m_all { 0 };
+    std::unordered_map<std::string, size_t> m_by_client;
+};
+
+// Gives the memory that vanished bodies and closed connections held back to
+// the system: the allocator keeps freed pages for later use (in each of its
+// arenas), so a flood of bodies that ends would otherwise leave the
+// process at its peak.
+class MemoryReturn {
+public:
+    // Set once for the process, before the first connection: buffers of a
+    // MiB or more are mapped on their own and unmapped when freed (the
+    // allocator would otherwise raise that threshold as large buffers come
+    // and go, and keep them), and the threads share a few arenas rather
+    // than one each.
+    static void configure()
     {
-        size_t used = m_used.load();
-        do {
-            if (used > m_max || bytes > m_max - used)
-                return false;
-        } while (!m_used.compare_exchange_weak(used, used + bytes));
-        return true;
+        static std::once_flag once;
+        std::call_once(once, [] {
+            ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+            ::mallopt(M_ARENA_MAX, 4);
+        });
     }
 
-    size_t m_max;
-    std::atomic<size_t> m_used { 0 };
+    void freed(size_t bytes)
+    {
+        if (m_freed.fetch_add(bytes) + bytes < kTrimAfterBytes)
+            return;
+        auto const now = Clock::now().time_since_epoch().count();
+        auto last = m_last_trim.load();
+        if (now - last < std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)).count()
+            || !m_last_trim.compare_exchange_strong(last, now))
+            return;
+        m_freed = 0;
+        ::malloc_trim(0);
+    }
+
+private:
+    std::atomic<size_t> m_freed { 0 };
+    std::atomic<Clock::rep> m_last_trim { 0 };
 };
 
 // One request on its way through the front. Created when its head begins
@@ -162,39 +124,49 @@ private:
 // polling thread and the worker that holds it while it is suspended never
 // touch it at once.
 struct Exchange {
-    // Failed: a worker met an exception and no answer could be made; the
-    // connection ends.
-    enum class Phase { Head, Admitting, Body, Draining, Handling, Answered, Failed };
+    enum class Phase {
+        Head,
+        // On a worker that decides from the head whether the body is taken.
+        Admitting,
+        // Its body arriving (or none: then it is whole).
+        Body,
+        // Refused while its body was unread: the answer is out, the rest of
+        // the body is read past before the connection ends.
+        ReadingPast,
+        // On a worker for its answer, or its answer made and to be queued.
+        Handling,
+        Answered,
+        // A worker met an exception and no answer could be made; the
+        // connection ends.
+        Failed,
+    };
 
     MHD_Connection* connection { nullptr };
     Phase phase { Phase::Head };
-    bool head_read { false };
     // Set by the worker that decided from the head: when the connection
     // resumes, the library asks once more, without a piece, before any of
     // the body comes; that call is not the body's end.
     bool decided_from_head { false };
-    // After a refusal met while the body arrives: what of the rest of the
-    // body was read past and dropped.
-    size_t drained { 0 };
-    size_t drained_pieces { 0 };
     Request request;
     Response response;
     // The answer a worker made, queued once the connection resumes.
     MHD_Response* answer { nullptr };
     unsigned answer_status { 0 };
+    // The route's limit and how it takes its body.
     size_t limit { 0 };
     BodyKind kind { BodyKind::JsonObject };
-    // Whether the body's length was announced (else it comes in chunks).
-    bool announced { false };
     MHD_PostProcessor* form { nullptr };
     bool form_failed { false };
     size_t form_bytes { 0 };
+    // What the form parts' buffers hold.
+    size_t form_capacity { 0 };
     // The room this body holds in the budget.
-    std::atomic<size_t> charged { 0 };
-    // When the body began to be taken (its head decided), and the bytes of
-    // it that have come since, counted while it is received or read past.
-    std::chrono::steady_clock::time_point body_since { std::chrono::steady_clock::now() };
+    size_t charged { 0 };
+    // When the body began to be taken (its head decided), and its bytes
+    // and pieces since, received or read past.
+    Clock::time_point body_since { Clock::now() };
     size_t arrived { 0 };
+    size_t pieces { 0 };
 
     ~Exchange()
     {
@@ -205,19 +177,47 @@ struct Exchange {
     }
 };
 
-bool BodyBudget::charge(Exchange& exchange, size_t bytes)
+BodyVerdict BodyBudget::decide_and_charge(Exchange& exchange, BodyPiece piece)
 {
-    if (exchange.charged + bytes <= kSmallBodyBytes)
-        m_used += bytes;
-    else if (!take(bytes))
-        return false;
-    exchange.charged += bytes;
-    return true;
+    std::lock_guard lock(m_mutex);
+    auto const client = m_by_client.find(exchange.request.remote_addr);
+    piece.client_holds = client == m_by_client.end() ? 0 : client->second;
+    piece.all_hold = m_all;
+    BodyVerdict const verdict = decide(piece, m_limits);
+    if (verdict == BodyVerdict::Receive && piece.room_needed > 0) {
+        m_all += piece.room_needed;
+        m_by_client[exchange.request.remote_addr] += piece.room_needed;
+        exchange.charged += piece.room_needed;
+    }
+    return verdict;
 }
 
-void BodyBudget::release(Exchange& exchange)
+size_t BodyBudget::release(Exchange& exchange)
 {
-    m_used -= exchange.charged.exchange(0);
+    size_t const bytes = std::exchange(exchange.charged, 0);
+    if (bytes == 0)
+        return 0;
+    std::lock_guard lock(m_mutex);
+    m_all -= bytes;
+    if (auto client = m_by_client.find(exchange.request.remote_addr); client != m_by_client.end()) {
+        client->second -= std::min(client->second, bytes);
+        if (client->second == 0)
+            m_by_client.erase(client);
+    }
+    return bytes;
+}
+
+void BodyBudget::give_back(Exchange& exchange, size_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    bytes = std::min(bytes, exchange.charged);
+    exchange.charged -= bytes;
+    m_all -= bytes;
+    if (auto client = m_by_client.find(exchange.request.remote_addr); client != m_by_client.end()) {
+        client->second -= std::min(client->second, bytes);
+        if (client->second == 0)
+            m_by_client.erase(client);
+    }
 }
 
 std::string address_text(sockaddr const* address)
@@ -228,22 +228,6 @@ std::string address_text(sockaddr const* address)
     else if (address && address->sa_family == AF_INET6)
         ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 const*>(address)->sin6_addr, text, sizeof text);
     return text;
-}
-
-// The soft limit of open files is raised to the hard one, so the connections
-// are bounded by what the system allows; answers that limit.
-size_t open_file_limit()
-{
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 1024;
-    if (limit.rlim_cur < limit.rlim_max) {
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
-            limit = raised;
-    }
-    return static_cast<size_t>(limit.rlim_cur);
 }
 
 char const* reason_phrase(unsigned status)
@@ -265,205 +249,101 @@ std::string error_json(std::string const& message)
     return Json { { "success", false }, { "error", message }, { "message", message } }.dump();
 }
 
+enum class RetryLater { No, Yes };
+
 // The headers of an error answered by the front itself: JSON, with the same
 // CORS headers as a route's answer, so a page reads the status and message
 // rather than a network error.
-Headers error_headers(Request const& request, bool retry_later)
+Headers error_headers(Request const& request, RetryLater retry)
 {
     Response cors;
     apply_cors(request, cors);
     Headers headers = std::move(cors.headers);
     headers.emplace("Content-Type", "application/json");
-    if (retry_later)
+    if (retry == RetryLater::Yes)
         headers.emplace("Retry-After", "5");
     return headers;
 }
 
 // An error answer for the library to send; null when it cannot be made.
-MHD_Response* error_answer(Request const& request, std::string const& message, bool retry_later)
+MHD_Response* error_answer(Request const& request, std::string const& message, RetryLater retry)
 {
     std::string const text = error_json(message);
     MHD_Response* answer
         = MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
     if (!answer)
         return nullptr;
-    for (auto const& [name, value] : error_headers(request, retry_later))
+    for (auto const& [name, value] : error_headers(request, retry))
         MHD_add_response_header(answer, name.c_str(), value.c_str());
     return answer;
 }
 
+// A whole answer as the front writes it to a socket itself (see
+// ConnectionFront::Impl::answer_then_read_past); the connection ends after it.
+std::string answer_bytes(unsigned status, Headers const& headers, std::string const& body)
+{
+    std::string answer
+        = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) + "\r\nConnection: close\r\n";
+    for (auto const& [name, value] : headers)
+        answer += name + ": " + value + "\r\n";
+    answer += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return answer;
+}
+
+// Whether the client of a suspended connection has gone: it closed its end
+// and left nothing unread. Its request is then not worth a worker.
+bool client_gone(MHD_Connection* connection)
+{
+    auto const* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info)
+        return false;
+    pollfd p { info->connect_fd, POLLRDHUP, 0 };
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+        return false;
+    char byte = 0;
+    return ::recv(info->connect_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
 } // namespace
-
-// A streamed answer: its provider runs on a worker and writes into a small
-// buffer, which the library's polling thread sends as the client reads it.
-// While the buffer is empty the connection is suspended, so a stream that
-// waits for its next message costs no polling; while it is full the
-// provider waits, so a slow reader holds no more than the buffer.
-class ProviderStream final : public DataSink {
-public:
-    ProviderStream(MHD_Connection* connection, ContentProvider provider, ContentReleaser releaser)
-        : m_connection(connection)
-        , m_provider(std::move(provider))
-        , m_releaser(std::move(releaser))
-    {
-    }
-
-    bool write(char const* data, size_t length) override
-    {
-        std::unique_lock lock(m_mutex);
-        m_drained.wait(lock, [&] { return m_ended || m_buffered < kBufferBytes; });
-        if (m_ended)
-            return false;
-        // Each write goes out as a chunk of its own.
-        m_pieces.emplace_back(data, length);
-        m_buffered += length;
-        m_written += length;
-        wake();
-        return true;
-    }
-
-    void done() override
-    {
-        std::lock_guard lock(m_mutex);
-        m_done = true;
-        wake();
-    }
-
-    // The provider's turns until it is done, fails or the answer ends.
-    void pump()
-    {
-        for (;;) {
-            size_t offset = 0;
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_done || m_ended)
-                    break;
-                offset = m_written;
-            }
-            // A provider that throws (its database busy, say) ends the
-            // stream as one that failed.
-            bool more = false;
-            try {
-                more = m_provider(offset, *this);
-            } catch (std::exception const& e) {
-                std::fprintf(stderr, "qv-standin: a streamed answer failed: %s\n", e.what());
-            } catch (...) {
-                std::fprintf(stderr, "qv-standin: a streamed answer failed\n");
-            }
-            if (!more)
-                break;
-        }
-        bool done = false;
-        {
-            // However it ended, the library learns it.
-            std::lock_guard lock(m_mutex);
-            done = m_done;
-            m_failed = !done;
-            wake();
-        }
-        release(done);
-    }
-
-    // The library asks for what to send next (on its polling thread).
-    ssize_t read(char* into, size_t max, std::function<bool()> const& start_pump)
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_pumping && !m_failed) {
-            m_pumping = start_pump();
-            m_failed = !m_pumping;
-        }
-        if (!m_pieces.empty()) {
-            auto& piece = m_pieces.front();
-            size_t n = std::min(max, piece.size());
-            std::memcpy(into, piece.data(), n);
-            piece.erase(0, n);
-            if (piece.empty())
-                m_pieces.pop_front();
-            m_buffered -= n;
-            m_drained.notify_all();
-            return static_cast<ssize_t>(n);
-        }
-        if (m_failed)
-            return MHD_CONTENT_READER_END_WITH_ERROR;
-        if (m_done)
-            return MHD_CONTENT_READER_END_OF_STREAM;
-        m_suspended = true;
-        MHD_suspend_connection(m_connection);
-        return 0;
-    }
-
-    // The answer is over (sent, or its connection ended).
-    bool end()
-    {
-        std::lock_guard lock(m_mutex);
-        m_ended = true;
-        m_drained.notify_all();
-        return m_pumping;
-    }
-
-    void release_unstarted() { release(false); }
-
-private:
-    static constexpr size_t kBufferBytes = 64 * 1024;
-
-    void release(bool done)
-    {
-        if (!m_releaser)
-            return;
-        try {
-            m_releaser(done);
-        } catch (std::exception const& e) {
-            std::fprintf(stderr, "qv-standin: a streamed answer's release failed: %s\n", e.what());
-        } catch (...) {
-            std::fprintf(stderr, "qv-standin: a streamed answer's release failed\n");
-        }
-    }
-
-    // With the mutex held.
-    void wake()
-    {
-        if (std::exchange(m_suspended, false))
-            MHD_resume_connection(m_connection);
-    }
-
-    MHD_Connection* m_connection;
-    ContentProvider m_provider;
-    ContentReleaser m_releaser;
-    std::mutex m_mutex;
-    std::condition_variable m_drained;
-    std::deque<std::string> m_pieces;
-    size_t m_buffered { 0 };
-    size_t m_written { 0 };
-    bool m_done { false };
-    bool m_failed { false };
-    bool m_ended { false };
-    bool m_suspended { false };
-    bool m_pumping { false };
-};
 
 struct ConnectionFront::Impl {
     Impl(Router& r, FrontLimits l)
         : router(r)
         , limits(l)
-        , workers(l.max_workers)
-        , budget(l.waiting_bodies_max_bytes)
+        , workers(l.max_workers, l.client_workers)
+        , budget(policy_limits(l))
     {
+        MemoryReturn::configure();
+    }
+
+    static AdmissionLimits policy_limits(FrontLimits const& l)
+    {
+        AdmissionLimits out;
+        out.budget_bytes = l.waiting_bodies_max_bytes;
+        out.client_share_bytes = std::min(l.client_bodies_max_bytes, l.waiting_bodies_max_bytes);
+        out.grace = l.body_grace;
+        out.min_rate = l.body_min_rate;
+        return out;
     }
 
     Router& router;
     FrontLimits limits;
     WorkerThreads workers;
     BodyBudget budget;
+    MemoryReturn memory;
     // The connections whose next request head is not yet decided, each
     // with the time by which it must be: its first line within the idle
     // time-out of the connection's start or of the answer before it, the
     // whole head within the head time-out of that line. The library's
     // time-out counts only silence and it has no call for each byte
     // received, so a client sending a header line every few seconds would
-    // keep its connection for good. The library tells of a connection's
-    // close (NOTIFY_CONNECTION CLOSED, from MHD_cleanup_connections) before
-    // it closes the socket, and the connection is forgotten on that notice.
-    platform::SocketDeadlines heads;
+    // keep its connection for good. While a body arrives, the same watch
+    // holds its silence deadline, past which it is answered 408 (the
+    // library would close it without a word). The library tells of a
+    // connection's close (NOTIFY_CONNECTION CLOSED, from
+    // MHD_cleanup_connections) before it closes the socket, and the
+    // connection is forgotten on that notice.
+    platform::SocketDeadlines deadlines;
     int listen_fd { -1 };
     MHD_Daemon* daemon { nullptr };
     std::mutex mutex;
@@ -487,31 +367,37 @@ struct ConnectionFront::Impl {
     MHD_Result answer_whole(Exchange& ex);
     // Has a worker decide from the head whether the body is received.
     MHD_Result admit(Exchange& ex);
-    MHD_Result receive(Exchange& ex, char const* data, size_t size);
-    // Answers at once from the polling thread (when the request is whole,
-    // or from its head); the connection ends after the answer.
-    MHD_Result refuse_now(Exchange& ex, unsigned status, std::string const& message, bool retry_later = false);
+    // A piece of the body (size 0: its end), as the admission policy
+    // decides it.
+    MHD_Result on_piece(Exchange& ex, char const* data, size_t size);
+    BodyPiece piece_of(Exchange const& ex, size_t size, size_t room_needed) const;
+    // Keeps a piece the policy received.
+    MHD_Result keep(Exchange& ex, char const* data, size_t size);
+    // Answers at once through the library (when the request is whole, or
+    // from its head); the connection ends after the answer.
+    MHD_Result refuse_now(Exchange& ex, unsigned status, std::string const& message, RetryLater retry = RetryLater::No);
     // Refuses a body while it arrives: what it holds is let go, the refusal
     // answered at once and the rest read past until the body ends.
-    MHD_Result refuse(Exchange& ex, unsigned status, std::string message, bool retry_later = false);
-    MHD_Result answer_refusal(Exchange& ex);
-    // Whether a body that is arriving keeps up the minimum rate, counting
-    // `size` more bytes that just came.
-    bool keeps_up(Exchange& ex, size_t size) const;
-    // Ends a body that fell below the minimum rate: its room is given back,
-    // 408 written and the connection closed.
-    MHD_Result cut_slow(Exchange& ex);
+    MHD_Result refuse(Exchange& ex, unsigned status, std::string const& message, RetryLater retry = RetryLater::No);
+    // The lingering close: writes the answer to the socket itself, for a
+    // request refused while its body is unread, and reads the rest of the
+    // body past (ReadingPast) before the connection ends. The library
+    // cannot answer before a body is whole and go on reading it (a reply
+    // queued early stops the reading, and the close then resets a client
+    // still sending, which loses the answer), so this is the one answer
+    // the front writes itself.
+    bool answer_then_read_past(Exchange& ex, unsigned status, Headers const& headers, std::string const& body);
+    // The body's silence deadline from now: past it, 408 and the end.
+    void watch_body(Exchange& ex);
     // Watches the connection (on one of its own calls, so its socket is
     // open) until its head must be decided, `within` from now, in place of
     // any deadline it had.
     void watch_head(MHD_Connection* connection, std::chrono::seconds within);
     // Sets how long the connection may be silent from now on.
     void set_timeout(MHD_Connection* connection, std::chrono::seconds timeout) const;
-    // Writes an answer to the connection's socket itself, for a request
-    // refused before it is whole; the connection ends once its body has.
-    bool send_at_once(Exchange& ex, unsigned status, Headers const& headers, std::string const& body);
     // Hands the exchange to a worker, its connection suspended until the
-    // worker has made its answer.
+    // worker has made its answer; a request whose client has gone by then
+    // is not worked on.
     MHD_Result on_worker(Exchange& ex, std::function<void(Exchange&)> work);
     // The worker's work on `ex` threw: answers 500 in place of what it was
     // making (from the head when `task` decided the head).
@@ -528,7 +414,16 @@ struct ConnectionFront::Impl {
 void ConnectionFront::Impl::watch_head(MHD_Connection* connection, std::chrono::seconds within)
 {
     if (auto const* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
-        heads.watch(connection, info->connect_fd, platform::SocketDeadlines::Clock::now() + within);
+        deadlines.watch(connection, info->connect_fd, Clock::now() + within);
+}
+
+void ConnectionFront::Impl::watch_body(Exchange& ex)
+{
+    auto const* info = MHD_get_connection_info(ex.connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info)
+        return;
+    deadlines.watch(ex.connection, info->connect_fd, Clock::now() + limits.request_timeout,
+        answer_bytes(408, error_headers(ex.request, RetryLater::No), error_json("Request body stopped arriving")));
 }
 
 void ConnectionFront::Impl::set_timeout(MHD_Connection* connection, std::chrono::seconds timeout) const
@@ -547,7 +442,8 @@ void ConnectionFront::Impl::on_connection(
         front.set_timeout(connection, front.limits.idle_timeout);
         front.watch_head(connection, front.limits.idle_timeout);
     } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
-        front.heads.forget(connection);
+        front.deadlines.forget(connection);
+        front.memory.freed(front.limits.connection_memory);
     }
 }
 
@@ -588,9 +484,7 @@ size_t grown_capacity(size_t capacity, size_t size, size_t extra, size_t limit)
     size_t const need = size + extra;
     if (need <= capacity)
         return capacity;
-    size_t const grown = std::max(need, std::min(std::max<size_t>(capacity * 2, 16 * 1024), limit));
-    // A small body's buffer stays small, so it never needs room.
-    return need <= kSmallBodyBytes ? std::min(grown, kSmallBodyBytes) : grown;
+    return std::max(need, std::min(std::max(capacity * 2, kFirstBodyBuffer), limit));
 }
 
 } // namespace
@@ -603,7 +497,7 @@ MHD_Result ConnectionFront::Impl::on_request(void* cls, MHD_Connection* connecti
     switch (ex.phase) {
     case Exchange::Phase::Head: {
         // The head is whole: what comes next has time-outs of its own.
-        front.heads.forget(connection);
+        front.deadlines.forget(connection);
         ex.request.method = method;
         ex.request.version = version;
         MHD_get_connection_values(connection, MHD_HEADER_KIND, collect_header, &ex.request);
@@ -626,39 +520,14 @@ MHD_Result ConnectionFront::Impl::on_request(void* cls, MHD_Connection* connecti
     case Exchange::Phase::Admitting:
         return MHD_YES;
     case Exchange::Phase::Body:
-        if (*upload_data_size > 0) {
-            ex.decided_from_head = false;
-            size_t const size = std::exchange(*upload_data_size, 0);
-            return front.receive(ex, upload_data, size);
-        }
-        if (std::exchange(ex.decided_from_head, false))
+    case Exchange::Phase::ReadingPast: {
+        size_t const size = std::exchange(*upload_data_size, 0);
+        // The library's call on resuming after the head's decision comes
+        // before any of the body; it is not the body's end.
+        if (std::exchange(ex.decided_from_head, false) && size == 0)
             return MHD_YES;
-        if (ex.form && (MHD_destroy_post_processor(std::exchange(ex.form, nullptr)) != MHD_YES || ex.form_failed))
-            return front.refuse(ex, 400, "Request body is malformed");
-        return front.answer_whole(ex);
-    case Exchange::Phase::Draining:
-        if (*upload_data_size > 0) {
-            ex.decided_from_head = false;
-            size_t const size = std::exchange(*upload_data_size, 0);
-            // The answer is out; a client sending too slowly to end its
-            // body in time is not waited for.
-            if (!front.keeps_up(ex, size))
-                return MHD_NO;
-            ex.drained += size;
-            // A refused body is read past only so far (in bytes and in
-            // pieces); then the connection ends with the body unread. A
-            // body refused while within its route's limit (for room, or
-            // as malformed) is read past whole, so its client, still
-            // sending, is not reset before it reads the answer.
-            bool const past = ex.drained > std::max(kDrainBytes, ex.limit) || ++ex.drained_pieces > kDrainPieces;
-            return past ? MHD_NO : MHD_YES;
-        }
-        // A refusal from the head is followed by the library's call on
-        // resuming; ending the connection there would leave the body unread
-        // and reset the connection under a client still sending it.
-        if (std::exchange(ex.decided_from_head, false))
-            return MHD_YES;
-        return front.answer_refusal(ex);
+        return front.on_piece(ex, upload_data, size);
+    }
     case Exchange::Phase::Handling:
         if (ex.answer)
             return front.queue_answer(ex);
@@ -670,6 +539,135 @@ MHD_Result ConnectionFront::Impl::on_request(void* cls, MHD_Connection* connecti
         return MHD_NO;
     }
     return MHD_NO;
+}
+
+BodyPiece ConnectionFront::Impl::piece_of(Exchange const& ex, size_t size, size_t room_needed) const
+{
+    BodyPiece piece;
+    piece.stage
+        = ex.phase == Exchange::Phase::ReadingPast ? BodyPiece::Stage::ReadingPast : BodyPiece::Stage::Receiving;
+    piece.route_limit = ex.limit;
+    piece.before = ex.arrived;
+    piece.pieces_before = ex.pieces;
+    piece.size = size;
+    piece.room_needed = room_needed;
+    piece.elapsed = Clock::now() - ex.body_since;
+    return piece;
+}
+
+MHD_Result ConnectionFront::Impl::on_piece(Exchange& ex, char const* data, size_t size)
+{
+    bool const multipart = ex.kind == BodyKind::Multipart && ex.request.is_multipart_form_data();
+    size_t room = 0;
+    if (ex.phase == Exchange::Phase::Body && size > 0 && !multipart) {
+        // A buffer that grows is copied into a new one while the old one
+        // still holds its bytes: both are held until the copy is done, and
+        // the old one is given back then (see keep()).
+        auto const& body = ex.request.body;
+        size_t const capacity = grown_capacity(body.capacity(), body.size(), size, ex.limit);
+        room = capacity > body.capacity() ? capacity : 0;
+    }
+    // A form's parts grow as the decoder writes them, by at most the piece
+    // and a step of their buffers.
+    if (ex.phase == Exchange::Phase::Body && size > 0 && multipart)
+        room = size + kFormPartStep;
+    BodyVerdict const verdict = budget.decide_and_charge(ex, piece_of(ex, size, room));
+    if (size > 0) {
+        ex.arrived += size;
+        ++ex.pieces;
+    }
+    switch (verdict) {
+    case BodyVerdict::Receive:
+        if (size == 0) {
+            deadlines.forget(ex.connection);
+            if (ex.form && (MHD_destroy_post_processor(std::exchange(ex.form, nullptr)) != MHD_YES || ex.form_failed))
+                return refuse(ex, 400, "Request body is malformed");
+            return answer_whole(ex);
+        }
+        watch_body(ex);
+        return keep(ex, data, size);
+    case BodyVerdict::Refuse413:
+        return refuse(ex, 413, "Request body is too large");
+    case BodyVerdict::Refuse503:
+        return refuse(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", RetryLater::Yes);
+    case BodyVerdict::Cut408:
+        let_go_of_body(ex);
+        answer_then_read_past(
+            ex, 408, error_headers(ex.request, RetryLater::No), error_json("Request body arrived too slowly"));
+        return MHD_NO;
+    case BodyVerdict::ReadPast:
+        return MHD_YES;
+    case BodyVerdict::End:
+        return MHD_NO;
+    }
+    return MHD_NO;
+}
+
+MHD_Result ConnectionFront::Impl::keep(Exchange& ex, char const* data, size_t size)
+{
+    if (ex.kind == BodyKind::Multipart && ex.request.is_multipart_form_data()) {
+        if (!ex.form) {
+            ex.form = MHD_create_post_processor(ex.connection, 16 * 1024, on_form_part, &ex);
+            if (!ex.form)
+                return refuse(ex, 400, "Request body is malformed");
+        }
+        ex.form_bytes += size;
+        size_t const room_taken = size + kFormPartStep;
+        size_t const before = ex.form_capacity;
+        if (MHD_post_process(ex.form, data, size) != MHD_YES || ex.form_failed)
+            return refuse(ex, 400, "Request body is malformed");
+        // The room was taken for the most the parts could grow; what they
+        // did not take is given back.
+        size_t const grown = ex.form_capacity - before;
+        if (grown < room_taken)
+            budget.give_back(ex, room_taken - grown);
+        return MHD_YES;
+    }
+    auto& body = ex.request.body;
+    size_t const capacity = grown_capacity(body.capacity(), body.size(), size, ex.limit);
+    if (capacity > body.capacity()) {
+        // A fresh string takes exactly the capacity asked for (a growing
+        // one may take twice what it held), so the budget holds what is
+        // allocated.
+        std::string next;
+        next.reserve(capacity);
+        next.append(body);
+        body.swap(next);
+        // Only a buffer of its own was charged (not the string's inner one).
+        size_t const old_capacity = next.capacity() >= kFirstBodyBuffer ? next.capacity() : 0;
+        std::string().swap(next);
+        budget.give_back(ex, old_capacity);
+    }
+    body.append(data, size);
+    return MHD_YES;
+}
+
+MHD_Result ConnectionFront::Impl::on_form_part(void* cls, MHD_ValueKind, char const* key, char const* filename,
+    char const* content_type, char const*, char const* data, uint64_t offset, size_t size)
+{
+    auto& ex = *static_cast<Exchange*>(cls);
+    auto& files = ex.request.files;
+    std::string const name = key ? key : "";
+    if (offset == 0) {
+        FormPart part { name, filename ? filename : "", content_type ? content_type : "", {} };
+        files.emplace(name, std::move(part));
+    }
+    auto range = files.equal_range(name);
+    if (range.first == range.second) {
+        ex.form_failed = true;
+        return MHD_NO;
+    }
+    auto& content = std::prev(range.second)->second.content;
+    if (content.size() + size > content.capacity()) {
+        size_t const before = content.capacity();
+        std::string next;
+        next.reserve(content.size() + size + kFormPartStep - (content.size() + size) % kFormPartStep);
+        next.append(content);
+        content.swap(next);
+        ex.form_capacity += content.capacity() - before;
+    }
+    content.append(data, size);
+    return MHD_YES;
 }
 
 MHD_Result ConnectionFront::Impl::answer_whole(Exchange& ex)
@@ -692,7 +690,7 @@ MHD_Result ConnectionFront::Impl::admit(Exchange& ex)
     return on_worker(ex, [this](Exchange& e) {
         e.decided_from_head = true;
         auto const admission = router.admit(e.request, e.response);
-        e.body_since = std::chrono::steady_clock::now();
+        e.body_since = Clock::now();
         // A refused body is read past up to its route's limit too, so an
         // upload within it is read to its end and its client reads the
         // refusal rather than a reset.
@@ -701,11 +699,13 @@ MHD_Result ConnectionFront::Impl::admit(Exchange& ex)
         if (admission.verdict == Router::Admission::Verdict::Receive) {
             // A body announced by its length needs no more room than that.
             auto const length = e.request.get_header_value("Content-Length");
-            if (!length.empty()) {
+            if (!length.empty())
                 e.limit = std::min<size_t>(e.limit, std::strtoull(length.c_str(), nullptr, 10));
-                e.announced = true;
-            }
             e.phase = Exchange::Phase::Body;
+            // The library's own time-out would close a silent body without
+            // a word: the body's deadline answers 408 first.
+            set_timeout(e.connection, 2 * limits.request_timeout);
+            watch_body(e);
             return;
         }
         apply_cors(e.request, e.response);
@@ -724,136 +724,47 @@ void ConnectionFront::Impl::refuse_from_head(Exchange& e)
         e.phase = Exchange::Phase::Handling;
         return;
     }
-    // The answer goes out at once while the body is still unread; the body
-    // is read past, so the answer is not lost to a reset, and the
-    // connection ends with it.
-    e.phase = Exchange::Phase::Draining;
-    send_at_once(e, static_cast<unsigned>(e.response.status), e.response.headers, e.response.body);
+    answer_then_read_past(e, static_cast<unsigned>(e.response.status), e.response.headers, e.response.body);
 }
 
-MHD_Result ConnectionFront::Impl::refuse(Exchange& ex, unsigned status, std::string message, bool retry_later)
+MHD_Result ConnectionFront::Impl::refuse(Exchange& ex, unsigned status, std::string const& message, RetryLater retry)
 {
     let_go_of_body(ex);
-    ex.phase = Exchange::Phase::Draining;
-    // The library answers only once a request is whole, and this one may
-    // never be: the refusal is written to the socket now, and what the
-    // client still sends is read past until its body ends, so the answer
-    // is not lost to a reset; then the connection ends.
-    return send_at_once(ex, status, error_headers(ex.request, retry_later), error_json(message)) ? MHD_YES : MHD_NO;
+    return answer_then_read_past(ex, status, error_headers(ex.request, retry), error_json(message)) ? MHD_YES : MHD_NO;
 }
 
-void ConnectionFront::Impl::let_go_of_body(Exchange& ex)
+bool ConnectionFront::Impl::answer_then_read_past(
+    Exchange& ex, unsigned status, Headers const& headers, std::string const& body)
 {
-    budget.release(ex);
-    std::string().swap(ex.request.body);
-    ex.request.files.clear();
-    if (ex.form)
-        MHD_destroy_post_processor(std::exchange(ex.form, nullptr));
-}
-
-bool ConnectionFront::Impl::send_at_once(Exchange& ex, unsigned status, Headers const& headers, std::string const& body)
-{
+    ex.phase = Exchange::Phase::ReadingPast;
+    // Its silence is the library's to end from here: the answer is out.
+    deadlines.forget(ex.connection);
+    set_timeout(ex.connection, limits.request_timeout);
     auto const* info = MHD_get_connection_info(ex.connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     if (!info)
         return false;
-    std::string answer
-        = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) + "\r\nConnection: close\r\n";
-    for (auto const& [name, value] : headers)
-        answer += name + ": " + value + "\r\n";
-    answer += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string const answer = answer_bytes(status, headers, body);
     ssize_t sent = ::send(info->connect_fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     return sent == static_cast<ssize_t>(answer.size());
 }
 
-MHD_Result ConnectionFront::Impl::answer_refusal(Exchange&)
+void ConnectionFront::Impl::let_go_of_body(Exchange& ex)
 {
-    // The refusal went out when it was met.
-    return MHD_NO;
-}
-
-bool ConnectionFront::Impl::keeps_up(Exchange& ex, size_t size) const
-{
-    ex.arrived += size;
-    auto const elapsed = std::chrono::steady_clock::now() - ex.body_since;
-    // Apart from the grace, each byte that came buys 1/rate s.
-    auto const earned = std::chrono::duration_cast<std::chrono::steady_clock::duration>(limits.body_grace)
-        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(static_cast<double>(ex.arrived) / static_cast<double>(limits.body_min_rate)));
-    return elapsed <= earned;
-}
-
-MHD_Result ConnectionFront::Impl::cut_slow(Exchange& ex)
-{
-    let_go_of_body(ex);
-    ex.phase = Exchange::Phase::Draining;
-    send_at_once(ex, 408, error_headers(ex.request, false), error_json("Request body arrived too slowly"));
-    return MHD_NO;
-}
-
-MHD_Result ConnectionFront::Impl::receive(Exchange& ex, char const* data, size_t size)
-{
-    if (!keeps_up(ex, size))
-        return cut_slow(ex);
-    size_t const received = ex.request.body.size() + ex.form_bytes;
-    if (size > ex.limit || received > ex.limit - size)
-        return refuse(ex, 413, "Request body is too large");
-    auto fits = [&](size_t extra) { return extra == 0 || budget.charge(ex, extra); };
-    if (ex.kind == BodyKind::Multipart && ex.request.is_multipart_form_data()) {
-        if (!ex.form) {
-            ex.form = MHD_create_post_processor(ex.connection, 16 * 1024, on_form_part, &ex);
-            if (!ex.form)
-                return refuse(ex, 400, "Request body is malformed");
-        }
-        // The parts grow by at most the bytes that arrive; the room is taken
-        // before, as the decoder writes them.
-        if (!fits(size))
-            return refuse(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", true);
-        ex.form_bytes += size;
-        if (MHD_post_process(ex.form, data, size) != MHD_YES || ex.form_failed)
-            return refuse(ex, 400, "Request body is malformed");
-        return MHD_YES;
-    }
-    auto& body = ex.request.body;
-    size_t const capacity = grown_capacity(body.capacity(), body.size(), size, ex.limit);
-    if (capacity > body.capacity()) {
-        if (!fits(capacity - body.capacity()))
-            return refuse(ex, 503, "Too many request bodies are arriving at once. Try again shortly.", true);
-        // A fresh string takes exactly the capacity asked for (a growing
-        // one may take twice what it held), so the budget holds what is
-        // allocated.
-        std::string next;
-        next.reserve(capacity);
-        next.append(body);
-        body.swap(next);
-    }
-    body.append(data, size);
-    return MHD_YES;
-}
-
-MHD_Result ConnectionFront::Impl::on_form_part(void* cls, MHD_ValueKind, char const* key, char const* filename,
-    char const* content_type, char const*, char const* data, uint64_t offset, size_t size)
-{
-    auto& ex = *static_cast<Exchange*>(cls);
-    auto& files = ex.request.files;
-    std::string const name = key ? key : "";
-    if (offset == 0) {
-        FormPart part { name, filename ? filename : "", content_type ? content_type : "", {} };
-        files.emplace(name, std::move(part));
-    }
-    auto range = files.equal_range(name);
-    if (range.first == range.second) {
-        ex.form_failed = true;
-        return MHD_NO;
-    }
-    std::prev(range.second)->second.content.append(data, size);
-    return MHD_YES;
+    size_t const freed = budget.release(ex);
+    std::string().swap(ex.request.body);
+    ex.request.files.clear();
+    ex.form_capacity = 0;
+    if (ex.form)
+        MHD_destroy_post_processor(std::exchange(ex.form, nullptr));
+    if (freed > 0)
+        memory.freed(freed);
 }
 
 MHD_Result ConnectionFront::Impl::refuse_now(
-    Exchange& ex, unsigned status, std::string const& message, bool retry_later)
+    Exchange& ex, unsigned status, std::string const& message, RetryLater retry)
 {
     let_go_of_body(ex);
-    MHD_Response* answer = error_answer(ex.request, message, retry_later);
+    MHD_Response* answer = error_answer(ex.request, message, retry);
     if (!answer)
         return MHD_NO;
     MHD_add_response_header(answer, MHD_HTTP_HEADER_CONNECTION, "close");
@@ -867,7 +778,15 @@ MHD_Result ConnectionFront::Impl::on_worker(Exchange& ex, std::function<void(Exc
 {
     MHD_suspend_connection(ex.connection);
     Exchange* raw = &ex;
-    bool const taken = workers.enqueue([this, raw, work = std::move(work)] {
+    bool const taken = workers.enqueue(ex.request.remote_addr, [this, raw, work = std::move(work)] {
+        // A client that went away while its request waited for a worker
+        // is not worked for: its connection ends.
+        if (client_gone(raw->connection)) {
+            let_go_of_body(*raw);
+            raw->phase = Exchange::Phase::Failed;
+            MHD_resume_connection(raw->connection);
+            return;
+        }
         // Whatever the work meets (a database still busy or locked when the
         // session is checked, memory that runs out), the request is
         // answered and its connection resumed.
@@ -901,14 +820,14 @@ void ConnectionFront::Impl::answer_failure(Exchange& ex, Exchange::Phase task) n
         ex.response.provider = nullptr;
         if (auto releaser = std::exchange(ex.response.releaser, nullptr))
             releaser(false);
-        ex.response.headers = error_headers(ex.request, false);
+        ex.response.headers = error_headers(ex.request, RetryLater::No);
         ex.response.status = 500;
         ex.response.body = error_json("Internal error");
         if (task == Exchange::Phase::Admitting) {
             ex.decided_from_head = true;
             refuse_from_head(ex);
         } else {
-            ex.answer = error_answer(ex.request, "Internal error", false);
+            ex.answer = error_answer(ex.request, "Internal error", RetryLater::No);
             ex.answer_status = 500;
             ex.phase = ex.answer ? Exchange::Phase::Handling : Exchange::Phase::Failed;
         }
@@ -916,35 +835,6 @@ void ConnectionFront::Impl::answer_failure(Exchange& ex, Exchange::Phase task) n
         ex.phase = Exchange::Phase::Failed;
     }
 }
-
-namespace {
-
-ssize_t read_stream(void* cls, uint64_t, char* into, size_t max);
-void free_stream(void* cls);
-
-struct StreamHandle {
-    std::shared_ptr<ProviderStream> stream;
-    std::function<bool(std::function<void()>)> enqueue;
-};
-
-ssize_t read_stream(void* cls, uint64_t, char* into, size_t max)
-{
-    auto& handle = *static_cast<StreamHandle*>(cls);
-    return handle.stream->read(into, max, [&handle] {
-        auto stream = handle.stream;
-        return handle.enqueue([stream] { stream->pump(); });
-    });
-}
-
-void free_stream(void* cls)
-{
-    auto* handle = static_cast<StreamHandle*>(cls);
-    if (!handle->stream->end())
-        handle->stream->release_unstarted();
-    delete handle;
-}
-
-} // namespace
 
 void ConnectionFront::Impl::make_answer(Exchange& ex)
 {
@@ -957,11 +847,10 @@ void ConnectionFront::Impl::make_answer(Exchange& ex)
             std::erase_if(streams, [](auto const& s) { return s.expired(); });
             streams.push_back(stream);
         }
-        auto* handle = new StreamHandle { stream,
-            [this](std::function<void()> task) { return workers.enqueue(std::move(task)); } };
-        answer = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, read_stream, handle, free_stream);
-        if (!answer)
-            free_stream(handle);
+        // A stream holds a worker of its reader's share while it lasts.
+        answer = stream_answer(std::move(stream), [this, client = ex.request.remote_addr](std::function<void()> task) {
+            return workers.enqueue(client, std::move(task));
+        });
     } else if (res.file_fd >= 0) {
         answer = MHD_create_response_from_fd(res.file_size, std::exchange(res.file_fd, -1));
     } else {
@@ -972,7 +861,7 @@ void ConnectionFront::Impl::make_answer(Exchange& ex)
         for (auto const& [name, value] : res.headers)
             MHD_add_response_header(answer, name.c_str(), value.c_str());
     } else {
-        answer = error_answer(ex.request, "Internal error", false);
+        answer = error_answer(ex.request, "Internal error", RetryLater::No);
         res.status = 500;
     }
     // The body is no longer needed once the answer is made.
@@ -998,11 +887,13 @@ void ConnectionFront::Impl::on_completed(
     if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
         front.set_timeout(connection, front.limits.idle_timeout);
         front.watch_head(connection, front.limits.idle_timeout);
+    } else {
+        front.deadlines.forget(connection);
     }
     auto* ex = static_cast<Exchange*>(*context);
     if (!ex)
         return;
-    front.budget.release(*ex);
+    front.let_go_of_body(*ex);
     delete ex;
     *context = nullptr;
 }
@@ -1047,13 +938,11 @@ void ConnectionFront::run()
         std::lock_guard lock(impl.mutex);
         if (impl.stopping || impl.listen_fd < 0)
             return;
-        // What may be open besides the connections: the database, its
-        // journal, files being answered and the client side of tests.
-        size_t const files = open_file_limit();
         // A file answer is sent with sendfile(), which cannot be told not
         // to raise SIGPIPE when the client has gone.
         std::signal(SIGPIPE, SIG_IGN);
-        unsigned const connections = static_cast<unsigned>(std::max<size_t>(files > 256 ? files - 128 : files / 2, 16));
+        auto const connections
+            = static_cast<unsigned>(std::max<size_t>(platform::connections_within_open_files(0, kOtherFiles), 16));
         unsigned const threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
         impl.daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
             Impl::on_request, &impl, MHD_OPTION_LISTEN_SOCKET, impl.listen_fd, MHD_OPTION_THREAD_POOL_SIZE, threads,
@@ -1091,7 +980,7 @@ void ConnectionFront::stop()
         }
     }
     impl.workers.shutdown();
-    impl.heads.stop();
+    impl.deadlines.stop();
     if (daemon) {
         MHD_stop_daemon(daemon);
         impl.listen_fd = -1;

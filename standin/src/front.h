@@ -11,6 +11,9 @@ namespace qv::standin {
 struct FrontLimits {
     // Requests answered at once, a thread each; later ones wait for a thread.
     size_t max_workers { 1024 };
+    // Of those, what the requests from one client address may hold; its
+    // later ones wait for one of its own to end.
+    size_t client_workers { 256 };
     // How long a request may be silent while its head or body arrives, or
     // while its answer waits for the client to read on, before its
     // connection is closed.
@@ -26,9 +29,11 @@ struct FrontLimits {
     std::chrono::seconds head_timeout { 15 };
     // What one connection may hold of its head and of the body bytes not
     // yet handed on; a head that does not fit is answered 431.
-    size_t connection_memory { 32 * 1024 };
-    // What the bodies still arriving may hold together (see BodyBudget).
+    size_t connection_memory { 16 * 1024 };
+    // What the bodies still arriving may hold together, and what those
+    // from one client address may hold of it (see BodyBudget).
     size_t waiting_bodies_max_bytes { 256 * 1024 * 1024 };
+    size_t client_bodies_max_bytes { 64 * 1024 * 1024 };
     // A body still arriving must keep up an average of `body_min_rate`
     // bytes a second once `body_grace` has passed since its head was
     // taken (each byte that came buys it 1/rate s more), or it is answered

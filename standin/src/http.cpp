@@ -269,6 +269,8 @@ void apply_cors(Request const& req, Response& res)
     res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
     res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Cache-Control");
     res.set_header("Access-Control-Max-Age", "600");
+    // The page reads when to try again after a 429 or 503.
+    res.set_header("Access-Control-Expose-Headers", "Retry-After");
 }
 
 std::optional<std::string> RequestContext::query(std::string const& name) const
@@ -370,6 +372,11 @@ std::optional<Reply> Router::address_refusal(Request const& req) const
         if (!is_own_host(req, m_own_hosts))
             return Reply::error(421, "Request is addressed to another host");
     }
+    // The library's decoding of a query value ends at an encoded NUL, so
+    // "token%00x" would be read as "token": a target that holds one is
+    // refused, in its path or its query.
+    if (req.target.find("%00") != std::string::npos)
+        return Reply::error(400, "Request target holds an encoded NUL");
     // One way to frame a body: two lengths, a Transfer-Encoding beside a
     // Content-Length, or one other than chunked, could be read as another
     // request's bytes; HTTP/1.0 knows no chunks.

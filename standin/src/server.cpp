@@ -48,6 +48,7 @@ struct Server::Impl {
     {
         FrontLimits limits;
         limits.max_workers = static_cast<size_t>(settings.max_connections);
+        limits.client_workers = static_cast<size_t>(std::max(1, settings.max_connections_per_client));
         limits.request_timeout = std::chrono::seconds(std::max(1, settings.request_timeout_seconds));
         limits.idle_timeout = std::chrono::seconds(std::max(1, settings.idle_connection_seconds));
         limits.head_timeout = std::chrono::seconds(std::max(1, settings.head_timeout_seconds));
@@ -55,6 +56,7 @@ struct Server::Impl {
         limits.body_min_rate = std::max<size_t>(1, settings.body_min_bytes_per_second);
         limits.connection_memory = settings.connection_memory_bytes;
         limits.waiting_bodies_max_bytes = settings.waiting_bodies_max_bytes;
+        limits.client_bodies_max_bytes = settings.client_bodies_max_bytes;
         return limits;
     }
 };

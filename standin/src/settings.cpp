@@ -30,6 +30,8 @@ char const* const kUsage = R"(Usage: qv-standin [options]
   --password-iterations N     PBKDF2 iterations for new passwords (default 600000)
   --max-connections N         requests answered at once, a thread each (default 1024)
   --waiting-bodies-max-bytes N  request bodies still arriving, held together (default 268435456)
+  --max-connections-per-client N  of the requests answered at once, those of one address (default 256)
+  --client-bodies-max-bytes N  of the bodies still arriving, what one address's bodies hold (default 67108864)
   --request-timeout SECONDS   a request silent this long while it arrives or is answered ends (default 10)
   --idle-timeout SECONDS      a connection with no request on it this long ends (default 120)
   --head-timeout SECONDS      a request head not whole this long after its first line ends (default 15)
@@ -195,6 +197,12 @@ SettingsResult parse_settings(std::vector<std::string> const& args, EnvLookup co
         } else if (arg == "--max-connections") {
             if (!value(v) || !parse_number(v, s.max_connections, 16))
                 return bad("needs a number of at least 16");
+        } else if (arg == "--max-connections-per-client") {
+            if (!value(v) || !parse_number(v, s.max_connections_per_client, 1))
+                return bad("needs a number of at least 1");
+        } else if (arg == "--client-bodies-max-bytes") {
+            if (!value(v) || !parse_number<size_t>(v, s.client_bodies_max_bytes, 1))
+                return bad("needs a number of bytes");
         } else if (arg == "--max-streams") {
             if (!value(v) || !parse_number(v, s.max_streams, 1))
                 return bad("needs a number of at least 1");

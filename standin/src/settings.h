@@ -44,6 +44,10 @@ struct Settings {
     // connections between requests, and while their requests arrive, hold
     // no thread.
     int max_connections { 1024 };
+    // Of those, what the requests from one client address may hold at once;
+    // its later ones wait for one of its own to end, while the other
+    // clients' go on.
+    int max_connections_per_client { 256 };
     // How long a request may be silent, while its head or body arrives or
     // while its answer waits for the client to read on, before its
     // connection is closed.
@@ -64,19 +68,24 @@ struct Settings {
     // is closed that long after it went idle, bytes or not).
     int head_timeout_seconds { 15 };
     // What one connection may hold of its request head and of the body
-    // bytes not yet handed on; a longer head is answered 431.
-    size_t connection_memory_bytes { 32 * 1024 };
+    // bytes not yet handed on; a longer head is answered 431. The library
+    // holds it for every open connection, an idle one too (it clears it
+    // after each answer), so it is what a connection costs: the page's
+    // heads take a few KiB.
+    size_t connection_memory_bytes { 16 * 1024 };
     // What the bodies still arriving may hold together, charged with what
     // their buffers hold as their pieces arrive. A body that finds no room
     // is answered 503 with Retry-After.
     size_t waiting_bodies_max_bytes { 256 * 1024 * 1024 };
+    // What of that the bodies from one client address may hold: a client
+    // that sends many bodies and stops leaves the others room.
+    size_t client_bodies_max_bytes { 64 * 1024 * 1024 };
     // A body still arriving must average at least this many bytes a second
     // once the grace has passed since its head was taken (each byte that came
     // buys it 1/rate s more), or it is answered 408 and its connection
     // closed. Without it, clients that send bodies and then hold them, a
     // byte now and then within the request time-out, keep the budget above
-    // for as long as they like, and every client of a loopback service shares
-    // one address, so no share by address could tell them from the app.
+    // for as long as they like.
     // Loopback clients send at hundreds of MB/s, and a slow page or a machine
     // five times busier than usual still at MB/s: 256 KiB/s after 10 s slows
     // none of them, and a body that holds its room is let go after at most
@@ -93,6 +102,15 @@ struct Settings {
     // page that never sends its analyze call does not hold it for ever. It is
     // longer than a page takes between opening a stream and starting the run.
     int stream_idle_seconds { 30 };
+    // Sign-ins whose password was wrong, within the window: past this many
+    // for one account, or from one client address, a sign-in is answered
+    // 429 with Retry-After before its password is hashed. And the sign-ins
+    // that one address may have hashing at once; one more is answered 429
+    // too (a hash takes a core a good part of a second).
+    int sign_in_failures_per_account { 10 };
+    int sign_in_failures_per_address { 50 };
+    int sign_in_failure_window_seconds { 900 };
+    int sign_ins_at_once_per_address { 4 };
 };
 
 struct SettingsResult {

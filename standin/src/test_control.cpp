@@ -1,4 +1,6 @@
 #include "test_control.h"
+
+#include "api/request.h"
 #include "auth.h"
 
 #include <future>
@@ -164,265 +166,255 @@ char const* state_name(TestHold::State state)
 
 } // namespace
 
+Reply TestControl::faults_call(RequestContext& ctx)
+{
+    QV_TRY_LET(body, read_body(ctx));
+    Rule rule;
+    if (auto e = read_rule(body, rule.method, rule.pattern, rule.remaining, 1))
+        return Reply::error(*e);
+    Fields f(body);
+    // A status of 200 stands in for a malformed answer of the real back end.
+    auto status = f.integer("status", Required::No, 200, 599);
+    QV_TRY(fields_status(f));
+    rule.status = static_cast<int>(status.value_or(500));
+    rule.body = body.contains("body") ? body["body"] : Json { { "success", false }, { "error", "Injected failure" } };
+    std::lock_guard lock(m_mutex);
+    m_faults.push_back(rule);
+    return Reply::json({ { "ok", true } });
+}
+
+Reply TestControl::delays_call(RequestContext& ctx)
+{
+    QV_TRY_LET(body, read_body(ctx));
+    Rule rule;
+    if (auto e = read_rule(body, rule.method, rule.pattern, rule.remaining, -1))
+        return Reply::error(*e);
+    Fields f(body);
+    auto ms = f.integer("ms", Required::Yes, 1, 120000);
+    QV_TRY(fields_status(f));
+    rule.delay_ms = static_cast<int>(*ms);
+    std::lock_guard lock(m_mutex);
+    m_delays.push_back(rule);
+    return Reply::json({ { "ok", true } });
+}
+
+Reply TestControl::progress_drop_call(RequestContext& ctx)
+{
+    QV_TRY_LET(f, read_fields(ctx));
+    auto after = f.integer("afterEvents", Required::No, 0, 1000);
+    auto count = f.integer("count", Required::No, 1, 1000);
+    QV_TRY(fields_status(f));
+    std::lock_guard lock(m_mutex);
+    for (int64_t i = 0; i < count.value_or(1); ++i)
+        m_stream_faults.push_back({ StreamFault::Kind::DropAfter, static_cast<int>(after.value_or(0)), 0 });
+    return Reply::json({ { "ok", true } });
+}
+
+Reply TestControl::progress_stall_call(RequestContext& ctx)
+{
+    QV_TRY_LET(f, read_fields(ctx));
+    auto hold = f.integer("holdMs", Required::No, 1, 120000);
+    auto count = f.integer("count", Required::No, 1, 1000);
+    QV_TRY(fields_status(f));
+    std::lock_guard lock(m_mutex);
+    for (int64_t i = 0; i < count.value_or(1); ++i)
+        m_stream_faults.push_back({ StreamFault::Kind::NeverOpen, 0, static_cast<int>(hold.value_or(15000)) });
+    return Reply::json({ { "ok", true } });
+}
+
+Reply TestControl::analysis_fail_call(RequestContext& ctx)
+{
+    QV_TRY_LET(f, read_fields(ctx));
+    auto error = f.string("error", Required::No, 1000);
+    auto count = f.integer("count", Required::No, 1, 1000);
+    QV_TRY(fields_status(f));
+    std::lock_guard lock(m_mutex);
+    for (int64_t i = 0; i < count.value_or(1); ++i)
+        m_analysis_failures.push_back(error.value_or("Analysis failed"));
+    return Reply::json({ { "ok", true } });
+}
+
+// Holds the next analysis (of the resource, when one is named) once it has
+// published `afterEvents` messages, until the hold is released or the
+// control is reset.
+Reply TestControl::analysis_hold_call(RequestContext& ctx)
+{
+    QV_TRY_LET(f, read_fields(ctx));
+    auto after = f.integer("afterEvents", Required::Yes, 0, 1000);
+    auto resource = f.string("resourceId", Required::No, 100);
+    QV_TRY(fields_status(f));
+    std::lock_guard lock(m_mutex);
+    auto id = ++m_hold_seq;
+    m_holds.push_back({ id, Hold::Kind::Analysis, resource.value_or(""), {}, {},
+        std::make_shared<TestHold>(static_cast<int>(*after)) });
+    return Reply::json({ { "id", id } });
+}
+
+// Holds the next matching request before it is answered, until the hold is
+// released or the control is reset.
+Reply TestControl::request_hold_call(RequestContext& ctx)
+{
+    QV_TRY_LET(body, read_body(ctx));
+    Hold hold { 0, Hold::Kind::Request, {}, {}, {}, std::make_shared<TestHold>() };
+    int count = 1;
+    if (auto e = read_rule(body, hold.method, hold.pattern, count, 1))
+        return Reply::error(*e);
+    if (count != 1)
+        return Reply::error(400, "a hold holds one request");
+    std::lock_guard lock(m_mutex);
+    hold.id = ++m_hold_seq;
+    m_holds.push_back(hold);
+    return Reply::json({ { "id", hold.id } });
+}
+
+Reply TestControl::holds_call(RequestContext&)
+{
+    std::lock_guard lock(m_mutex);
+    Json out = Json::array();
+    for (auto const& h : m_holds) {
+        Json entry = { { "id", h.id }, { "state", state_name(h.hold->state()) } };
+        if (h.kind == Hold::Kind::Analysis) {
+            entry["kind"] = "analysis";
+            entry["resourceId"] = h.resource_id;
+            entry["afterEvents"] = h.hold->after_events();
+        } else {
+            entry["kind"] = "request";
+            entry["method"] = h.method;
+            entry["path"] = h.pattern;
+        }
+        out.push_back(std::move(entry));
+    }
+    return Reply::json({ { "holds", out } });
+}
+
+// Releases one hold by id, or every hold when none is named.
+Reply TestControl::holds_release_call(RequestContext& ctx)
+{
+    QV_TRY_LET(f, read_fields(ctx));
+    auto id = f.integer("id", Required::No, 1, std::numeric_limits<int64_t>::max());
+    QV_TRY(fields_status(f));
+    std::vector<std::shared_ptr<TestHold>> releasing;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto const& h : m_holds)
+            if (!id || h.id == *id)
+                releasing.push_back(h.hold);
+    }
+    if (id && releasing.empty())
+        return Reply::error(404, "No such hold");
+    // Outside the lock: a released run schedules its next step.
+    for (auto const& hold : releasing)
+        hold->release();
+    return Reply::json({ { "ok", true } });
+}
+
+Reply TestControl::requests_call(RequestContext&)
+{
+    std::lock_guard lock(m_mutex);
+    Json out = Json::array();
+    for (auto const& r : m_log)
+        out.push_back({ { "seq", r.seq }, { "method", r.method }, { "path", r.path }, { "hadBearer", r.had_bearer },
+            { "origin", r.origin }, { "time", r.time }, { "query", r.query } });
+    return Reply::json({ { "requests", out } });
+}
+
+Reply TestControl::streams_call(RequestContext&)
+{
+    auto counts = m_hub.stream_counts();
+    return Reply::json({ { "open", counts.open }, { "peak", counts.peak }, { "opened", counts.opened } });
+}
+
+Reply TestControl::analytics_call(RequestContext&)
+{
+    return m_db.read([](Tx& tx) {
+        Json out = Json::array();
+        auto q = tx.query("SELECT api_key, event, distinct_id, properties, timestamp, received_at FROM "
+                          "analytics_events ORDER BY seq");
+        while (q.step())
+            out.push_back({ { "apiKey", q.text(0) }, { "event", q.text(1) }, { "distinctId", q.text(2) },
+                { "properties", Json::parse(q.text(3), nullptr, false) }, { "timestamp", q.text(4) },
+                { "receivedAt", q.text(5) } });
+        return Reply::json({ { "events", out } });
+    });
+}
+
+Reply TestControl::bug_reports_call(RequestContext&)
+{
+    return m_db.read([](Tx& tx) {
+        Json out = Json::array();
+        auto q = tx.query("SELECT id, description, screenshot, user_email, user_agent, timestamp, url, "
+                          "received_at FROM bug_reports ORDER BY received_at, id");
+        while (q.step())
+            out.push_back({ { "id", q.text(0) }, { "description", q.text(1) },
+                { "screenshot", q.is_null(2) ? Json(nullptr) : Json(q.text(2)) }, { "userEmail", q.text(3) },
+                { "userAgent", q.text(4) }, { "timestamp", q.text(5) }, { "url", q.text(6) },
+                { "receivedAt", q.text(7) } });
+        return Reply::json({ { "reports", out } });
+    });
+}
+
+// Dates an account back (or forward), as if it had been made then.
+Reply TestControl::users_created_at_call(RequestContext& ctx)
+{
+    QV_TRY_LET(f, read_fields(ctx));
+    auto raw_email = f.string("email", Required::Yes, 320);
+    auto created_at = f.string("createdAt", Required::Yes, 40);
+    QV_TRY(fields_status(f));
+    auto email = AuthService::normalize_email(*raw_email);
+    if (!email)
+        return Reply::error(400, "email must be an e-mail address");
+    return m_db.write([&](Tx& tx) {
+        tx.query("UPDATE users SET created_at = ?1 WHERE email = ?2").bind(1, *created_at).bind(2, *email).run();
+        if (tx.changes() == 0)
+            return Reply::error(404, "User not found");
+        return Reply::json({ { "ok", true } });
+    });
+}
+
+Reply TestControl::reset_call(RequestContext&)
+{
+    std::vector<Hold> holds;
+    {
+        std::lock_guard lock(m_mutex);
+        holds = std::exchange(m_holds, {});
+        m_faults.clear();
+        m_delays.clear();
+        m_log.clear();
+        m_analysis_failures.clear();
+        m_stream_faults.clear();
+    }
+    // A run a test left held goes on to its end.
+    for (auto const& h : holds)
+        h.hold->release();
+    m_hub.reset_stream_counts();
+    m_db.write([](Tx& tx) {
+        tx.query("DELETE FROM analytics_events").run();
+        tx.query("DELETE FROM bug_reports").run();
+    });
+    return Reply::json({ { "ok", true } });
+}
+
 void TestControl::register_routes(Router& router)
 {
+    auto call = [this](Reply (TestControl::*handler)(RequestContext&)) -> Handler {
+        return [this, handler](RequestContext& ctx) { return (this->*handler)(ctx); };
+    };
     router.add_all({
-        { "POST", "/__test/faults", Access::Public,
-            [this](RequestContext& ctx) {
-                auto parsed = read_body(ctx);
-                if (!parsed)
-                    return Reply::error(parsed.error());
-                Json const& body = *parsed;
-                Rule rule;
-                if (auto e = read_rule(body, rule.method, rule.pattern, rule.remaining, 1))
-                    return Reply::error(*e);
-                Fields f(body);
-                // A status of 200 stands in for a malformed answer of the real back end.
-                auto status = f.integer("status", Required::No, 200, 599);
-                if (f.error())
-                    return Reply::error(*f.error());
-                rule.status = static_cast<int>(status.value_or(500));
-                rule.body = body.contains("body") ? body["body"]
-                                                  : Json { { "success", false }, { "error", "Injected failure" } };
-                std::lock_guard lock(m_mutex);
-                m_faults.push_back(rule);
-                return Reply::json({ { "ok", true } });
-            } },
-        { "POST", "/__test/delays", Access::Public,
-            [this](RequestContext& ctx) {
-                auto parsed = read_body(ctx);
-                if (!parsed)
-                    return Reply::error(parsed.error());
-                Json const& body = *parsed;
-                Rule rule;
-                if (auto e = read_rule(body, rule.method, rule.pattern, rule.remaining, -1))
-                    return Reply::error(*e);
-                Fields f(body);
-                auto ms = f.integer("ms", Required::Yes, 1, 120000);
-                if (f.error())
-                    return Reply::error(*f.error());
-                rule.delay_ms = static_cast<int>(*ms);
-                std::lock_guard lock(m_mutex);
-                m_delays.push_back(rule);
-                return Reply::json({ { "ok", true } });
-            } },
-        { "POST", "/__test/progress/drop", Access::Public,
-            [this](RequestContext& ctx) {
-                auto parsed = read_body(ctx);
-                if (!parsed)
-                    return Reply::error(parsed.error());
-                Json const& body = *parsed;
-                Fields f(body);
-                auto after = f.integer("afterEvents", Required::No, 0, 1000);
-                auto count = f.integer("count", Required::No, 1, 1000);
-                if (f.error())
-                    return Reply::error(*f.error());
-                std::lock_guard lock(m_mutex);
-                for (int64_t i = 0; i < count.value_or(1); ++i)
-                    m_stream_faults.push_back({ StreamFault::Kind::DropAfter, static_cast<int>(after.value_or(0)), 0 });
-                return Reply::json({ { "ok", true } });
-            } },
-        { "POST", "/__test/progress/stall", Access::Public,
-            [this](RequestContext& ctx) {
-                auto parsed = read_body(ctx);
-                if (!parsed)
-                    return Reply::error(parsed.error());
-                Json const& body = *parsed;
-                Fields f(body);
-                auto hold = f.integer("holdMs", Required::No, 1, 120000);
-                auto count = f.integer("count", Required::No, 1, 1000);
-                if (f.error())
-                    return Reply::error(*f.error());
-                std::lock_guard lock(m_mutex);
-                for (int64_t i = 0; i < count.value_or(1); ++i)
-                    m_stream_faults.push_back(
-                        { StreamFault::Kind::NeverOpen, 0, static_cast<int>(hold.value_or(15000)) });
-                return Reply::json({ { "ok", true } });
-            } },
-        { "POST", "/__test/analysis/fail", Access::Public,
-            [this](RequestContext& ctx) {
-                auto parsed = read_body(ctx);
-                if (!parsed)
-                    return Reply::error(parsed.error());
-                Json const& body = *parsed;
-                Fields f(body);
-                auto error = f.string("error", Required::No, 1000);
-                auto count = f.integer("count", Required::No, 1, 1000);
-                if (f.error())
-                    return Reply::error(*f.error());
-                std::lock_guard lock(m_mutex);
-                for (int64_t i = 0; i < count.value_or(1); ++i)
-                    m_analysis_failures.push_back(error.value_or("Analysis failed"));
-                return Reply::json({ { "ok", true } });
-            } },
-        // Holds the next analysis (of the resource, when one is named) once
-        // it has published `afterEvents` messages, until the hold is
-        // released or the control is reset.
-        { "POST", "/__test/analysis/hold", Access::Public,
-            [this](RequestContext& ctx) {
-                auto parsed = read_body(ctx);
-                if (!parsed)
-                    return Reply::error(parsed.error());
-                Fields f(*parsed);
-                auto after = f.integer("afterEvents", Required::Yes, 0, 1000);
-                auto resource = f.string("resourceId", Required::No, 100);
-                if (f.error())
-                    return Reply::error(*f.error());
-                std::lock_guard lock(m_mutex);
-                auto id = ++m_hold_seq;
-                m_holds.push_back({ id, Hold::Kind::Analysis, resource.value_or(""), {}, {},
-                    std::make_shared<TestHold>(static_cast<int>(*after)) });
-                return Reply::json({ { "id", id } });
-            } },
-        // Holds the next matching request before it is answered, until the
-        // hold is released or the control is reset.
-        { "POST", "/__test/requests/hold", Access::Public,
-            [this](RequestContext& ctx) {
-                auto parsed = read_body(ctx);
-                if (!parsed)
-                    return Reply::error(parsed.error());
-                Hold hold { 0, Hold::Kind::Request, {}, {}, {}, std::make_shared<TestHold>() };
-                int count = 1;
-                if (auto e = read_rule(*parsed, hold.method, hold.pattern, count, 1))
-                    return Reply::error(*e);
-                if (count != 1)
-                    return Reply::error(400, "a hold holds one request");
-                std::lock_guard lock(m_mutex);
-                hold.id = ++m_hold_seq;
-                m_holds.push_back(hold);
-                return Reply::json({ { "id", hold.id } });
-            } },
-        { "GET", "/__test/holds", Access::Public,
-            [this](RequestContext&) {
-                std::lock_guard lock(m_mutex);
-                Json out = Json::array();
-                for (auto const& h : m_holds) {
-                    Json entry = { { "id", h.id }, { "state", state_name(h.hold->state()) } };
-                    if (h.kind == Hold::Kind::Analysis) {
-                        entry["kind"] = "analysis";
-                        entry["resourceId"] = h.resource_id;
-                        entry["afterEvents"] = h.hold->after_events();
-                    } else {
-                        entry["kind"] = "request";
-                        entry["method"] = h.method;
-                        entry["path"] = h.pattern;
-                    }
-                    out.push_back(std::move(entry));
-                }
-                return Reply::json({ { "holds", out } });
-            } },
-        // Releases one hold by id, or every hold when none is named.
-        { "POST", "/__test/holds/release", Access::Public,
-            [this](RequestContext& ctx) {
-                auto parsed = read_body(ctx);
-                if (!parsed)
-                    return Reply::error(parsed.error());
-                Fields f(*parsed);
-                auto id = f.integer("id", Required::No, 1, std::numeric_limits<int64_t>::max());
-                if (f.error())
-                    return Reply::error(*f.error());
-                std::vector<std::shared_ptr<TestHold>> releasing;
-                {
-                    std::lock_guard lock(m_mutex);
-                    for (auto const& h : m_holds)
-                        if (!id || h.id == *id)
-                            releasing.push_back(h.hold);
-                }
-                if (id && releasing.empty())
-                    return Reply::error(404, "No such hold");
-                // Outside the lock: a released run schedules its next step.
-                for (auto const& hold : releasing)
-                    hold->release();
-                return Reply::json({ { "ok", true } });
-            } },
-        { "GET", "/__test/requests", Access::Public,
-            [this](RequestContext&) {
-                std::lock_guard lock(m_mutex);
-                Json out = Json::array();
-                for (auto const& r : m_log)
-                    out.push_back(
-                        { { "seq", r.seq }, { "method", r.method }, { "path", r.path }, { "hadBearer", r.had_bearer },
-                            { "origin", r.origin }, { "time", r.time }, { "query", r.query } });
-                return Reply::json({ { "requests", out } });
-            } },
-        { "GET", "/__test/streams", Access::Public,
-            [this](RequestContext&) {
-                auto counts = m_hub.stream_counts();
-                return Reply::json({ { "open", counts.open }, { "peak", counts.peak }, { "opened", counts.opened } });
-            } },
-        { "GET", "/__test/analytics", Access::Public,
-            [this](RequestContext&) {
-                return m_db.read([](Tx& tx) {
-                    Json out = Json::array();
-                    auto q = tx.query("SELECT api_key, event, distinct_id, properties, timestamp, received_at FROM "
-                                      "analytics_events ORDER BY seq");
-                    while (q.step())
-                        out.push_back({ { "apiKey", q.text(0) }, { "event", q.text(1) }, { "distinctId", q.text(2) },
-                            { "properties", Json::parse(q.text(3), nullptr, false) }, { "timestamp", q.text(4) },
-                            { "receivedAt", q.text(5) } });
-                    return Reply::json({ { "events", out } });
-                });
-            } },
-        { "GET", "/__test/bug-reports", Access::Public,
-            [this](RequestContext&) {
-                return m_db.read([](Tx& tx) {
-                    Json out = Json::array();
-                    auto q = tx.query("SELECT id, description, screenshot, user_email, user_agent, timestamp, url, "
-                                      "received_at FROM bug_reports ORDER BY received_at, id");
-                    while (q.step())
-                        out.push_back({ { "id", q.text(0) }, { "description", q.text(1) },
-                            { "screenshot", q.is_null(2) ? Json(nullptr) : Json(q.text(2)) },
-                            { "userEmail", q.text(3) }, { "userAgent", q.text(4) }, { "timestamp", q.text(5) },
-                            { "url", q.text(6) }, { "receivedAt", q.text(7) } });
-                    return Reply::json({ { "reports", out } });
-                });
-            } },
-        // Dates an account back (or forward), as if it had been made then.
-        { "POST", "/__test/users/created-at", Access::Public,
-            [this](RequestContext& ctx) {
-                auto parsed = read_body(ctx);
-                if (!parsed)
-                    return Reply::error(parsed.error());
-                Fields f(*parsed);
-                auto raw_email = f.string("email", Required::Yes, 320);
-                auto created_at = f.string("createdAt", Required::Yes, 40);
-                if (f.error())
-                    return Reply::error(*f.error());
-                auto email = AuthService::normalize_email(*raw_email);
-                if (!email)
-                    return Reply::error(400, "email must be an e-mail address");
-                return m_db.write([&](Tx& tx) {
-                    tx.query("UPDATE users SET created_at = ?1 WHERE email = ?2")
-                        .bind(1, *created_at)
-                        .bind(2, *email)
-                        .run();
-                    if (tx.changes() == 0)
-                        return Reply::error(404, "User not found");
-                    return Reply::json({ { "ok", true } });
-                });
-            } },
-        { "POST", "/__test/reset", Access::Public,
-            [this](RequestContext&) {
-                std::vector<Hold> holds;
-                {
-                    std::lock_guard lock(m_mutex);
-                    holds = std::exchange(m_holds, {});
-                    m_faults.clear();
-                    m_delays.clear();
-                    m_log.clear();
-                    m_analysis_failures.clear();
-                    m_stream_faults.clear();
-                }
-                // A run a test left held goes on to its end.
-                for (auto const& h : holds)
-                    h.hold->release();
-                m_hub.reset_stream_counts();
-                m_db.write([](Tx& tx) {
-                    tx.query("DELETE FROM analytics_events").run();
-                    tx.query("DELETE FROM bug_reports").run();
-                });
-                return Reply::json({ { "ok", true } });
-            } },
+        { "POST", "/__test/faults", Access::Public, call(&TestControl::faults_call) },
+        { "POST", "/__test/delays", Access::Public, call(&TestControl::delays_call) },
+        { "POST", "/__test/progress/drop", Access::Public, call(&TestControl::progress_drop_call) },
+        { "POST", "/__test/progress/stall", Access::Public, call(&TestControl::progress_stall_call) },
+        { "POST", "/__test/analysis/fail", Access::Public, call(&TestControl::analysis_fail_call) },
+        { "POST", "/__test/analysis/hold", Access::Public, call(&TestControl::analysis_hold_call) },
+        { "POST", "/__test/requests/hold", Access::Public, call(&TestControl::request_hold_call) },
+        { "GET", "/__test/holds", Access::Public, call(&TestControl::holds_call) },
+        { "POST", "/__test/holds/release", Access::Public, call(&TestControl::holds_release_call) },
+        { "GET", "/__test/requests", Access::Public, call(&TestControl::requests_call) },
+        { "GET", "/__test/streams", Access::Public, call(&TestControl::streams_call) },
+        { "GET", "/__test/analytics", Access::Public, call(&TestControl::analytics_call) },
+        { "GET", "/__test/bug-reports", Access::Public, call(&TestControl::bug_reports_call) },
+        { "POST", "/__test/users/created-at", Access::Public, call(&TestControl::users_created_at_call) },
+        { "POST", "/__test/reset", Access::Public, call(&TestControl::reset_call) },
     });
 }
 

@@ -27,6 +27,7 @@ public:
     std::optional<StreamFault> take_stream_fault() override;
     std::shared_ptr<TestHold> take_analysis_hold(std::string const& resource_id) override;
 
+    // The /__test/ routes, one named handler each.
     void register_routes(Router& router);
 
     // Whether a route pattern ("*" for one segment, a final "**" for the
@@ -34,6 +35,22 @@ public:
     static bool pattern_matches(std::string const& pattern, std::string const& path);
 
 private:
+    Reply faults_call(RequestContext& ctx);
+    Reply delays_call(RequestContext& ctx);
+    Reply progress_drop_call(RequestContext& ctx);
+    Reply progress_stall_call(RequestContext& ctx);
+    Reply analysis_fail_call(RequestContext& ctx);
+    Reply analysis_hold_call(RequestContext& ctx);
+    Reply request_hold_call(RequestContext& ctx);
+    Reply holds_call(RequestContext& ctx);
+    Reply holds_release_call(RequestContext& ctx);
+    Reply requests_call(RequestContext& ctx);
+    Reply streams_call(RequestContext& ctx);
+    Reply analytics_call(RequestContext& ctx);
+    Reply bug_reports_call(RequestContext& ctx);
+    Reply users_created_at_call(RequestContext& ctx);
+    Reply reset_call(RequestContext& ctx);
+
     struct Rule {
         std::string method;
         std::string pattern;

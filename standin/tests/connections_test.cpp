@@ -32,9 +32,17 @@ using namespace std::chrono_literals;
 // A client connection that sends raw bytes and reads answers as they come.
 class Raw {
 public:
-    explicit Raw(int port)
+    // From `from`, a loopback address of its own: the stand-in tells its
+    // clients apart by their addresses.
+    explicit Raw(int port, char const* from = nullptr)
         : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
     {
+        if (from) {
+            sockaddr_in source {};
+            source.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &source.sin_addr);
+            ::bind(m_fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        }
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
@@ -277,9 +285,13 @@ TEST(Connections, a_silent_body_ends_its_connection_and_a_refusing_route_answers
     auto ann = server.sign_up("ann@example.test", "Ann");
     int port = server.port();
 
-    // A body that stops coming ends with its connection's time-out.
+    // A body that stops coming is answered 408 at its time-out, and its
+    // connection ends.
     Raw silent(port);
     silent.send(post_head(port, "/api/v1/spaces", ann.token, 100000) + "{");
+    auto cut = silent.answer();
+    EXPECT_EQ(status_of(cut), 408) << cut.substr(0, 300);
+    EXPECT_EQ(body_of(cut).value("error", ""), "Request body stopped arriving") << cut.substr(0, 300);
     EXPECT_TRUE(silent.closed_by_server());
 
     // Routes that refuse from the head answer before the body comes, also
@@ -344,7 +356,9 @@ TEST(Connections, a_refusal_reaches_a_client_that_sends_its_whole_body_first)
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
-    settings.waiting_bodies_max_bytes = 5u << 19;
+    // Room for the body within its limit below (1.5 MiB), with the buffer
+    // it grows from while it is copied.
+    settings.waiting_bodies_max_bytes = 3u << 20;
     settings.upload_max_bytes = 48u << 20;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
@@ -525,28 +539,28 @@ std::string padded_report(size_t size)
     return report;
 }
 
-TEST(Connections, waiting_bodies_share_one_memory_budget)
+TEST(Connections, waiting_bodies_share_one_memory_budget_a_share_for_each_client)
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
-    // Exactly what the two waiting reports below hold.
-    settings.waiting_bodies_max_bytes = 800 * 1000;
+    // A client's share is exactly what the two waiting reports below hold
+    // at most: both whole, and the second's last buffer while it is copied
+    // into its whole one. The budget is twice that.
+    settings.client_bodies_max_bytes = 2 * 400 * 1000 + 256 * 1024;
+    settings.waiting_bodies_max_bytes = 2 * settings.client_bodies_max_bytes;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
     int port = server.port();
-    std::string report = Json {
-        { "description", "It broke" }, { "userEmail", "ann@example.test" }, { "userAgent", "test" },
-        { "timestamp", "2026-01-01T00:00:00Z" }, { "url", "https://example.com/" }
-    }.dump();
-    report.insert(report.size() - 1, std::string(400 * 1000 - report.size(), ' '));
+    std::string const report = padded_report(400 * 1000);
     std::string const report_head = post_head(port, "/api/bug-reports", "", report.size());
+    char const* const other = "127.0.0.2";
 
-    // Two anonymous reports of 400 kB wait for their last byte and fill the
-    // budget to its last byte; a third finds no room for what it sends and
-    // is refused.
+    // Two anonymous reports of 400 kB from another address wait for their
+    // last byte and fill its share to its last byte; a third from there
+    // finds no room for what it sends and is refused.
     std::vector<std::unique_ptr<Raw>> waiting;
     for (int i = 0; i < 2; ++i) {
-        waiting.push_back(std::make_unique<Raw>(port));
+        waiting.push_back(std::make_unique<Raw>(port, other));
         waiting.back()->send(report_head + report.substr(0, report.size() - 1));
         EXPECT_FALSE(waiting.back()->closed_by_server(50ms)) << "report " << i;
     }
@@ -555,14 +569,18 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
             break;
     }
     auto refused_now = [&](std::string const& request) {
-        Raw c(port);
+        Raw c(port, other);
         c.send(request);
         auto got = c.answer();
         EXPECT_TRUE(c.closed_by_server()) << got.substr(0, 300);
         return got;
     };
-    // A refused body is read to its end and then answered.
-    auto refused = refused_now(report_head + report);
+    // Once the share is full (the waiting reports' last pieces may still be
+    // on their way), a third report from that address finds no room; a
+    // refused body is read to its end and then answered.
+    std::string refused;
+    for (int tries = 0; tries < 200 && status_of(refused) != 503; ++tries)
+        refused = refused_now(report_head + report);
     EXPECT_EQ(status_of(refused), 503) << refused.substr(0, 300);
     EXPECT_NE(refused.find("Retry-After: "), std::string::npos) << refused.substr(0, 300);
     // A chunked body counts its bytes as they come.
@@ -570,16 +588,8 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
         = refused_now(chunked_head(port, "/api/bug-reports", "") + chunk(std::string(300 * 1000, ' ')) + "0\r\n\r\n");
     EXPECT_EQ(status_of(chunked), 503) << chunked.substr(0, 300);
 
-    // The budget is full: a report just larger than a small body finds no
-    // room for its last bytes.
-    std::string const beyond_small = padded_report(70 * 1000);
-    int probe = 0;
-    for (int tries = 0; tries < 200 && probe != 503; ++tries)
-        probe = status_of(refused_now(post_head(port, "/api/bug-reports", "", beyond_small.size()) + beyond_small));
-    EXPECT_EQ(probe, 503) << "the waiting reports never filled the budget";
-
-    // Signed-in calls go on, and small bodies (64 KiB at most) need no room,
-    // whether they come after their heads or in chunks of any size.
+    // The other clients' calls go on, small and large bodies alike, whether
+    // they come after their heads or in chunks of any size.
     EXPECT_EQ(server.call("GET", "/api/v1/spaces/user/" + ann.id + "?viewMode=search", ann.token).status, 200);
     std::string const space = R"({"userId":")" + ann.id + R"(","title":"Small"})";
     std::string largest = space;
@@ -600,12 +610,13 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
              { "64 KiB", post_head(port, "/api/v1/spaces", ann.token, largest.size()), largest, 201 },
              { "64 KiB in chunks", chunked_head(port, "/api/v1/spaces", ann.token), in_pieces + "0\r\n\r\n", 201 },
              { "a sign-in", post_head(port, "/auth/sign-up-or-in", "", sign_in.size()), sign_in, 200 },
+             { "a large report", report_head, report, 201 },
          }) {
-        Raw small(port);
-        small.send(c.head);
-        EXPECT_FALSE(small.closed_by_server(50ms)) << c.what;
-        small.send(c.body);
-        auto created = small.answer();
+        Raw beside(port);
+        beside.send(c.head);
+        EXPECT_FALSE(beside.closed_by_server(50ms)) << c.what;
+        beside.send(c.body);
+        auto created = beside.answer();
         EXPECT_EQ(status_of(created), c.status) << c.what << ": " << created.substr(0, 300);
     }
 
@@ -614,7 +625,7 @@ TEST(Connections, waiting_bodies_share_one_memory_budget)
     EXPECT_EQ(status_of(waiting[0]->answer()), 201);
     int status = 503;
     for (int tries = 0; tries < 200 && status != 201; ++tries) {
-        Raw next(port);
+        Raw next(port, other);
         next.send(report_head + report);
         status = status_of(next.answer());
     }
@@ -1010,10 +1021,10 @@ TEST(Connections, requests_waiting_to_end_hold_bounded_memory_and_calls_go_on)
     int port = server.port();
     size_t const before = heap_bytes();
 
-    // Each connection holds a 24 KiB head and all but one byte of a 64 KiB
-    // body: 600 of them would hold 53 MB.
+    // Each connection holds a 12 KiB head and all but one byte of a 64 KiB
+    // body: 600 of them would hold 46 MB.
     constexpr int kConnections = 600;
-    std::string const request = report_but_its_last_byte(port, 24 * 1024, 64 * 1024);
+    std::string const request = report_but_its_last_byte(port, 12 * 1024, 64 * 1024);
     std::vector<std::unique_ptr<Raw>> waiting;
     for (int i = 0; i < kConnections; ++i) {
         waiting.push_back(std::make_unique<Raw>(port));
@@ -1228,7 +1239,9 @@ TEST(Connections, bodies_that_fall_below_the_minimum_rate_give_their_room_back)
 {
     auto settings = TestServer::fast_settings();
     settings.test_control = TestSurface::Disabled;
-    settings.waiting_bodies_max_bytes = 850 * 1000;
+    // Room for the two reports below at their most (both whole, and the
+    // second's last buffer while it is copied), not for a third.
+    settings.waiting_bodies_max_bytes = 2 * 400 * 1000 + 256 * 1024 + 50 * 1000;
     settings.body_grace_seconds = 10;
     settings.body_min_bytes_per_second = 256 * 1024;
     TestServer server(settings);
@@ -1388,6 +1401,169 @@ TEST(Connections, a_failure_on_a_worker_is_answered_500_and_the_front_goes_on)
     Raw after(port);
     after.send(plain);
     EXPECT_EQ(status_of(after.answer()), 200);
+}
+
+std::string get_request(int port, std::string const& target, std::string const& token)
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+        + (token.empty() ? "" : "\r\nAuthorization: Bearer " + token) + "\r\n\r\n";
+}
+
+TEST(Connections, one_client_holds_a_share_of_the_workers_and_a_vanished_clients_request_is_dropped)
+{
+    auto settings = TestServer::fast_settings();
+    settings.max_connections = 8;
+    settings.max_connections_per_client = 4;
+    settings.max_streams = 2;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    int const port = server.port();
+    char const* const other = "127.0.0.2";
+    std::string const held_path = "/api/v1/spaces/user/" + ann.id;
+    std::string const flood_call = get_request(port, held_path + "?viewMode=all", ann.token);
+
+    // Another address sends as many requests as there are workers, each
+    // held by the test once it runs: its share runs, the rest wait.
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(server.call("POST", "/__test/requests/hold", "", Json { { "path", held_path } }).status, 200);
+    auto held = [&] {
+        auto holds = server.call("GET", "/__test/holds").body["holds"];
+        return std::count_if(holds.begin(), holds.end(), [](Json const& h) { return h["state"] == "held"; });
+    };
+    std::vector<std::unique_ptr<Raw>> flood;
+    for (int i = 0; i < 4; ++i) {
+        flood.push_back(std::make_unique<Raw>(port, other));
+        flood.back()->send(flood_call);
+    }
+    for (auto until = std::chrono::steady_clock::now() + 20s; held() < 4 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(held(), 4);
+    for (int i = 0; i < 4; ++i) {
+        flood.push_back(std::make_unique<Raw>(port, other));
+        flood.back()->send(flood_call);
+    }
+
+    // Calls from Ann's address find workers of their own.
+    auto c = server.client();
+    c->set_read_timeout(20, 0);
+    auto r = c->Get("/auth/me", { { "Authorization", "Bearer " + ann.token } });
+    ASSERT_TRUE(r) << "a call from another address waited for the flood's workers";
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(held(), 4);
+
+    // The waiting requests' clients go away: once the held ones end, those
+    // are never worked on.
+    for (size_t i = 4; i < flood.size(); ++i)
+        ::shutdown(flood[i]->fd(), SHUT_RDWR);
+    ASSERT_EQ(server.call("POST", "/__test/holds/release", "", Json::object()).status, 200);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(status_of(flood[i]->answer()), 200) << i;
+    // A later call from that address waits behind the dropped ones.
+    Raw last(port, other);
+    last.send(get_request(port, "/auth/me", ann.token));
+    EXPECT_EQ(status_of(last.answer()), 200);
+    auto log = server.call("GET", "/__test/requests").body["requests"];
+    auto const worked = std::count_if(log.begin(), log.end(), [&](Json const& q) { return q["path"] == held_path; });
+    EXPECT_EQ(worked, 4);
+}
+
+TEST(Connections, every_body_is_charged_so_small_bodies_cannot_outgrow_the_budget)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    // Room for three bodies of 64 KiB, their buffers' own sizes.
+    settings.waiting_bodies_max_bytes = settings.client_bodies_max_bytes = 3 * 64 * 1024;
+    settings.request_timeout_seconds = 2;
+    TestServer server(settings);
+    int const port = server.port();
+    std::string const report = padded_report(64 * 1024);
+    std::string const head = post_head(port, "/api/bug-reports", "", report.size());
+
+    // Twelve reports of 64 KiB wait for their last byte: three fit at most,
+    // the others are refused 503 at once; those that fit are answered 408
+    // once silent for the time-out (two seconds: loopback sends 64 KiB in
+    // well under a tenth of that).
+    std::vector<std::unique_ptr<Raw>> waiting;
+    for (int i = 0; i < 12; ++i) {
+        waiting.push_back(std::make_unique<Raw>(port));
+        waiting.back()->send(head + report.substr(0, report.size() - 1));
+    }
+    int refused = 0, cut = 0;
+    for (auto& w : waiting) {
+        int const status = status_of(w->answer());
+        refused += status == 503;
+        cut += status == 408;
+    }
+    EXPECT_GE(refused, 9);
+    EXPECT_EQ(refused + cut, 12);
+}
+
+TEST(Connections, sign_ins_are_limited_per_account_and_per_address)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    settings.sign_in_failures_per_account = 3;
+    settings.sign_in_failures_per_address = 5;
+    TestServer server(settings);
+    int const port = server.port();
+    server.sign_up("ann@example.test", "Ann");
+    server.sign_up("bea@example.test", "Bea");
+    auto sign_in = [&](char const* from, std::string const& email, std::string const& password) {
+        std::string const body = Json { { "email", email }, { "name", "X" }, { "password", password } }.dump();
+        std::string head = post_head(port, "/auth/sign-up-or-in", "", body.size());
+        Raw c(port, from);
+        c.send(head.insert(head.size() - 2, "Origin: http://127.0.0.1:9527\r\n") + body);
+        return c.answer();
+    };
+    // Three wrong passwords for Ann are answered 401; then her account is
+    // answered 429 with when to try again, the right password too, before
+    // any hash; other accounts still sign in.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(status_of(sign_in("127.0.0.2", "ann@example.test", "wrong-password")), 401) << i;
+    for (char const* password : { "wrong-password", "password123" }) {
+        auto limited = sign_in("127.0.0.3", "ann@example.test", password);
+        EXPECT_EQ(status_of(limited), 429) << limited.substr(0, 400);
+        std::smatch after;
+        std::string const head = limited.substr(0, limited.find("\r\n\r\n"));
+        ASSERT_TRUE(std::regex_search(head, after, std::regex("\r\nRetry-After: (\\d+)"))) << head;
+        EXPECT_GT(std::stoi(after[1]), 0);
+        EXPECT_LE(std::stoi(after[1]), settings.sign_in_failure_window_seconds);
+        EXPECT_NE(body_of(limited).value("error", "").find("Too many sign-in attempts"), std::string::npos);
+        // The page may read it.
+        EXPECT_NE(head.find("\r\nAccess-Control-Expose-Headers: Retry-After"), std::string::npos) << head;
+    }
+    EXPECT_EQ(status_of(sign_in("127.0.0.2", "bea@example.test", "password123")), 200);
+    // Five wrong passwords from one address, across accounts, and that
+    // address is answered 429 for any account; another address is not.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(status_of(sign_in("127.0.0.4", "guess" + std::to_string(i) + "@example.test", "password123")), 200);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(status_of(sign_in("127.0.0.4", "guess" + std::to_string(i) + "@example.test", "wrong-password")), 401)
+            << i;
+    EXPECT_EQ(status_of(sign_in("127.0.0.4", "bea@example.test", "password123")), 429);
+    EXPECT_EQ(status_of(sign_in("127.0.0.5", "bea@example.test", "password123")), 200);
+}
+
+TEST(Connections, an_encoded_nul_in_a_target_is_refused)
+{
+    auto settings = TestServer::fast_settings();
+    settings.test_control = TestSurface::Disabled;
+    TestServer server(settings);
+    auto ann = server.sign_up("ann@example.test", "Ann");
+    int const port = server.port();
+    for (std::string const target : {
+             "/api/v1/spaces/user/" + ann.id + "?viewMode=all%00",
+             "/api/v1/spaces/user/" + ann.id + "%00?viewMode=all",
+         }) {
+        Raw c(port);
+        c.send(get_request(port, target, ann.token));
+        auto got = c.answer();
+        EXPECT_EQ(status_of(got), 400) << target << ": " << got.substr(0, 300);
+        EXPECT_EQ(body_of(got).value("error", ""), "Request target holds an encoded NUL") << target;
+    }
+    Raw plain(port);
+    plain.send(get_request(port, "/api/v1/spaces/user/" + ann.id + "?viewMode=all", ann.token));
+    EXPECT_EQ(status_of(plain.answer()), 200);
 }
 
 } // namespace

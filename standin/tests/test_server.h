@@ -51,6 +51,8 @@ public:
     static Settings fast_settings();
 
     int port() const { return m_port; }
+    // The server's database file, for a test that sets what no call can (such as times).
+    std::string db_file() const { return m_dir.file("standin.db"); }
     std::unique_ptr<httplib::Client> client() const;
 
     Answer call(std::string const& method, std::string const& path, std::string const& token = {},

@@ -9,6 +9,7 @@ import type { AddLinksResult } from '../data/records';
 import type { AutoAnalyzeSliceState } from '../data/analysis/autoAnalyzeSlice';
 import { startAutoAnalysis } from '../data/analysis/autoAnalyzeSlice';
 import { spaceThunks, type AddLinksData } from '../data/spaces/spaceThunks';
+import { holdScreen, releaseScreen, screenHeld } from './routing/screenHolds';
 import { appStore } from './store';
 
 export interface QvTestHooks {
@@ -18,6 +19,11 @@ export interface QvTestHooks {
   startAutoAnalysis: (result: Partial<AddLinksResult>) => void;
   /** The store's automatic-analysis state, as a plain copy. */
   autoAnalyze: () => AutoAnalyzeSliceState;
+  /** Holds the next fetch of a screen's script ("space page") until `releaseScreen`. */
+  holdScreen: (name: string) => void;
+  /** Whether the page has asked for the held screen's script and waits for it. */
+  screenHeld: (name: string) => boolean;
+  releaseScreen: (name: string) => void;
 }
 
 declare global {
@@ -32,5 +38,8 @@ export function installTestHooks(target: Window = window): void {
       appStore.dispatch(spaceThunks.addLinks({ spaceId, data })).unwrap(),
     startAutoAnalysis: (result) => appStore.dispatch(startAutoAnalysis(result)),
     autoAnalyze: () => structuredClone(appStore.getState().autoAnalyze),
+    holdScreen,
+    screenHeld,
+    releaseScreen,
   };
 }

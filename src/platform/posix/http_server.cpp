@@ -1,9 +1,9 @@
 #include "http_server.h"
 
+#include "open_files.h"
 #include "socket_deadlines.h"
 
 #include <microhttpd.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -18,7 +18,7 @@ namespace qv::platform {
 namespace {
 
 // Descriptors kept for the rest of the program beside the connections.
-constexpr rlim_t kOtherFiles = 512;
+constexpr size_t kOtherFiles = 512;
 // The system doubles it for its own bookkeeping; a client that does not
 // read takes little of what is written for it.
 constexpr int kSendBufferSize = 256 * 1024;
@@ -29,20 +29,9 @@ constexpr size_t kBodyPiece = 64 * 1024;
 // the limit as far as the system lets the program and as far as needed.
 unsigned admitted_connections(HttpServerLimits const& limits, size_t listeners)
 {
-    rlim_t const wanted = static_cast<rlim_t>(limits.max_connections) * listeners + kOtherFiles;
-    rlimit files {};
-    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
-        return limits.max_connections;
-    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
-        rlimit raised = files;
-        raised.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
-            files = raised;
-    }
-    if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= wanted)
-        return limits.max_connections;
-    auto const room = files.rlim_cur > 2 * kOtherFiles ? files.rlim_cur - kOtherFiles : files.rlim_cur / 2;
-    return std::max(1u, static_cast<unsigned>(room / std::max<size_t>(1, listeners)));
+    size_t const each = std::max<size_t>(1, listeners);
+    size_t const room = connections_within_open_files(static_cast<size_t>(limits.max_connections) * each, kOtherFiles);
+    return std::max(1u, static_cast<unsigned>(std::min<size_t>(limits.max_connections, room / each)));
 }
 
 using Clock = std::chrono::steady_clock;

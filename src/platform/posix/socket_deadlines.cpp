@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <utility>
+
 namespace qv::platform {
 
 SocketDeadlines::SocketDeadlines()
@@ -14,7 +16,7 @@ SocketDeadlines::~SocketDeadlines()
     stop();
 }
 
-void SocketDeadlines::watch(Key key, int fd, Clock::time_point deadline)
+void SocketDeadlines::watch(Key key, int fd, Clock::time_point deadline, std::string farewell)
 {
     bool earliest = false;
     {
@@ -22,7 +24,7 @@ void SocketDeadlines::watch(Key key, int fd, Clock::time_point deadline)
         auto [known, added] = m_by_key.try_emplace(key);
         if (!added)
             m_by_time.erase(known->second);
-        known->second = m_by_time.emplace(deadline, Watched { key, fd });
+        known->second = m_by_time.emplace(deadline, Watched { key, fd, std::move(farewell) });
         earliest = known->second == m_by_time.begin();
     }
     // Only a new earliest deadline changes when the sweeper must wake.
@@ -66,9 +68,11 @@ void SocketDeadlines::sweep()
             m_changed.wait_until(lock, due);
             continue;
         }
-        auto const watched = first->second;
+        auto const watched = std::move(first->second);
         m_by_time.erase(first);
         m_by_key.erase(watched.key);
+        if (!watched.farewell.empty())
+            ::send(watched.fd, watched.farewell.data(), watched.farewell.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         // Both ways: the library reads the end, and the client sees its
         // connection closed at once.
         ::shutdown(watched.fd, SHUT_RDWR);

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 
@@ -38,9 +39,11 @@ public:
     SocketDeadlines& operator=(SocketDeadlines const&) = delete;
 
     // Watches the connection `key`, whose socket is `fd`, until `deadline`,
-    // in place of any deadline it had; past it, the socket is shut down once
-    // and the connection no longer watched.
-    void watch(Key key, int fd, Clock::time_point deadline);
+    // in place of any deadline it had; past it, `farewell` (an answer the
+    // server has made ready for this case, if any) is written to the socket
+    // without waiting, then the socket is shut down once and the connection
+    // no longer watched.
+    void watch(Key key, int fd, Clock::time_point deadline, std::string farewell = {});
     // Drops the connection's deadline, if it has one: its wait is over, or it
     // is closing (then before its socket is closed).
     void forget(Key key);
@@ -54,6 +57,7 @@ private:
     struct Watched {
         Key key;
         int fd;
+        std::string farewell;
     };
     using ByTime = std::multimap<Clock::time_point, Watched>;
 

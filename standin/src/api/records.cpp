@@ -3,19 +3,26 @@
 #include "text.h"
 
 #include <charconv>
+#include <map>
+#include <vector>
 
 namespace qv::standin {
 
 namespace {
 
-Json tag_highlights(Tx& tx, std::string const& resource_id)
+// A list of ids bound as one value; the statements unpack it with json_each,
+// so one statement reads the rows of any number of ids.
+constexpr char const* kIdList = "(SELECT value FROM json_each(?1))";
+
+std::string id_list(std::vector<std::string> const& ids)
 {
-    auto q = tx.query("SELECT signal FROM analyses WHERE resource_id = ?1");
-    q.bind(1, resource_id);
+    return Json(ids).dump();
+}
+
+Json tag_highlights(std::string const& signal_text)
+{
     Json out = Json::object();
-    if (!q.step())
-        return out;
-    Json signal = Json::parse(q.text(0), nullptr, false);
+    Json signal = Json::parse(signal_text, nullptr, false);
     if (!signal.is_object() || !signal.contains("hierarchy"))
         return out;
     for (auto const& branch : signal["hierarchy"].value("branches", Json::array())) {
@@ -27,6 +34,148 @@ Json tag_highlights(Tx& tx, std::string const& resource_id)
             entry["count"] = entry["count"].get<int>() + 1;
             entry["highlights"].push_back(sub.value("name", ""));
         }
+    }
+    return out;
+}
+
+Json shared_user_json(std::string const& email, std::string const& status, std::optional<std::string> const& name)
+{
+    return { { "userName", name ? *name : email.substr(0, email.find('@')) }, { "inviteEmail", email },
+        { "invitationStatus", status } };
+}
+
+// Which resources a batch read covers: those of the listed spaces, or the
+// listed resources themselves.
+enum class ResourcesOf { Spaces, Ids };
+
+struct ReadResource {
+    std::string space_id;
+    Json json;
+};
+
+// The resources that `ids` select, each space's in its order, with their
+// learning counts as `viewer_id` sees them (the space's owner when none),
+// tags and playlists: four statements whatever their number.
+std::vector<ReadResource> read_resources(
+    Tx& tx, ResourcesOf of, std::vector<std::string> const& ids, std::optional<std::string> const& viewer_id)
+{
+    std::string const which = std::string(of == ResourcesOf::Spaces ? "r.space_id" : "r.id") + " IN " + kIdList;
+    std::string const list = id_list(ids);
+    std::vector<ReadResource> out;
+    std::map<std::string, size_t> at;
+    auto q = tx.query("SELECT r.id, r.space_id, r.title, r.link, r.resource_type, r.description, r.metadata, "
+                      "r.extraction_id, r.created_at, r.updated_at FROM resources r WHERE "
+        + which + " ORDER BY r.space_id, r.position, r.created_at");
+    q.bind(1, list);
+    while (q.step()) {
+        Json metadata = Json::parse(q.text(6), nullptr, false);
+        if (!metadata.is_object())
+            metadata = Json::object();
+        if (!metadata.contains("createdAt"))
+            metadata["createdAt"] = q.text(8);
+        Json r = { { "id", q.text(0) }, { "spaceId", q.text(1) }, { "title", q.text(2) }, { "link", q.text(3) },
+            { "resourceType", q.text(4) }, { "description", q.text(5) }, { "metadata", metadata },
+            { "createdAt", q.text(8) }, { "updatedAt", q.text(9) },
+            { "learningCounts", { { "New", 0 }, { "Learned", 0 } } }, { "tagHighlights", Json::object() },
+            { "playlists", Json::array() } };
+        if (!q.is_null(7))
+            r["extractionId"] = q.text(7);
+        at[q.text(0)] = out.size();
+        out.push_back({ q.text(1), std::move(r) });
+    }
+    if (out.empty())
+        return out;
+
+    auto counts
+        = tx.query("SELECT m.resource_id, COUNT(*), COALESCE(SUM(st.learning_status = 'Learned'), 0) "
+                   "FROM resources r JOIN spaces sp ON sp.id = r.space_id "
+                   "JOIN memory_sections m ON m.resource_id = r.id "
+                   "LEFT JOIN memory_status st ON st.memory_id = m.id AND st.user_id = COALESCE(?2, sp.owner_id) "
+                   "WHERE "
+            + which + " GROUP BY m.resource_id");
+    counts.bind(1, list).bind_optional(2, viewer_id);
+    while (counts.step()) {
+        int64_t total = counts.integer(1), learned = counts.integer(2);
+        out[at.at(counts.text(0))].json["learningCounts"] = { { "New", total - learned }, { "Learned", learned } };
+    }
+
+    auto signals = tx.query("SELECT a.resource_id, a.signal FROM analyses a JOIN resources r ON r.id = a.resource_id "
+                            "WHERE "
+        + which);
+    signals.bind(1, list);
+    while (signals.step())
+        out[at.at(signals.text(0))].json["tagHighlights"] = tag_highlights(signals.text(1));
+
+    auto p = tx.query("SELECT i.resource_id, p.id, p.name FROM playlist_items i JOIN playlists p ON p.id = "
+                      "i.playlist_id JOIN resources r ON r.id = i.resource_id WHERE "
+        + which + " ORDER BY p.created_at, p.id");
+    p.bind(1, list);
+    while (p.step())
+        out[at.at(p.text(0))].json["playlists"].push_back({ { "id", p.text(1) }, { "name", p.text(2) } });
+    return out;
+}
+
+// The spaces `ids`, in that order (null for one that does not exist), each
+// as `view_of` its owner's id says the viewer sees it: a few statements
+// whatever their number.
+template <typename ViewOf>
+std::vector<Json> read_spaces(Tx& tx, std::vector<std::string> const& ids, std::optional<std::string> const& viewer_id,
+    IncludeResources include, ViewOf const& view_of)
+{
+    std::string const list = id_list(ids);
+    std::map<std::string, Json> spaces;
+    std::map<std::string, SpaceView> views;
+    auto q = tx.query("SELECT s.id, s.title, s.description, s.owner_id, u.name, u.email, s.public_token, "
+                      "s.learning_path, s.created_at, s.updated_at, "
+                      "(SELECT COUNT(*) FROM resources r WHERE r.space_id = s.id), s.revision, s.is_public "
+                      "FROM spaces s JOIN users u ON u.id = s.owner_id WHERE s.id IN "
+        + std::string(kIdList));
+    q.bind(1, list);
+    while (q.step()) {
+        std::string const id = q.text(0);
+        std::string const owner_id = q.text(3);
+        SpaceView const view = view_of(owner_id);
+        Json owner = { { "id", owner_id }, { "name", q.text(4) } };
+        if (view != SpaceView::Visitor)
+            owner["email"] = q.text(5);
+        Json out = { { "id", id }, { "title", q.text(1) }, { "description", q.text(2) }, { "spaceType", "space" },
+            { "user", owner }, { "resourceCount", q.integer(10) }, { "sharedResourcesCount", q.integer(10) },
+            { "createdAt", q.text(8) }, { "updatedAt", q.text(9) }, { "revision", q.integer(11) } };
+        out["learningPath"] = q.is_null(7) ? Json(nullptr) : Json::parse(q.text(7), nullptr, false);
+        if (view == SpaceView::Owner && !q.is_null(6))
+            out["publicToken"] = q.text(6);
+        out["sharingSetting"] = { { "isPublic", q.integer(12) != 0 }, { "sharedUsers", Json::array() },
+            { "sharedTeams", Json::array() } };
+        if (include == IncludeResources::Yes)
+            out["resources"] = Json::array();
+        views[id] = view;
+        spaces[id] = std::move(out);
+    }
+
+    auto s = tx.query("SELECT s.space_id, s.email, s.status, u.name FROM space_shares s LEFT JOIN users u ON u.email "
+                      "= s.email WHERE s.space_id IN "
+        + std::string(kIdList) + " ORDER BY s.created_at, s.email");
+    s.bind(1, list);
+    while (s.step()) {
+        auto space = spaces.find(s.text(0));
+        if (space != spaces.end() && views[space->first] != SpaceView::Visitor)
+            space->second["sharingSetting"]["sharedUsers"].push_back(
+                shared_user_json(s.text(1), s.text(2), s.optional_text(3)));
+    }
+
+    if (include == IncludeResources::Yes) {
+        for (auto& resource : read_resources(tx, ResourcesOf::Spaces, ids, viewer_id)) {
+            auto space = spaces.find(resource.space_id);
+            if (space != spaces.end())
+                space->second["resources"].push_back(std::move(resource.json));
+        }
+    }
+
+    std::vector<Json> out;
+    out.reserve(ids.size());
+    for (auto const& id : ids) {
+        auto space = spaces.find(id);
+        out.push_back(space == spaces.end() ? Json(nullptr) : space->second);
     }
     return out;
 }
@@ -45,39 +194,8 @@ std::string trimmed(std::string const& text)
 
 Json resource_json(Tx& tx, std::string const& resource_id, std::string const& viewer_id)
 {
-    auto q = tx.query("SELECT space_id, title, link, resource_type, description, metadata, extraction_id, created_at, "
-                      "updated_at FROM resources WHERE id = ?1");
-    q.bind(1, resource_id);
-    if (!q.step())
-        return nullptr;
-    Json metadata = Json::parse(q.text(5), nullptr, false);
-    if (!metadata.is_object())
-        metadata = Json::object();
-    if (!metadata.contains("createdAt"))
-        metadata["createdAt"] = q.text(7);
-    Json out = { { "id", resource_id }, { "spaceId", q.text(0) }, { "title", q.text(1) }, { "link", q.text(2) },
-        { "resourceType", q.text(3) }, { "description", q.text(4) }, { "metadata", metadata },
-        { "createdAt", q.text(7) }, { "updatedAt", q.text(8) } };
-    if (!q.is_null(6))
-        out["extractionId"] = q.text(6);
-
-    auto counts
-        = tx.query("SELECT COUNT(*), COALESCE(SUM(s.learning_status = 'Learned'), 0) FROM memory_sections m "
-                   "LEFT JOIN memory_status s ON s.memory_id = m.id AND s.user_id = ?2 WHERE m.resource_id = ?1");
-    counts.bind(1, resource_id).bind(2, viewer_id);
-    counts.step();
-    int64_t total = counts.integer(0), learned = counts.integer(1);
-    out["learningCounts"] = { { "New", total - learned }, { "Learned", learned } };
-    out["tagHighlights"] = tag_highlights(tx, resource_id);
-
-    Json playlists = Json::array();
-    auto p = tx.query("SELECT p.id, p.name FROM playlists p JOIN playlist_items i ON i.playlist_id = p.id "
-                      "WHERE i.resource_id = ?1 ORDER BY p.created_at, p.id");
-    p.bind(1, resource_id);
-    while (p.step())
-        playlists.push_back({ { "id", p.text(0) }, { "name", p.text(1) } });
-    out["playlists"] = playlists;
-    return out;
+    auto read = read_resources(tx, ResourcesOf::Ids, { resource_id }, viewer_id);
+    return read.empty() ? Json(nullptr) : std::move(read.front().json);
 }
 
 Json sharing_setting_json(Tx& tx, std::string const& space_id)
@@ -89,49 +207,22 @@ Json sharing_setting_json(Tx& tx, std::string const& space_id)
     auto s = tx.query("SELECT s.email, s.status, u.name FROM space_shares s LEFT JOIN users u ON u.email = s.email "
                       "WHERE s.space_id = ?1 ORDER BY s.created_at, s.email");
     s.bind(1, space_id);
-    while (s.step()) {
-        std::string email = s.text(0);
-        std::string name = s.is_null(2) ? email.substr(0, email.find('@')) : s.text(2);
-        users.push_back({ { "userName", name }, { "inviteEmail", email }, { "invitationStatus", s.text(1) } });
-    }
+    while (s.step())
+        users.push_back(shared_user_json(s.text(0), s.text(1), s.optional_text(2)));
     return { { "isPublic", is_public }, { "sharedUsers", users }, { "sharedTeams", Json::array() } };
 }
 
 Json space_json(Tx& tx, std::string const& space_id, std::optional<std::string> const& viewer_id,
     IncludeResources include, SpaceView view)
 {
-    auto q
-        = tx.query("SELECT s.title, s.description, s.owner_id, u.name, u.email, s.public_token, s.learning_path, "
-                   "s.created_at, s.updated_at, (SELECT COUNT(*) FROM resources r WHERE r.space_id = s.id), s.revision "
-                   "FROM spaces s JOIN users u ON u.id = s.owner_id WHERE s.id = ?1");
-    q.bind(1, space_id);
-    if (!q.step())
-        return nullptr;
-    std::string owner_id = q.text(2);
-    Json owner = { { "id", owner_id }, { "name", q.text(3) } };
-    if (view != SpaceView::Visitor)
-        owner["email"] = q.text(4);
-    Json out = { { "id", space_id }, { "title", q.text(0) }, { "description", q.text(1) }, { "spaceType", "space" },
-        { "user", owner }, { "resourceCount", q.integer(9) }, { "sharedResourcesCount", q.integer(9) },
-        { "createdAt", q.text(7) }, { "updatedAt", q.text(8) }, { "revision", q.integer(10) } };
-    out["learningPath"] = q.is_null(6) ? Json(nullptr) : Json::parse(q.text(6), nullptr, false);
-    if (view == SpaceView::Owner && !q.is_null(5))
-        out["publicToken"] = q.text(5);
-    out["sharingSetting"] = sharing_setting_json(tx, space_id);
-    if (view == SpaceView::Visitor)
-        out["sharingSetting"]["sharedUsers"] = Json::array();
-    if (include == IncludeResources::Yes) {
-        Json resources = Json::array();
-        auto r = tx.query("SELECT id FROM resources WHERE space_id = ?1 ORDER BY position, created_at");
-        r.bind(1, space_id);
-        std::vector<std::string> ids;
-        while (r.step())
-            ids.push_back(r.text(0));
-        for (auto const& id : ids)
-            resources.push_back(resource_json(tx, id, viewer_id.value_or(owner_id)));
-        out["resources"] = resources;
-    }
-    return out;
+    return read_spaces(tx, { space_id }, viewer_id, include, [view](std::string const&) { return view; }).front();
+}
+
+std::vector<Json> listed_spaces_json(Tx& tx, std::vector<std::string> const& ids, std::string const& viewer_id)
+{
+    return read_spaces(tx, ids, viewer_id, IncludeResources::Yes, [&viewer_id](std::string const& owner_id) {
+        return owner_id == viewer_id ? SpaceView::Owner : SpaceView::Member;
+    });
 }
 
 Result<Paging> read_paging(RequestContext const& ctx, int64_t default_limit)

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qv::standin {
 
@@ -18,6 +19,10 @@ enum class IncludeResources { Yes, No };
 Json space_json(Tx& tx, std::string const& space_id, std::optional<std::string> const& viewer_id,
     IncludeResources include, SpaceView view);
 Json resource_json(Tx& tx, std::string const& resource_id, std::string const& viewer_id);
+// The spaces `ids` with their resources, in that order, each as the viewer
+// sees it: as its owner when it is theirs, else as a member. Read in a few
+// statements however many there are.
+std::vector<Json> listed_spaces_json(Tx& tx, std::vector<std::string> const& ids, std::string const& viewer_id);
 Json sharing_setting_json(Tx& tx, std::string const& space_id);
 
 // Marks the space as changed now.

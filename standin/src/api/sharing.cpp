@@ -28,8 +28,8 @@ Reply list_shared_spaces(App& app, RequestContext& ctx)
     return db.read([&](Tx& tx) {
         int64_t total = 0;
         Json data = list_spaces(tx,
-            "SELECT s.id FROM spaces s JOIN space_shares h ON h.space_id = s.id WHERE h.email = ?1 "
-            "AND h.status IN ('pending', 'accepted') AND s.owner_id <> ?2 ORDER BY s.updated_at DESC, s.id",
+            "SELECT s.id, s.updated_at FROM spaces s JOIN space_shares h ON h.space_id = s.id WHERE h.email = ?1 "
+            "AND h.status IN ('pending', 'accepted') AND s.owner_id <> ?2",
             { ctx.user().email, ctx.user().id }, paging, ctx.user().id, total);
         return paged_reply(std::move(data), paging, total);
     });

@@ -105,12 +105,11 @@ Reply list_user_spaces(App& app, RequestContext& ctx)
     return db.read([&](Tx& tx) {
         int64_t total = 0;
         Json data = mode == "all"
-            ? list_spaces(tx, "SELECT id FROM spaces WHERE owner_id = ?1 ORDER BY updated_at DESC, id",
-                { ctx.user().id }, paging, ctx.user().id, total)
+            ? list_spaces(tx, "SELECT id, updated_at FROM spaces WHERE owner_id = ?1", { ctx.user().id }, paging,
+                ctx.user().id, total, "SELECT spaces FROM space_counts WHERE owner_id = ?1")
             : list_spaces(tx,
-                "SELECT id FROM spaces WHERE owner_id = ?1 OR id IN (SELECT space_id FROM space_shares "
-                "WHERE email = ?2 "
-                "AND status IN ('pending', 'accepted')) ORDER BY updated_at DESC, id",
+                "SELECT id, updated_at FROM spaces WHERE owner_id = ?1 UNION SELECT s.id, s.updated_at FROM spaces s "
+                "JOIN space_shares h ON h.space_id = s.id WHERE h.email = ?2 AND h.status IN ('pending', 'accepted')",
                 { ctx.user().id, ctx.user().email }, paging, ctx.user().id, total);
         return paged_reply(std::move(data), paging, total);
     });
@@ -488,23 +487,32 @@ Reply clone_space(App& app, RequestContext& ctx)
 
 } // namespace
 
-Json list_spaces(Tx& tx, std::string const& sql_ids, std::vector<std::string> const& binds, Paging const& paging,
-    std::string const& viewer_id, int64_t& total)
+Json list_spaces(Tx& tx, std::string const& visible, std::vector<std::string> const& binds, Paging const& paging,
+    std::string const& viewer_id, int64_t& total, std::string const& counted)
 {
-    std::vector<std::string> ids;
-    {
-        auto q = tx.query(sql_ids);
+    auto bind_all = [&binds](Statement& q) {
         for (size_t i = 0; i < binds.size(); ++i)
             q.bind(static_cast<int>(i + 1), binds[i]);
-        while (q.step())
-            ids.push_back(q.text(0));
-    }
-    total = static_cast<int64_t>(ids.size());
+    };
+    auto count = tx.query(counted.empty() ? "SELECT COUNT(*) FROM (" + visible + ")" : counted);
+    bind_all(count);
+    total = count.step() ? count.integer(0) : 0;
+
+    // The newest change first; spaces changed in the same instant by id, so
+    // that every page is the same slice of one order.
+    std::string const limit = "?" + std::to_string(binds.size() + 1);
+    std::string const offset = "?" + std::to_string(binds.size() + 2);
+    auto q = tx.query(
+        "SELECT id FROM (" + visible + ") ORDER BY updated_at DESC, id LIMIT " + limit + " OFFSET " + offset);
+    bind_all(q);
+    q.bind(static_cast<int>(binds.size() + 1), paging.limit);
+    q.bind(static_cast<int>(binds.size() + 2), (paging.page - 1) * paging.limit);
+    std::vector<std::string> ids;
+    while (q.step())
+        ids.push_back(q.text(0));
     Json out = Json::array();
-    size_t start = static_cast<size_t>((paging.page - 1) * paging.limit);
-    for (size_t i = start; i < ids.size() && i < start + static_cast<size_t>(paging.limit); ++i)
-        out.push_back(space_json(tx, ids[i], viewer_id, IncludeResources::Yes,
-            owner_of(tx, ids[i]) == viewer_id ? SpaceView::Owner : SpaceView::Member));
+    for (auto& space : listed_spaces_json(tx, ids, viewer_id))
+        out.push_back(std::move(space));
     return out;
 }
 
