@@ -33,7 +33,13 @@ export async function servedBenchPage(folder) {
       logLevel: 'error',
       plugins: [react()],
       define: { __HOST_BRIDGE_PROPERTY__: JSON.stringify(appConfig.bridgeProperty) },
-      build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 4000 },
+      // A profiled run keeps the code's own names.
+      build: {
+        outDir,
+        emptyOutDir: true,
+        chunkSizeWarningLimit: 4000,
+        minify: process.env.QV_BENCH_PROFILE ? false : 'esbuild',
+      },
     });
   } catch (error) {
     removeBuild();

@@ -11,9 +11,19 @@ import { launchBenchBrowser, servedBenchPage } from './benchPage.mjs';
  * Builds the page in `bench/<folder>`, then times its first render and a pan
  * over it against the floor, and prints the figures. `what` names the graph in the
  * printed lines, `drawnWhat` what the first render waits for, `maxRatio` the
- * goal's bound on the ratio to the floor (none: the 300 ms alone).
+ * goal's bound on the ratio to the floor (none: the time alone), `maxMs` its
+ * bound on the time (300 ms unless told; none: the ratio alone).
  */
-export async function runGraphBench({ folder, path, steps, rounds, what, drawnWhat, maxRatio }) {
+export async function runGraphBench({
+  folder,
+  path,
+  steps,
+  rounds,
+  what,
+  drawnWhat,
+  maxRatio,
+  maxMs = 300,
+}) {
   const served = await servedBenchPage(folder);
   const { origin } = served;
   let browser;
@@ -21,10 +31,14 @@ export async function runGraphBench({ folder, path, steps, rounds, what, drawnWh
     browser = await launchBenchBrowser();
     const viewport = { width: 1600, height: 1000 };
     const firstRenderOf = async (page) => {
-      await page.goto(`${origin}${path}`);
-      await page.waitForFunction(() => window.benchFirstRender !== undefined, null, {
+      // The page says when it has drawn: a wait that polls would run the
+      // automation's own script on the page's thread while it draws.
+      const drawn = page.waitForEvent('console', {
+        predicate: (message) => message.text() === 'bench-first-render',
         timeout: 60000,
       });
+      await page.goto(`${origin}${path}`, { waitUntil: 'commit' });
+      await drawn;
       return page.evaluate(() => ({
         nodes: window.benchNodes,
         drawn: window.benchDrawn,
@@ -53,6 +67,8 @@ export async function runGraphBench({ folder, path, steps, rounds, what, drawnWh
     // Each round's figure over its own floor, so that a change in the
     // machine's load between rounds cancels out; the median of those.
     const ratio = median(measured.map((m, i) => m.firstRender / floors[i]));
+
+    if (process.env.QV_BENCH_PROFILE) await printProfile(browser, viewport, firstRenderOf);
 
     // The pan: wheel steps over the canvas (the wheel pans the graph), with
     // every animation frame's length and its script and style work recorded.
@@ -102,11 +118,13 @@ export async function runGraphBench({ folder, path, steps, rounds, what, drawnWh
       `frames longer than one refresh (17.5 ms): ${frames.filter((t) => t > 17.5).length}`,
     );
     console.log(`long animation frames (over 50 ms of work) during the pan: ${long.length}`);
-    if (maxRatio === undefined)
-      console.log(`goal, first render within 300 ms: ${firstRender <= 300 ? 'met' : 'missed'}`);
-    else
+    const bounds = [
+      maxMs !== undefined && { text: `within ${maxMs} ms`, met: firstRender <= maxMs },
+      maxRatio !== undefined && { text: `${maxRatio}× the floor`, met: ratio <= maxRatio },
+    ].filter(Boolean);
+    if (bounds.length > 0)
       console.log(
-        `goal, first render within 300 ms and ${maxRatio}× the floor: ${firstRender <= 300 && ratio <= maxRatio ? 'met' : 'missed'}`,
+        `goal, first render ${bounds.map((b) => b.text).join(' and ')}: ${bounds.every((b) => b.met) ? 'met' : 'missed'}`,
       );
     console.log(
       `goal, a pan frame within 16.7 ms: ${at(0.95) <= 17.5 ? 'met' : 'missed'} (p95 within one refresh)`,
@@ -115,4 +133,30 @@ export async function runGraphBench({ folder, path, steps, rounds, what, drawnWh
     await browser?.close();
     served.close();
   }
+}
+
+/**
+ * With QV_BENCH_PROFILE set (the build then keeps its names): one more
+ * fresh page's load under the CPU profiler, up to the first render, printed
+ * as the functions with the most time of their own.
+ */
+async function printProfile(browser, viewport, firstRenderOf) {
+  const page = await browser.newPage({ viewport });
+  const devtools = await page.context().newCDPSession(page);
+  await devtools.send('Profiler.enable');
+  await devtools.send('Profiler.setSamplingInterval', { interval: 100 });
+  await devtools.send('Profiler.start');
+  const { firstRender } = await firstRenderOf(page);
+  const { profile } = await devtools.send('Profiler.stop');
+  await page.close();
+  const selfOf = new Map();
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  profile.samples.forEach((id, i) => {
+    const { functionName, url, lineNumber } = byId.get(id).callFrame;
+    const key = `${functionName || '(anonymous)'} ${url.split('/').pop()}:${lineNumber + 1}`;
+    selfOf.set(key, (selfOf.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+  });
+  const rows = [...selfOf].sort((a, b) => b[1] - a[1]).slice(0, 30);
+  console.log(`profile of one more load (first render ${firstRender.toFixed(0)} ms), self time:`);
+  for (const [key, ms] of rows) console.log(`  ${ms.toFixed(1).padStart(7)} ms  ${key}`);
 }

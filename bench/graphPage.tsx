@@ -26,14 +26,16 @@ declare global {
  * (the canvas draws the others when panned to), with the count and the DOM.
  */
 export function timeGraphPage(store: AppStore, router: ReturnType<typeof createMemoryRouter>) {
-  const started = performance.now();
+  // Marked for a trace of the page (QV_BENCH_TRACE).
+  const started = performance.mark('bench-start').startTime;
   const watchFirstRender = () => {
     const drawn = [...document.querySelectorAll<HTMLElement>('.react-flow__node')];
     if (drawn.length > 0 && drawn.every((node) => node.style.visibility !== 'hidden')) {
       requestAnimationFrame(() => {
-        window.benchFirstRender = performance.now() - started;
+        window.benchFirstRender = performance.mark('bench-first-render').startTime - started;
         window.benchDrawn = document.querySelectorAll('.react-flow__node').length;
         window.benchHtml = document.getElementById('root')!.innerHTML;
+        console.info('bench-first-render');
       });
       return;
     }

@@ -12,6 +12,7 @@
  */
 import { startChromiumSession } from '../e2e/harness/session';
 import { pageOrigin } from '../e2e/harness/paths';
+import { median, signUpReturningUser } from './returningUser';
 
 const rounds = Number(process.argv[2] ?? 10);
 const email = 'bench-home@example.test';
@@ -24,29 +25,9 @@ declare global {
   }
 }
 
-const median = (values: number[]) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
-
 const session = await startChromiumSession();
 try {
-  const account = await session.standin.signUp(email, 'Bench', password);
-  const links = (from: number) =>
-    Array.from({ length: 6 }, (_, i) => ({
-      title: `Bench resource ${from + i}`,
-      url: `https://example.com/bench/${from + i}`,
-    }));
-  for (const [title, from] of [
-    ['Bench one', 1],
-    ['Bench two', 7],
-  ] as const) {
-    const created = await session.standin.call('POST', '/spaces', account.sessionJwt, {
-      userId: account.user.userId,
-      title,
-      description: '',
-      resources: links(from),
-    });
-    if (created.status !== 201) throw new Error(`could not create ${title}: ${created.status}`);
-  }
+  await signUpReturningUser(session, email, password);
 
   const page = session.browser.page;
   await page.setViewportSize({ width: 1400, height: 900 });

@@ -1,12 +1,13 @@
 import { beforeEach, expect, it } from 'vitest';
-import { endlessMotionInSoftware, finiteAnimationsEnded } from './harness/animations';
+import { endlessMotionInSoftware, finiteAnimationsEnded, measureAtRest } from './harness/animations';
 import { accessibilityViolations } from './harness/axe';
 import { describeWithSession } from './harness/describeWithSession';
 import { engine, type Driver } from './harness/driver';
 import { pageOrigin } from './harness/paths';
 import type { ChromiumSession, Session } from './harness/session';
+import { shot } from './harness/shots';
 import { fillSignInForm } from './harness/signInForm';
-import { toastShown } from './harness/toasts';
+import { toastShown, watchToasts } from './harness/toasts';
 
 const password = 'long enough secret';
 
@@ -759,6 +760,215 @@ describeWithSession(
       expect(merged?.resources?.map((resource) => resource.link).sort()).toEqual([...links].sort());
       expect(await page.url()).toBe(`${pageOrigin}/open-space/${merged!.id}`);
       expect(spaces).toHaveLength(3);
+      session.assertNoOutsideTraffic();
+    });
+
+    /**
+     * Presses the real mouse on the middle of the conversation's control that
+     * `control` finds, as a user does whether or not the control takes it.
+     */
+    async function pressWithMouse(page: Driver, control: ReturnType<Driver['locator']>) {
+      await control.waitFor();
+      await finiteAnimationsEnded(page);
+      const box = await control.boundingBox();
+      expect(box).not.toBeNull();
+      const at = { x: box!.x + box!.width / 2, y: box!.y + box!.height / 2 };
+      await page.mouse([{ move: at }, 'down', 'up']);
+    }
+
+    /** Brings a control of the conversation into the middle of the list. */
+    const scrollToMiddle = (page: Driver, selector: string, label: string) =>
+      page.evaluate(
+        ({ selector: css, label: text }) =>
+          [...document.querySelectorAll(css)]
+            .find((element) => element.textContent?.includes(text))
+            ?.scrollIntoView({ block: 'center' }),
+        { selector, label },
+      );
+
+    for (const road of ['creation', 'addition'] as const)
+      it(`a suggestion pressed while the ${road} is made takes nothing; what was made is told and opened`, async () => {
+        const page = session.driver;
+        const bio = await createSpace(session, account, 'Bio notes');
+        await createSpace(session, account, 'Chem notes');
+        await signIn(page, email);
+        await page.goto(`${pageOrigin}/create-space`);
+        await page.getByPlaceholder('Enter space name').fill('notes');
+        await page.press('Enter');
+        await page.getByText('I found 2 existing spaces that might be similar to "notes".').waitFor();
+        const suggestions = page.locator('.suggested-spaces');
+        if (road === 'creation') {
+          await clickInConversation(page, 'Or create new space - "notes"');
+          await page.getByText('Got it! I\'ll create "notes".', { exact: false }).waitFor();
+        } else {
+          await suggestions.getByRole('button', { name: 'Bio notes' }).click();
+          await page.getByText('Great choice! Space "Bio notes" is selected.', { exact: false }).waitFor();
+        }
+        const writing = await session.standin.holdNextRequest(
+          road === 'creation'
+            ? { method: 'POST', path: '/api/v1/spaces' }
+            : { method: 'PUT', path: `/api/v1/spaces/${bio.id}/links` },
+        );
+        await page.locator('.chat-input').getByLabel('Message').fill(pastedLinks[0]!);
+        await page.press('Enter');
+        await writing.reached();
+        await page
+          .getByText(road === 'creation' ? '🚀 Creating your space now...' : '🚀 Adding your links to "Bio notes"...')
+          .waitFor();
+
+        // The earlier suggestions take no press while the write runs.
+        const other = suggestions.getByRole('button', { name: road === 'creation' ? 'Bio notes' : 'Chem notes' });
+        await scrollToMiddle(page, '.suggested-space', road === 'creation' ? 'Bio notes' : 'Chem notes');
+        expect(await other.getAttribute('disabled')).not.toBeNull();
+        await shot(page, `assistant-write-held-${road}`);
+        await pressWithMouse(page, other);
+        expect(await page.getByText('Great choice! Space "Chem notes"', { exact: false }).count()).toBe(0);
+
+        await watchToasts(page);
+        await writing.release();
+        // (The create-space page stops showing the assistant once the space is made.)
+        await toastShown(page, road === 'creation' ? 'Space created successfully!' : '1 resource added to "Bio notes" successfully!');
+        await shot(page, `assistant-write-told-${road}`);
+        await page.waitForURL(/\/open-space\/[^/?]+$/);
+        const spaces = await spacesOf(session, account);
+        const made = spaces.find((space) => space.title === (road === 'creation' ? 'notes' : 'Bio notes'));
+        expect(await page.url()).toBe(`${pageOrigin}/open-space/${made!.id}`);
+        expect(made?.resources?.map((resource) => resource.link)).toEqual([pastedLinks[0]]);
+        expect(spaces).toHaveLength(road === 'creation' ? 3 : 2);
+        expect(spaces.find((space) => space.title === 'Chem notes')?.resources ?? []).toEqual([]);
+        session.assertNoOutsideTraffic();
+      });
+
+    it('while a merge is made its rows and the message box take nothing; one merged space is made and opened', async () => {
+      const [harmony, rhythm] = ['https://articles.example.test/voicings', 'https://articles.example.test/swing'];
+      const { page, messageBox, pickList } = await mergeListShown(
+        [
+          ['Jazz harmony', [harmony]],
+          ['Jazz rhythm', [rhythm]],
+        ],
+        'Jazz',
+        'merge spaces',
+      );
+      await pick(page, pickList, ['Jazz harmony', 'Jazz rhythm']);
+      await messageBox.fill('confirm merge');
+      await page.press('Enter');
+      await page.getByText("Great! You've selected 2 spaces to merge.", { exact: false }).waitFor();
+      await messageBox.fill('Jazz merged');
+      await page.press('Enter');
+      await page.getByText('Into a new space called "Jazz merged"', { exact: false }).waitFor();
+      const merging = await session.standin.holdNextRequest({ method: 'POST', path: '/api/v1/spaces' });
+      await messageBox.fill('yes');
+      await page.press('Enter');
+      await merging.reached();
+      await page.getByText('🚀 Merging 2 spaces into "Jazz merged"...').waitFor();
+
+      expect(await messageBox.getAttribute('disabled')).not.toBeNull();
+      const picked = pickList.getByRole('button', { name: '✓ Jazz harmony' });
+      await scrollToMiddle(page, '.available-spaces .suggested-space', 'Jazz harmony');
+      expect(await picked.getAttribute('disabled')).not.toBeNull();
+      await shot(page, 'assistant-merge-held');
+      await pressWithMouse(page, picked);
+      await merging.release();
+
+      await page.getByText('🎉 Success! Created "Jazz merged" with 2 unique resources from 2 spaces!', { exact: false }).waitFor();
+      expect(await page.getByText('Removed "Jazz harmony" from selection', { exact: false }).count()).toBe(0);
+      await page.waitForURL(/\/open-space\/[^/?]+$/);
+      const spaces = await spacesOf(session, account);
+      const merged = spaces.filter((space) => space.title === 'Jazz merged');
+      expect(merged).toHaveLength(1);
+      expect(spaces).toHaveLength(3);
+      expect(await page.url()).toBe(`${pageOrigin}/open-space/${merged[0]!.id}`);
+      expect(merged[0]!.resources?.map((resource) => resource.link).sort()).toEqual([harmony, rhythm].sort());
+      session.assertNoOutsideTraffic();
+    });
+
+    it('a merge row pressed while a playlist is checked turns to the merge, saying the playlist was left out', async () => {
+      const page = session.driver;
+      for (const title of ['Jazz harmony', 'Jazz rhythm']) {
+        const created = await session.standin.call('POST', '/spaces', account.jwt, {
+          userId: account.userId,
+          title,
+          description: '',
+          resources: [{ title, url: `https://articles.example.test/${title.split(' ')[1]}` }],
+        });
+        expect(created.status).toBe(201);
+      }
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/spaces`);
+      await page.getByPlaceholder('Search or create space...').waitFor();
+      await chooseFromAddLinks(page, 'Add Playlist');
+      const dialog = page.getByRole('dialog', { name: 'Add Playlist' });
+      await dialog.getByPlaceholder('Enter space name').fill('Jazz');
+      await page.press('Enter');
+      await dialog.getByText('I found 2 existing spaces that might be similar to "Jazz".').waitFor();
+      const messageBox = dialog.locator('.chat-input').getByLabel('Message');
+      await messageBox.fill('merge spaces');
+      await page.press('Enter');
+      await dialog.getByText('Great! I found 2 spaces in your account.', { exact: false }).waitFor();
+      await messageBox.fill('/new Jazz mix');
+      await page.press('Enter');
+      await dialog.getByText('Got it! I\'ll create "Jazz mix".', { exact: false }).waitFor();
+
+      const extracting = await session.standin.holdNextRequest({ method: 'POST', path: '/api/v1/spaces/extract-playlist' });
+      await messageBox.fill('https://www.youtube.com/playlist?list=PLqvJazzTheory');
+      await page.press('Enter');
+      await extracting.reached();
+      const pickList = dialog.locator('.available-spaces');
+      await scrollToMiddle(page, '.available-spaces .suggested-space', 'Jazz rhythm');
+      await pickList.getByRole('button', { name: 'Jazz rhythm' }).click();
+      await dialog.getByText("Merging spaces doesn't take links, so I left out the ones in your message.", { exact: false }).waitFor();
+      await shot(page, 'assistant-merge-row-during-check');
+      await extracting.release();
+
+      await scrollToMiddle(page, '.available-spaces .suggested-space', 'Jazz harmony');
+      await pickList.getByRole('button', { name: 'Jazz harmony' }).click();
+      await dialog.getByText('You now have 2 spaces selected. Type "confirm merge" when ready', { exact: false }).waitFor();
+      await messageBox.fill('confirm merge');
+      await page.press('Enter');
+      await dialog.getByText("Great! You've selected 2 spaces to merge.", { exact: false }).waitFor();
+      await messageBox.fill('Jazz merged');
+      await page.press('Enter');
+      await dialog.getByText('Into a new space called "Jazz merged"', { exact: false }).waitFor();
+      await messageBox.fill('yes');
+      await page.press('Enter');
+      await page.waitForURL(/\/open-space\/[^/?]+$/);
+      const spaces = await spacesOf(session, account);
+      expect(spaces.map((space) => space.title).sort()).toEqual(['Jazz harmony', 'Jazz merged', 'Jazz rhythm']);
+      expect(spaces.find((space) => space.title === 'Jazz merged')?.resources).toHaveLength(2);
+      expect(await page.getByText('Let me validate them', { exact: false }).count()).toBe(0);
+      session.assertNoOutsideTraffic();
+    });
+
+    it('the dialog keeps its last message whole above the input area at every width', async () => {
+      const page = session.driver;
+      await createSpace(session, account, 'Jazz Theory');
+      await signIn(page, email);
+      await page.goto(`${pageOrigin}/spaces`);
+      await page.getByPlaceholder('Search or create space...').waitFor();
+      await chooseFromAddLinks(page, 'Add Links');
+      const dialog = page.getByRole('dialog', { name: 'Add Links' });
+      await dialog.getByPlaceholder('Enter space name').fill('Jazz');
+      await page.press('Enter');
+      // The suggestions' message is the last one, and the input area shows under it.
+      await dialog.getByText('I found 1 existing spaces that might be similar to "Jazz".').waitFor();
+      await dialog.locator('.chat-input').waitFor();
+      for (const width of [1280, 1024, 800, 600, 420]) {
+        await page.setViewportSize({ width, height: 800 });
+        // Scrolled to its end, as the list is after each message.
+        await page.evaluate(() => {
+          const list = document.querySelector('.add-links-modal .chat-messages');
+          list?.scrollTo({ top: list.scrollHeight });
+        });
+        const { last, input } = await measureAtRest(page, '.add-links-modal', () => {
+          const messages = document.querySelectorAll('.add-links-modal .chat-messages .message');
+          return {
+            last: messages[messages.length - 1]!.getBoundingClientRect().bottom,
+            input: document.querySelector('.add-links-modal .chat-input')!.getBoundingClientRect().top,
+          };
+        });
+        await shot(page, `assistant-dialog-${width}`);
+        expect({ width, below: Math.max(0, Math.ceil(last - input)) }).toEqual({ width, below: 0 });
+      }
       session.assertNoOutsideTraffic();
     });
 

@@ -112,6 +112,36 @@ describeWithSession('the home page', {}, (session) => {
     session.assertNoOutsideTraffic();
   });
 
+  it('asks for each list once in one load of the home, signed in or restored', async () => {
+    const page = session.driver;
+    await saveTwelve();
+    const perPath = async (since: number) => {
+      await session.standin.waitForQuiet();
+      const counts: Record<string, number> = {};
+      // The reads: events and other writes may well be several.
+      for (const request of await session.standin.requests())
+        if (request.seq > since && request.method === 'GET') counts[`${request.method} ${request.path}`] = (counts[`${request.method} ${request.path}`] ?? 0) + 1;
+      return counts;
+    };
+    const since = await signIn(page);
+    await poll('ten rows', async () => ((await rowTitles(page)).length === 10 ? true : undefined));
+    const signedIn = await perPath(since);
+    expect(signedIn).toMatchObject({ [`GET /api/v1/spaces/user/${account.userId}`]: 1 });
+    expect(Object.entries(signedIn).filter(([, count]) => count > 1)).toEqual([]);
+
+    // A new page of the same session restores it, then loads the profile and the home.
+    const beforeReload = Math.max(0, ...(await session.standin.requests()).map((request) => request.seq));
+    await page.goto(`${pageOrigin}/`);
+    await poll('ten rows', async () => ((await rowTitles(page)).length === 10 ? true : undefined));
+    const restored = await perPath(beforeReload);
+    expect(restored).toMatchObject({
+      [`GET /api/v1/users/email/${encodeURIComponent(account.email)}`]: 1,
+      [`GET /api/v1/spaces/user/${account.userId}`]: 1,
+    });
+    expect(Object.entries(restored).filter(([, count]) => count > 1)).toEqual([]);
+    session.assertNoOutsideTraffic();
+  });
+
   it('gives a user without resources the starter picker, whose space "🚀 Examples" opens at once', async () => {
     const page = session.driver;
     await signIn(page);

@@ -355,6 +355,73 @@ describe.skipIf(testBuildSkipReason !== null)('screen capture of the resource pr
     90000,
   );
 
+  /** The colours of the annotation dialog's image at points given in percent of its size, read in the page. */
+  const dialogColours = (page: Driver, points: [number, number][]) =>
+    page.evaluate(async (points) => {
+      const image = document.querySelector<HTMLImageElement>('img.screenshot-image')!;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+      const context = canvas.getContext('2d')!;
+      context.drawImage(image, 0, 0);
+      return points.map(([x, y]) => {
+        const pixel = context.getImageData(
+          Math.round((x / 100) * (canvas.width - 1)),
+          Math.round((y / 100) * (canvas.height - 1)),
+          1,
+          1,
+        ).data;
+        return [pixel[0]!, pixel[1]!, pixel[2]!];
+      });
+    }, points);
+
+  it(
+    'at 800 and 1200 px high, the window capture of a page holds the preview alone, down to its bottom rows; two presses of "Save" store it once',
+    async () => {
+      // Chromium photographs its viewport through a stand-in of the host's bridge; the desktop window itself.
+      const { page, jwt, resourceId } = await openResource(`${contentOrigin}/swatch.html`, {
+        fakeBridge: engine === 'chromium',
+      });
+      await page.frameLocator('.webpage-preview-container iframe').locator('body').waitFor();
+      for (const height of [800, 1200]) {
+        await page.setViewportSize({ width: 1400, height });
+        await page.getByRole('button', { name: 'Screenshot', exact: true }).click();
+        await page.getByRole('dialog', { name: 'Screenshot Preview' }).waitFor({ timeout: 20000 });
+        // The last rows, across the width: the framed page's colour, nothing of what lies below the pane's area.
+        const bottom = await dialogColours(page, [
+          [10, 100],
+          [50, 100],
+          [90, 100],
+          [50, 99],
+        ]);
+        for (const colour of bottom) expect(near(colour, swatch), `at ${height} px: ${bottom.join(' | ')}`).toBe(true);
+        if (height === 800) {
+          await page.getByRole('button', { name: 'Cancel' }).click();
+          await page.getByRole('dialog', { name: 'Screenshot Preview' }).waitFor({ state: 'hidden' });
+        }
+      }
+
+      // Two quick presses of "Save" while the upload is held store one picture.
+      const upload = await session!.standin.holdNextRequest({ method: 'POST', path: '/api/v1/uploadFile' });
+      const disabled = await page.evaluate(() => {
+        const dialog = document.querySelector('[role="dialog"]')!;
+        const save = Array.from(dialog.querySelectorAll('button')).find((b) => b.textContent?.trim() === 'Save')!;
+        save.click();
+        save.click();
+        return new Promise<boolean>((resolve) => requestAnimationFrame(() => resolve(save.disabled || !save.isConnected)));
+      });
+      expect(disabled).toBe(true);
+      await upload.reached();
+      await upload.release();
+      await page.getByText('Annotated screenshot saved successfully!').waitFor();
+      expect((await session!.standin.requests()).filter((r) => r.method === 'POST' && r.path === '/api/v1/uploadFile')).toHaveLength(1);
+      expect((await api('GET', `/getFiles/${resourceId}`, jwt)).body.data).toHaveLength(1);
+      session!.assertNoOutsideTraffic();
+    },
+    120000,
+  );
+
   it.skipIf(engine !== 'webkit')(
     'in the desktop window, captures the preview through the host commands into a stored screenshot of its pixels',
     async () => {

@@ -5,6 +5,7 @@ import { createAppStore } from '../../web/app/store';
 import type { AnalysisHierarchy } from '../../web/data/records';
 import MindMapView from '../../web/features/workspace/views/mindmap/MindMapView';
 import { timeGraphPage } from '../graphPage';
+import { markMotionPace } from '../../web/shared/motion/motion';
 
 const params = new URLSearchParams(location.search);
 const branchCount = Number(params.get('branches') ?? 20);
@@ -32,7 +33,8 @@ const hierarchy: AnalysisHierarchy = {
 window.benchNodes = branchCount * (1 + subsPerBranch * (1 + refsPerSub));
 
 // The app's store and router stand before the map's module starts, as they
-// do in the app.
+// do in the app, and the page's motion pace is chosen, as the app does at its start.
+markMotionPace();
 const store = createAppStore();
 const router = createMemoryRouter(
   [

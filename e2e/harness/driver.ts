@@ -23,6 +23,7 @@ export type Role =
   | 'menuitem'
   | 'navigation'
   | 'option'
+  | 'progressbar'
   | 'status'
   | 'tab'
   | 'textbox';

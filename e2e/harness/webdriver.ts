@@ -35,6 +35,8 @@ const keyCodes: Record<string, string> = {
   ArrowUp: '\uE013',
   ArrowLeft: '\uE012',
   ArrowRight: '\uE014',
+  End: '\uE010',
+  Home: '\uE011',
 };
 
 function wirePattern(pattern: TextPattern): WirePattern {

@@ -548,6 +548,11 @@ TEST(Connections, waiting_bodies_share_one_memory_budget_a_share_for_each_client
     // into its whole one. The budget is twice that.
     settings.client_bodies_max_bytes = 2 * 400 * 1000 + 256 * 1024;
     settings.waiting_bodies_max_bytes = 2 * settings.client_bodies_max_bytes;
+    // The waiting reports stay for as long as the test needs them, however
+    // slowly a busy machine lets it go on: no time limit of the server's
+    // ends them before the test does.
+    settings.request_timeout_seconds = 600;
+    settings.body_grace_seconds = 600;
     TestServer server(settings);
     auto ann = server.sign_up("ann@example.test", "Ann");
     int port = server.port();
@@ -568,11 +573,15 @@ TEST(Connections, waiting_bodies_share_one_memory_budget_a_share_for_each_client
         if (std::all_of(waiting.begin(), waiting.end(), [](auto& w) { return w->all_received(); }))
             break;
     }
+    // A refusal closes its connection; a report taken before the server
+    // has read the waiting ones to their end is answered at once, and its
+    // kept-alive connection is not waited on.
     auto refused_now = [&](std::string const& request) {
         Raw c(port, other);
         c.send(request);
         auto got = c.answer();
-        EXPECT_TRUE(c.closed_by_server()) << got.substr(0, 300);
+        if (status_of(got) == 503)
+            EXPECT_TRUE(c.closed_by_server()) << got.substr(0, 300);
         return got;
     };
     // Once the share is full (the waiting reports' last pieces may still be

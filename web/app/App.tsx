@@ -1,4 +1,3 @@
-import { ThemeProvider } from '@mui/material/styles';
 import { Suspense, useCallback, useEffect, useState } from 'react';
 import { Toaster } from 'react-hot-toast';
 import { Provider } from 'react-redux';
@@ -6,9 +5,8 @@ import { RouterProvider } from 'react-router';
 import { reloadOnSessionReplacedElsewhere } from './auth/logout';
 import { BugReportModal } from './bugReport/BugReportModal';
 import { OpenFailureDialog } from '../shared/components/OpenFailureDialog';
-import { loadChatWidget } from '../shared/support/chatWidget';
+import { loadChatWidgetAfterPaint } from '../shared/support/chatWidget';
 import { SignInProvider } from './signIn/SignInProvider';
-import { appTheme } from '../styles/appTheme';
 import { appRouter } from './routing/appRouter';
 import { chatWidgetId, signInProjectId } from '../data/settings';
 import { appStore } from './store';
@@ -34,21 +32,17 @@ export function App() {
   const openBugReport = useCallback(() => setBugReportOpen(true), []);
   const closeBugReport = useCallback(() => setBugReportOpen(false), []);
 
-  useEffect(() => {
-    loadChatWidget(chatWidgetId);
-  }, []);
+  useEffect(() => loadChatWidgetAfterPaint(chatWidgetId), []);
   useEffect(() => reloadOnSessionReplacedElsewhere(), []);
   useBugReportShortcut(openBugReport);
 
   return (
     <Provider store={appStore}>
       <SignInProvider projectId={signInProjectId}>
-        <ThemeProvider theme={appTheme}>
-          {/* Screens load on demand; while one loads the previous stays, and a first load shows nothing. */}
-          <Suspense fallback={null}>
-            <RouterProvider router={appRouter} />
-          </Suspense>
-        </ThemeProvider>
+        {/* Screens load on demand; while one loads the previous stays, and a first load shows nothing. */}
+        <Suspense fallback={null}>
+          <RouterProvider router={appRouter} />
+        </Suspense>
       </SignInProvider>
       <Toaster
         position="top-right"

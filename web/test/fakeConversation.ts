@@ -44,6 +44,8 @@ export function fakeConversation(options: FakeConversationOptions = {}) {
     navigations: [] as string[],
     successToasts: [] as string[],
     errorToasts: [] as string[],
+    /** Toasts shown whatever became of the panel, as "tone: text". */
+    announced: [] as string[],
     discovered: [] as string[][],
     closed: 0,
     /** The delay of every run scheduled so far. */
@@ -78,6 +80,8 @@ export function fakeConversation(options: FakeConversationOptions = {}) {
     },
     scheduleBeyondReset: (ms, run) => ctx.schedule(ms, () => run(ctx)),
     isCurrent: () => record.current,
+    present: () => (record.current ? ctx : undefined),
+    announce: (tone, text) => record.announced.push(`${tone}: ${text}`),
     userId: 'userId' in options ? options.userId : 'user-1',
     searchableSpaces: () => options.searchableSpaces ?? [],
     targetSpace: () => options.targetSpace,

@@ -1,6 +1,7 @@
 import '@testing-library/jest-dom/vitest';
 import { cleanup, configure } from '@testing-library/react';
 import { afterAll, afterEach, beforeEach, vi } from 'vitest';
+import { apiReads } from '../data/api/sharedReads';
 import { matchNoMedia } from './matchMedia';
 import {
   failOnRefusedRequests,
@@ -33,6 +34,8 @@ refuseUnansweredRequests();
 
 beforeEach(({ task }) => {
   testStarted(task.name);
+  // A test's reads never take the answers of the one before.
+  apiReads.forget();
   // The last of the clean-ups: a fake back end of the test has gone by then.
   return () => testEnded(task.name);
 });

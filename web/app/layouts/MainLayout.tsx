@@ -1,4 +1,5 @@
 import { Suspense, type ReactNode } from 'react';
+import { AppThemed } from '../../shared/components/AppThemed';
 import AppHeader from '../header/AppHeader';
 
 /**
@@ -9,11 +10,13 @@ import AppHeader from '../header/AppHeader';
  */
 export default function MainLayout({ children }: { children?: ReactNode }) {
   return (
-    <div className="main-layout">
-      <AppHeader />
-      <main className="main-content">
-        <Suspense fallback={null}>{children}</Suspense>
-      </main>
-    </div>
+    <AppThemed>
+      <div className="main-layout">
+        <AppHeader />
+        <main className="main-content">
+          <Suspense fallback={null}>{children}</Suspense>
+        </main>
+      </div>
+    </AppThemed>
   );
 }

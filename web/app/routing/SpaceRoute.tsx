@@ -1,4 +1,5 @@
 import SpacePage from '../../features/spaces/SpacePage';
+import { AppThemed } from '../../shared/components/AppThemed';
 import { resourceWorkspace } from './workspaceModule';
 
 // Loaded with the space page, so the workspace's module is requested the
@@ -8,5 +9,10 @@ const ResourceWorkspace = resourceWorkspace.Screen;
 
 /** The space page, with the workspace it shows at a resource's address. */
 export default function SpaceRoute({ isPublic }: { isPublic: boolean }) {
-  return <SpacePage isPublic={isPublic} workspace={ResourceWorkspace} />;
+  // Themed here too: the public space page shows outside the signed-in frame.
+  return (
+    <AppThemed>
+      <SpacePage isPublic={isPublic} workspace={ResourceWorkspace} />
+    </AppThemed>
+  );
 }

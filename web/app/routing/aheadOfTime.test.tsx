@@ -1,5 +1,6 @@
 import { act, render, screen } from '@testing-library/react';
 import { Component, Suspense, useLayoutEffect, type ReactNode } from 'react';
+import { createMemoryRouter, RouterProvider } from 'react-router';
 import { describe, expect, it, vi } from 'vitest';
 import { aheadOfTime } from './aheadOfTime';
 
@@ -82,22 +83,30 @@ describe('a screen fetched ahead', () => {
     expect(await screen.findByText('the screen')).toBeTruthy();
   });
 
-  it('suspends when nobody asked for it yet, as a lazy screen does', async () => {
+  it('shows its placeholder, never the screen it replaces, when nobody asked for it yet', async () => {
+    // Router navigations run as transitions: a screen that suspended in one
+    // kept the one it leaves on the page, live, until its module came.
     const module = arrival();
     const fetchModule = vi.fn(() => module.promise);
     const ahead = aheadOfTime(fetchModule, <p>placeholder</p>);
+    const router = createMemoryRouter([
+      { path: '/', element: <button type="button">old screen</button> },
+      { path: '/next', element: <ahead.Screen label="the screen" /> },
+    ]);
     render(
       <Suspense fallback={<p>fallback</p>}>
-        <ahead.Screen label="the screen" />
+        <RouterProvider router={router} />
       </Suspense>,
     );
-    expect(screen.getByText('fallback')).toBeTruthy();
-    expect(screen.queryByText('placeholder')).toBeNull();
+    expect(screen.getByText('old screen')).toBeTruthy();
+    await act(() => router.navigate('/next'));
+    expect(screen.queryByText('old screen')).toBeNull();
+    expect(screen.getByText('placeholder')).toBeTruthy();
     await act(async () => {
       module.resolve(shown);
       await module.promise;
     });
-    expect(await screen.findByText('the screen')).toBeTruthy();
+    expect(screen.getByText('the screen')).toBeTruthy();
     expect(fetchModule).toHaveBeenCalledTimes(1);
   });
 

@@ -1,9 +1,10 @@
 import { lazy } from 'react';
-import type { ReactNode } from 'react';
+import type { ComponentType, ReactNode } from 'react';
 import { Navigate, type RouteObject } from 'react-router';
 import { LoginPage } from '../auth/LoginPage';
 import { PublicLayout } from '../layouts/PublicLayout';
 import { RouteErrorScreen } from '../RouteErrorScreen';
+import { aheadOfTime } from './aheadOfTime';
 import { ProtectedRoute } from './ProtectedRoute';
 import { PublicRoute } from './PublicRoute';
 import { HomePage, MainLayout, SpaceRoute } from './signedInScreens';
@@ -11,22 +12,28 @@ import { spaceScreens } from './spaceScreens';
 
 // Every screen behind the sign-in lives in a module of its own, requested the
 // first time its route renders, so the login screen paints without them.
+// Until it is here the area it takes stays empty; the screen left behind
+// never stays on the page.
+const screenModule = <P extends object>(
+  fetchModule: () => Promise<{ default: ComponentType<P> }>,
+) => aheadOfTime(fetchModule).Screen;
+
 // The signed-in frame and its header come as one module, on the first
 // signed-in route; the sign-in screen fetches it and the home ahead.
-const FocusRoute = lazy(() => import('./FocusRoute'));
-const SpacesPage = lazy(() => import('../../features/spaces/SpacesPage'));
-const OrganizationMembersPage = lazy(
+const FocusRoute = screenModule(() => import('./FocusRoute'));
+const SpacesPage = screenModule(() => import('../../features/spaces/SpacesPage'));
+const OrganizationMembersPage = screenModule(
   () => import('../../features/collaboration/OrganizationMembersPage'),
 );
-const CreateSpacePage = lazy(() => import('../../features/assistant/CreateSpacePage'));
-const AgentsPage = lazy(() => import('../../features/assistant/AgentsPage'));
-const ResourcesPage = lazy(() => import('../../features/spaces/ResourcesPage'));
-const SettingsLayout = lazy(() => import('../../features/account/SettingsLayout'));
-const SettingsSection = lazy(() => import('../../features/account/SettingsSection'));
-const HelpCenterPage = lazy(() => import('../help/HelpCenterPage'));
-const PricingPage = lazy(() => import('../../features/account/PricingPage'));
-const OnboardingPage = lazy(() => import('./OnboardingRoute'));
-const AcceptInvitationPage = lazy(
+const CreateSpacePage = screenModule(() => import('../../features/assistant/CreateSpacePage'));
+const AgentsPage = screenModule(() => import('../../features/assistant/AgentsPage'));
+const ResourcesPage = screenModule(() => import('../../features/spaces/ResourcesPage'));
+const SettingsLayout = screenModule(() => import('../../features/account/SettingsLayout'));
+const SettingsSection = screenModule(() => import('../../features/account/SettingsSection'));
+const HelpCenterPage = screenModule(() => import('../help/HelpCenterPage'));
+const PricingPage = screenModule(() => import('../../features/account/PricingPage'));
+const OnboardingPage = screenModule(() => import('./OnboardingRoute'));
+const AcceptInvitationPage = screenModule(
   () => import('../../features/collaboration/AcceptInvitationPage'),
 );
 

@@ -4,18 +4,25 @@
  * further script, only its data.
  */
 
+import { createElement } from 'react';
 import { startPdfFileWorker } from '../../features/workspace/preview/pdfFile';
 import { loadPdfLibrary, startPdfWorker } from '../../features/workspace/preview/pdfLibrary';
 import { getSignInClient } from '../../data/signIn/signInSession';
+import { LoadingSpinner } from '../../shared/components/LoadingSpinner';
 import { aheadOfTime } from './aheadOfTime';
 import { workspaceAddress } from './openedWorkspace';
+import { holdable } from './screenHolds';
 import { restoreSession } from './sessionRestore';
 import { resourceWorkspace } from './workspaceModule';
 
 const mainLayout = aheadOfTime(() => import('../layouts/MainLayout'));
 const homePage = aheadOfTime(() => import('../../features/home/HomePage'));
 
-const spaceRoute = aheadOfTime(() => import('./SpaceRoute'));
+// The space page's own loading state stands in for it until its script is here.
+const spaceRoute = aheadOfTime(
+  holdable('space page', () => import('./SpaceRoute')),
+  createElement(LoadingSpinner, { label: 'Loading space' }),
+);
 
 export const MainLayout = mainLayout.Screen;
 export const HomePage = homePage.Screen;

@@ -1,6 +1,7 @@
 import axios, { type AxiosInstance, type InternalAxiosRequestConfig } from 'axios';
 import { apiBaseUrl } from '../settings';
 import { getSessionToken } from '../signIn/signInSession';
+import { apiReads as sharedReads, readKey } from './sharedReads';
 
 type TokenGetter = () => string | null | undefined | Promise<string | null | undefined>;
 
@@ -36,6 +37,41 @@ export function createApiClient(baseURL: string, getToken: TokenGetter): AxiosIn
 
 /** The one REST client of the back end's API. */
 export const apiClient = createApiClient(apiBaseUrl, getSessionToken);
+
+const isRead = (method: string | undefined) => !method || /^(get|head|options)$/i.test(method);
+
+// A write sent through the client, and again its end, stops the reads
+// begun before it from being shared with later callers.
+apiClient.interceptors.request.use((config) => {
+  if (!isRead(config.method)) sharedReads.forget();
+  return config;
+});
+apiClient.interceptors.response.use(
+  (response) => {
+    if (!isRead(response.config.method)) sharedReads.forget();
+    return response;
+  },
+  (error: unknown) => {
+    if (!isRead((error as { config?: { method?: string } } | null)?.config?.method))
+      sharedReads.forget();
+    return Promise.reject(error);
+  },
+);
+
+/**
+ * A GET of the API whose answer body every caller asking for the same
+ * address and query while it is under way, or just after, shares: one
+ * request, not one a caller.
+ */
+export async function getShared<T>(
+  address: string,
+  params?: Record<string, string | number>,
+): Promise<T> {
+  return sharedReads.read(
+    readKey(address, params),
+    async () => (await apiClient.get<T>(address, params ? { params } : undefined)).data,
+  );
+}
 
 /**
  * Percent-encodes a value as exactly one path segment. The dot segments "."

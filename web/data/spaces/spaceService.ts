@@ -1,4 +1,4 @@
-import { apiClient } from '../api/apiClient';
+import { apiClient, getShared } from '../api/apiClient';
 import type {
   AddLinksResult,
   ApiEnvelope,
@@ -27,7 +27,7 @@ export async function listUserSpaces(
   userId: string,
   params: SpaceListQuery,
 ): Promise<SpaceListAnswer> {
-  return (await apiClient.get<SpaceListAnswer>(path`/spaces/user/${userId}`, { params })).data;
+  return getShared<SpaceListAnswer>(path`/spaces/user/${userId}`, params);
 }
 
 /** The spaces others share with a user, for the query's page and limit. */

@@ -1,4 +1,4 @@
-import { apiClient } from '../api/apiClient';
+import { apiClient, getShared } from '../api/apiClient';
 import { path } from '../requestPaths';
 import type { UserProfile } from './userRecords';
 
@@ -10,7 +10,7 @@ export async function ensureUserProfile(email: string, name: string): Promise<Us
   return (await apiClient.post<UserProfile>('/users', { email, name })).data;
 }
 
-/** The user's record by e-mail address. */
+/** The user's record by e-mail address; callers close together share one request. */
 export async function getUserProfile(email: string): Promise<UserProfile> {
-  return (await apiClient.get<UserProfile>(path`/users/email/${email}`)).data;
+  return getShared<UserProfile>(path`/users/email/${email}`);
 }

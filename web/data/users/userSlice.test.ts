@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { createAppStore } from '../../app/store';
 import { installFakeApi, type FakeAnswer } from '../../test/fakeApi';
+import { apiReads } from '../api/sharedReads';
 import { selectCurrentUser, userThunks } from './userSlice';
 
 const profile = {
@@ -32,6 +33,8 @@ describe('user slice', () => {
     ];
     const store = createAppStore();
     await store.dispatch(userThunks.getUserProfile(profile.email));
+    // A later load, past the moment in which the first answer is shared.
+    apiReads.forget();
     await store.dispatch(userThunks.getUserProfile(profile.email));
     expect(store.getState().user).toEqual({
       currentUser: profile,

@@ -50,6 +50,15 @@ beforeEach(() => {
 });
 
 describe('the seats dialog in checkout mode', () => {
+  it('keeps space between the title’s divider and the first sentence', () => {
+    showDialog();
+    const content = document.querySelector('.MuiDialogContent-root')!;
+    expect(content.previousElementSibling).toHaveClass('MuiDialogTitle-root');
+    // The library's rule for content right after a title sets its top padding to 0.
+    expect(getComputedStyle(content).paddingTop).toBe('16px');
+    expect(getComputedStyle(content).borderTopStyle).toBe('solid');
+  });
+
   it('prices the seats beyond those included and checks out for them', async () => {
     const { closeModal } = showDialog();
     expect(screen.getByRole('dialog', { name: 'Update Extra Seats' })).toBeInTheDocument();

@@ -179,13 +179,8 @@ export function TeamSeatsModal({
       fullWidth
     >
       <DialogTitle id="user-seats-dialog-title">Update Extra Seats</DialogTitle>
-      <DialogContent
-        sx={{
-          borderTop: '1px solid rgba(255, 255, 255, 0.12)',
-          borderBottom: '1px solid rgba(255, 255, 255, 0.12)',
-          py: 2,
-        }}
-      >
+      {/* Divided content: the library keeps its top padding after the title. */}
+      <DialogContent dividers>
         {introduction}
         <Box
           sx={{ display: 'flex', alignItems: 'center', justifyContent: 'center', gap: 2, my: 2 }}

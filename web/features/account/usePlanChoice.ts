@@ -3,6 +3,7 @@ import toast from 'react-hot-toast';
 import type { BillingCycle, Plan, Subscription } from '../../data/billing/billingService';
 import { billingThunks } from '../../data/billing/billingThunks';
 import { useAppDispatch } from '../../data/hooks';
+import { useWriteControl } from '../../shared/hooks/useWriteControl';
 import { logChatActivity } from '../../shared/support/chatWidget';
 import { planChoice, planMove } from './planChange';
 import type { HandoffKind } from './useBrowserHandoff';
@@ -33,6 +34,8 @@ export function usePlanChoice(
   handOff: (url: string, kind: HandoffKind) => void,
 ) {
   const dispatch = useAppDispatch();
+  // One subscription change or checkout per press, until its answer has come.
+  const { run: runPayment } = useWriteControl();
   const [selectedPlan, setSelectedPlan] = useState<Plan | null>(null);
   const [isSeatsDialogOpen, setIsSeatsDialogOpen] = useState(false);
   const [confirmState, setConfirmState] = useState<ConfirmState>(closedConfirm);
@@ -47,21 +50,27 @@ export function usePlanChoice(
       const { priceId } = choice;
       switch (choice.kind) {
         case 'reactivate':
-          void dispatch(
-            billingThunks.updateSubscription({
-              basePriceId: priceId,
-              additionalPriceId: choice.additionalPriceId,
-              additionalUserCount: choice.additionalUserCount,
-              updateMode: 'UPDATE_BASE_PLAN',
-            }),
+          void runPayment(() =>
+            dispatch(
+              billingThunks.updateSubscription({
+                basePriceId: priceId,
+                additionalPriceId: choice.additionalPriceId,
+                additionalUserCount: choice.additionalUserCount,
+                updateMode: 'UPDATE_BASE_PLAN',
+              }),
+            ),
           );
           return;
         case 'checkout':
-          logChatActivity('checkout_initiated');
-          setSelectedPlan(plan);
-          void dispatch(
-            billingThunks.createCheckoutSession(code ? { priceId, promoCode: code } : { priceId }),
-          );
+          void runPayment(async () => {
+            logChatActivity('checkout_initiated');
+            setSelectedPlan(plan);
+            await dispatch(
+              billingThunks.createCheckoutSession(
+                code ? { priceId, promoCode: code } : { priceId },
+              ),
+            );
+          });
           return;
         case 'cancel':
           setConfirmState({ isOpen: true, action: 'cancel', planName: plan.name });
@@ -77,7 +86,7 @@ export function usePlanChoice(
           toast.error('You are already subscribed to this plan');
       }
     },
-    [dispatch, statusRead, subscription],
+    [dispatch, runPayment, statusRead, subscription],
   );
 
   const confirm = () => {

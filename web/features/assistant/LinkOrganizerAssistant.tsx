@@ -12,6 +12,7 @@ import {
   type LinkOrganizerActions,
   type LinkOrganizerOptions,
 } from './conversation/useLinkOrganizerAssistant';
+import { takesEvent, type UserEvent } from './conversation/userEvents';
 import { InlineTextInput } from './InlineTextInput';
 import './assistant.css';
 
@@ -72,8 +73,8 @@ interface MessageRowProps {
   /** The progress line of a running link check is shown under this message. */
   showsProgress: boolean;
   quickSave: string | undefined;
-  processing: boolean;
-  inputDisabled: boolean;
+  /** The events the conversation takes now (see `takesEvent`), as a key for memo. */
+  taken: string;
   mergeSelection: Space[];
   actions: LinkOrganizerActions;
   focusMessageBox: () => void;
@@ -83,12 +84,13 @@ const MessageRow = memo(function MessageRow({
   message,
   showsProgress,
   quickSave,
-  processing,
-  inputDisabled,
+  taken,
   mergeSelection,
   actions,
   focusMessageBox,
 }: MessageRowProps) {
+  const takes = (event: UserEvent) => taken.split(' ').includes(event);
+  const inputDisabled = !takes('input');
   const selectedIds = new Set(mergeSelection.map((space) => space.id));
   const hasButton = message.showButton && message.buttonText;
   const button = hasButton && (
@@ -137,7 +139,7 @@ const MessageRow = memo(function MessageRow({
               <button
                 type="button"
                 className="quick-save-button"
-                disabled={processing}
+                disabled={!takes('quick_save')}
                 onClick={() => void actions.quickSave()}
               >
                 {quickSave}
@@ -157,6 +159,7 @@ const MessageRow = memo(function MessageRow({
                 type="button"
                 className="suggested-space"
                 key={space.id}
+                disabled={!takes('pick')}
                 onClick={() => void actions.pickSuggestedSpace(space)}
               >
                 <span className="space-info">
@@ -187,6 +190,7 @@ const MessageRow = memo(function MessageRow({
                   className={`suggested-space${selected ? ' selected' : ''}`}
                   key={space.id}
                   aria-pressed={selected}
+                  disabled={!takes('toggle')}
                   onClick={() => actions.toggleMergeSpace(space)}
                 >
                   <span className="space-info">
@@ -205,6 +209,7 @@ const MessageRow = memo(function MessageRow({
                 <button
                   type="button"
                   className="create-new-btn"
+                  disabled={inputDisabled}
                   onClick={() => {
                     flushSync(() => actions.setDraft('confirm merge'));
                     focusMessageBox();
@@ -264,7 +269,12 @@ export default function LinkOrganizerAssistant(props: LinkOrganizerAssistantProp
     list?.scrollTo?.({ top: list.scrollHeight, behavior: 'smooth' });
   }, [messages]);
 
-  const inputDisabled = processing || streaming || state === 'saving';
+  const gate = { state, processing, streaming };
+  const takes = (event: UserEvent) => takesEvent(gate, event);
+  const inputDisabled = !takes('input');
+  const taken = (['input', 'offer', 'pick', 'toggle', 'quick_save', 'reset'] as const)
+    .filter(takes)
+    .join(' ');
   const quickSave = quickSaveLabel({
     state,
     validatedLinkCount: validatedLinks.length,
@@ -330,8 +340,7 @@ export default function LinkOrganizerAssistant(props: LinkOrganizerAssistantProp
             message={message}
             showsProgress={index === progressAt}
             quickSave={quickSave}
-            processing={processing}
-            inputDisabled={inputDisabled}
+            taken={taken}
             mergeSelection={mergeSelection}
             actions={actions}
             focusMessageBox={focusMessageBox}
@@ -359,7 +368,7 @@ export default function LinkOrganizerAssistant(props: LinkOrganizerAssistantProp
                   key={command}
                   className="command-button"
                   data-tooltip={`${command} ${params}\n${description}`}
-                  disabled={inputDisabled}
+                  disabled={command === '/reset' ? !takes('reset') : inputDisabled}
                   onClick={() => pressCommand(command)}
                 >
                   {command}

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../data/hooks';
 import { useMounted } from '../../shared/hooks/useMounted';
+import { useWriteControl } from '../../shared/hooks/useWriteControl';
 import { invitationSentNotice, isPendingInvitation } from './pendingInvitations';
 import { organizationThunks, type OrgMember, type OrgRole } from './organizationSlice';
 
@@ -31,7 +32,8 @@ export function useMemberForm() {
   const [anchor, setAnchor] = useState<HTMLElement | null>(null);
   const [email, setEmail] = useState('');
   const [roles, setRoles] = useState<OrgRole[]>(['member']);
-  const [submitting, setSubmitting] = useState(false);
+  // One invitation or change per press, until its answer has come.
+  const { busy: submitting, run: runSubmit } = useWriteControl();
   const [formError, setFormError] = useState('');
   const [edited, setEdited] = useState<EditedMember | null>(null);
   const [removal, setRemoval] = useState<OrgMember | null>(null);
@@ -73,7 +75,6 @@ export function useMemberForm() {
 
   const closePopover = () => {
     resetForm();
-    setSubmitting(false);
   };
 
   const openAdd = (target: HTMLElement) => {
@@ -96,7 +97,10 @@ export function useMemberForm() {
     const typed = email.trim();
     if (!edited && !typed) return setFormError('Please enter a valid email.');
     if (roles.length === 0) return setFormError('Please select at least one role.');
-    setSubmitting(true);
+    await runSubmit(() => saveMember(typed));
+  };
+
+  const saveMember = async (typed: string) => {
     try {
       if (edited) {
         await dispatch(
@@ -132,8 +136,6 @@ export function useMemberForm() {
             ? 'Failed to update member. Please try again.'
             : 'Failed to add member. Please check the email.',
         );
-    } finally {
-      if (mounted.current) setSubmitting(false);
     }
   };
 

@@ -1,12 +1,8 @@
-import Button from '@mui/material/Button';
-import Dialog from '@mui/material/Dialog';
-import DialogActions from '@mui/material/DialogActions';
-import DialogContent from '@mui/material/DialogContent';
-import DialogTitle from '@mui/material/DialogTitle';
-import { useEffect, useId, useState } from 'react';
+import { lazy, Suspense, useEffect, useState } from 'react';
 import { onOpenFailure, type OpenFailure } from '../host/openFailures';
-import { OpenFailureNotice } from './OpenFailureNotice';
-import './openFailure.css';
+
+// The dialog and its MUI parts come with the first failure, not with the page.
+const OpenFailureDialogView = lazy(() => import('./OpenFailureDialogView'));
 
 /**
  * The window's one answer to a link the system could not open (`openOutside`,
@@ -17,7 +13,6 @@ import './openFailure.css';
 export function OpenFailureDialog() {
   const [failure, setFailure] = useState<OpenFailure | null>(null);
   const [open, setOpen] = useState(false);
-  const title = useId();
   useEffect(
     () =>
       onOpenFailure((next) => {
@@ -28,24 +23,8 @@ export function OpenFailureDialog() {
   );
   if (!failure) return null;
   return (
-    <Dialog
-      open={open}
-      onClose={() => setOpen(false)}
-      aria-labelledby={title}
-      maxWidth="sm"
-      fullWidth
-      className="open-failure-dialog"
-      slotProps={{ paper: { sx: { backgroundColor: '#1a1a1a', color: '#fff' } } }}
-    >
-      <DialogTitle id={title}>The link could not be opened</DialogTitle>
-      <DialogContent>
-        <OpenFailureNotice failure={failure} />
-      </DialogContent>
-      <DialogActions>
-        <Button className="open-failure-close" onClick={() => setOpen(false)}>
-          Close
-        </Button>
-      </DialogActions>
-    </Dialog>
+    <Suspense fallback={null}>
+      <OpenFailureDialogView failure={failure} open={open} onClose={() => setOpen(false)} />
+    </Suspense>
   );
 }

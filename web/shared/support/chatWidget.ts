@@ -112,6 +112,30 @@ export function loadChatWidget(widgetId: string): void {
   }
 }
 
+/**
+ * Requests the widget's load once the page has loaded and drawn its first
+ * frame, so that the widget's script and sheet never hold the first screen's
+ * paint. Answers a function that calls it off while it still waits.
+ */
+export function loadChatWidgetAfterPaint(widgetId: string): () => void {
+  let cancelled = false;
+  let frame = 0;
+  const load = () => {
+    frame = requestAnimationFrame(() =>
+      setTimeout(() => {
+        if (!cancelled) loadChatWidget(widgetId);
+      }, 0),
+    );
+  };
+  if (document.readyState === 'complete') load();
+  else window.addEventListener('load', load, { once: true });
+  return () => {
+    cancelled = true;
+    cancelAnimationFrame(frame);
+    window.removeEventListener('load', load);
+  };
+}
+
 function guarded(call: () => void): void {
   if (!ready) return;
   try {

@@ -1,4 +1,5 @@
 import { fireEvent, screen, waitFor } from '@testing-library/react';
+import toast from 'react-hot-toast';
 import { act } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../../../app/store';
@@ -62,7 +63,7 @@ function backEnd(spaces: Space[], searchable: Space[] = []) {
   };
 }
 
-function renderPanel(current?: Space) {
+function renderPanel(current?: Space, { isAddPlaylistMode = false } = {}) {
   const store = createAppStore();
   store.dispatch(
     userThunks.getUserProfile.fulfilled(
@@ -72,10 +73,13 @@ function renderPanel(current?: Space) {
     ),
   );
   if (current) store.dispatch(spacesActions.setCurrentSpace(current));
-  return renderWithProviders(<LinkOrganizerAssistant onDiscover={() => {}} />, {
-    path: '/',
-    store,
-  });
+  return renderWithProviders(
+    <LinkOrganizerAssistant onDiscover={() => {}} isAddPlaylistMode={isAddPlaylistMode} />,
+    {
+      path: '/',
+      store,
+    },
+  );
 }
 
 const messageBox = () => screen.getByRole('textbox', { name: 'Message' });
@@ -96,6 +100,30 @@ const sentUrls = (request: RecordedRequest) =>
 // (`mergedNavigationDelayMs`): ten times that, so a busy machine's late
 // timer still ends the wait by its state.
 const saveSoon = { timeout: 40000 };
+
+/** The back end holds its answers to the requests `which` picks until released. */
+function holding(which: (request: RecordedRequest) => boolean) {
+  const base = api.answer;
+  const held: (() => void)[] = [];
+  api.answer = (request) => {
+    const answer = base(request);
+    if (!which(request)) return answer;
+    return new Promise<FakeAnswer>((resolve) =>
+      held.push(() => resolve((answer as FakeAnswer) ?? { status: 200, body: {} })),
+    );
+  };
+  return {
+    count: () => held.length,
+    release: () => held.splice(0).forEach((resolve) => resolve()),
+  };
+}
+
+const isCreation = (request: RecordedRequest) =>
+  request.method === 'POST' && request.url === '/spaces';
+const isAddition = (request: RecordedRequest) =>
+  request.method === 'PUT' && request.url.endsWith('/links');
+const isExtraction = (request: RecordedRequest) => request.url === '/spaces/extract-playlist';
+const playlist = 'https://www.youtube.com/playlist?list=PLheld';
 
 beforeEach(() => backEnd([bio, chem]));
 
@@ -386,23 +414,6 @@ describe('a merge with a free-text turn between the picks', () => {
 describe('an answer belongs to the turn that asked for it', () => {
   const additions = () => api.requests.filter((request) => request.method === 'PUT');
 
-  /** The back end holds its answers to the requests `which` picks until released. */
-  function holding(which: (request: RecordedRequest) => boolean) {
-    const base = api.answer;
-    const held: (() => void)[] = [];
-    api.answer = (request) => {
-      const answer = base(request);
-      if (!which(request)) return answer;
-      return new Promise<FakeAnswer>((resolve) =>
-        held.push(() => resolve((answer as FakeAnswer) ?? { status: 200, body: {} })),
-      );
-    };
-    return {
-      count: () => held.length,
-      release: () => held.splice(0).forEach((resolve) => resolve()),
-    };
-  }
-
   it('the late classification of "thanks a lot" after "/new Bar" leaves the links going to "Bar"', async () => {
     backEnd([bio, chem], [bio]);
     renderPanel(bio);
@@ -662,3 +673,137 @@ async function settle(check: () => void) {
     await act(() => new Promise<void>((resolve) => setImmediate(resolve)));
   }
 }
+
+describe('a write is told when it ends, and nothing starts while it is made', () => {
+  const additions = () => api.requests.filter(isAddition);
+  const row = (title: string) =>
+    screen.getByText(title, { selector: '.space-name' }).closest('button')!;
+
+  afterEach(() => vi.restoreAllMocks());
+
+  /** The name "Bio Chem" typed at the greeting: both spaces are offered. */
+  async function offered(options?: { isAddPlaylistMode: boolean }) {
+    backEnd([bio, chem], [bio, chem]);
+    const view = renderPanel(undefined, options);
+    const nameBox = await screen.findByPlaceholderText('Enter space name');
+    fireEvent.change(nameBox, { target: { value: 'Bio Chem' } });
+    fireEvent.keyDown(nameBox, { key: 'Enter' });
+    await screen.findByText(/I found 2 existing spaces that might be similar to "Bio Chem"/);
+    return view;
+  }
+
+  /** "Or create new space" under the suggestions, then a link, its creation held. */
+  async function creating() {
+    const view = await offered();
+    fireEvent.click(screen.getByRole('button', { name: 'Or create new space - "Bio Chem"' }));
+    await screen.findByText(/Got it! I'll create "Bio Chem"/);
+    const held = holding(isCreation);
+    await send(video('one'));
+    await waitFor(() => expect(held.count()).toBe(1), saveSoon);
+    await screen.findByText('🚀 Creating your space now...');
+    return { ...view, held };
+  }
+
+  it('a suggestion clicked while the new space is made takes no click; the creation is told', async () => {
+    const { router, held } = await creating();
+    expect(row('Bio')).toBeDisabled();
+    fireEvent.click(row('Bio'));
+    await act(async () => held.release());
+    await screen.findByText(/Your space "Bio Chem" has been created successfully with 1 links!/);
+    await waitFor(() => expect(router.state.location.pathname).toBe('/open-space/n1'), saveSoon);
+    expect(creations()).toHaveLength(1);
+    expect(api.requests.some((request) => request.url === '/spaces/s1')).toBe(false);
+  });
+
+  it('a suggestion clicked while links are added takes no click; the addition is told', async () => {
+    const { router } = await offered();
+    fireEvent.click(row('Bio'));
+    await screen.findByText(/Great choice! Space "Bio" is selected/);
+    const held = holding(isAddition);
+    await send(video('one'));
+    await waitFor(() => expect(held.count()).toBe(1), saveSoon);
+    await screen.findByText('🚀 Adding your links to "Bio"...');
+    expect(row('Chem')).toBeDisabled();
+    fireEvent.click(row('Chem'));
+    await act(async () => held.release());
+    await screen.findByText('🎉 Success! I\'ve added 1 new resource to "Bio"!');
+    await waitFor(() => expect(router.state.location.pathname).toBe('/open-space/s1'));
+    expect(additions().map((request) => request.url)).toEqual(['/spaces/s1/links']);
+  });
+
+  it('while a merge is made the rows and the box take nothing; the merge is told once', async () => {
+    const { router } = renderPanel();
+    await send('merge spaces');
+    fireEvent.click(await screen.findByText('Bio'));
+    fireEvent.click(screen.getByText('Chem'));
+    await send('confirm merge');
+    const held = holding(isCreation);
+    await send('yes');
+    await waitFor(() => expect(held.count()).toBe(1));
+    await screen.findByText('🚀 Merging 2 spaces into "Merged Space"...');
+    expect(messageBox()).toBeDisabled();
+    expect(row('✓ Bio')).toBeDisabled();
+    fireEvent.click(row('✓ Bio'));
+    await act(async () => held.release());
+    await screen.findByText(/🎉 Success! Created "Merged Space" with 2 unique resources/);
+    expect(screen.queryByText(/Removed "Bio" from selection/)).toBeNull();
+    await waitFor(() => expect(router.state.location.pathname).toBe('/open-space/n1'), saveSoon);
+    expect(creations()).toHaveLength(1);
+  });
+
+  it('a merge row clicked while a link is checked turns to the merge and says the link was left out', async () => {
+    renderPanel(undefined, { isAddPlaylistMode: true });
+    await send('merge spaces');
+    await screen.findByText(/Select the spaces you want to merge together/);
+    await send('/new Reading');
+    await screen.findByText(/Got it! I'll create "Reading"/);
+    const held = holding(isExtraction);
+    await send(playlist);
+    await waitFor(() => expect(held.count()).toBe(1));
+    fireEvent.click(row('Chem'));
+    await screen.findByText(mergeLeavesLinksText);
+    await act(async () => held.release());
+    fireEvent.click(row('Bio'));
+    await screen.findByText(/You now have 2 spaces selected. Type "confirm merge" when ready/);
+    await send('confirm merge');
+    await screen.findByText(/What would you like to name the new merged space\?/);
+    expect(screen.queryByText(/Let me validate it/)).toBeNull();
+    expect(creations()).toEqual([]);
+  });
+
+  it('a suggestion picked while a link is checked takes the link there', async () => {
+    await offered({ isAddPlaylistMode: true });
+    fireEvent.click(screen.getByRole('button', { name: 'Or create new space - "Bio Chem"' }));
+    await screen.findByText(/Got it! I'll create "Bio Chem"/);
+    const held = holding(isExtraction);
+    await send(playlist);
+    await waitFor(() => expect(held.count()).toBe(1));
+    fireEvent.click(row('Bio'));
+    await screen.findByText(/Great choice! Space "Bio" is selected/);
+    await act(async () => held.release());
+    await waitFor(() => expect(additions()).toHaveLength(1), saveSoon);
+    expect(additions()[0]!.url).toBe('/spaces/s1/links');
+    expect(sentUrls(additions()[0]!)).toEqual([playlist]);
+    expect(creations()).toEqual([]);
+  });
+
+  it('a reset while the new space is made keeps it, and its creation is told', async () => {
+    const { router, held } = await creating();
+    const reset = screen.getByRole('button', { name: '/reset' });
+    expect(reset).toBeEnabled();
+    fireEvent.click(reset);
+    await screen.findByText("Let's first pick space you want to save or create...");
+    await act(async () => held.release());
+    await screen.findByText(/Your space "Bio Chem" has been created successfully/);
+    await waitFor(() => expect(router.state.location.pathname).toBe('/open-space/n1'), saveSoon);
+  });
+
+  it('a new space made after the panel has gone is told by its toast, with no navigation', async () => {
+    const shown = vi.spyOn(toast, 'success');
+    const { router, held, unmount } = await creating();
+    unmount();
+    await act(async () => held.release());
+    await waitFor(() => expect(shown).toHaveBeenCalledWith('Space created successfully!'));
+    expect(router.state.location.pathname).toBe('/');
+  });
+});

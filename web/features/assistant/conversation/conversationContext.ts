@@ -21,8 +21,9 @@ export interface ConversationWorld {
 /**
  * The context that the link and space operations of one round work
  * through: once the round is over (reset, unmount) what they still deliver
- * changes nothing, except a save that was promised to the user and the
- * opening of a space just created or merged.
+ * changes nothing, except a save that was promised to the user, the
+ * outcome of a write (told through the context of the conversation as it is
+ * then) and the opening of a space just created or merged.
  */
 export function makeConversationContext(
   runner: ConversationRunner,
@@ -57,6 +58,14 @@ export function makeConversationContext(
       runner.later(ms, () => run(currentContext()), { ofRound, beyondRound: true });
     },
     isCurrent,
+    present() {
+      const now = currentContext();
+      return now.isCurrent() ? now : undefined;
+    },
+    announce(tone, text) {
+      if (tone === 'success') toast.success(text);
+      else toast.error(text);
+    },
     get userId() {
       return world().userId;
     },

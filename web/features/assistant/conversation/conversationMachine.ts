@@ -10,6 +10,7 @@ import { extractLinks, textBeforeLinks, textOutsideLinks } from './links';
 import {
   aimAt,
   checkForTarget,
+  mergeLeavesLinksText,
   keepForPick,
   waitForPick,
   type Destination,
@@ -42,6 +43,7 @@ export const initialSnapshot: ConversationSnapshot = {
   autoSaving: false,
   unsavedLinks: [],
   pickLinks: [],
+  checkingLinks: [],
   turn: 0,
 };
 
@@ -53,9 +55,8 @@ export const initialConversation: Conversation = {
   streaming: false,
 };
 
+export { mergeLeavesLinksText };
 export const notUnderstoodText = "I'm sorry, I don't understand that command. Please try again.";
-export const mergeLeavesLinksText =
-  "Merging spaces doesn't take links, so I left out the ones in your message. Please paste them again once the merge is done.";
 export const noLinksFoundText =
   "I didn't find any links in your message. Please share the links you'd like to add to your space, or type 'reset' to start it over.";
 
@@ -176,8 +177,9 @@ export function conversationReducer(
 export function snapshotOf(conversation: Conversation): ConversationSnapshot {
   const { state, spaceName, validatedLinks, pickedSpace, mergeSelection, processing } =
     conversation;
-  const { autoSaving, unsavedLinks, pickLinks, turn } = conversation;
+  const { autoSaving, unsavedLinks, pickLinks, checkingLinks, turn } = conversation;
   return {
+    checkingLinks,
     turn,
     state,
     spaceName,

@@ -4,8 +4,10 @@ import {
   mergeConfirmationMoves,
   mergeNameMoves,
   results,
+  toldAfterLeaving,
   type Destination,
   type Outcome,
+  type WriteOutcome,
 } from './conversationResults';
 import type { AssistantCommand, ConversationContext, ValidatedLink } from './conversationTypes';
 import { checkLinks } from './links';
@@ -23,8 +25,9 @@ import {
 // effect, hands the outcome to the results table and carries out the moves
 // the table answers, which are the only changes of the conversation that
 // follow from an effect. Every outcome carries the turn that asked for it:
-// one that arrives once its conversation has gone (reset, unmount), or once
-// a later input or click has begun another turn, changes nothing.
+// an answer that arrives once its conversation has gone (reset, unmount), or
+// once a later input or click has begun another turn, changes nothing; the
+// outcome of a write is told whenever it ends.
 // ---------------------------------------------------------------------------
 
 /** The results table's answer to an outcome of the turn `turn`. */
@@ -40,6 +43,25 @@ export async function report(
   turn: number,
 ): Promise<void> {
   await carryOut(ctx, answer(ctx, outcome, turn), turn);
+}
+
+/**
+ * Tells the outcome of a write of the turn `turn` when it ends: in the
+ * conversation as it is then (after a reset, the new one), or, once the
+ * panel has gone, by a toast alone.
+ */
+export async function tell(
+  ctx: ConversationContext,
+  outcome: WriteOutcome,
+  turn: number,
+): Promise<void> {
+  const now = ctx.present();
+  if (now) {
+    await carryOut(now, answer(now, outcome, turn), now.read().turn);
+    return;
+  }
+  for (const move of toldAfterLeaving(ctx.read(), outcome))
+    if (move.kind === 'toast') ctx.announce(move.tone, move.text);
 }
 
 /** Whether `turn` is still the conversation's turn. */
@@ -95,13 +117,13 @@ export async function carryOut(
         await report(ctx, await loadPickedSpace(ctx, move.space), turn);
         break;
       case 'add_links':
-        await report(ctx, await addLinksToSpace(ctx, move.space, move.links), turn);
+        await tell(ctx, await addLinksToSpace(ctx, move.space, move.links), turn);
         break;
       case 'create_space':
-        await report(ctx, await createSpaceWith(ctx, move.name, move.links, move.urls), turn);
+        await tell(ctx, await createSpaceWith(ctx, move.name, move.links, move.urls), turn);
         break;
       case 'create_merged':
-        await report(ctx, await createMergedSpace(ctx, move), turn);
+        await tell(ctx, await createMergedSpace(ctx, move), turn);
         break;
       case 'process_links':
         await processLinks(ctx, move.links, { autoSave: move.autoSave ?? true, turn });
@@ -156,7 +178,7 @@ export async function processLinks(
   links: readonly string[],
   { autoSave = true, turn }: ProcessLinksOptions,
 ): Promise<void> {
-  await report(ctx, { kind: 'checking' }, turn);
+  await report(ctx, { kind: 'checking', links: [...links] }, turn);
   const { validatedLinks: earlier, unsavedLinks: kept = [] } = ctx.read();
   const outcome = await checkLinks(
     { isAddPlaylistMode: ctx.isAddPlaylistMode, isCurrent: () => isTurn(ctx, turn) },
@@ -166,7 +188,10 @@ export async function processLinks(
   );
   await report(ctx, outcome, turn);
   // The check is over, whatever became of its answer: input is taken again.
-  if (ctx.isCurrent() && ctx.read().processing) ctx.update({ processing: false });
+  // A check left for a later turn (a pick, a reset) was let go by that turn,
+  // and leaves alone the flag of a check that may have begun since.
+  if (isTurn(ctx, turn) && ctx.read().processing)
+    ctx.update({ processing: false, checkingLinks: [] });
 }
 
 export interface SaveOptions {

@@ -10,6 +10,7 @@ import {
 } from './conversationMachine';
 import {
   expectedIn,
+  mergeLeavesLinksText,
   noValidLinksText,
   results,
   type Outcome,
@@ -474,11 +475,7 @@ const rows: Row[] = [
       ],
       ['a broken link check', { kind: 'check_failed' }],
       ['a save asked for', { kind: 'save', links: [one] }],
-      ['an addition', { kind: 'saved', space: bio, sent: 1, addedCount: 1 }],
-      ['a creation', { kind: 'created', name: 'Reading', sent: 1, id: 'n1', urls: [one.url] }],
-      ['a failed creation', { kind: 'create_failed', name: 'Reading', links: [one] }],
       ['the list of spaces to merge', { kind: 'merge_listed', spaces: [bio, chem] }],
-      ['a merge', { kind: 'merged', name: 'Science', unique: 2, count: 2, id: 'm1' }],
     ] satisfies [string, Outcome][]
   ).map(([what, outcome]): Row => ({
     name: `${what} of an earlier turn changes nothing`,
@@ -491,6 +488,109 @@ const rows: Row[] = [
     forPick: [],
     also: (after) => expect(after).toMatchObject({ spaceName: 'Reading', validatedLinks: [] }),
   })),
+
+  // The outcome of a write in a later turn (after a reset): what was made,
+  // or refused, is told; the conversation stays where it has gone.
+  ...(
+    [
+      [
+        'an addition',
+        { kind: 'saved', space: bio, sent: 1, addedCount: 1 },
+        ['🎉 Success! I\'ve added 1 new resource to "Bio"!'],
+        ['toast', 'close', 'navigate'],
+      ],
+      [
+        'a failed addition',
+        { kind: 'save_failed', space: bio, links: [one] },
+        [/something went wrong while adding links to the existing space/],
+        [],
+      ],
+      [
+        'a creation',
+        { kind: 'created', name: 'Notes', sent: 1, id: 'n1', urls: [one.url] },
+        [/Your space "Notes" has been created successfully with 1 links!/],
+        ['toast', 'discover', 'navigate'],
+      ],
+      [
+        'a failed creation',
+        { kind: 'create_failed', name: 'Notes', links: [one] },
+        [/something went wrong while creating your space/],
+        [],
+      ],
+      [
+        'a merge',
+        { kind: 'merged', name: 'Science', unique: 2, count: 2, id: 'm1' },
+        [/^🎉 Success! Created "Science" with 2 unique resources from 2 spaces!/],
+        ['navigate'],
+      ],
+      [
+        'a failed merge',
+        { kind: 'merge_failed' },
+        [/something went wrong while merging your spaces/],
+        [],
+      ],
+    ] satisfies [string, Outcome, (string | RegExp)[], string[]][]
+  ).flatMap(([what, outcome, says, moves]): Row[] =>
+    (['waiting_links', 'saving'] as const).map((state) => ({
+      name: `${what} of an earlier turn is told, the conversation staying in ${state}`,
+      // A reset during the write, then a new space named (and perhaps a second save begun).
+      before: { state, spaceName: 'Reading', validatedLinks: [two], turn: 3 },
+      event: { outcome, turn: 2 },
+      state,
+      says,
+      moves,
+      also: (after) => expect(after).toMatchObject({ spaceName: 'Reading', validatedLinks: [two] }),
+    })),
+  ),
+
+  // A click during a link check: the check is left, and its links are not lost without a word.
+  {
+    name: 'a pick while links are checked takes them for the picked space',
+    before: {
+      state: 'processing_links',
+      spaceName: 'Reading',
+      processing: true,
+      checkingLinks: [one.url],
+    },
+    event: { outcome: { kind: 'picking', space: bio } },
+    state: 'adding_to_existing',
+    says: [],
+    moves: ['load_space'],
+    forPick: [one.url],
+    also: (after) => expect(after).toMatchObject({ processing: false, checkingLinks: [] }),
+  },
+  {
+    name: 'a merge row clicked while links are checked turns to the merge and says the links were left out',
+    before: {
+      state: 'processing_links',
+      spaceName: 'Reading',
+      processing: true,
+      checkingLinks: [one.url],
+    },
+    event: { outcome: { kind: 'toggled', space: chem } },
+    state: 'selecting_spaces_to_merge',
+    says: [
+      mergeLeavesLinksText,
+      /^Added "Chem" to merge selection! You now have 1 spaces selected/,
+    ],
+    also: (after) => expect(after).toMatchObject({ processing: false, mergeSelection: [chem] }),
+  },
+  {
+    name: 'a merge row clicked a second before the automatic save only changes the selection',
+    before: { state: 'processing_links', spaceName: 'Reading', autoSaving: true },
+    event: { outcome: { kind: 'toggled', space: chem } },
+    state: 'processing_links',
+    says: [/^Added "Chem" to merge selection!/],
+  },
+  {
+    name: 'a creation answered without an id starts over rather than wait for its space',
+    before: { state: 'saving', spaceName: 'Reading', validatedLinks: [one] },
+    event: { outcome: { kind: 'created', name: 'Reading', sent: 1, id: undefined, urls: [] } },
+    state: 'greeting',
+    says: [/Your space "Reading" has been created successfully/],
+    moves: [],
+    waiting: [],
+  },
 
   // An outcome the state does not expect: the conversation has gone on without it.
   {
@@ -528,12 +628,13 @@ const rows: Row[] = [
     also: (after) => expect(after.spaceName).toBe('Bar'),
   },
   {
-    name: 'a creation answered after another space was picked changes nothing',
+    name: 'a creation answered after another space was picked is told, the pick kept',
     before: { state: 'adding_to_existing', pickedSpace: chem },
     event: { outcome: { kind: 'created', name: 'Reading', sent: 1, id: 'n1', urls: [] } },
     state: 'adding_to_existing',
-    says: [],
-    moves: [],
+    says: [/Your space "Reading" has been created successfully/],
+    moves: ['toast', 'discover', 'navigate'],
+    also: (after) => expect(after.pickedSpace).toBe(chem),
   },
   {
     name: 'no input is read while saving',
@@ -897,9 +998,11 @@ describe('the results table', () => {
   });
 
   // The one rule, over every row whose answer names where the links go.
+  // (A success that opens the space ends the conversation: no save follows.)
   it.each(
     rows
       .filter((row) => play(row).says.some((text) => namedTarget(text) !== undefined))
+      .filter((row) => !play(row).others.some((move) => move.kind === 'navigate'))
       .map((row) => [row.name, row] as const),
   )('the next save goes where the message said: %s', (_, row) => {
     const { after, says } = play(row);

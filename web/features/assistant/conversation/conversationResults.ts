@@ -19,6 +19,8 @@ import { toValidatedLinks } from './savedLinks';
 
 export const noValidLinksText =
   "No valid links found. Please share new links, or type 'reset' to start it over.";
+export const mergeLeavesLinksText =
+  "Merging spaces doesn't take links, so I left out the ones in your message. Please paste them again once the merge is done.";
 export const noLinksText =
   "I didn't find any links in your message. Please share the links you'd like to add to your space, or type 'reset' to start it over.";
 
@@ -170,7 +172,8 @@ export type Outcome =
   /** `loaded`: the full space, when loading it worked. */
   | { kind: 'picked'; space: Space; loaded: Space | undefined }
   // A link check.
-  | { kind: 'checking' }
+  /** `links`: the batch under check. */
+  | { kind: 'checking'; links: string[] }
   | { kind: 'playlist_detected' }
   | { kind: 'playlist_unread' }
   | { kind: 'announced'; count: number; expanded: boolean }
@@ -203,6 +206,24 @@ export type Outcome =
   | { kind: 'merged'; name: string; unique: number; count: number; id: string | undefined }
   | { kind: 'merge_failed' };
 
+/**
+ * The outcomes of a write: the change was made (or refused) on the server,
+ * so it is told when it ends, whatever the conversation has gone on to.
+ */
+export const writeOutcomes = [
+  'saved',
+  'save_failed',
+  'created',
+  'create_failed',
+  'merged',
+  'merge_failed',
+] as const satisfies readonly Outcome['kind'][];
+export type WriteOutcome = Outcome & { kind: (typeof writeOutcomes)[number] };
+
+export function isWriteOutcome(outcome: Outcome): outcome is WriteOutcome {
+  return (writeOutcomes as readonly string[]).includes(outcome.kind);
+}
+
 /** What the results read besides the conversation. */
 export interface ResultWorld {
   /** The assistant runs on a target space (Part of its opening). */
@@ -234,7 +255,7 @@ function checkedMoves(
   const { count, accepted, retried, rejected, autoSave } = outcome;
   const { validatedLinks, pickedSpace, spaceName } = conversation;
   const gathered = [...validatedLinks, ...accepted];
-  const moves: Move[] = [set({ validatedLinks: gathered })];
+  const moves: Move[] = [set({ validatedLinks: gathered, checkingLinks: [] })];
   const valid = [...retried, ...accepted];
   const clean = rejected.length === 0 && valid.length > 0;
   const hasDestination = pickedSpace !== undefined || spaceName.trim() !== '';
@@ -324,8 +345,27 @@ function saveMoves(
   ];
 }
 
-/** States in which a click on a listed space only changes the selection. */
+/**
+ * States in which a click on a listed space only changes the selection (a
+ * save under way, or one about to begin on its own).
+ */
 const busyStates: readonly AssistantState[] = ['processing_links', 'saving', 'merging_spaces'];
+
+/** The check under way is dropped: its answer is stale, and input is taken again. */
+const leaveCheck: Partial<ConversationSnapshot> = { processing: false, checkingLinks: [] };
+
+/** The check under way is dropped, its links waiting for the space being picked. */
+function handOverCheck(conversation: ConversationSnapshot): Partial<ConversationSnapshot> {
+  return { ...leaveCheck, ...keepForPick(conversation, conversation.checkingLinks ?? []) };
+}
+
+/** A space was made: nothing of its target is left to save. */
+const madeTarget: Partial<ConversationSnapshot> = {
+  spaceName: '',
+  pickedSpace: undefined,
+  validatedLinks: [],
+  unsavedLinks: [],
+};
 
 function mergeMoves(conversation: ConversationSnapshot, name: string): Move[] {
   const selection = conversation.mergeSelection;
@@ -414,8 +454,6 @@ const everyState: readonly AssistantState[] = [
   'merging_spaces',
 ];
 const except = (...left: AssistantState[]) => everyState.filter((state) => !left.includes(state));
-/** The panel takes no input while saving. */
-const takingInput = except('saving');
 /** Nothing new starts while a save or a merge is being made. */
 const idle = except('saving', 'merging_spaces');
 const suggesting: readonly AssistantState[] = ['waiting_title', 'showing_suggestions'];
@@ -428,7 +466,7 @@ const merging: readonly AssistantState[] = ['merging_spaces'];
  * other state it changes nothing: the conversation has gone on without it.
  */
 export const expectedIn: Readonly<Record<Outcome['kind'], readonly AssistantState[]>> = {
-  classified: takingInput,
+  classified: idle,
   chat_failed: ['chatting'],
   chat_replied: ['chatting'],
   no_match: suggesting,
@@ -454,9 +492,12 @@ export const expectedIn: Readonly<Record<Outcome['kind'], readonly AssistantStat
 };
 
 /**
- * The conversation's answer to an outcome of the turn `turn`: nothing when
- * a later input or click has begun another turn, or when the state it is in
- * does not expect that outcome.
+ * The conversation's answer to an outcome of the turn `turn`. An answer
+ * that only informs is dropped when a later input or click has begun another
+ * turn, or when the state it is in does not expect it. The outcome of a
+ * write is always told (its messages, toasts, closing and navigation); only
+ * the conversation that awaits it (its turn, its state) also takes its
+ * changes of state: one that went on meanwhile (a reset) stays where it is.
  */
 export function results(
   conversation: ConversationSnapshot,
@@ -464,9 +505,35 @@ export function results(
   world: ResultWorld,
   turn: number,
 ): Move[] {
-  if (turn !== conversation.turn) return [];
-  if (!expectedIn[outcome.kind].includes(conversation.state)) return [];
-  return answerTo(conversation, outcome, world);
+  const awaited =
+    turn === conversation.turn && expectedIn[outcome.kind].includes(conversation.state);
+  if (awaited) return answerTo(conversation, outcome, world);
+  if (!isWriteOutcome(outcome)) return [];
+  return answerTo(conversation, outcome, world).filter((move) => move.kind !== 'set');
+}
+
+/**
+ * What is told of a write that ends once the panel has gone: the toast of
+ * its success, or its apology as an error toast, with no navigation.
+ */
+export function toldAfterLeaving(
+  conversation: ConversationSnapshot,
+  outcome: WriteOutcome,
+): Move[] {
+  const told = answerTo(conversation, outcome, { hasTargetSpace: false });
+  const toasts = told.filter((move) => move.kind === 'toast');
+  if (toasts.length > 0) return toasts;
+  const first = told.find((move) => move.kind === 'say');
+  if (!first || first.kind !== 'say') return [];
+  const failed = outcome.kind.endsWith('_failed');
+  // A merge has no toast of its own: its message's first line says what was made.
+  return [
+    {
+      kind: 'toast',
+      tone: failed ? 'error' : 'success',
+      text: first.text.split('\n')[0]!,
+    },
+  ];
 }
 
 function answerTo(
@@ -511,14 +578,15 @@ function answerTo(
       ];
     case 'picking':
       // Picking drops every link given earlier, for whatever target, except
-      // those of the search it picks from: they are checked once the space
-      // is loaded.
+      // those of the search it picks from and those under check: they are
+      // checked for the picked space once it is loaded.
       return [
         set({
           ...aimAt(
             { ...conversation, pickedSpace: undefined },
             { kind: 'space', space: outcome.space },
           ),
+          ...(conversation.processing ? handOverCheck(conversation) : {}),
           state: 'adding_to_existing',
         }),
         { kind: 'load_space', space: outcome.space },
@@ -536,7 +604,7 @@ function answerTo(
     }
 
     case 'checking':
-      return [set({ processing: true })];
+      return [set({ processing: true, checkingLinks: outcome.links })];
     case 'playlist_detected':
       return [
         say("I've detected a YouTube playlist! Let me extract the individual videos for you..."),
@@ -558,7 +626,7 @@ function answerTo(
     case 'check_failed':
       return [
         say('😔 Sorry, something went wrong while processing your links. Please try again!'),
-        set({ state: 'waiting_links', processing: false }),
+        set({ state: 'waiting_links', processing: false, checkingLinks: [] }),
       ];
 
     case 'save':
@@ -613,6 +681,9 @@ function answerTo(
           // The new space opens even when the conversation is reset meanwhile.
           { kind: 'navigate', path: spacePath(outcome.id), afterMs: createdNavigationDelayMs },
         );
+      // Without its id the new space cannot be opened: the conversation
+      // starts over rather than wait for a navigation that never comes.
+      else moves.push(set({ ...madeTarget, state: 'greeting' }));
       return moves;
     }
     case 'create_failed':
@@ -646,14 +717,21 @@ function answerTo(
     case 'toggled': {
       const { space } = outcome;
       const selection = conversation.mergeSelection;
+      // A click on the list while links are checked turns to the merge: the
+      // links under check are left out, and the user is told so.
+      const leaving: Move[] = conversation.processing
+        ? [set({ ...leaveCheck, state: 'selecting_spaces_to_merge' }), say(mergeLeavesLinksText)]
+        : [];
       // A click on the list is a merge step: "confirm merge" is then read
       // as such, whatever was said in between.
-      const selecting: Partial<ConversationSnapshot> = busyStates.includes(conversation.state)
+      const busy = busyStates.includes(conversation.state) && !conversation.processing;
+      const selecting: Partial<ConversationSnapshot> = busy
         ? {}
         : { state: 'selecting_spaces_to_merge' };
       if (selection.some((chosen) => chosen.id === space.id)) {
         const next = selection.filter((chosen) => chosen.id !== space.id);
         return [
+          ...leaving,
           set({ mergeSelection: next, ...selecting }),
           say(
             next.length > 0
@@ -664,7 +742,8 @@ function answerTo(
       }
       const next = [...selection, space];
       return [
-        ...(busyStates.includes(conversation.state) ? [] : leavePick(conversation)),
+        ...leaving,
+        ...(busy ? [] : leavePick(conversation)),
         set({ mergeSelection: next, ...selecting }),
         say(
           next.length >= 2

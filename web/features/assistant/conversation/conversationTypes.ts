@@ -105,6 +105,8 @@ export interface ConversationSnapshot {
    * unchecked, for the target the user picks.
    */
   pickLinks?: string[];
+  /** The links of the check under way, while `processing`. */
+  checkingLinks?: string[];
   /**
    * The turn the conversation is in: every input and every click begins a
    * new one, and an answer to an earlier turn changes nothing.
@@ -144,6 +146,13 @@ export interface ConversationContext extends OperationServices {
   scheduleBeyondReset(ms: number, run: (now: ConversationContext) => void): void;
   /** False after unmount or reset: late answers change nothing. */
   isCurrent(): boolean;
+  /**
+   * The context of the conversation as it is now (after a reset, the new
+   * one's), or none once the panel has gone: where a write that ends is told.
+   */
+  present(): ConversationContext | undefined;
+  /** A toast shown whatever became of the panel. */
+  announce(tone: 'success' | 'error', text: string): void;
   userId: string | undefined;
   searchableSpaces(): Space[];
   targetSpace(): Space | undefined;

@@ -2,7 +2,7 @@ import { startAutoAnalysis } from '../../../data/analysis/autoAnalyzeSlice';
 import { getResourceTypeFromUrl } from '../../../data/links/linkKinds';
 import { ResourceType, type ResourceLinkInput, type Space } from '../../../data/records';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
-import type { Outcome } from './conversationResults';
+import type { Outcome, WriteOutcome } from './conversationResults';
 import type { OperationServices, ValidatedLink } from './conversationTypes';
 
 // ---------------------------------------------------------------------------
@@ -151,7 +151,7 @@ export async function addLinksToSpace(
   services: OperationServices,
   space: Space,
   links: ValidatedLink[],
-): Promise<Outcome> {
+): Promise<WriteOutcome> {
   let result;
   try {
     result = await services
@@ -181,7 +181,7 @@ export async function createSpaceWith(
   name: string,
   links: ValidatedLink[],
   urls: string[],
-): Promise<Outcome> {
+): Promise<WriteOutcome> {
   let created: Space;
   try {
     if (!services.userId) throw new Error('Not signed in');
@@ -229,7 +229,7 @@ export async function createMergedSpace(
     resources: { title: string; url: string }[];
     count: number;
   },
-): Promise<Outcome> {
+): Promise<WriteOutcome> {
   const { name, description, resources, count } = merge;
   let created: Space;
   try {

@@ -1,4 +1,12 @@
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type RefObject,
+} from 'react';
 import { useNavigate } from 'react-router';
 import { useAppDispatch, useAppSelector } from '../../../data/hooks';
 import { selectCurrentUser } from '../../../data/users/userSlice';
@@ -28,6 +36,7 @@ import {
   toggleMergeSelection,
 } from './conversationOps';
 import { runMoves } from './runMoves';
+import { takesEvent, type UserEvent } from './userEvents';
 
 export { greetingMessage, makeMessageId } from './conversationMachine';
 
@@ -47,54 +56,10 @@ const tryAgainText = '🔄 Try again';
 
 const isResetWord = (text: string) => ['reset', '/reset'].includes(text.toLowerCase());
 
-/**
- * The conversation of the link-organizer assistant. Its state lives in one
- * reducer (conversationMachine), which also holds the table of what each
- * state does with an input; this hook looks up commands, runs the effects
- * the table names and hands the link and space operations their context.
- * Each reset starts a new round: what the operations of an earlier round (or
- * of an unmounted panel) still deliver changes nothing, and their pending
- * timers are cancelled; only an automatic save that was already promised,
- * and the opening of a space just created or merged, go ahead.
- */
-export function useLinkOrganizerAssistant({
-  onDiscover,
-  onClose,
-  isCreateSpaceMode = false,
-  isAddPlaylistMode = false,
-  currentSpaceId,
-}: LinkOrganizerOptions) {
-  const dispatch = useAppDispatch();
-  const navigate = useNavigate();
-  const userId = useAppSelector(selectCurrentUser)?.id;
-  const searchableSpaces = useAppSelector(selectSearchableSpaces);
-  const currentSpace = useAppSelector(selectCurrentSpace);
-
-  const targetSpace: Space | undefined = isCreateSpaceMode
-    ? currentSpaceId !== undefined && currentSpace?.id === currentSpaceId
-      ? currentSpace
-      : undefined
-    : (currentSpace ?? undefined);
-
+/** The conversation's store, its runner and the context of its current round. */
+function useConversationCore(latest: ConversationWorld) {
   const [store] = useState(() => createConversationStore());
-  const conversation = useSyncExternalStore(store.subscribe, store.get);
   const runner = useConversationRunner();
-  const inputRef = useRef<HTMLTextAreaElement | null>(null);
-  // Playlist offers of free-chat replies, by the id of the offering message.
-  const [playlistOffers] = useState(() => new Map<string, string>());
-
-  // The latest values of what the context reads from the component.
-  const latest: ConversationWorld = {
-    dispatch,
-    navigate: (path) => void navigate(path),
-    userId,
-    searchableSpaces,
-    targetSpace,
-    isAddPlaylistMode,
-    isCreateSpaceMode,
-    onDiscover,
-    onClose,
-  };
   const world = useRef(latest);
   useEffect(() => {
     world.current = latest;
@@ -114,7 +79,35 @@ export function useLinkOrganizerAssistant({
     };
     return current;
   });
+  return { store, runner, world, currentContext };
+}
 
+type ConversationCore = ReturnType<typeof useConversationCore>;
+
+/**
+ * The searchable spaces, on mount and for every new signed-in user, and the
+ * opening, once: as soon as there are searchable spaces, or the requested
+ * space has been loaded. Without its spaces the assistant has nothing to
+ * open with: it says so and offers to try again (every try that fails says
+ * so).
+ */
+function useOpening(
+  { store, currentContext }: ConversationCore,
+  {
+    userId,
+    startReady,
+    targetSpace,
+    isAddPlaylistMode,
+    isCreateSpaceMode,
+  }: {
+    userId: string | undefined;
+    startReady: boolean;
+    targetSpace: Space | undefined;
+    isAddPlaylistMode: boolean;
+    isCreateSpaceMode: boolean;
+  },
+) {
+  const dispatch = useAppDispatch();
   // Notices that the spaces could not be loaded, by message id: their button loads them again.
   const [loadNotices] = useState(() => new Set<string>());
   const loadSpaces = useCallback(
@@ -122,8 +115,6 @@ export function useLinkOrganizerAssistant({
       dispatch(spaceThunks.getAllSearchableSpaces({ userId: forUser, viewMode: 'search' }))
         .unwrap()
         .catch(() => {
-          // Without its spaces the assistant has nothing to open with: it
-          // says so and offers to try again (every try that fails says so).
           if (store.get().started) return;
           const notice = makeMessage('bot', loadFailedText, {
             showButton: true,
@@ -136,16 +127,10 @@ export function useLinkOrganizerAssistant({
     [dispatch, loadNotices, store],
   );
 
-  // The searchable spaces, on mount and for every new signed-in user.
   useEffect(() => {
     if (userId) loadSpaces(userId);
   }, [loadSpaces, userId]);
 
-  // The opening, once: as soon as there are searchable spaces, or the
-  // requested space has been loaded.
-  const startReady =
-    searchableSpaces.length > 0 ||
-    (currentSpaceId !== undefined && targetSpace?.id === currentSpaceId);
   useEffect(() => {
     if (store.get().started || !startReady) return;
     const said = store.get().messages.filter((message) => !loadNotices.has(message.id));
@@ -171,6 +156,26 @@ export function useLinkOrganizerAssistant({
     store,
   ]);
 
+  return { loadNotices, loadSpaces };
+}
+
+/**
+ * What the panel's controls call; stable for the panel's whole life. Each
+ * user event is first put to `takesEvent`: one the conversation does not take
+ * now does nothing, and begins no turn.
+ */
+function useConversationActions(
+  { store, runner, world, currentContext }: ConversationCore,
+  { loadNotices, loadSpaces }: ReturnType<typeof useOpening>,
+  inputRef: RefObject<HTMLTextAreaElement | null>,
+) {
+  const dispatch = useAppDispatch();
+  const navigate = useNavigate();
+  // Playlist offers of free-chat replies, by the id of the offering message.
+  const [playlistOffers] = useState(() => new Map<string, string>());
+
+  const takes = useCallback((event: UserEvent) => takesEvent(store.get(), event), [store]);
+
   const changeDraft = useCallback(
     (text: string) => store.dispatch({ type: 'draft', draft: text }),
     [store],
@@ -184,7 +189,7 @@ export function useLinkOrganizerAssistant({
     runner.nextRound();
     playlistOffers.clear();
     store.dispatch({ type: 'reset', greeting: greetingMessage(world.current.isCreateSpaceMode) });
-  }, [runner, playlistOffers, store]);
+  }, [runner, playlistOffers, store, world]);
 
   const run = useCallback(
     (ctx: ConversationContext, moves: readonly Move[], turn: number) =>
@@ -209,15 +214,13 @@ export function useLinkOrganizerAssistant({
     return store.get().turn;
   }, [store]);
 
-  /** Input refused: a link check or a free-chat reply is running. */
-  const isBusy = useCallback(() => store.get().processing || store.get().streaming, [store]);
-
   const submitInput = useCallback(
     async (commandText?: string) => {
       const fromDraft = commandText === undefined;
       const { draft } = store.get();
-      if ((fromDraft && !draft.trim()) || isBusy()) return;
+      if (fromDraft && !draft.trim()) return;
       const text = (fromDraft ? draft : commandText).trim();
+      if (!takes(isResetWord(text) ? 'reset' : 'input')) return;
       if (fromDraft) {
         changeDraft('');
         if (inputRef.current) inputRef.current.style.height = '';
@@ -247,16 +250,20 @@ export function useLinkOrganizerAssistant({
       changeDraft,
       currentContext,
       dispatch,
-      isBusy,
+      inputRef,
       reset,
       run,
       store,
+      takes,
     ],
   );
 
   const restartAsNewSpace = useCallback(
-    (name?: string) => void run(currentContext(), restartMoves(store.get(), name), beginTurn()),
-    [beginTurn, currentContext, run, store],
+    (name?: string) => {
+      if (!takes('input')) return;
+      void run(currentContext(), restartMoves(store.get(), name), beginTurn());
+    },
+    [beginTurn, currentContext, run, store, takes],
   );
 
   /**
@@ -276,7 +283,7 @@ export function useLinkOrganizerAssistant({
         if (offer.buttonCommand !== undefined) await submitInput(offer.buttonCommand);
         return;
       }
-      if (isBusy()) return;
+      if (!takes('offer')) return;
       appendUserMessage(offer.buttonText ?? playlist);
       await run(currentContext(), checkOfferMoves(playlist), beginTurn());
     },
@@ -284,37 +291,44 @@ export function useLinkOrganizerAssistant({
       appendUserMessage,
       beginTurn,
       currentContext,
-      isBusy,
       loadNotices,
       loadSpaces,
       playlistOffers,
       run,
       store,
       submitInput,
+      takes,
+      world,
     ],
   );
 
   const pickSuggestedSpace = useCallback(
-    (space: Space) => selectSuggestedSpace(currentContext(), space, beginTurn()),
-    [beginTurn, currentContext],
+    async (space: Space) => {
+      if (takes('pick')) await selectSuggestedSpace(currentContext(), space, beginTurn());
+    },
+    [beginTurn, currentContext, takes],
   );
   const toggleMergeSpace = useCallback(
-    (space: Space) => toggleMergeSelection(currentContext(), space, beginTurn()),
-    [beginTurn, currentContext],
+    (space: Space) => {
+      if (takes('toggle')) toggleMergeSelection(currentContext(), space, beginTurn());
+    },
+    [beginTurn, currentContext, takes],
   );
   const quickSave = useCallback(
-    (links: ValidatedLink[] = store.get().validatedLinks) =>
-      saveValidatedLinks(currentContext(), links, { turn: beginTurn() }),
-    [beginTurn, currentContext, store],
+    async (links: ValidatedLink[] = store.get().validatedLinks) => {
+      if (takes('quick_save'))
+        await saveValidatedLinks(currentContext(), links, { turn: beginTurn() });
+    },
+    [beginTurn, currentContext, store, takes],
   );
 
   const close = useCallback(() => {
+    const { onClose } = world.current;
     if (onClose) onClose();
     else void navigate('/');
-  }, [navigate, onClose]);
+  }, [navigate, world]);
 
-  // What the panel's controls call; stable for the panel's whole life.
-  const actions = useMemo(
+  return useMemo(
     () => ({
       setDraft: changeDraft,
       submitInput,
@@ -336,6 +350,62 @@ export function useLinkOrganizerAssistant({
       close,
     ],
   );
+}
+
+/**
+ * The conversation of the link-organizer assistant. Its state lives in one
+ * reducer (conversationMachine), which also holds the table of what each
+ * state does with an input; this hook looks up commands, runs the effects
+ * the table names and hands the link and space operations their context.
+ * Each reset starts a new round: what the operations of an earlier round (or
+ * of an unmounted panel) still deliver changes nothing, and their pending
+ * timers are cancelled; only an automatic save that was already promised,
+ * the outcome of a write, and the opening of a space just created or
+ * merged, go ahead.
+ */
+export function useLinkOrganizerAssistant({
+  onDiscover,
+  onClose,
+  isCreateSpaceMode = false,
+  isAddPlaylistMode = false,
+  currentSpaceId,
+}: LinkOrganizerOptions) {
+  const dispatch = useAppDispatch();
+  const navigate = useNavigate();
+  const userId = useAppSelector(selectCurrentUser)?.id;
+  const searchableSpaces = useAppSelector(selectSearchableSpaces);
+  const currentSpace = useAppSelector(selectCurrentSpace);
+
+  const targetSpace: Space | undefined = isCreateSpaceMode
+    ? currentSpaceId !== undefined && currentSpace?.id === currentSpaceId
+      ? currentSpace
+      : undefined
+    : (currentSpace ?? undefined);
+
+  const core = useConversationCore({
+    dispatch,
+    navigate: (path) => void navigate(path),
+    userId,
+    searchableSpaces,
+    targetSpace,
+    isAddPlaylistMode,
+    isCreateSpaceMode,
+    onDiscover,
+    onClose,
+  });
+  const conversation = useSyncExternalStore(core.store.subscribe, core.store.get);
+  const inputRef = useRef<HTMLTextAreaElement | null>(null);
+
+  const opening = useOpening(core, {
+    userId,
+    startReady:
+      searchableSpaces.length > 0 ||
+      (currentSpaceId !== undefined && targetSpace?.id === currentSpaceId),
+    targetSpace,
+    isAddPlaylistMode,
+    isCreateSpaceMode,
+  });
+  const actions = useConversationActions(core, opening, inputRef);
 
   return { ...conversation, inputRef, actions };
 }

@@ -171,6 +171,22 @@ describe('TodaysLearningPanel', () => {
     expect(container.querySelector('.game-leaderboard-metrics-wrap')).not.toBeNull();
   });
 
+  it('loads its list again when home is chosen anew while it shows', async () => {
+    // The space made from the picker, or saved anywhere else meanwhile.
+    let saved: RecentResource[] = [];
+    backEnd([]);
+    const answerAtFirst = api.answer!;
+    api.answer = (request) =>
+      routeOf(request) === 'recent' ? { status: 200, body: saved } : answerAtFirst(request);
+    const { router } = renderPanel();
+    expect(await screen.findByText('Ready to Learn? Pick Your Favorites!')).toBeInTheDocument();
+    saved = [resource(5)];
+    await act(() => router.navigate('/'));
+    expect(await screen.findByText('Resource 5')).toBeInTheDocument();
+    expect(screen.queryByText('Ready to Learn? Pick Your Favorites!')).toBeNull();
+    expect(api.requests.filter((request) => routeOf(request) === 'recent')).toHaveLength(2);
+  });
+
   it('shuffles: Shuffling... and locked while it runs, Recent still usable, then the random selection newest first', async () => {
     backEnd([resource(1), resource(2)]);
     const { store } = renderPanel();

@@ -1,6 +1,7 @@
 import History from '@mui/icons-material/History';
 import ShuffleRounded from '@mui/icons-material/ShuffleRounded';
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { useLocation } from 'react-router';
 import { getResourceTypeIcon } from '../../../data/links/resourceTypeIcon';
 import type { RecentResource } from '../../../data/records';
 import { resourceThunks } from '../../../data/resources/resourceThunks';
@@ -50,10 +51,13 @@ export function TodaysLearningPanel() {
     };
   }, []);
 
-  // The first load of each visit; leaving before it ends drops its answers.
+  // The load of each visit, and again whenever home is chosen anew while it
+  // shows (a new history entry): what was saved meanwhile appears. Leaving
+  // before it ends drops its answers.
+  const { key: visit } = useLocation();
   const shuffleFirst = useRef(isShuffled);
   useEffect(() => {
-    if (!userId || loaded) return;
+    if (!userId) return;
     let current = true;
     const spaces = dispatch(spaceThunks.getAllSearchableSpaces({ userId, viewMode: 'search' }));
     const list = dispatch(
@@ -74,7 +78,7 @@ export function TodaysLearningPanel() {
       current = false;
       for (const request of requests) request.abort();
     };
-  }, [userId, loaded, dispatch]);
+  }, [userId, visit, dispatch]);
 
   const showList = async (shuffle: boolean) => {
     const setBusy = shuffle ? setShuffleBusy : setRecentBusy;

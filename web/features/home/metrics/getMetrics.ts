@@ -1,5 +1,5 @@
 import { createAsyncThunk } from '@reduxjs/toolkit';
-import { format } from 'date-fns';
+import { lightFormat } from 'date-fns';
 import {
   fetchLearningMetrics,
   type LearningMetrics,
@@ -21,7 +21,7 @@ export const getMetrics = createAsyncThunk<LearningMetrics, MetricsRequest>(
 export function metricsRequestFor(days: number, now: Date = new Date()): MetricsRequest {
   return {
     duration: days,
-    userLocalDate: format(now, 'yyyy-MM-dd'),
+    userLocalDate: lightFormat(now, 'yyyy-MM-dd'),
     utcOffsetMinutes: -now.getTimezoneOffset(),
   };
 }

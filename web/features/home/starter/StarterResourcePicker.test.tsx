@@ -12,13 +12,17 @@ const api = installFakeApi();
 
 const user = { id: 'u-new', email: 'new@example.test', name: 'New', createdAt: '' };
 
-function renderPicker(signedIn = true) {
+function renderPicker(signedIn = true, spacePageCome?: Promise<void>) {
   const store = createAppStore();
   if (signedIn) store.dispatch({ type: 'users/getUserProfile/fulfilled', payload: user });
   return renderWithProviders(
     [
       { path: '/', element: <StarterResourcePicker /> },
-      { path: '/open-space/:spaceId', element: <p>Space page</p> },
+      {
+        path: '/open-space/:spaceId',
+        element: <p>Space page</p>,
+        loader: spacePageCome && (() => spacePageCome.then(() => null)),
+      },
     ],
     { store, path: '/' },
   );
@@ -111,6 +115,23 @@ describe('StarterResourcePicker', () => {
     });
     await act(async () => release!());
     await waitFor(() => expect(router.state.location.pathname).toBe('/open-space/new%20space'));
+  });
+
+  it('stays "Creating..." until the new space’s page has come, taking no second press', async () => {
+    let spacePageHere: () => void = () => {};
+    const spacePage = new Promise<void>((resolve) => (spacePageHere = resolve));
+    api.answer = () => ({ status: 201, body: { id: 'made' } });
+    const { router } = renderPicker(true, spacePage);
+    await userEvent.click(card(report));
+    await userEvent.click(screen.getByRole('button', { name: 'Create Space with 1 item' }));
+    await waitFor(() => expect(router.state.navigation.state).toBe('loading'));
+    const creating = screen.getByRole('button', { name: 'Creating...' });
+    expect(creating).toBeDisabled();
+    await userEvent.click(creating);
+    expect(api.requests).toHaveLength(1);
+    await act(async () => spacePageHere());
+    expect(router.state.location.pathname).toBe('/open-space/made');
+    expect(screen.getByText('Space page')).toBeInTheDocument();
   });
 
   it.each<[string, FakeAnswer]>([

@@ -2,10 +2,10 @@ import AddCircleOutline from '@mui/icons-material/AddCircleOutline';
 import AutoAwesome from '@mui/icons-material/AutoAwesome';
 import Lightbulb from '@mui/icons-material/Lightbulb';
 import Tooltip from '@mui/material/Tooltip';
-import { useEffect, useRef, useState, type CSSProperties } from 'react';
-import { useNavigate } from 'react-router';
+import { useState, type CSSProperties } from 'react';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
 import { selectCurrentUser, useAppDispatch, useAppSelector } from '../../../data/hooks';
+import { useNavigatingWriteControl } from '../../../shared/hooks/useWriteControl';
 import { categoryColor, starterResources } from './starterResources';
 
 export const starterSpaceTitle = '🚀 Examples';
@@ -17,42 +17,34 @@ export const starterSpaceDescription = 'Curated resources to kickstart my learni
  */
 export function StarterResourcePicker() {
   const dispatch = useAppDispatch();
-  const navigate = useNavigate();
   const user = useAppSelector(selectCurrentUser);
   const [chosen, setChosen] = useState<string[]>([]);
-  const [creating, setCreating] = useState(false);
-  const mounted = useRef(true);
-
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const { busy: creating, run } = useNavigatingWriteControl();
 
   const toggle = (id: string) =>
     setChosen((list) => (list.includes(id) ? list.filter((entry) => entry !== id) : [...list, id]));
 
-  const createSpace = async () => {
-    if (!user?.id || chosen.length === 0 || creating) return;
-    setCreating(true);
+  // The button stays "Creating..." until the new space's page is on its way
+  // in: pressed again meanwhile it would make a second space.
+  const createSpace = () => {
+    if (!user?.id || chosen.length === 0) return;
+    const userId = user.id;
     const resources = starterResources
       .filter((item) => chosen.includes(item.id))
       .map((item) => ({ title: item.title, url: item.url }));
-    try {
-      const space = await dispatch(
-        spaceThunks.createSpace({
-          userId: user.id,
-          data: { title: starterSpaceTitle, description: starterSpaceDescription, resources },
-        }),
-      ).unwrap();
-      if (mounted.current && space?.id)
-        void navigate(`/open-space/${encodeURIComponent(space.id)}`);
-    } catch {
-      // The spaces slice keeps the failure; the picker stays as it was.
-    } finally {
-      if (mounted.current) setCreating(false);
-    }
+    void run(async (navigate) => {
+      try {
+        const space = await dispatch(
+          spaceThunks.createSpace({
+            userId,
+            data: { title: starterSpaceTitle, description: starterSpaceDescription, resources },
+          }),
+        ).unwrap();
+        if (space?.id) navigate(`/open-space/${encodeURIComponent(space.id)}`);
+      } catch {
+        // The spaces slice keeps the failure; the picker stays as it was.
+      }
+    });
   };
 
   const count = chosen.length;
@@ -74,7 +66,7 @@ export function StarterResourcePicker() {
             <button
               type="button"
               className="create-space-button"
-              onClick={() => void createSpace()}
+              onClick={createSpace}
               disabled={creating}
             >
               <AutoAwesome aria-hidden="true" />

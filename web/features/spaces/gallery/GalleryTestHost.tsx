@@ -9,6 +9,7 @@ import { useParams, useSearchParams } from 'react-router';
 import { useAppDispatch, useAppSelector } from '../../../data/hooks';
 import type { ViewType } from '../../../data/analysis/views';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
+import { AppThemed } from '../../../shared/components/AppThemed';
 import type { SortOption } from './galleryDerivations';
 import ResourceGallery from './ResourceGallery';
 
@@ -33,57 +34,60 @@ export default function GalleryTestHost({ isPublic = false }: { isPublic?: boole
   }, [dispatch, spaceId, token]);
 
   if (!loaded) return <p>Loading space…</p>;
+  // Themed here: the public route shows it outside the signed-in frame.
   return (
-    <div
-      style={{
-        height: 'calc(100vh - 40px)',
-        width: '100%',
-        display: 'flex',
-        flexDirection: 'column',
-      }}
-    >
+    <AppThemed>
       <div
-        data-testid="gallery-test-controls"
-        data-view-type={viewType}
-        data-opened={opened}
-        data-settings-clicks={settingsClicks}
-        style={{ display: 'flex', gap: 8, height: 32 }}
+        style={{
+          height: 'calc(100vh - 40px)',
+          width: '100%',
+          display: 'flex',
+          flexDirection: 'column',
+        }}
       >
-        <button type="button" onClick={() => setViewMode(viewMode === 'card' ? 'list' : 'card')}>
-          Test: toggle view
-        </button>
-        <button type="button" onClick={() => setSelectMode(!selectMode)}>
-          Test: toggle select
-        </button>
-        <button type="button" onClick={() => setOpenSidebar(!openSidebar)}>
-          Test: toggle filters
-        </button>
-        <select
-          aria-label="Test: sort"
-          value={sortOption}
-          onChange={(event) => setSortOption(event.target.value as SortOption)}
+        <div
+          data-testid="gallery-test-controls"
+          data-view-type={viewType}
+          data-opened={opened}
+          data-settings-clicks={settingsClicks}
+          style={{ display: 'flex', gap: 8, height: 32 }}
         >
-          <option value="date-desc">date-desc</option>
-          <option value="date-asc">date-asc</option>
-          <option value="title-asc">title-asc</option>
-          <option value="title-desc">title-desc</option>
-        </select>
+          <button type="button" onClick={() => setViewMode(viewMode === 'card' ? 'list' : 'card')}>
+            Test: toggle view
+          </button>
+          <button type="button" onClick={() => setSelectMode(!selectMode)}>
+            Test: toggle select
+          </button>
+          <button type="button" onClick={() => setOpenSidebar(!openSidebar)}>
+            Test: toggle filters
+          </button>
+          <select
+            aria-label="Test: sort"
+            value={sortOption}
+            onChange={(event) => setSortOption(event.target.value as SortOption)}
+          >
+            <option value="date-desc">date-desc</option>
+            <option value="date-asc">date-asc</option>
+            <option value="title-asc">title-asc</option>
+            <option value="title-desc">title-desc</option>
+          </select>
+        </div>
+        <div style={{ flex: 1, minHeight: 0 }}>
+          <ResourceGallery
+            viewMode={viewMode}
+            sortOption={sortOption}
+            selectMode={selectMode}
+            onSelectModeChange={setSelectMode}
+            openSidebar={openSidebar}
+            setOpenSideBar={setOpenSidebar}
+            onSpaceSettings={() => setSettingsClicks((n) => n + 1)}
+            isPublic={isPublic}
+            onResourceSelect={setOpened}
+            setViewType={setViewType}
+            setSelectedLink={() => undefined}
+          />
+        </div>
       </div>
-      <div style={{ flex: 1, minHeight: 0 }}>
-        <ResourceGallery
-          viewMode={viewMode}
-          sortOption={sortOption}
-          selectMode={selectMode}
-          onSelectModeChange={setSelectMode}
-          openSidebar={openSidebar}
-          setOpenSideBar={setOpenSidebar}
-          onSpaceSettings={() => setSettingsClicks((n) => n + 1)}
-          isPublic={isPublic}
-          onResourceSelect={setOpened}
-          setViewType={setViewType}
-          setSelectedLink={() => undefined}
-        />
-      </div>
-    </div>
+    </AppThemed>
   );
 }

@@ -20,6 +20,8 @@ const pagerButtonSx = { color: '#fff', '&.Mui-disabled': { opacity: 0.3, color: 
 
 export interface GalleryToolbarProps {
   onClone: () => void;
+  /** A copy of the space is being made and opened. */
+  cloning?: boolean;
   showSettings: boolean;
   /** Whether the settings button shows as pressed. */
   settingsActive: boolean;
@@ -33,6 +35,7 @@ export interface GalleryToolbarProps {
 /** The space's clone and settings buttons and, with more than one page, the pager. */
 export function GalleryToolbar({
   onClone,
+  cloning = false,
   showSettings,
   settingsActive,
   onSettings,
@@ -59,6 +62,7 @@ export function GalleryToolbar({
               className="resource-gallery-space-action-btn"
               aria-label="Clone space"
               title="Clone space"
+              disabled={cloning}
               onClick={onClone}
             >
               <AddToPhotos sx={{ fontSize: 20 }} />

@@ -114,6 +114,7 @@ export default function ResourceGallery({
         <div className="resource-grid-container">
           <GalleryToolbar
             onClone={() => actions.setCloneOpen(true)}
+            cloning={actions.cloning}
             showSettings={gallery.owner && !isPublic}
             settingsActive={settingsToggle}
             onSettings={() => {

@@ -1,12 +1,13 @@
 import { useCallback, useState } from 'react';
 import toast from 'react-hot-toast';
-import { useNavigate } from 'react-router';
 import { useAppDispatch } from '../../../data/hooks';
 import type { Playlist } from '../../../data/records';
 import { resourceThunks } from '../../../data/resources/resourceThunks';
 import * as spaceService from '../../../data/spaces/spaceService';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
+import { useWriteControl } from '../../../shared/hooks/useWriteControl';
 import { deleteInTurn } from '../deleteInTurn';
+import { useCloneSpace } from '../useCloneSpace';
 import { allInPlaylist } from './galleryDerivations';
 import { playlistFilter } from './resourceFilters';
 import type { GalleryState } from './useGalleryState';
@@ -30,10 +31,8 @@ export function useGalleryActions(
   onSelectModeChange: (selectMode: boolean) => void,
 ) {
   const dispatch = useAppDispatch();
-  const navigate = useNavigate();
   const {
     spaceId,
-    currentUser,
     selection,
     setSelection,
     selectedResources,
@@ -45,7 +44,8 @@ export function useGalleryActions(
   } = gallery;
 
   const [bulkDeleteOpen, setBulkDeleteOpen] = useState(false);
-  const [bulkDeleting, setBulkDeleting] = useState(false);
+  const bulkDeletion = useWriteControl();
+  const cloning = useCloneSpace(spaceId, (error) => errorText(error, 'Failed to clone space'));
   const [playlistTarget, setPlaylistTarget] = useState<{ id: string; name: string } | null>(null);
   const [playlistDeleting, setPlaylistDeleting] = useState(false);
   const [cloneOpen, setCloneOpen] = useState(false);
@@ -159,29 +159,29 @@ export function useGalleryActions(
     }
   };
 
-  // Flow H: one deletion at a time, stopping at the first failure.
-  const bulkDelete = async () => {
-    const ids = [...selection];
-    if (ids.length === 0) return;
-    setBulkDeleting(true);
-    const deleted = await deleteInTurn(ids, (id) =>
-      dispatch(resourceThunks.deleteResource(id)).unwrap(),
-    );
-    if (deleted.length > 0) dropFromWorking(deleted);
-    if (deleted.length === ids.length) {
-      endSelection();
-      setBulkDeleteOpen(false);
-      toast.success(`Deleted ${ids.length} resource${ids.length === 1 ? '' : 's'}`);
-    } else {
-      // What went is gone from the selection, so trying again deletes the rest.
-      const gone = new Set(deleted);
-      setSelection((current) => current.filter((id) => !gone.has(id)));
-      toast.error(
-        `Failed to delete some resources: ${deleted.length} of ${ids.length} deleted, the rest kept`,
+  // Flow H: one deletion at a time, stopping at the first failure; a press
+  // while one runs deletes nothing more.
+  const bulkDelete = () =>
+    bulkDeletion.run(async () => {
+      const ids = [...selection];
+      if (ids.length === 0) return;
+      const deleted = await deleteInTurn(ids, (id) =>
+        dispatch(resourceThunks.deleteResource(id)).unwrap(),
       );
-    }
-    setBulkDeleting(false);
-  };
+      if (deleted.length > 0) dropFromWorking(deleted);
+      if (deleted.length === ids.length) {
+        endSelection();
+        setBulkDeleteOpen(false);
+        toast.success(`Deleted ${ids.length} resource${ids.length === 1 ? '' : 's'}`);
+      } else {
+        // What went is gone from the selection, so trying again deletes the rest.
+        const gone = new Set(deleted);
+        setSelection((current) => current.filter((id) => !gone.has(id)));
+        toast.error(
+          `Failed to delete some resources: ${deleted.length} of ${ids.length} deleted, the rest kept`,
+        );
+      }
+    });
 
   // Flow I.
   const deleteOne = useCallback(
@@ -196,23 +196,8 @@ export function useGalleryActions(
     [dispatch, dropFromWorking],
   );
 
-  // Flow J.
-  const cloneSpace = async () => {
-    setCloneOpen(false);
-    if (!spaceId || !currentUser?.id) {
-      toast.error('Please log in to clone this space');
-      return;
-    }
-    try {
-      const clone = await dispatch(
-        spaceThunks.cloneSpace({ spaceId, userId: currentUser.id }),
-      ).unwrap();
-      toast.success('Space cloned successfully!');
-      navigate(`/open-space/${encodeURIComponent(clone.id)}`);
-    } catch (error) {
-      toast.error(errorText(error, 'Failed to clone space'));
-    }
-  };
+  // Flow J: one copy per press, until the copy is open.
+  const cloneSpace = () => cloning.clone(() => setCloneOpen(false));
 
   return {
     endSelection,
@@ -225,11 +210,12 @@ export function useGalleryActions(
     cloneSpace,
     bulkDeleteOpen,
     setBulkDeleteOpen,
-    bulkDeleting,
+    bulkDeleting: bulkDeletion.busy,
     playlistTarget,
     setPlaylistTarget,
     playlistDeleting,
     cloneOpen,
+    cloning: cloning.cloning,
     setCloneOpen,
   };
 }

@@ -3,6 +3,7 @@ import toast from 'react-hot-toast';
 import { pinFocusSpaces, removeFocusSpaces, type FocusGoal } from '../../../data/focus/userMemory';
 import { useAppDispatch } from '../../../data/hooks';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
+import { useWriteControl } from '../../../shared/hooks/useWriteControl';
 import { deleteInTurn } from '../deleteInTurn';
 import { isGoalFocus, spacesWord } from './spacesOrder';
 
@@ -110,26 +111,26 @@ export function useBulkDelete(
 ) {
   const dispatch = useAppDispatch();
   const [isOpen, setIsOpen] = useState(false);
-  const [isDeleting, setIsDeleting] = useState(false);
-  const bulkDelete = async () => {
-    const ids = [...selectedIds];
-    if (ids.length === 0) return;
-    setIsDeleting(true);
-    const deleted = await deleteInTurn(ids, (spaceId) =>
-      dispatch(spaceThunks.deleteSpace({ spaceId })).unwrap(),
-    );
-    if (deleted.length > 0) forget(deleted);
-    if (deleted.length === ids.length) {
-      setSelectedIds(() => []);
-      setIsOpen(false);
-      toast.success(`Deleted ${ids.length} ${spacesWord(ids.length)}`);
-    } else {
-      // The spaces deleted before the failure are gone; the rest stay selected.
-      setSelectedIds((current) => current.filter((id) => !deleted.includes(id)));
-      toast.error('Failed to delete some spaces');
-    }
-    setIsDeleting(false);
-  };
+  // One deletion of the selection per press, until the last answer has come.
+  const { busy: isDeleting, run } = useWriteControl();
+  const bulkDelete = () =>
+    run(async () => {
+      const ids = [...selectedIds];
+      if (ids.length === 0) return;
+      const deleted = await deleteInTurn(ids, (spaceId) =>
+        dispatch(spaceThunks.deleteSpace({ spaceId })).unwrap(),
+      );
+      if (deleted.length > 0) forget(deleted);
+      if (deleted.length === ids.length) {
+        setSelectedIds(() => []);
+        setIsOpen(false);
+        toast.success(`Deleted ${ids.length} ${spacesWord(ids.length)}`);
+      } else {
+        // The spaces deleted before the failure are gone; the rest stay selected.
+        setSelectedIds((current) => current.filter((id) => !deleted.includes(id)));
+        toast.error('Failed to delete some spaces');
+      }
+    });
   return {
     isOpen,
     open: () => setIsOpen(true),

@@ -10,35 +10,14 @@ import {
   Tooltip,
 } from '@mui/material';
 import { useState } from 'react';
-import toast from 'react-hot-toast';
-import { useNavigate } from 'react-router';
-import { useAppDispatch, useAppSelector } from '../../../data/hooks';
-import { spaceThunks } from '../../../data/spaces/spaceThunks';
+import { useCloneSpace } from '../useCloneSpace';
 import { actionButtonStyle, dialogPaper } from './actionBarStyles';
 
 /** "Clone Space": after a confirmation, copies the space into the user's account and opens the copy. */
 export function CloneSpaceButton({ spaceId }: { spaceId: string }) {
-  const dispatch = useAppDispatch();
-  const navigate = useNavigate();
-  const currentUser = useAppSelector((state) => state.user.currentUser);
   const [isCloneDialogOpen, setIsCloneDialogOpen] = useState(false);
-
-  const clone = async () => {
-    setIsCloneDialogOpen(false);
-    if (!spaceId || !currentUser?.id) {
-      toast.error('Please log in to clone this space');
-      return;
-    }
-    try {
-      const created = await dispatch(
-        spaceThunks.cloneSpace({ spaceId, userId: currentUser.id }),
-      ).unwrap();
-      toast.success('Space cloned successfully!');
-      navigate(`/open-space/${encodeURIComponent(created.id)}`);
-    } catch {
-      toast.error('Failed to clone space');
-    }
-  };
+  const { cloning, clone: cloneSpace } = useCloneSpace(spaceId, () => 'Failed to clone space');
+  const clone = () => cloneSpace(() => setIsCloneDialogOpen(false));
 
   return (
     <>
@@ -46,6 +25,7 @@ export function CloneSpaceButton({ spaceId }: { spaceId: string }) {
         <IconButton
           aria-label="Clone Space"
           sx={actionButtonStyle}
+          disabled={cloning}
           onClick={() => setIsCloneDialogOpen(true)}
         >
           <AddToPhotosIcon sx={{ fontSize: 20 }} />
@@ -66,7 +46,7 @@ export function CloneSpaceButton({ spaceId }: { spaceId: string }) {
         </DialogContent>
         <DialogActions>
           <Button onClick={() => setIsCloneDialogOpen(false)}>Cancel</Button>
-          <Button variant="contained" autoFocus onClick={() => void clone()}>
+          <Button variant="contained" autoFocus disabled={cloning} onClick={() => void clone()}>
             Clone
           </Button>
         </DialogActions>

@@ -4,6 +4,7 @@ import { useAppDispatch, useAppSelector } from '../../../data/hooks';
 import type { SharedUser } from '../../../data/records';
 import { spaceThunks } from '../../../data/spaces/spaceThunks';
 import { useMounted } from '../../../shared/hooks/useMounted';
+import { useWriteControl } from '../../../shared/hooks/useWriteControl';
 import { useUser } from '../../../shared/signIn/hooks';
 import { isInviteAddress } from './actionBarRules';
 import { writeClipboardText } from './clipboardText';
@@ -29,7 +30,8 @@ export function useSpaceSharing(spaceId: string) {
 
   const [isShareDialogOpen, setIsShareDialogOpen] = useState(false);
   const [inviteInput, setInviteInput] = useState('');
-  const [isInviting, setIsInviting] = useState(false);
+  // One invitation per press, until its answer has come.
+  const { busy: isInviting, run: runInvite } = useWriteControl();
   const [isPublicSpace, setIsPublicSpace] = useState(!!space?.sharingSetting?.isPublic);
   const [publicUrl, setPublicUrl] = useState(() =>
     space?.sharingSetting && space.publicToken ? publicSpaceUrl(space.id, space.publicToken) : '',
@@ -76,21 +78,20 @@ export function useSpaceSharing(spaceId: string) {
       setShareError('Please enter a valid email address');
       return;
     }
-    setIsInviting(true);
-    setShareError(null);
-    try {
-      await dispatch(
-        spaceThunks.shareSpace({
-          spaceId,
-          sharingSetting: { isPublic: isPublicSpace, sharedUsers: [email], sharedTeams: [] },
-        }),
-      ).unwrap();
-      live(setInviteInput)('');
-    } catch {
-      live(setShareError)('Failed to invite user. Please try again.');
-    } finally {
-      live(setIsInviting)(false);
-    }
+    await runInvite(async () => {
+      setShareError(null);
+      try {
+        await dispatch(
+          spaceThunks.shareSpace({
+            spaceId,
+            sharingSetting: { isPublic: isPublicSpace, sharedUsers: [email], sharedTeams: [] },
+          }),
+        ).unwrap();
+        live(setInviteInput)('');
+      } catch {
+        live(setShareError)('Failed to invite user. Please try again.');
+      }
+    });
   };
 
   const fetchPublicUrl = async () => {

@@ -8,6 +8,7 @@ import { useCallback, useReducer, useRef, useState } from 'react';
 import toast from 'react-hot-toast';
 import { useAppDispatch, useAppSelector } from '../../../data/hooks';
 import { fileThunks } from '../../../data/files/fileThunks';
+import { useWriteControl } from '../../../shared/hooks/useWriteControl';
 import AnnotationLayer from './AnnotationLayer';
 import AnnotationToolbar from './AnnotationToolbar';
 import { annotationHistory, emptyHistory } from './annotationHistory';
@@ -46,7 +47,10 @@ export function useScreenshotDialog({ selectedResource, onClosed }: ScreenshotDi
   const [tool, setTool] = useState(AnnotationTool.NONE);
   const [color, setColor] = useState<string>(DEFAULT_COLOR);
   const [strokeWidth, setStrokeWidth] = useState(DEFAULT_STROKE_WIDTH);
-  const [saving, setSaving] = useState(false);
+  // Composing the image keeps the dialog open; Save stays disabled until
+  // the upload it starts has ended too, so two presses store one picture.
+  const [composing, setComposing] = useState(false);
+  const { busy: saving, run: runSave } = useWriteControl();
   const wrapperRef = useRef<HTMLDivElement | null>(null);
   const savingRef = useRef(false);
 
@@ -77,7 +81,9 @@ export function useScreenshotDialog({ selectedResource, onClosed }: ScreenshotDi
     finishClosing();
   };
 
-  const saveAnnotatedScreenshot = async () => {
+  const saveAnnotatedScreenshot = () => runSave(composeAndUpload);
+
+  const composeAndUpload = async () => {
     if (!image) return;
     const resourceId = selectedResource?.id;
     if (!resourceId || !currentUser) {
@@ -85,7 +91,7 @@ export function useScreenshotDialog({ selectedResource, onClosed }: ScreenshotDi
       return;
     }
     savingRef.current = true;
-    setSaving(true);
+    setComposing(true);
     let jpeg: Blob;
     try {
       jpeg = await flattenScreenshot(
@@ -100,7 +106,7 @@ export function useScreenshotDialog({ selectedResource, onClosed }: ScreenshotDi
       return;
     } finally {
       savingRef.current = false;
-      setSaving(false);
+      setComposing(false);
     }
     finishClosing();
     try {
@@ -181,7 +187,7 @@ export function useScreenshotDialog({ selectedResource, onClosed }: ScreenshotDi
         )}
       </DialogContent>
       <DialogActions sx={{ px: 3 }}>
-        <Button onClick={closeScreenshotDialog} disabled={saving}>
+        <Button onClick={closeScreenshotDialog} disabled={composing}>
           Cancel
         </Button>
         <Button

@@ -52,13 +52,41 @@ function installBridge(
   return calls;
 }
 
-function makeTarget(className: string, rect = { left: 100, top: 50, width: 1000, height: 500 }) {
+type Box = { left: number; top: number; width: number; height: number };
+const domRect = (box: Box) =>
+  ({ ...box, right: box.left + box.width, bottom: box.top + box.height }) as DOMRect;
+
+function makeTarget(
+  className: string,
+  rect: Box = { left: 100, top: 50, width: 1000, height: 500 },
+) {
   const target = document.createElement('div');
   target.className = className;
-  target.getBoundingClientRect = () =>
-    ({ ...rect, right: rect.left + rect.width, bottom: rect.top + rect.height }) as DOMRect;
+  target.getBoundingClientRect = () => domRect(rect);
   document.body.append(target);
   return target;
+}
+
+/** Puts `target` into a scrolling area whose inside is `inside`, within a 1 px border. */
+function scrollingArea(target: HTMLElement, inside: Box) {
+  const area = document.createElement('div');
+  area.style.overflowY = 'auto';
+  area.getBoundingClientRect = () =>
+    domRect({
+      left: inside.left - 1,
+      top: inside.top - 1,
+      width: inside.width + 2,
+      height: inside.height + 2,
+    });
+  for (const [name, value] of Object.entries({
+    clientLeft: 1,
+    clientTop: 1,
+    clientWidth: inside.width,
+    clientHeight: inside.height,
+  }))
+    Object.defineProperty(area, name, { value });
+  target.replaceWith(area);
+  area.append(target);
 }
 
 function makeControls() {
@@ -172,6 +200,23 @@ describe('the window road in the desktop host', () => {
     // The 1000 × 500 target at (100, 50) of a 1280 × 800 viewport, in a 2560 × 1600 image.
     const crop = drawCalls.get(shown!.canvas)![0]![0] as HTMLCanvasElement;
     expect(drawCalls.get(crop)![0]!.slice(1)).toEqual([200, 100, 2000, 1000, 0, 0, 2000, 1000]);
+  });
+
+  it('crops only what shows of a target taller than its scrolling area', async () => {
+    installBridge();
+    // The area ends 100 px above the target's bottom edge and 20 px left of its right edge.
+    scrollingArea(makeTarget('pdf-container'), { left: 80, top: 20, width: 1000, height: 430 });
+    const { controls, dialog, errors } = makeControls();
+    const { env } = makeEnv({}, true);
+
+    await captureSnapshot(view('pdf'), controls, env);
+
+    expect(errors).toEqual([]);
+    const [shown] = dialog;
+    // 980 × 400 of the viewport at (100, 50), twice that in the window's image.
+    expect([shown!.canvas.width, shown!.canvas.height]).toEqual([3840, 1567]);
+    const crop = drawCalls.get(shown!.canvas)![0]![0] as HTMLCanvasElement;
+    expect(drawCalls.get(crop)![0]!.slice(1)).toEqual([200, 100, 1960, 800, 0, 0, 1960, 800]);
   });
 
   it('builds file addresses for both kinds of path', () => {

@@ -1,5 +1,5 @@
 import { isDesktopHost } from '../../../shared/host/isDesktopHost';
-import { wait } from './imageRoutines';
+import { visiblePart, wait, type TargetRect } from './imageRoutines';
 import type { PdfPlace } from './pdfPage';
 import {
   defaultRoadDeps,
@@ -28,6 +28,31 @@ const targetSelectors: Record<string, string> = {
 
 export function captureTargetSelector(linkKind: string): string {
   return targetSelectors[linkKind] ?? '.preview-iframe-container';
+}
+
+const clipping = /\b(auto|scroll|hidden|clip)\b/;
+
+/**
+ * The boxes that cut what shows of `element`: the inside (within borders
+ * and scroll bars) of every ancestor that clips or scrolls, and the viewport.
+ */
+function clipBoxes(
+  element: HTMLElement,
+  viewport: { width: number; height: number },
+): TargetRect[] {
+  const boxes: TargetRect[] = [{ left: 0, top: 0, ...viewport }];
+  for (let at = element.parentElement; at; at = at.parentElement) {
+    const style = getComputedStyle(at);
+    if (!clipping.test(`${style.overflowX} ${style.overflowY}`)) continue;
+    const box = at.getBoundingClientRect();
+    boxes.push({
+      left: box.left + at.clientLeft,
+      top: box.top + at.clientTop,
+      width: at.clientWidth,
+      height: at.clientHeight,
+    });
+  }
+  return boxes;
 }
 
 export const ALREADY_CAPTURING = 'Already capturing. Please wait.';
@@ -162,9 +187,11 @@ export async function captureSnapshot(
     if (view.linkKind === 'youtube') target.classList.add('hide-controls');
     await env.wait(150);
     const box = target.getBoundingClientRect();
+    const rect = { left: box.left, top: box.top, width: box.width, height: box.height };
     const subject: CaptureSubject = {
       target,
-      rect: { left: box.left, top: box.top, width: box.width, height: box.height },
+      rect,
+      shown: visiblePart(rect, clipBoxes(target, env.roads.viewport())),
       linkKind: view.linkKind,
       link: view.link,
       resourceLink: view.resourceLink,

@@ -11,12 +11,43 @@ import {
   isMostlyWhite,
   newCanvas,
   pixelShareAtLeast,
+  visiblePart,
   windowCropRegion,
 } from './imageRoutines';
 import { pdfDocumentAddress, pdfPageNumber } from './pdfPage';
 
 describe('crop arithmetic', () => {
   const viewport = { width: 1280, height: 800 };
+  const screen = { left: 0, top: 0, ...viewport };
+
+  it.each([
+    [
+      'wholly in view',
+      { left: 100, top: 50, width: 400, height: 300 },
+      [screen],
+      { left: 100, top: 50, width: 400, height: 300 },
+    ],
+    [
+      'taller than its scrolling area',
+      { left: 100, top: 50, width: 400, height: 900 },
+      [screen, { left: 90, top: 40, width: 500, height: 700 }],
+      { left: 100, top: 50, width: 400, height: 690 },
+    ],
+    [
+      'scrolled partly out at the top, and past the window’s edge',
+      { left: 1000, top: -60, width: 400, height: 300 },
+      [{ left: 0, top: 100, width: 2000, height: 600 }, screen],
+      { left: 1000, top: 100, width: 280, height: 140 },
+    ],
+    [
+      'scrolled wholly out',
+      { left: 0, top: 900, width: 400, height: 300 },
+      [screen],
+      { left: 0, top: 900, width: 400, height: 0 },
+    ],
+  ])('keeps of a target %s the part that shows', (_, rect, clips, shown) => {
+    expect(visiblePart(rect, clips)).toEqual(shown);
+  });
 
   it('scales the target box from viewport to image pixels, dropping fractions', () => {
     const rect = { left: 100.6, top: 50.2, width: 400.5, height: 300.3 };

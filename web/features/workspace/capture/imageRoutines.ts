@@ -15,6 +15,24 @@ export interface TargetRect {
   height: number;
 }
 
+/**
+ * The part of `rect` inside every one of `clips` (the boxes of the
+ * ancestors that clip it, and the viewport); empty when none of it is.
+ */
+export function visiblePart(rect: TargetRect, clips: TargetRect[]): TargetRect {
+  let left = rect.left;
+  let top = rect.top;
+  let right = rect.left + rect.width;
+  let bottom = rect.top + rect.height;
+  for (const clip of clips) {
+    left = Math.max(left, clip.left);
+    top = Math.max(top, clip.top);
+    right = Math.min(right, clip.left + clip.width);
+    bottom = Math.min(bottom, clip.top + clip.height);
+  }
+  return { left, top, width: Math.max(0, right - left), height: Math.max(0, bottom - top) };
+}
+
 /** A region of a source image, in its own pixels. */
 export interface SourceRegion {
   x: number;

@@ -36,7 +36,14 @@ export interface RoadResult {
 /** What the roads read of the preview at the moment of the capture. */
 export interface CaptureSubject {
   target: HTMLElement;
+  /** The target's whole box. */
   rect: TargetRect;
+  /**
+   * The part of it on screen: a target taller than the preview's scrolling
+   * area, or scrolled partly out, is cut where the area ends, so a picture
+   * of the screen holds the target alone.
+   */
+  shown: TargetRect;
   linkKind: string;
   /** The selected link. */
   link: string;
@@ -144,12 +151,12 @@ export async function windowRoad(subject: CaptureSubject, deps: RoadDeps): Promi
   const path = await host.captureWindow(chosen.id);
   let crop: HTMLCanvasElement;
   try {
-    crop = await readWindowCrop(path, subject.rect, host, deps);
+    crop = await readWindowCrop(path, subject.shown, host, deps);
   } finally {
     // The file is the host's copy of the page; it goes whether or not it could be read.
     host.removeWindowCapture(chosen.id).catch(() => undefined);
   }
-  const canvas = drawImageToCanvas(crop, OUTPUT_WIDTH, aspectOf(subject.rect));
+  const canvas = drawImageToCanvas(crop, OUTPUT_WIDTH, aspectOf(subject.shown));
   if (isMostlyDarkOrTransparent(canvas)) throw new Error(EMPTY_WINDOW_FRAME);
   return { canvas };
 }
@@ -179,7 +186,7 @@ export async function displayMediaRoad(
     await video.play();
     await wait(150);
     const region = frameRegion(
-      subject.rect,
+      subject.shown,
       { width: video.videoWidth, height: video.videoHeight },
       deps.viewport(),
       subject.linkKind === 'youtube',

@@ -386,30 +386,39 @@ describe('a PDF whose file a worker fetches', () => {
   });
 
   it.each([
-    // Counted from the file's own request, though PDF.js came only after 9 s.
-    ['nothing of it comes', [] as number[], pdfStallLimitMs],
+    // Counted from the file's own request, which a worker slow to start sent
+    // 2 s after it was handed the address, though PDF.js came only after 9 s.
+    ['nothing of it comes', 2_000, [] as number[], 2_000 + pdfStallLimitMs],
     // Each piece starts the wait again, before and after PDF.js came.
-    ['its pieces stop coming', [8_000, 20_000], 20_000 + pdfStallLimitMs],
-  ])('is given up a stall limit after its request or last piece when %s', async (_, pieces, at) => {
-    const libraryArrives = heldLibrary();
-    renderPdfPane();
-    await flush();
-    let now = 0;
-    const until = async (time: number) => {
-      await wait(time - now);
-      now = time;
-    };
-    for (const time of [...pieces, 9_000].sort((a, b) => a - b)) {
-      await until(time);
-      if (time === 9_000) await libraryArrives();
-      else file().say({ kind: 'progress', loaded: time, total: 10_000_000 });
-    }
-    await until(at - 1);
-    expect(gaveUp()).toBeNull();
-    expect(screen.getByText('Loading preview...')).toBeInTheDocument();
-    await until(at);
-    expect(gaveUp()).toHaveTextContent('This PDF could not be loaded.');
-  });
+    ['its pieces stop coming', 0, [8_000, 20_000], 20_000 + pdfStallLimitMs],
+    // A worker that never starts is counted from the handing over.
+    ['its worker never asks', null, [] as number[], pdfStallLimitMs],
+  ])(
+    'is given up a stall limit after its request or last piece when %s',
+    async (_, requested, pieces, at) => {
+      const libraryArrives = heldLibrary();
+      renderPdfPane();
+      await flush();
+      let now = 0;
+      const until = async (time: number) => {
+        await wait(time - now);
+        now = time;
+      };
+      const signs = [...pieces, 9_000, ...(requested === null ? [] : [requested])];
+      for (const time of signs.sort((a, b) => a - b)) {
+        await until(time);
+        if (time === 9_000) await libraryArrives();
+        else if (time === requested) file().say({ kind: 'requested' });
+        else file().say({ kind: 'progress', loaded: time, total: 10_000_000 });
+      }
+      await until(at - 1);
+      expect(gaveUp()).toBeNull();
+      expect(screen.getByText('Loading preview...')).toBeInTheDocument();
+      await until(at);
+      await flush();
+      expect(gaveUp()).toHaveTextContent('This PDF could not be loaded.');
+    },
+  );
 
   it("does not count PDF.js's own loading once the whole file has come", async () => {
     const libraryArrives = heldLibrary();

@@ -6,18 +6,14 @@ import {
 } from '../../../data/links/linkKinds';
 import { isPdfFrameRefused, type DelayedCheck } from './frameChecks';
 import { LoadFailure } from './LoadFailure';
+import { pdfStallLimitMs } from './loadLimit';
 import { PdfDocument, type PdfFailure } from './PdfDocument';
 import './pdfPreview.css';
 import { AddressLine, SafeFrame } from './PreviewFrames';
 import { pdfDocumentAddress, pdfFrameAddress, pdfPageOf } from './previewRules';
 import { useTries } from './useRetriedLoad';
 
-/**
- * How long a PDF may go without an answer, or without a new byte of its
- * file, before the pane gives up on it. A slow file that keeps arriving is
- * waited for however long it takes.
- */
-export const pdfStallLimitMs = 15_000;
+export { pdfStallLimitMs };
 
 /** Why the pane gave up on a PDF. */
 type GaveUp = 'none' | PdfFailure | 'stalled';

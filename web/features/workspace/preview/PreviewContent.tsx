@@ -76,7 +76,7 @@ export function PreviewContent({
           playerRef={playerRef}
           selectedLink={link}
           isExpanded={isExpanded}
-          hasError={hasError}
+          hasError={hasError || viewer.hasError}
           isCapturing={capture.isCapturing}
           markers={markers}
           onGaveUp={loaded}

@@ -160,13 +160,7 @@ export function ResourcePreview({
           />
         </Box>
       ) : (
-        <Box
-          className="preview-content"
-          role="region"
-          aria-label="Content preview"
-          tabIndex={0}
-          sx={{ flex: 1, overflowY: 'auto', p: '20px', position: 'relative' }}
-        >
+        <Box className="preview-content" role="region" aria-label="Content preview" tabIndex={0}>
           {preview.isLoading && (
             <div className="preview-loading">
               <span className="preview-loading-text">Loading preview...</span>

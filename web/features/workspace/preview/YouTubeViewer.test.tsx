@@ -1,10 +1,12 @@
 import { act, screen } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../../../app/store';
-import type { Space } from '../../../data/records';
+import type { AnalysisHierarchy, Resource, Space } from '../../../data/records';
+import { setCurrentResource } from '../../../data/resources/resourceSlice';
 import { setCurrentSpace } from '../../../data/spaces/spacesSlice';
 import { settle } from '../../../test/fakeEventSource';
 import { renderWithProviders } from '../../../test/renderWithProviders';
+import { previewLoadLimitMs } from './loadLimit';
 import { ResourcePreview } from './ResourcePreview';
 
 const youtube = 'https://www.youtube.com';
@@ -46,28 +48,47 @@ function watchPlayer() {
 
 const link = 'https://www.youtube.com/watch?v=dQw4w9WgXcQ';
 
-function renderVideo(timestamp: number | null, onPlaybackTimeChange = vi.fn()) {
-  const space = {
-    id: 's1',
-    resources: [{ id: 'r1', title: 'Talk', link, resourceType: 'youtube' }],
-  } as Space;
+const talk: Resource = { id: 'r1', title: 'Talk', link, resourceType: 'youtube' };
+
+function renderVideo(
+  timestamp: number | null,
+  onPlaybackTimeChange = vi.fn(),
+  { wide = false, analysisData }: { wide?: boolean; analysisData?: AnalysisHierarchy } = {},
+) {
+  let space = { id: 's1', resources: [talk] } as Space;
   const store = createAppStore();
   store.dispatch(setCurrentSpace(space));
-  const ui = (time: number | null) => (
+  let time = timestamp;
+  const ui = () => (
     <ResourcePreview
       selectedLink={link}
       userSpace={space}
       timestamp={time}
-      isPreviewPanelExpanded={false}
+      analysisData={analysisData}
+      isPreviewPanelExpanded={wide}
       onPreviewExpandChange={() => {}}
       onPlaybackTimeChange={onPlaybackTimeChange}
     />
   );
-  const view = renderWithProviders(ui(timestamp), { store });
-  return { ...view, setTime: (time: number | null) => view.rerender(ui(time)) };
+  const view = renderWithProviders(ui(), { store });
+  return {
+    ...view,
+    setTime: (next: number | null) => {
+      time = next;
+      view.rerender(ui());
+    },
+    /** The space's list comes again and the store's current resource with it, as in a workspace's first seconds. */
+    settleSpace: () => {
+      space = { ...space, resources: space.resources!.map((resource) => ({ ...resource })) };
+      view.rerender(ui());
+      store.dispatch(setCurrentResource({ ...talk }));
+    },
+  };
 }
 
 describe('the YouTube viewer', () => {
+  afterEach(() => vi.useRealTimers());
+
   it('seeks to a time chosen before the player was ready once it is, and reports every chosen time', async () => {
     const reported = vi.fn();
     const { setTime } = renderVideo(42, reported);
@@ -182,4 +203,80 @@ describe('the YouTube viewer', () => {
     // Reported on a real one-second beat: ten times that at least.
     await vi.waitFor(() => expect(reported).toHaveBeenCalledWith(12.5), { timeout: 20000 });
   });
+  it('keeps the error a player reported at once through the resets of the same video and host, past the load limit', async () => {
+    vi.useFakeTimers();
+    const { settleSpace } = renderVideo(null);
+    await act(settle);
+    const player = frame();
+    await act(async () => {
+      fromPlayer({
+        event: 'initialDelivery',
+        info: { duration: 0, currentTime: 0, playerState: -1 },
+      });
+      fromPlayer({ event: 'onError', info: 150 });
+    });
+    expect(screen.getByText('Video Unavailable')).toBeInTheDocument();
+    await act(async () => settleSpace());
+    await act(async () => settleSpace());
+    await act(() => vi.advanceTimersByTimeAsync(previewLoadLimitMs + 1000));
+    expect(screen.getByText('Video Unavailable')).toBeInTheDocument();
+    expect(
+      screen.getByText('Playback on embedded players is disabled by the video owner.'),
+    ).toBeInTheDocument();
+    expect(screen.getByText('YouTube error code: 150')).toBeInTheDocument();
+    expect(screen.queryByText('This video could not be loaded.')).toBeNull();
+    expect(screen.queryByText('Loading preview...')).toBeNull();
+    // The player was not built again: it would not say it again.
+    expect(frame()).toBe(player);
+  });
+
+  // A branch whose earliest reference is at 5:00, 300 s into the video.
+  const analysis = {
+    branches: [
+      {
+        name: 'Opening',
+        interest_type: 'signal',
+        subbranches: [{ name: 'Intro', interest_type: 'signal', references: ['5:00 the start'] }],
+      },
+    ],
+  } as unknown as AnalysisHierarchy;
+  const markerLeft = () => document.querySelector<HTMLElement>('.highlight-marker')!.style.left;
+  const delivery = (duration: number, currentTime = 0) => ({
+    event: 'infoDelivery',
+    info: { duration, currentTime },
+  });
+
+  it.each([
+    ['after the change to playing', [{ event: 'onStateChange', info: 1 }, delivery(1200, 1)]],
+    [
+      'in a later delivery while playing',
+      [{ event: 'onStateChange', info: 1 }, delivery(0, 0.25), delivery(1200, 0.5)],
+    ],
+    ['before playback began', [delivery(1200), { event: 'onStateChange', info: 1 }]],
+  ])(
+    'takes the length the player reports %s for the markers, and 600 until then',
+    async (_, messages) => {
+      renderVideo(null, vi.fn(), { wide: true, analysisData: analysis });
+      await act(settle);
+      await act(async () => {
+        fromPlayer({
+          event: 'initialDelivery',
+          info: { duration: 0, currentTime: 0, playerState: -1 },
+        });
+        fromPlayer({ event: 'onReady' });
+      });
+      expect(markerLeft()).toBe('50%');
+      const [, ...rest] = messages;
+      await act(async () => fromPlayer(messages[0]!));
+      if (messages[0]!.event !== 'onStateChange') expect(markerLeft()).toBe('50%');
+      await act(async () => rest.forEach((message) => fromPlayer(message)));
+      expect(markerLeft()).toBe('25%');
+      // A pause and a later report keep the length.
+      await act(async () => {
+        fromPlayer({ event: 'onStateChange', info: 2 });
+        fromPlayer(delivery(0, 2));
+      });
+      expect(markerLeft()).toBe('25%');
+    },
+  );
 });

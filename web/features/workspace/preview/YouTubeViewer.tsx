@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type MutableRefObject } from 'react';
 import type { HighlightMarker } from '../../../data/analysis/views';
-import type { PlayerRef, YouTubeViewerState } from './useYouTubeViewer';
+import type { PlayerMessage, PlayerRef, YouTubeViewerState } from './useYouTubeViewer';
 import {
   buildWatchUrl,
   getYouTubeErrorText,
@@ -8,7 +8,7 @@ import {
   watchHref,
   youtubeHosts,
 } from './youtubeRules';
-import { PlayerChannel, playerFrameAddress, type PlayerEvents } from './youtubePlayerChannel';
+import { PlayerChannel, playerFrameAddress, type YouTubePlayerLike } from './youtubePlayerChannel';
 
 export interface YouTubeViewerProps {
   viewer: YouTubeViewerState;
@@ -42,7 +42,7 @@ interface PlayerFrameProps {
   playerVars: Record<string, string | number>;
   className: string;
   playerRef: MutableRefObject<PlayerChannel | null>;
-  events: PlayerEvents;
+  onMessage: (message: PlayerMessage, sender: YouTubePlayerLike) => void;
 }
 
 /**
@@ -55,20 +55,25 @@ function PlayerFrame({
   playerVars,
   className,
   playerRef,
-  events,
+  onMessage,
 }: PlayerFrameProps) {
   const frameRef = useRef<HTMLIFrameElement>(null);
-  const latest = useRef(events);
+  const latest = useRef(onMessage);
   useEffect(() => {
-    latest.current = events;
+    latest.current = onMessage;
   });
   useEffect(() => {
     const frame = frameRef.current;
     if (!frame) return;
-    const channel = new PlayerChannel(frame, host, {
-      onReady: (event) => latest.current.onReady(event),
-      onError: (event) => latest.current.onError(event),
-      onStateChange: (event) => latest.current.onStateChange(event),
+    // Every message says which player sent it: a replaced one's late words are not taken for the new one's.
+    const from = { videoId, playerHost: host };
+    const tell = (message: PlayerMessage): void => latest.current(message, channel);
+    const channel: PlayerChannel = new PlayerChannel(frame, host, {
+      onReady: () => tell({ type: 'ready', from }),
+      onError: (event) => tell({ type: 'error', from, data: event.data }),
+      onStateChange: (event) => tell({ type: 'stateChange', from, state: event.data }),
+      onDelivery: ({ data }) =>
+        tell({ type: 'delivery', from, currentTime: data.currentTime, duration: data.duration }),
     });
     playerRef.current = channel;
     channel.attach();
@@ -76,7 +81,7 @@ function PlayerFrame({
       channel.dispose();
       if (playerRef.current === channel) playerRef.current = null;
     };
-  }, [host, playerRef]);
+  }, [videoId, host, playerRef]);
   return (
     <div className={className}>
       <iframe
@@ -139,7 +144,7 @@ export function YouTubeViewer({
           host={viewer.playerHost}
           className={playerClass}
           playerVars={playerVarsFor(origin)}
-          events={viewer}
+          onMessage={viewer.onPlayerMessage}
         />
         {isExpanded && markers.length > 0 && !isCapturing && (
           <div className="highlight-markers-container">

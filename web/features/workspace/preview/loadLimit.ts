@@ -7,6 +7,13 @@ import { useEffect, useRef, useState } from 'react';
 export const previewLoadLimitMs = 15_000;
 
 /**
+ * How long a PDF may go without an answer, or without a new byte of its
+ * file, before the pane gives up on it. A slow file that keeps arriving is
+ * waited for however long it takes.
+ */
+export const pdfStallLimitMs = 15_000;
+
+/**
  * Whether the pane has given up on `attempt`: it has not settled (loaded,
  * or failed in its own way) within the load limit. Each new attempt waits
  * afresh; `onGaveUp` is told once per attempt given up.

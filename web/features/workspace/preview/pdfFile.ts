@@ -1,7 +1,10 @@
+import { pdfStallLimitMs } from './loadLimit';
 import { fileWorkerMain } from './pdfFileWorker';
 
 /** What the file's worker (fileWorkerMain) answers. */
 export type PdfFileMessage =
+  /** The file's request goes out now. */
+  | { kind: 'requested' }
   | { kind: 'progress'; loaded: number; total: number | null }
   | { kind: 'done'; bytes: ArrayBuffer }
   /** Its host serves it in ranges: PDF.js is to fetch it itself. */
@@ -17,7 +20,16 @@ export interface PdfFile {
    * file itself).
    */
   bytes: Promise<Uint8Array>;
-  /** `performance.now()` at the file's latest sign: its request, or its latest piece. */
+  /**
+   * Settles once the worker has sent the file's request, or has ended
+   * without one; for a worker that never starts, once the stall limit has
+   * passed since the address was handed over.
+   */
+  asked: Promise<void>;
+  /**
+   * `performance.now()` at the file's latest sign: its request, or its
+   * latest piece; before `asked` has settled, when the address was handed over.
+   */
   lastSignAt: () => number;
   /** Whether the whole file has come. */
   arrived: () => boolean;
@@ -69,6 +81,13 @@ export function fetchPdfFile(url: string): PdfFile | null {
   if (!worker) return null;
   let lastSignAt = performance.now();
   let arrived = false;
+  let hasAsked: () => void = () => {};
+  const asked = new Promise<void>((settle) => (hasAsked = settle));
+  const silence = setTimeout(hasAsked, pdfStallLimitMs);
+  const signed = () => {
+    clearTimeout(silence);
+    hasAsked();
+  };
   let resolve: (bytes: Uint8Array) => void = () => {};
   let reject: (error: Error) => void = () => {};
   const bytes = new Promise<Uint8Array>((settle, fail) => {
@@ -79,16 +98,20 @@ export function fetchPdfFile(url: string): PdfFile | null {
   bytes.catch(() => {});
   const file: PdfFile = {
     bytes,
+    asked,
     lastSignAt: () => lastSignAt,
     arrived: () => arrived,
     onProgress: null,
     cancel: () => {
       worker.terminate();
+      signed();
       reject(new Error('Loading aborted'));
     },
   };
   worker.onmessage = ({ data }: MessageEvent<PdfFileMessage>) => {
     lastSignAt = performance.now();
+    signed();
+    if (data.kind === 'requested') return;
     if (data.kind === 'progress') {
       file.onProgress?.({ loaded: data.loaded, total: data.total ?? undefined });
       return;
@@ -109,6 +132,7 @@ export function fetchPdfFile(url: string): PdfFile | null {
   };
   worker.onerror = () => {
     worker.terminate();
+    signed();
     reject(Object.assign(new Error('the file worker did not start'), { pdfJsFetches: true }));
   };
   worker.postMessage({ url });

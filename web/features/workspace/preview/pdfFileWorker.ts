@@ -3,7 +3,8 @@
 // busy rendering (read there, its bytes would wait for each render task to
 // end). It is told the address, answers each piece's arrival, then the
 // bytes or why there are none (or that PDF.js is to read the file in
-// ranges itself), and is terminated by whoever started it.
+// ranges itself), and is terminated by whoever started it. It says when it
+// sends the file's request, before anything else.
 // The worker runs `fileWorkerMain`'s text alone: it refers to nothing
 // outside itself.
 
@@ -18,6 +19,9 @@ export function fileWorkerMain(): void {
   const scope = self as unknown as WorkerScope;
 
   async function fetchFile(url: string) {
+    // The page counts the file's wait from here, not from when it handed
+    // over the address: a worker can take seconds to start.
+    scope.postMessage({ kind: 'requested' });
     const response = await fetch(url, { credentials: 'omit' });
     if (!response.ok) {
       scope.postMessage({ kind: 'failed', status: response.status });

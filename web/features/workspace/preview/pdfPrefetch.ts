@@ -94,7 +94,13 @@ function fetchedDocument(
 export async function requestPdf(address: string): Promise<PdfRequest> {
   const file = fetchPdfFile(address);
   try {
-    const [library, worker] = await Promise.all([loadPdfLibrary(), startedPdfWorker()]);
+    // The wait counts from the file's own request, which a worker slow to
+    // start sends well after it was handed the address.
+    const [library, worker] = await Promise.all([
+      loadPdfLibrary(),
+      startedPdfWorker(),
+      file?.asked,
+    ]);
     const open = (source: DocumentInitParameters) =>
       library.getDocument({
         ...source,

@@ -19,7 +19,7 @@ const sheets = [
 describe("the preview's frame under the workspace sheet", () => {
   afterEach(() => document.head.querySelectorAll('style').forEach((style) => style.remove()));
 
-  it('names its tab strip content-preview-tabs and scrolls its body smoothly', async () => {
+  it('names its tab strip content-preview-tabs and scrolls its body, smoothly, within 20 px', async () => {
     for (const sheet of sheets) {
       const style = document.createElement('style');
       style.textContent = readFileSync(sheet, 'utf8');
@@ -49,6 +49,8 @@ describe("the preview's frame under the workspace sheet", () => {
     ).toHaveClass('content-preview-tabs');
     const body = getComputedStyle(document.querySelector('.preview-content')!);
     expect(body.scrollBehavior).toBe('smooth');
-    expect(body.overflow).toBe('hidden');
+    // A scrolling area, so that nothing it holds is cut off at its foot.
+    expect(body.overflowY).toBe('auto');
+    expect(body.padding).toBe('20px');
   });
 });

@@ -1,10 +1,17 @@
-import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { ResourceType } from '../../../data/records';
-import { isHttpOrigin, youtubeErrorCode, youtubeHosts } from './youtubeRules';
-import type { PlayerChannel, PlayerEvent, YouTubePlayerLike } from './youtubePlayerChannel';
+import { isHttpOrigin } from './youtubeRules';
+import type { PlayerChannel, YouTubePlayerLike } from './youtubePlayerChannel';
+import {
+  initialViewerState,
+  isCurrentPlayer,
+  sameShownState,
+  viewerStep,
+  type ViewerMessage,
+} from './youtubeViewerState';
 
-export const defaultVideoDuration = 600;
+export { defaultVideoDuration } from './youtubeViewerState';
 export const hoverDelayMs = 300;
 export const playbackReportMs = 1000;
 
@@ -19,43 +26,8 @@ export interface YouTubeViewerInputs {
   setHasError: (error: boolean) => void;
 }
 
-/** Which video plays on which host, with the one retry and the last error. */
-interface PlayerSource {
-  videoId: string;
-  playerHost: string;
-  triedNoCookieHost: boolean;
-  errorCode: number | null;
-}
-
-type PlayerSourceAction =
-  | { type: 'reset'; videoId: string }
-  | { type: 'ready' }
-  | { type: 'error'; code: number | null; retry: boolean };
-
-const initialPlayerSource: PlayerSource = {
-  videoId: '',
-  playerHost: youtubeHosts.standard,
-  triedNoCookieHost: false,
-  errorCode: null,
-};
-
-function playerSourceReducer(state: PlayerSource, action: PlayerSourceAction): PlayerSource {
-  switch (action.type) {
-    case 'reset':
-      return { ...initialPlayerSource, videoId: action.videoId };
-    case 'ready':
-      return state.errorCode === null ? state : { ...state, errorCode: null };
-    case 'error':
-      return action.retry
-        ? {
-            ...state,
-            errorCode: action.code,
-            triedNoCookieHost: true,
-            playerHost: youtubeHosts.noCookie,
-          }
-        : { ...state, errorCode: action.code };
-  }
-}
+/** A message of the player, as its frame hands it over with the player that sent it. */
+export type PlayerMessage = Exclude<ViewerMessage, { type: 'reset' }>;
 
 function pageOrigin(): string {
   return typeof window !== 'undefined' ? window.location.origin : '';
@@ -88,76 +60,50 @@ export function useYouTubeViewer({
   setIsLoading,
   setHasError,
 }: YouTubeViewerInputs) {
-  const [source, updateSource] = useReducer(playerSourceReducer, initialPlayerSource);
-  const { videoId, playerHost, triedNoCookieHost } = source;
-  const youtubeErrorCodeState = source.errorCode;
-  const [isPlayerReady, setIsPlayerReady] = useState(false);
-  const [isPlaying, setIsPlaying] = useState(false);
-  const [videoDuration, setVideoDuration] = useState(defaultVideoDuration);
+  const origin = pageOrigin();
+  const isDesktopPreview = !isHttpOrigin(origin);
+  // What the player said, as each message and reset leaves it. The page
+  // renders again only when what it shows changes, not on each report of
+  // the playing time.
+  const stateRef = useRef(initialViewerState);
+  const [shown, setShown] = useState(initialViewerState);
+  const { videoId, playerHost, triedNoCookieHost, isPlayerReady, isPlaying, videoDuration } = shown;
   const [isHoverEnabled, setIsHoverEnabled] = useState(false);
   const playerRef = useRef<PlayerChannel | null>(null);
   const hoverTimerRef = useRef<ReturnType<typeof setTimeout> | null>(null);
   const alive = useRef(true);
 
-  const origin = pageOrigin();
-  const isDesktopPreview = !isHttpOrigin(origin);
-
   const player = useCallback((): YouTubePlayerLike | null => playerRef.current, []);
 
-  /** The selection reset's part: back to the standard host, no error, no retry made. */
+  const take = useCallback(
+    (message: ViewerMessage) => {
+      const before = stateRef.current;
+      const { state, loading } = viewerStep(before, message, isDesktopPreview);
+      stateRef.current = state;
+      if (!sameShownState(before, state)) setShown(state);
+      if (loading !== undefined) setIsLoading(loading);
+    },
+    [isDesktopPreview, setIsLoading],
+  );
+
+  /** The selection reset's part: a new video or host gets a new player; the same one keeps what it said. */
   const resetViewer = useCallback(
-    (nextVideoId: string) => updateSource({ type: 'reset', videoId: nextVideoId }),
-    [],
+    (nextVideoId: string) => take({ type: 'reset', videoId: nextVideoId }),
+    [take],
   );
 
-  const onReady = useCallback(
-    (event: PlayerEvent<null>) => {
-      setIsPlayerReady(true);
-      updateSource({ type: 'ready' });
+  const onPlayerMessage = useCallback(
+    (message: PlayerMessage, sender: YouTubePlayerLike) => {
+      const current = isCurrentPlayer(stateRef.current, message.from);
+      take(message);
+      if (!current || message.type !== 'ready') return;
       setHasError(false);
-      setIsLoading(false);
-      const target = event.target;
-      fixPlayerReferrerPolicy(target);
-      requestAnimationFrame(() => alive.current && fixPlayerReferrerPolicy(target));
-      setTimeout(() => alive.current && fixPlayerReferrerPolicy(target), 200);
+      fixPlayerReferrerPolicy(sender);
+      requestAnimationFrame(() => alive.current && fixPlayerReferrerPolicy(sender));
+      setTimeout(() => alive.current && fixPlayerReferrerPolicy(sender), 200);
     },
-    [setHasError, setIsLoading],
+    [take, setHasError],
   );
-
-  const onError = useCallback(
-    (event: PlayerEvent<unknown>) => {
-      const code = youtubeErrorCode(event?.data);
-      const retry =
-        (code === 5 || code === null) &&
-        isDesktopPreview &&
-        !triedNoCookieHost &&
-        playerHost === youtubeHosts.standard;
-      updateSource({ type: 'error', code, retry });
-      if (retry) {
-        setIsLoading(true);
-        return;
-      }
-      setHasError(true);
-      setIsLoading(false);
-    },
-    [isDesktopPreview, triedNoCookieHost, playerHost, setHasError, setIsLoading],
-  );
-
-  const onStateChange = useCallback((event: PlayerEvent<number>) => {
-    const playing = event.data === 1;
-    setIsPlaying(playing);
-    if (!playing) return;
-    try {
-      void Promise.resolve(event.target.getDuration())
-        .then((duration) => {
-          if (alive.current && typeof duration === 'number' && duration > 0)
-            setVideoDuration(duration);
-        })
-        .catch(() => {});
-    } catch {
-      // The old duration stays.
-    }
-  }, []);
 
   // The referrer policy again while the player is shown.
   useEffect(() => {
@@ -237,14 +183,14 @@ export function useYouTubeViewer({
     videoDuration,
     playerHost,
     triedNoCookieHost,
-    youtubeErrorCode: youtubeErrorCodeState,
+    youtubeErrorCode: shown.youtubeErrorCode,
+    /** The player's error shows the error view. */
+    hasError: shown.hasError,
     isHoverEnabled,
     isDesktopPreview,
     player,
     resetViewer,
-    onReady,
-    onError,
-    onStateChange,
+    onPlayerMessage,
     onPointerEnter,
     onPointerLeave,
   };

@@ -13,7 +13,12 @@ function fakePlayer() {
   };
   const frame = { contentWindow: playerWindow } as unknown as HTMLIFrameElement;
   const page = new EventTarget() as Window;
-  const events = { onReady: vi.fn(), onError: vi.fn(), onStateChange: vi.fn() };
+  const events = {
+    onReady: vi.fn(),
+    onError: vi.fn(),
+    onStateChange: vi.fn(),
+    onDelivery: vi.fn(),
+  };
   const channel = new PlayerChannel(frame, origin, events, page);
   const tell = (message: unknown) =>
     page.dispatchEvent(
@@ -69,6 +74,10 @@ describe('the player channel', () => {
     ]);
     tell({ event: 'infoDelivery', info: { currentTime: 31.5, duration: 212, playerState: 2 } });
     tell({ event: 'infoDelivery', info: { currentTime: 'soon', duration: null } });
+    expect(events.onDelivery.mock.calls.map(([event]) => event.data)).toEqual([
+      { currentTime: 31.5, duration: 212, playerState: 2 },
+      { currentTime: null, duration: null, playerState: null },
+    ]);
     expect([channel.getCurrentTime(), channel.getDuration(), channel.getPlayerState()]).toEqual([
       31.5, 212, 2,
     ]);

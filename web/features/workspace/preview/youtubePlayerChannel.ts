@@ -22,10 +22,19 @@ export interface PlayerEvent<T = unknown> {
   data: T;
 }
 
+/** What a delivery of the player tells of it; a value it did not tell is null. */
+export interface PlayerReport {
+  currentTime: number | null;
+  duration: number | null;
+  playerState: number | null;
+}
+
 export interface PlayerEvents {
   onReady: (event: PlayerEvent<null>) => void;
   onError: (event: PlayerEvent<unknown>) => void;
   onStateChange: (event: PlayerEvent<number>) => void;
+  /** Its first delivery and every one after. */
+  onDelivery: (event: PlayerEvent<PlayerReport>) => void;
 }
 
 /** How often the page calls to a player that has not answered yet. */
@@ -179,8 +188,14 @@ export class PlayerChannel implements YouTubePlayerLike {
   private takeInfo(info: unknown) {
     if (typeof info !== 'object' || info === null) return;
     const { currentTime, duration, playerState } = info as PlayerInfo;
-    this.currentTime = finiteNumber(currentTime) ?? this.currentTime;
-    this.duration = finiteNumber(duration) ?? this.duration;
-    this.playerState = finiteNumber(playerState) ?? this.playerState;
+    const report: PlayerReport = {
+      currentTime: finiteNumber(currentTime),
+      duration: finiteNumber(duration),
+      playerState: finiteNumber(playerState),
+    };
+    this.currentTime = report.currentTime ?? this.currentTime;
+    this.duration = report.duration ?? this.duration;
+    this.playerState = report.playerState ?? this.playerState;
+    this.events.onDelivery({ target: this, data: report });
   }
 }

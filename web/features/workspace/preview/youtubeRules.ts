@@ -1,12 +1,12 @@
 import { httpUrlOrNull } from './linkSafety';
 
-/** YouTube's public addresses. */
-export const youtubeHosts = {
+/** YouTube's public addresses (the end-to-end test build may put a stand-in player in their place). */
+export const youtubeHosts: Record<'standard' | 'noCookie' | 'watch' | 'thumbnails', string> = {
   standard: 'https://www.youtube.com',
   noCookie: 'https://www.youtube-nocookie.com',
   watch: 'https://www.youtube.com/watch',
   thumbnails: 'https://i.ytimg.com/vi',
-} as const;
+};
 
 export function isHttpOrigin(origin: string): boolean {
   return /^https?:\/\//i.test(origin);

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import toast from 'react-hot-toast';
 import { userMemoryApi, type FocusGoal } from '../../../../data/focus/userMemory';
+import { useWriteControl } from '../../../../shared/hooks/useWriteControl';
 
 export const maxGoals = 20;
 
@@ -22,7 +23,7 @@ export function newestFirst(goals: readonly FocusGoal[]): FocusGoal[] {
 export function useFocusGoals(onCreated?: (goal: FocusGoal) => void) {
   const [goals, setGoals] = useState<FocusGoal[]>([]);
   const [selectedId, setSelectedId] = useState<string | null>(null);
-  const [creating, setCreating] = useState(false);
+  const creation = useWriteControl();
   const live = useRef(true);
   // Goals removed on this visit, so that a goal list answered later cannot bring them back.
   const removed = useRef(new Set<string>());
@@ -51,25 +52,28 @@ export function useFocusGoals(onCreated?: (goal: FocusGoal) => void) {
     };
   }, []);
 
-  const create = useCallback(async (goalText: string) => {
-    if (latest.current.goals.length >= maxGoals) {
-      toast.error("That's 20 goals already — remove one to make room.");
-      return;
-    }
-    setCreating(true);
-    try {
-      const goal = await userMemoryApi.createGoal(goalText);
-      if (!live.current) return;
-      setGoals((current) => newestFirst([goal, ...current.filter((g) => g.id !== goal.id)]));
-      setSelectedId(goal.id);
-      toast.success(`Goal set: ${goal.payload?.shortName ?? ''}`);
-      latest.current.onCreated?.(goal);
-    } catch {
-      if (live.current) toast.error("Couldn't interpret goal — try again");
-    } finally {
-      if (live.current) setCreating(false);
-    }
-  }, []);
+  // One goal per press: a second press while one is being understood adds nothing.
+  const { run: runCreation } = creation;
+  const create = useCallback(
+    (goalText: string) =>
+      runCreation(async () => {
+        if (latest.current.goals.length >= maxGoals) {
+          toast.error("That's 20 goals already — remove one to make room.");
+          return;
+        }
+        try {
+          const goal = await userMemoryApi.createGoal(goalText);
+          if (!live.current) return;
+          setGoals((current) => newestFirst([goal, ...current.filter((g) => g.id !== goal.id)]));
+          setSelectedId(goal.id);
+          toast.success(`Goal set: ${goal.payload?.shortName ?? ''}`);
+          latest.current.onCreated?.(goal);
+        } catch {
+          if (live.current) toast.error("Couldn't interpret goal — try again");
+        }
+      }).then(() => undefined),
+    [runCreation],
+  );
 
   const select = useCallback(async (goalId: string) => {
     if (goalId === latest.current.selectedId) return;
@@ -96,5 +100,12 @@ export function useFocusGoals(onCreated?: (goal: FocusGoal) => void) {
     }
   }, []);
 
-  return { goals, selectedId: shownSelection, creating, create, select, remove };
+  return {
+    goals,
+    selectedId: shownSelection,
+    creating: creation.busy,
+    create,
+    select,
+    remove,
+  };
 }

@@ -20,13 +20,14 @@ const formId = 'space-editor-links';
 
 /** The owner's form for the space's name and its ordered list of links. */
 export function SpaceEditor({ userSpace, onDiscover, onCancel }: SpaceEditorProps) {
-  const isSaving = useAppSelector((state) => state.spaces.isLoading);
+  const spacesBusy = useAppSelector((state) => state.spaces.isLoading);
   const resources = userSpace.resources ?? [];
 
   const [title, setTitle] = useState(userSpace.title ?? '');
   const links = useLinkRows(userSpace);
   const { rows, marker, dragged } = links;
-  const { save, deleteSpace } = useSpaceEditorSave(userSpace, title, rows, onDiscover);
+  const { save, deleteSpace, busy } = useSpaceEditorSave(userSpace, title, rows, onDiscover);
+  const isSaving = busy || spacesBusy;
   const [isDiscardOpen, setIsDiscardOpen] = useState(false);
   const [isDeleteOpen, setIsDeleteOpen] = useState(false);
   const containerRef = useRef<HTMLDivElement>(null);
@@ -96,7 +97,7 @@ export function SpaceEditor({ userSpace, onDiscover, onCancel }: SpaceEditorProp
         <p className="description">
           Resource links (e.g. youtubes, pdf, webpages, social media etc.)
         </p>
-        <form id={formId} onSubmit={(event) => void save(event)} noValidate>
+        <form id={formId} onSubmit={save} noValidate>
           <div className="resources-form-container" ref={containerRef}>
             <button type="button" className="add-more-button" onClick={addRow}>
               Add more links
@@ -133,7 +134,7 @@ export function SpaceEditor({ userSpace, onDiscover, onCancel }: SpaceEditorProp
       <ConfirmationDialog
         isOpen={isDeleteOpen}
         onClose={() => setIsDeleteOpen(false)}
-        onConfirm={() => void deleteSpace()}
+        onConfirm={deleteSpace}
         title="Delete Space?"
         message={`Are you sure you want to delete "${userSpace.title || 'this space'}"? This action cannot be undone.`}
         confirmText="Delete"

@@ -1,7 +1,7 @@
 import type { FormEvent } from 'react';
 import toast from 'react-hot-toast';
-import { useNavigate } from 'react-router';
 import { useAppDispatch } from '../../../../data/hooks';
+import { useNavigatingWriteControl } from '../../../../shared/hooks/useWriteControl';
 import type { Space } from '../../../../data/records';
 import { spaceThunks } from '../../../../data/spaces/spaceThunks';
 import type { LinkRow } from './linkRows';
@@ -10,6 +10,8 @@ import { planSave } from './savePlan';
 /**
  * Saving the edited space (then opening it and handing its links to
  * `onDiscover`) and deleting it (then going home); each says how it went.
+ * One at a time: `busy` holds from a press until its write has ended and
+ * the page it opens has come.
  */
 export function useSpaceEditorSave(
   userSpace: Space,
@@ -18,10 +20,14 @@ export function useSpaceEditorSave(
   onDiscover: (links: string[]) => void,
 ) {
   const dispatch = useAppDispatch();
-  const navigate = useNavigate();
+  const { busy, run } = useNavigatingWriteControl();
 
-  const save = async (event: FormEvent) => {
+  const save = (event: FormEvent) => {
     event.preventDefault();
+    void run((navigate) => saveAndOpen(navigate));
+  };
+
+  const saveAndOpen = async (navigate: (to: string) => void) => {
     const plan = planSave(userSpace, title, rows);
     if ('refusal' in plan) {
       toast.error(plan.refusal);
@@ -51,15 +57,16 @@ export function useSpaceEditorSave(
     }
   };
 
-  const deleteSpace = async () => {
-    try {
-      await dispatch(spaceThunks.deleteSpace({ spaceId: userSpace.id })).unwrap();
-      toast.success('Space deleted successfully!');
-      navigate('/');
-    } catch {
-      toast.error('Failed to delete space. Please try again.');
-    }
-  };
+  const deleteSpace = () =>
+    void run(async (navigate) => {
+      try {
+        await dispatch(spaceThunks.deleteSpace({ spaceId: userSpace.id })).unwrap();
+        toast.success('Space deleted successfully!');
+        navigate('/');
+      } catch {
+        toast.error('Failed to delete space. Please try again.');
+      }
+    });
 
-  return { save, deleteSpace };
+  return { save, deleteSpace, busy };
 }
