@@ -580,8 +580,9 @@ TEST(Connections, waiting_bodies_share_one_memory_budget_a_share_for_each_client
         Raw c(port, other);
         c.send(request);
         auto got = c.answer();
-        if (status_of(got) == 503)
+        if (status_of(got) == 503) {
             EXPECT_TRUE(c.closed_by_server()) << got.substr(0, 300);
+        }
         return got;
     };
     // Once the share is full (the waiting reports' last pieces may still be
